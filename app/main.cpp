@@ -1,0 +1,6 @@
+extern "C" int tessary_app_main(int argc, char** argv);
+
+int main(int argc, char** argv)
+{
+    return tessary_app_main(argc, argv);
+}

@@ -1,0 +1,62 @@
+# tessary_module(<name> DEPS ...)
+# Builds modules/<name> as the static library tessary_<name> from every .cpp/.h in the folder
+# (new files are picked up at the next build). Headers are included as "<name>/Header.h" from
+# any module. Files under qml/ (QML, SVG, JSON) become resources under qrc:/qml/<name>/.
+function(tessary_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT sources)
+    return() # a module whose code has not landed yet
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TESSARY_MODULE_TARGETS tessary_${name})
+  add_library(tessary_${name} STATIC ${sources})
+  target_include_directories(tessary_${name} PUBLIC ${PROJECT_SOURCE_DIR}/modules)
+  # What every module uses: Qt's core and network, coroutines, JSON and OpenSSL's hashes.
+  target_link_libraries(tessary_${name} PUBLIC Qt6::Core Qt6::Network QCoro6::Core QCoro6::Network
+    nlohmann_json::nlohmann_json OpenSSL::Crypto ${ARG_DEPS})
+  file(GLOB_RECURSE qml_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/qml
+    ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.qml ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.js
+    ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.svg ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.json)
+  if(qml_files)
+    list(TRANSFORM qml_files PREPEND "qml/")
+    qt_add_resources(tessary_${name} "tessary_${name}_qml"
+      PREFIX "/qml/${name}" BASE "${CMAKE_CURRENT_SOURCE_DIR}/qml" FILES ${qml_files})
+  endif()
+endfunction()
+
+# tessary_tests(<module> LIBS ... [TIMEOUT s])
+# tests/<module>/*.cpp become one GoogleTest program whose cases ctest runs one by one, labelled
+# with the module. tests/<module>/qml/tst_*.qml, when present, run under Qt Quick Test with the
+# setup object in tests/<module>/qml/*.cpp.
+function(tessary_tests module)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(sources)
+    add_executable(${module}_tests ${sources})
+    target_link_libraries(${module}_tests PRIVATE tessary_testsupport ${ARG_LIBS})
+    gtest_discover_tests(${module}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${module} TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  file(GLOB qml_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/qml/tst_*.qml)
+  if(qml_tests)
+    file(GLOB setup CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.h)
+    add_executable(${module}_qml_tests ${setup})
+    target_link_libraries(${module}_qml_tests PRIVATE tessary_testsupport Qt6::QuickTest ${ARG_LIBS})
+    target_compile_definitions(${module}_qml_tests PRIVATE
+      QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/qml")
+    add_test(NAME ${module}_qml COMMAND ${module}_qml_tests -input ${CMAKE_CURRENT_SOURCE_DIR}/qml)
+    set_tests_properties(${module}_qml PROPERTIES LABELS "${module};qml" TIMEOUT ${ARG_TIMEOUT}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Material")
+  endif()
+endfunction()
+
+# tessary_bench(<name> SOURCES ... LIBS ...): a benchmark program under bench/, built by default,
+# run only on request (scripts/bench).
+function(tessary_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_LIBS})
+endfunction()
