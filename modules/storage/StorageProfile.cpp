@@ -1,0 +1,253 @@
+#include "storage/StorageProfile.h"
+
+#include "core/AppGlobals.h"
+
+namespace tessary {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+Json optionalJson(const std::optional<QString>& value)
+{
+    return value ? Json(utf8(*value)) : Json();
+}
+
+template<typename T>
+Json optionalJson(const std::optional<T>& value)
+{
+    return value ? Json(*value) : Json();
+}
+
+// Reads one member of a stored profile. Error texts name the key only: values may be secrets.
+class ProfileReader {
+public:
+    explicit ProfileReader(const Json& json) : json_(json)
+    {
+        if (!json_.is_object())
+            throw StorageProfileError("A stored profile is not a JSON object");
+    }
+
+    QString requiredText(const char* key) const
+    {
+        auto value = optionalText(key);
+        if (!value)
+            throw StorageProfileError(std::string("A stored profile has no \"") + key + "\" text");
+        return *value;
+    }
+
+    std::optional<QString> optionalText(const char* key) const
+    {
+        const Json* value = member(key);
+        if (!value)
+            return std::nullopt;
+        if (!value->is_string())
+            throw wrongType(key, "a text");
+        return QString::fromStdString(value->get<std::string>());
+    }
+
+    std::optional<bool> optionalBool(const char* key) const
+    {
+        const Json* value = member(key);
+        if (!value)
+            return std::nullopt;
+        if (!value->is_boolean())
+            throw wrongType(key, "a bool");
+        return value->get<bool>();
+    }
+
+    std::optional<qint64> optionalInt(const char* key) const
+    {
+        const Json* value = member(key);
+        if (!value)
+            return std::nullopt;
+        if (value->is_number_unsigned() && value->get<std::uint64_t>() > std::uint64_t(INT64_MAX))
+            throw wrongType(key, "a 64-bit integer");
+        if (!value->is_number_integer())
+            throw wrongType(key, "an integer");
+        return value->get<qint64>();
+    }
+
+    QByteArray base64Bytes(const char* key) const
+    {
+        auto text = optionalText(key);
+        if (!text)
+            return {};
+        auto bytes = decodeBase64AnyAlphabet(*text);
+        if (!bytes)
+            throw StorageProfileError(std::string("A stored profile's \"") + key + "\" is not valid Base64");
+        return *bytes;
+    }
+
+private:
+    // nullptr when the key is absent or null.
+    const Json* member(const char* key) const
+    {
+        auto it = json_.find(key);
+        return it == json_.end() || it->is_null() ? nullptr : &*it;
+    }
+
+    static StorageProfileError wrongType(const char* key, const char* expected)
+    {
+        return StorageProfileError(std::string("A stored profile's \"") + key + "\" is not " + expected);
+    }
+
+    const Json& json_;
+};
+
+Json parseJsonText(const QString& text, const char* what)
+{
+    try {
+        return Json::parse(text.toStdString());
+    } catch (const Json::parse_error&) {
+        // The parser's own message quotes the text around the fault, which may hold secrets.
+        throw StorageProfileError(std::string(what) + " is not valid JSON");
+    }
+}
+
+QString jsonText(const Json& json)
+{
+    return QString::fromStdString(json.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+} // namespace
+
+Json profileToJson(const StorageProfile& profile)
+{
+    Json json;
+    json["id"] = utf8(profileId(profile));
+    json["profileName"] = optionalJson(profile.profileName);
+    json["bucketName"] = utf8(profile.bucketName);
+    json["keyId"] = utf8(profile.keyId);
+    json["applicationKey"] = utf8(profile.applicationKey);
+    json["endpoint"] = utf8(profile.endpoint);
+    json["useSSL"] = optionalJson(profile.useSSL);
+    json["port"] = optionalJson(profile.port);
+    json["host"] = optionalJson(profile.host);
+    json["region"] = optionalJson(profile.region);
+    json["encryptionKey"] = optionalJson(profile.encryptionKey);
+    json["rcloneDerivedKey"] = profile.hasDerivedKey() ? profile.rcloneDerivedKey.toBase64().toStdString() : "";
+    json["filepathEncryptionEnabled"] = optionalJson(profile.filepathEncryptionEnabled);
+    json["etagValidationWorks"] = optionalJson(profile.etagValidationWorks);
+    json["softDeleteEnabled"] = optionalJson(profile.softDeleteEnabled);
+    json["supportVersioning"] = optionalJson(profile.supportVersioning);
+    json["md5VerificationEnabled"] = optionalJson(profile.md5VerificationEnabled);
+    json["multipartUploadEnabled"] = optionalJson(profile.multipartUploadEnabled);
+    json["managedUserId"] = optionalJson(profile.managedUserId);
+    json["managedUserEmail"] = optionalJson(profile.managedUserEmail);
+    json["totpFactorId"] = optionalJson(profile.totpFactorId);
+    json["sessionFetchTimestamp"] = optionalJson(profile.sessionFetchTimestamp);
+    json["storageUsageFetchTimestamp"] = optionalJson(profile.storageUsageFetchTimestamp);
+    json["storageUsageCurrentBytes"] = optionalJson(profile.storageUsageCurrentBytes);
+    json["storageUsageVersionedBytes"] = optionalJson(profile.storageUsageVersionedBytes);
+    json["storageUsageBytesAvailable"] = optionalJson(profile.storageUsageBytesAvailable);
+    json["lastUsed"] = optionalJson(profile.lastUsed);
+    return json;
+}
+
+StorageProfile profileFromJson(const Json& json)
+{
+    const ProfileReader reader(json);
+    // The stored id is only checked: identity is always recomputed from the fields.
+    if (!decodeBase64AnyAlphabet(reader.requiredText("id")))
+        throw StorageProfileError("A stored profile's \"id\" is not valid Base64");
+
+    StorageProfile profile;
+    profile.profileName = reader.optionalText("profileName");
+    profile.bucketName = reader.requiredText("bucketName");
+    profile.keyId = reader.requiredText("keyId");
+    profile.applicationKey = reader.requiredText("applicationKey");
+    profile.endpoint = reader.requiredText("endpoint");
+    profile.useSSL = reader.optionalBool("useSSL").value_or(true);
+    profile.port = reader.optionalInt("port").value_or(443);
+    profile.host = reader.optionalText("host");
+    profile.region = reader.optionalText("region");
+    profile.encryptionKey = reader.optionalText("encryptionKey");
+    profile.rcloneDerivedKey = reader.base64Bytes("rcloneDerivedKey");
+    if (!profile.hasDerivedKey())
+        profile.rcloneDerivedKey.clear(); // "" (written for an absent key) or a damaged value
+    profile.filepathEncryptionEnabled = reader.optionalBool("filepathEncryptionEnabled");
+    profile.etagValidationWorks = reader.optionalBool("etagValidationWorks");
+    profile.softDeleteEnabled = reader.optionalBool("softDeleteEnabled");
+    profile.supportVersioning = reader.optionalBool("supportVersioning");
+    profile.md5VerificationEnabled = reader.optionalBool("md5VerificationEnabled");
+    profile.multipartUploadEnabled = reader.optionalBool("multipartUploadEnabled");
+    profile.managedUserId = reader.optionalText("managedUserId");
+    profile.managedUserEmail = reader.optionalText("managedUserEmail");
+    profile.totpFactorId = reader.optionalText("totpFactorId");
+    profile.sessionFetchTimestamp = reader.optionalInt("sessionFetchTimestamp");
+    profile.storageUsageFetchTimestamp = reader.optionalInt("storageUsageFetchTimestamp");
+    profile.storageUsageCurrentBytes = reader.optionalInt("storageUsageCurrentBytes");
+    profile.storageUsageVersionedBytes = reader.optionalInt("storageUsageVersionedBytes");
+    profile.storageUsageBytesAvailable = reader.optionalInt("storageUsageBytesAvailable");
+    profile.lastUsed = reader.optionalInt("lastUsed");
+    return profile;
+}
+
+QString profileToJsonText(const StorageProfile& profile)
+{
+    return jsonText(profileToJson(profile));
+}
+
+StorageProfile profileFromJsonText(const QString& text)
+{
+    return profileFromJson(parseJsonText(text, "A stored profile"));
+}
+
+void StorageProfileList::upsert(const StorageProfile& profile)
+{
+    remove(profile);
+    profiles.append(profile);
+}
+
+void StorageProfileList::remove(const StorageProfile& profile)
+{
+    const QString id = profileId(profile);
+    profiles.removeIf([&id](const StorageProfile& entry) { return profileId(entry) == id; });
+}
+
+Json StorageProfileList::toJson() const
+{
+    auto entries = Json::array();
+    for (const auto& profile : profiles)
+        entries.push_back(profileToJson(profile));
+    Json json;
+    json["profiles"] = std::move(entries);
+    return json;
+}
+
+StorageProfileList profileListFromJson(const Json& json)
+{
+    auto it = json.is_object() ? json.find("profiles") : json.end();
+    if (it == json.end() || !it->is_array())
+        throw StorageProfileError("The stored profile list has no \"profiles\" list");
+    StorageProfileList list;
+    for (const auto& entry : *it)
+        list.profiles.append(profileFromJson(entry));
+    return list;
+}
+
+StorageProfileList profileListFromJsonText(const QString& text)
+{
+    return profileListFromJson(parseJsonText(text, "The stored profile list"));
+}
+
+QString profileListToJsonText(const StorageProfileList& list)
+{
+    return jsonText(list.toJson());
+}
+
+StorageProfile requireActiveProfile()
+{
+    auto profile = activeProfileOrNull();
+    if (!profile)
+        throw NoActiveProfileError();
+    return *profile;
+}
+
+} // namespace tessary

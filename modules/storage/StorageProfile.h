@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+
+namespace tessary {
+
+// One connection to an S3 bucket, with the key material of its end-to-end encryption. A plain,
+// mutable value: callers change a field of a copy and save it (saveAndActivateProfile).
+struct StorageProfile {
+    std::optional<QString> profileName;
+    QString bucketName;
+    QString keyId;
+    QString applicationKey; // secret: never log it
+    QString endpoint;       // as entered
+    std::optional<bool> useSSL;
+    std::optional<qint64> port;
+    std::optional<QString> host;
+    std::optional<QString> region;
+    std::optional<QString> encryptionKey; // standard Base64 master key; absent = not encrypted
+    // The 80 bytes derived from the master key; empty when absent. A stored value of any other
+    // length is dropped when read, so a profile is never used with a truncated key.
+    QByteArray rcloneDerivedKey;
+    std::optional<bool> filepathEncryptionEnabled;
+    std::optional<bool> etagValidationWorks;
+    std::optional<bool> softDeleteEnabled;
+    std::optional<bool> supportVersioning;      // absent reads as true
+    std::optional<bool> md5VerificationEnabled; // absent reads as false
+    std::optional<bool> multipartUploadEnabled; // absent reads as true
+    std::optional<QString> managedUserId;
+    std::optional<QString> managedUserEmail;
+    std::optional<QString> totpFactorId;
+    std::optional<qint64> sessionFetchTimestamp;
+    std::optional<qint64> storageUsageFetchTimestamp;
+    std::optional<qint64> storageUsageCurrentBytes;
+    std::optional<qint64> storageUsageVersionedBytes;
+    std::optional<qint64> storageUsageBytesAvailable;
+    std::optional<qint64> lastUsed;
+
+    static constexpr int derivedKeyLength = 80;
+    bool hasDerivedKey() const { return rcloneDerivedKey.size() == derivedKeyLength; }
+
+    bool operator==(const StorageProfile&) const = default;
+};
+
+// A stored profile that cannot be read, or a profile that lacks what an identifier needs.
+// The text names the field, never its value.
+class StorageProfileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Thrown by requireActiveProfile when no profile is active.
+class NoActiveProfileError : public std::exception {
+public:
+    const char* what() const noexcept override { return "NoActiveProfileError"; }
+};
+
+// JSON object form: fixed key order, absent fields as null.
+nlohmann::ordered_json profileToJson(const StorageProfile& profile);
+StorageProfile profileFromJson(const nlohmann::ordered_json& json);
+// The same through compact JSON text.
+QString profileToJsonText(const StorageProfile& profile);
+StorageProfile profileFromJsonText(const QString& text);
+
+// Every saved profile, in stored order.
+struct StorageProfileList {
+    QList<StorageProfile> profiles;
+
+    // Removes every entry with the same profileId, then appends the profile.
+    void upsert(const StorageProfile& profile);
+    // Removes every entry with the same profileId.
+    void remove(const StorageProfile& profile);
+    nlohmann::ordered_json toJson() const;
+
+    bool operator==(const StorageProfileList&) const = default;
+};
+
+StorageProfileList profileListFromJson(const nlohmann::ordered_json& json);
+StorageProfileList profileListFromJsonText(const QString& text);
+QString profileListToJsonText(const StorageProfileList& list);
+
+// Identifiers derived from the connection fields (SHA-256 digests).
+// 32 bytes; throws StorageProfileError when host or useSSL is absent.
+QByteArray profileDigest(const StorageProfile& profile, bool withKey);
+// managedUserId when present, else standard Base64 of the digest.
+QString profileId(const StorageProfile& profile);
+QString profileIdWithoutKey(const StorageProfile& profile);
+// Standard Base64 with "/" -> "_" and "+" -> "-"; padding kept.
+QString toUrlSafeBase64(const QByteArray& bytes);
+// Decodes padded Base64 in the standard or the URL-safe alphabet; nullopt when not valid.
+std::optional<QByteArray> decodeBase64AnyAlphabet(const QString& text);
+// First 16 URL-safe Base64 characters of profileIdWithoutKey: names per-profile stores.
+QString profileStorageKey(const StorageProfile& profile);
+// Of the active profile (throws NoActiveProfileError when there is none).
+QString profileStorageKey();
+// 44 characters; keyId and endpoint as entered, salted.
+QString profileKeyFingerprint(const StorageProfile& profile, bool withKey);
+// managedUserId when present, else the base-62 text of the digest.
+QString profileShortId(const StorageProfile& profile);
+QString profileShortIdWithoutKey(const StorageProfile& profile);
+// Base-62 (digits, a-z, A-Z); one "0" per leading zero byte.
+QString toBase62(const QByteArray& bytes);
+
+// The active profile; throws NoActiveProfileError when none is active.
+StorageProfile requireActiveProfile();
+
+} // namespace tessary
