@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/BoxStore.h"
 #include "platform/Logger.h"
 
 #include <QDateTime>
@@ -25,6 +26,14 @@ struct InAppLoggerMessage {
     // "InAppLoggerMessage(message: ..., level: ..., createdAt: ...)", for diagnostics.
     QString toString() const;
     bool operator==(const InAppLoggerMessage&) const = default;
+};
+
+// The box record encoding of InAppLoggerMessage: a field count byte, then per field its number
+// byte and its typed value. Start-up registers it under InAppLoggerMessage::typeId.
+class InAppLoggerMessageAdapter : public BoxAdapter<InAppLoggerMessage> {
+public:
+    InAppLoggerMessage read(BoxReader& reader) const override;
+    void write(BoxWriter& writer, const InAppLoggerMessage& value) const override;
 };
 
 // The name of the box holding the records, and of the logger the router reports navigation
