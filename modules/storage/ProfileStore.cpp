@@ -1,0 +1,128 @@
+#include "storage/ProfileStore.h"
+
+#include "core/AppSettings.h"
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+#include "storage/SecureValues.h"
+
+namespace tessary {
+
+namespace {
+
+// The stored list with the profile upserted; just the profile when nothing is stored yet.
+QCoro::Task<StorageProfileList> storedListWith(const StorageProfile& profile)
+{
+    StorageProfileList list;
+    if (auto text = co_await readSecureValue(secureKeys::profiles))
+        list = profileListFromJsonText(*text);
+    list.upsert(profile);
+    co_return list;
+}
+
+} // namespace
+
+QCoro::Task<> loadStoredProfiles(AppSettings& appSettings)
+{
+    if (auto text = co_await readSecureValue(secureKeys::profiles))
+        appSettings.setProfiles(profileListFromJsonText(*text).profiles);
+
+    if (auto active = co_await readActiveCredentials()) {
+        appSettings.setMasterEncryptionKey(active->encryptionKey);
+        appSettings.setActiveProfile(std::move(active));
+        co_return;
+    }
+    // First start after the single-profile versions: use their preferences as they are.
+    if (auto legacy = legacyCredentials())
+        appSettings.setActiveProfile(std::move(legacy));
+    if (auto key = legacyMasterKey())
+        appSettings.setMasterEncryptionKey(std::move(key));
+}
+
+QCoro::Task<std::optional<StorageProfile>> readActiveCredentials()
+{
+    auto text = co_await readSecureValue(secureKeys::credentials);
+    if (!text)
+        co_return std::nullopt;
+    co_return profileFromJsonText(*text);
+}
+
+QCoro::Task<> saveAndActivateProfile(AppSettings& appSettings, StorageProfile profile)
+{
+    profile.lastUsed = Clock::now().toSecsSinceEpoch();
+    const StorageProfileList list = co_await storedListWith(profile);
+    co_await writeSecureValue(secureKeys::credentials, profileToJsonText(profile));
+    co_await writeSecureValue(secureKeys::profiles, profileListToJsonText(list));
+
+    appSettings.setMasterEncryptionKey(profile.encryptionKey);
+    appSettings.setActiveProfile(std::move(profile));
+    appSettings.setProfiles(list.profiles);
+    appSettings.notifyListeners();
+}
+
+QCoro::Task<> saveProfileToList(AppSettings& appSettings, StorageProfile profile)
+{
+    const StorageProfileList list = co_await storedListWith(profile);
+    co_await writeSecureValue(secureKeys::profiles, profileListToJsonText(list));
+    appSettings.setProfiles(list.profiles);
+    appSettings.notifyListeners();
+}
+
+QCoro::Task<> removeProfile(AppSettings& appSettings, StorageProfile profile)
+{
+    const QString id = profileId(profile);
+
+    if (auto text = co_await readSecureValue(secureKeys::profiles)) {
+        StorageProfileList list = profileListFromJsonText(*text);
+        list.remove(profile);
+        co_await writeSecureValue(secureKeys::profiles, profileListToJsonText(list));
+        appSettings.setProfiles(list.profiles);
+    }
+
+    if (auto active = co_await readActiveCredentials(); active && profileId(*active) == id) {
+        co_await deleteSecureValue(secureKeys::credentials);
+        appSettings.setActiveProfile(std::nullopt);
+    }
+
+    if (auto legacy = legacyCredentials(); legacy && profileId(*legacy) == id) {
+        removeLegacyCredentials();
+        removeLegacyMasterKey();
+    }
+
+    appSettings.notifyListeners();
+}
+
+QCoro::Task<> removeActiveProfile(AppSettings& appSettings)
+{
+    // Awaited, unlike a fire-and-forget removal: callers (sign-out) go on assuming no profile is
+    // active, and a failure must reach them.
+    if (auto active = co_await readActiveCredentials())
+        co_await removeProfile(appSettings, std::move(*active));
+}
+
+std::optional<StorageProfile> legacyCredentials()
+{
+    auto text = Preferences::instance().stringValue(legacyPreferenceKeys::credentials);
+    if (!text)
+        return std::nullopt;
+    StorageProfile profile = profileFromJsonText(*text);
+    if (auto key = legacyMasterKey())
+        profile.encryptionKey = std::move(key);
+    return profile;
+}
+
+std::optional<QString> legacyMasterKey()
+{
+    return Preferences::instance().stringValue(legacyPreferenceKeys::masterEncryptionKey);
+}
+
+void removeLegacyMasterKey()
+{
+    Preferences::instance().remove(legacyPreferenceKeys::masterEncryptionKey);
+}
+
+void removeLegacyCredentials()
+{
+    Preferences::instance().remove(legacyPreferenceKeys::credentials);
+}
+
+} // namespace tessary
