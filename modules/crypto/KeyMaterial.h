@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace tessary {
+
+// The 80-byte key derived from a profile's master key, as rclone's crypt remote derives it.
+// Layout: bytes 0-31 data key (content secretbox), 32-63 name key (EME AES-256), 64-79 name tweak.
+namespace DerivedKey {
+inline constexpr qsizetype size = 80;
+QByteArrayView dataKey(QByteArrayView derived);
+QByteArrayView nameKey(QByteArrayView derived);
+QByteArrayView nameTweak(QByteArrayView derived);
+// Throws MissingEncryptionKeyError unless `derived` has the full 80 bytes.
+void require(QByteArrayView derived);
+} // namespace DerivedKey
+
+// rclone's published default salt (used when no second password is configured; we never use one).
+QByteArray rcloneDefaultSalt();
+
+// scrypt(N=16384, r=8, p=1) of the master key bytes with the default salt, 80 bytes; an empty
+// master key gives 80 zero bytes without running scrypt, as rclone does. Costs ~16 MiB and a
+// noticeable fraction of a second: call once per profile, never per file.
+QByteArray deriveRcloneKey(QByteArrayView masterKeyBytes);
+
+// The derived key for a profile's master key text (standard Base64, as stored in the profile).
+// Throws CipherFormatError when the text is not Base64.
+QByteArray deriveRcloneKeyFromMasterKey(const QString& encryptionKey);
+
+// RFC 3394 AES key unwrap; both arguments are standard Base64 texts. Throws KeyUnwrapError
+// ("Invalid key IV: <A>" for a wrong key or damaged data) and std::invalid_argument for a
+// key-encryption key that is not 16, 24 or 32 bytes long.
+QByteArray aesKeyUnwrap(const QString& wrappedKeyBase64, const QString& kekBase64);
+
+// Bytes from the platform's cryptographically secure generator.
+QByteArray randomBytes(int count);
+
+} // namespace tessary
