@@ -3,6 +3,7 @@
 #include "storage/SorviError.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -175,6 +176,10 @@ public:
     QByteArray buildRequestUrl(const S3RequestOptions& options) const;
     // The request with "host" and then the caller's headers.
     S3Request buildRequest(const S3RequestOptions& options) const;
+
+    // The request as signRequest sends it (before any proxy prefix): built, with user-agent,
+    // x-amz-date, x-amz-content-sha256 (and x-amz-security-token), signed for region at date.
+    S3Request signedRequest(const S3RequestOptions& options, const QString& region, const QDateTime& date) const;
 
     // Builds, signs and sends; returns once status and headers are in (body unread).
     QCoro::Task<S3StreamedResponse> signRequest(S3RequestOptions options) const;

@@ -1,0 +1,492 @@
+#include "storage/S3Transport.h"
+
+#include "platform/Clock.h"
+#include "storage/BucketRegion.h"
+#include "storage/S3Client.h"
+#include "storage/SigV4.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QThread>
+#include <QUrl>
+#include <QCoro/QCoroNetworkReply>
+#include <coroutine>
+
+namespace tessary {
+
+// ---- headers, bodies, queries ----
+
+S3Headers::S3Headers(std::initializer_list<QPair<QString, QString>> entries)
+{
+    for (const auto& [name, value] : entries)
+        set(name, value);
+}
+
+qsizetype S3Headers::indexOf(const QString& name) const
+{
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].first.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void S3Headers::set(const QString& name, const QString& value)
+{
+    const qsizetype index = indexOf(name);
+    if (index >= 0)
+        entries_[index].second = value;
+    else
+        entries_.append({name, value});
+}
+
+std::optional<QString> S3Headers::value(const QString& name) const
+{
+    const qsizetype index = indexOf(name);
+    if (index < 0)
+        return std::nullopt;
+    return entries_[index].second;
+}
+
+void S3Headers::remove(const QString& name)
+{
+    const qsizetype index = indexOf(name);
+    if (index >= 0)
+        entries_.removeAt(index);
+}
+
+S3Body S3Body::fromBytes(QByteArray bytes, QString contentType)
+{
+    S3Body body;
+    body.bytes = std::move(bytes);
+    body.contentType = std::move(contentType);
+    return body;
+}
+
+S3Body S3Body::fromText(const QString& text, QString contentType)
+{
+    return fromBytes(text.toUtf8(), std::move(contentType));
+}
+
+S3Body S3Body::fromDevice(QIODevice* device, qint64 length, QString contentType)
+{
+    S3Body body;
+    body.device = device;
+    body.length = length;
+    body.contentType = std::move(contentType);
+    return body;
+}
+
+void S3CancelToken::cancel()
+{
+    if (cancelled_)
+        return;
+    cancelled_ = true;
+    Q_EMIT cancelled();
+}
+
+QByteArray S3Request::path() const
+{
+    const qsizetype schemeEnd = url.indexOf("://");
+    const qsizetype pathStart = url.indexOf('/', schemeEnd < 0 ? 0 : schemeEnd + 3);
+    if (pathStart < 0)
+        return "/";
+    const qsizetype queryStart = url.indexOf('?', pathStart);
+    return queryStart < 0 ? url.mid(pathStart) : url.mid(pathStart, queryStart - pathStart);
+}
+
+QByteArray S3Request::query() const
+{
+    const qsizetype queryStart = url.indexOf('?');
+    return queryStart < 0 ? QByteArray() : url.mid(queryStart + 1);
+}
+
+namespace {
+
+QByteArray percentEncodeKeeping(const QString& text, const QByteArray& keep, bool spaceAsPlus)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size() * 3);
+    for (const char c : utf8) {
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
+            || c == '-' || c == '_' || c == '.' || c == '~';
+        if (unreserved || keep.contains(c)) {
+            out.append(c);
+        } else if (c == ' ' && spaceAsPlus) {
+            out.append('+');
+        } else {
+            const auto byte = static_cast<unsigned char>(c);
+            out.append('%').append(hex[byte >> 4]).append(hex[byte & 15]);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray encodeQueryComponent(const QString& text, bool spaceAsPlus)
+{
+    return percentEncodeKeeping(text, {}, spaceAsPlus);
+}
+
+QByteArray encodePathSegment(const QString& segment)
+{
+    return percentEncodeKeeping(segment, "!$&'()*+,;=:@", false);
+}
+
+QByteArray encodeQueries(const S3Queries& queries)
+{
+    QByteArray out;
+    for (const S3Query& query : queries) {
+        if (!out.isEmpty())
+            out.append('&');
+        out.append(encodeQueryComponent(query.name));
+        if (query.value)
+            out.append('=').append(encodeQueryComponent(*query.value));
+    }
+    return out;
+}
+
+QNetworkAccessManager& threadNetworkAccessManager()
+{
+    static thread_local QPointer<QNetworkAccessManager> manager;
+    if (!manager) {
+        manager = new QNetworkAccessManager;
+        QThread* thread = QThread::currentThread();
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && thread == app->thread())
+            manager->setParent(app);
+        else
+            QObject::connect(thread, &QThread::finished, manager.data(), &QObject::deleteLater);
+    }
+    return *manager;
+}
+
+// ---- sending ----
+
+namespace {
+
+// A reply nobody reads any more: stop it and free it once control is back in the event loop.
+void discardReply(QNetworkReply* reply)
+{
+    if (!reply->isFinished())
+        reply->abort();
+    reply->deleteLater();
+}
+
+struct ReplyDiscarder {
+    void operator()(QNetworkReply* reply) const { discardReply(reply); }
+};
+
+bool headReady(QNetworkReply* reply)
+{
+    return reply->isFinished() || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+}
+
+// Resumes once the reply's status and headers are in, or it has finished (failed).
+struct HeadAwaiter {
+    QNetworkReply* reply;
+    QMetaObject::Connection metaData;
+    QMetaObject::Connection finished;
+
+    bool await_ready() const { return headReady(reply); }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto resume = [this, handle] {
+            if (!headReady(reply))
+                return;
+            QObject::disconnect(metaData);
+            QObject::disconnect(finished);
+            handle.resume();
+        };
+        metaData = QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, resume);
+        finished = QObject::connect(reply, &QNetworkReply::finished, reply, resume);
+    }
+    void await_resume() const {}
+};
+
+// A failure of the connection itself, as opposed to an HTTP status the server sent.
+bool isTransportFailure(QNetworkReply::NetworkError error)
+{
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+        || error == QNetworkReply::ContentReSendError || error == QNetworkReply::ProtocolUnknownError
+        || error == QNetworkReply::ProtocolFailure
+        || error == QNetworkReply::TooManyRedirectsError || error == QNetworkReply::InsecureRedirectError;
+}
+
+void throwIfFailed(QNetworkReply* reply, const std::shared_ptr<S3CancelToken>& cancelToken)
+{
+    if (cancelToken && cancelToken->isCancelled())
+        throw RequestCancelledError();
+    if (isTransportFailure(reply->error()))
+        throw S3NetworkError(maskSigningSecrets(reply->errorString()));
+}
+
+QCoro::Task<S3StreamedResponse> sendHttp(QNetworkAccessManager& manager, S3Request request,
+                                         std::function<void(qint64, qint64)> onProgress,
+                                         std::shared_ptr<S3CancelToken> cancelToken)
+{
+    if (cancelToken && cancelToken->isCancelled())
+        throw RequestCancelledError();
+
+    const QUrl url = QUrl::fromEncoded(request.url, QUrl::StrictMode);
+    if (!url.isValid())
+        throw SorviError(QStringLiteral("Request URL is not valid"));
+    QNetworkRequest httpRequest(url);
+    httpRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    httpRequest.setMaximumRedirectsAllowed(5);
+    // HTTP/1.1 only: the signed "host" header is sent as it is.
+    httpRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    for (const auto& [name, value] : request.headers.entries()) {
+        // Qt writes the real body length itself.
+        if (name.compare(QLatin1String("content-length"), Qt::CaseInsensitive) != 0)
+            httpRequest.setRawHeader(name.toUtf8(), value.toUtf8());
+    }
+    const bool sendsBody = !request.body.isEmpty() || request.method == QLatin1String("PUT")
+        || request.method == QLatin1String("POST");
+    // Without a Content-Type Qt labels a body as a web form, which S3 servers mishandle.
+    if (sendsBody && !request.headers.contains(QStringLiteral("content-type")))
+        httpRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.body.contentType);
+
+    const QByteArray verb = request.method.toUtf8();
+    QNetworkReply* reply = nullptr;
+    if (request.body.device) {
+        httpRequest.setHeader(QNetworkRequest::ContentLengthHeader, request.body.length);
+        reply = manager.sendCustomRequest(httpRequest, verb, request.body.device);
+    } else if (sendsBody) {
+        reply = manager.sendCustomRequest(httpRequest, verb, request.body.bytes);
+    } else {
+        reply = manager.sendCustomRequest(httpRequest, verb);
+    }
+    std::unique_ptr<QNetworkReply, ReplyDiscarder> guard(reply);
+    if (onProgress)
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, onProgress);
+    if (cancelToken)
+        QObject::connect(cancelToken.get(), &S3CancelToken::cancelled, reply, &QNetworkReply::abort);
+
+    co_await HeadAwaiter{reply, {}, {}};
+    throwIfFailed(reply, cancelToken);
+    co_return S3StreamedResponse(guard.release(), std::move(cancelToken));
+}
+
+} // namespace
+
+S3StreamedResponse::S3StreamedResponse(QNetworkReply* reply, std::shared_ptr<S3CancelToken> cancelToken)
+    : reply_(reply), cancelToken_(std::move(cancelToken))
+{
+    statusCode_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reasonPhrase_ = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    for (const auto& [name, value] : reply->rawHeaderPairs())
+        headers_.insert(QString::fromLatin1(name).toLower(), QString::fromUtf8(value));
+}
+
+S3StreamedResponse::S3StreamedResponse(S3StreamedResponse&&) noexcept = default;
+S3StreamedResponse& S3StreamedResponse::operator=(S3StreamedResponse&&) noexcept = default;
+S3StreamedResponse::~S3StreamedResponse() = default;
+
+void S3StreamedResponse::DeleteLater::operator()(QNetworkReply* reply) const
+{
+    discardReply(reply);
+}
+
+QCoro::Task<QByteArray> S3StreamedResponse::readAll()
+{
+    QNetworkReply* reply = reply_.get();
+    QByteArray body = reply->readAll();
+    while (!reply->isFinished()) {
+        co_await qCoro(reply).waitForReadyRead(-1);
+        body += reply->readAll();
+    }
+    body += reply->readAll();
+    throwIfFailed(reply, cancelToken_);
+    co_return body;
+}
+
+QCoro::Task<S3Response> S3StreamedResponse::readResponse()
+{
+    S3Response response;
+    response.statusCode = statusCode_;
+    response.reasonPhrase = reasonPhrase_;
+    response.headers = headers_;
+    response.bodyBytes = co_await readAll();
+    co_return response;
+}
+
+// ---- the request layer ----
+
+S3Transport::S3Transport(const S3Client& client, bool sendPartMd5)
+    : state_(client.state_), sendPartMd5_(sendPartMd5)
+{
+}
+
+S3Client S3Transport::client() const
+{
+    return S3Client(state_);
+}
+
+QString S3Transport::userAgent()
+{
+    return QStringLiteral("Tessary/" TESSARY_VERSION " (Linux; S3 client)");
+}
+
+bool S3Transport::anonymous() const
+{
+    return state_->settings.accessKey.isEmpty() && state_->settings.secretKey.isEmpty();
+}
+
+bool S3Transport::enableSHA256() const
+{
+    return !anonymous() && !state_->settings.useSSL;
+}
+
+QByteArray S3Transport::buildRequestUrl(const S3RequestOptions& options) const
+{
+    const S3ClientSettings& settings = state_->settings;
+    QString host = settings.endpoint.toLower();
+    if (isAmazonEndpoint(host)) {
+        if (!settings.region)
+            throw SorviError(QStringLiteral("A region is required for the AWS endpoint ") + host);
+        host = regionEndpoint(*settings.region);
+    }
+    QStringList segments;
+    const bool virtualHost = options.bucket && (!settings.useSSL || !options.bucket->contains(u'.'))
+        && isAmazonEndpoint(host);
+    if (virtualHost)
+        host = *options.bucket + "." + host;
+    else if (options.bucket)
+        segments.append(*options.bucket);
+    if (options.object)
+        segments.append(options.object->split(u'/'));
+
+    QByteArray path = "/";
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        if (i > 0)
+            path.append('/');
+        path.append(encodePathSegment(segments[i]));
+    }
+    QByteArray query = options.resource ? encodeQueryComponent(*options.resource) : QByteArray();
+    if (!options.queries.isEmpty()) {
+        if (!query.isEmpty())
+            query.append('&');
+        query.append(encodeQueries(options.queries));
+    }
+    QByteArray url = (settings.useSSL ? "https://" : "http://") + host.toUtf8();
+    if (settings.port != (settings.useSSL ? 443 : 80))
+        url += ':' + QByteArray::number(settings.port);
+    url += path;
+    if (!query.isEmpty())
+        url += '?' + query;
+    return url;
+}
+
+S3Request S3Transport::buildRequest(const S3RequestOptions& options) const
+{
+    S3Request request;
+    request.method = options.method.toUpper();
+    request.url = buildRequestUrl(options);
+    // The URL's authority: the port is written only when it is not the scheme's default.
+    const QUrl url = QUrl::fromEncoded(request.url);
+    request.headers.set(QStringLiteral("host"), url.port() < 0 ? url.host() : url.host() + ":" + QString::number(url.port()));
+    for (const auto& [name, value] : options.headers.entries())
+        request.headers.set(name, value);
+    request.body = options.body;
+    request.onProgress = options.onProgress;
+    return request;
+}
+
+namespace {
+
+// Hex SHA-256 of a body. A device is hashed from its position and put back there; a sequential
+// device cannot be read twice, so its payload goes unsigned.
+QString payloadHash(const S3Body& body)
+{
+    if (!body.device)
+        return sha256Hex(body.bytes);
+    if (body.device->isSequential())
+        return QString::fromLatin1(unsignedPayload);
+    const qint64 start = body.device->pos();
+    Sha256 hash;
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    qint64 remaining = body.length;
+    while (remaining > 0) {
+        const qint64 read = body.device->read(chunk.data(), std::min<qint64>(remaining, chunk.size()));
+        if (read <= 0)
+            throw SorviError("Request body ended " + QString::number(remaining) + " bytes before its length");
+        hash.update(chunk.constData(), read);
+        remaining -= read;
+    }
+    if (!body.device->seek(start))
+        throw SorviError(QStringLiteral("Request body cannot be rewound after hashing"));
+    return QString::fromLatin1(hash.finish().toHex());
+}
+
+} // namespace
+
+S3Request S3Transport::signedRequest(const S3RequestOptions& options, const QString& region,
+                                     const QDateTime& date) const
+{
+    S3Request request = buildRequest(options);
+    const S3ClientSettings& settings = state_->settings;
+    request.headers.set(QStringLiteral("user-agent"), userAgent());
+    request.headers.set(QStringLiteral("x-amz-date"), amzDate(date));
+    request.headers.set(QStringLiteral("x-amz-content-sha256"),
+                        enableSHA256() ? payloadHash(request.body) : QString::fromLatin1(unsignedPayload));
+    if (settings.sessionToken)
+        request.headers.set(QStringLiteral("x-amz-security-token"), *settings.sessionToken);
+    request.headers.set(QStringLiteral("authorization"),
+                        signV4(request, {settings.accessKey, settings.secretKey, settings.sessionToken}, date, region));
+    return request;
+}
+
+QCoro::Task<S3StreamedResponse> S3Transport::signRequest(S3RequestOptions options) const
+{
+    QString region = QStringLiteral("us-east-1");
+    if (options.region)
+        region = *options.region;
+    else if (options.bucket)
+        region = co_await getBucketRegion(client(), *options.bucket);
+
+    S3Request request = signedRequest(options, region, Clock::now().toUTC());
+    const S3ClientSettings& settings = state_->settings;
+    if (settings.proxyPrefix) {
+        // The proxy gets the signed URL as a query value; it must not see our "&" as its own.
+        request.url = settings.proxyPrefix->toUtf8() + QByteArray(request.url).replace("&", "%26");
+        // The connection goes to the proxy, so Qt must name the proxy's host.
+        request.headers.remove(QStringLiteral("host"));
+    }
+
+    QNetworkAccessManager& manager =
+        settings.networkAccessManager ? *settings.networkAccessManager : threadNetworkAccessManager();
+    std::function<void(qint64, qint64)> progress;
+    if (request.onProgress)
+        progress = [onProgress = request.onProgress](qint64 sent, qint64) { onProgress(sent); };
+    co_return co_await sendHttp(manager, std::move(request), std::move(progress), std::move(options.cancelToken));
+}
+
+QCoro::Task<S3Response> S3Transport::sendRequest(S3RequestOptions options) const
+{
+    S3StreamedResponse streamed = co_await signRequest(std::move(options));
+    co_return co_await streamed.readResponse();
+}
+
+QCoro::Task<S3Response> sendPutRequest(QByteArray url, S3Headers headers, S3Body body,
+                                       std::function<void(qint64, qint64)> onSendProgress,
+                                       std::shared_ptr<S3CancelToken> cancelToken)
+{
+    S3Request request;
+    request.method = QStringLiteral("PUT");
+    request.url = std::move(url);
+    request.headers = std::move(headers);
+    request.body = std::move(body);
+    S3StreamedResponse streamed =
+        co_await sendHttp(threadNetworkAccessManager(), std::move(request), std::move(onSendProgress), std::move(cancelToken));
+    co_return co_await streamed.readResponse();
+}
+
+} // namespace tessary

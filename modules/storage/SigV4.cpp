@@ -1,0 +1,259 @@
+#include "storage/SigV4.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <algorithm>
+#include <cstring>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <stdexcept>
+
+namespace tessary {
+
+QString amzDate(const QDateTime& date)
+{
+    return date.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+}
+
+QString shortDate(const QDateTime& date)
+{
+    return date.toUTC().toString(QStringLiteral("yyyyMMdd"));
+}
+
+QString credentialScope(const QString& region, const QDateTime& date)
+{
+    return shortDate(date) + "/" + region + "/s3/aws4_request";
+}
+
+struct Sha256::Context {
+    EVP_MD_CTX* md = nullptr;
+};
+
+Sha256::Sha256() : context_(new Context)
+{
+    context_->md = EVP_MD_CTX_new();
+    if (!context_->md || EVP_DigestInit_ex(context_->md, EVP_sha256(), nullptr) != 1) {
+        EVP_MD_CTX_free(context_->md);
+        delete context_;
+        throw std::runtime_error("SHA-256 is not available");
+    }
+}
+
+Sha256::~Sha256()
+{
+    EVP_MD_CTX_free(context_->md);
+    delete context_;
+}
+
+void Sha256::update(const char* data, qsizetype size)
+{
+    if (size > 0 && EVP_DigestUpdate(context_->md, data, static_cast<size_t>(size)) != 1)
+        throw std::runtime_error("SHA-256 update failed");
+}
+
+QByteArray Sha256::finish()
+{
+    QByteArray digest(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context_->md, reinterpret_cast<unsigned char*>(digest.data()), &length) != 1)
+        throw std::runtime_error("SHA-256 final failed");
+    digest.resize(length);
+    return digest;
+}
+
+QByteArray sha256(const QByteArray& data)
+{
+    Sha256 hash;
+    hash.update(data);
+    return hash.finish();
+}
+
+QString sha256Hex(const QByteArray& data)
+{
+    return QString::fromLatin1(sha256(data).toHex());
+}
+
+QByteArray hmacSha256(const QByteArray& key, const QByteArray& data)
+{
+    QByteArray mac(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+    unsigned int length = 0;
+    if (!HMAC(EVP_sha256(), key.constData(), static_cast<int>(key.size()),
+              reinterpret_cast<const unsigned char*>(data.constData()), static_cast<size_t>(data.size()),
+              reinterpret_cast<unsigned char*>(mac.data()), &length))
+        throw std::runtime_error("HMAC-SHA256 failed");
+    mac.resize(length);
+    return mac;
+}
+
+QByteArray signingKey(const QDateTime& date, const QString& region, const QString& secretKey)
+{
+    const QByteArray dateKey = hmacSha256("AWS4" + secretKey.toUtf8(), shortDate(date).toUtf8());
+    const QByteArray regionKey = hmacSha256(dateKey, region.toUtf8());
+    const QByteArray serviceKey = hmacSha256(regionKey, "s3");
+    return hmacSha256(serviceKey, "aws4_request");
+}
+
+QStringList signedHeaderNames(const S3Headers& headers)
+{
+    // Compared without regard to case: a "Content-Length" given by a caller is replaced by the
+    // real body length when sent, so signing it could only break the signature.
+    static const QStringList unsignedNames = {QStringLiteral("authorization"), QStringLiteral("content-length"),
+                                              QStringLiteral("content-type"), QStringLiteral("user-agent")};
+    QStringList names;
+    for (const auto& [name, value] : headers.entries()) {
+        const QString lower = name.toLower();
+        if (!unsignedNames.contains(lower))
+            names.append(lower);
+    }
+    // Sorted as the server sorts them: lower-cased names by character code.
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+namespace {
+
+bool isUnreserved(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_'
+        || c == '.' || c == '~';
+}
+
+QByteArray percentEncode(const QByteArray& bytes, const char* alsoKeep)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray out;
+    out.reserve(bytes.size() * 3);
+    for (const char c : bytes) {
+        if (isUnreserved(c) || (c != '\0' && std::strchr(alsoKeep, c))) {
+            out.append(c);
+        } else {
+            const auto byte = static_cast<unsigned char>(c);
+            out.append('%').append(hex[byte >> 4]).append(hex[byte & 15]);
+        }
+    }
+    return out;
+}
+
+// Canonical header value: surrounding spaces trimmed and inner runs of spaces collapsed, as the
+// server does before it compares signatures.
+QString canonicalHeaderValue(const QString& value)
+{
+    return value.simplified();
+}
+
+} // namespace
+
+QByteArray encodeSigV4Path(const QByteArray& path)
+{
+    return percentEncode(path, "%/");
+}
+
+QByteArray canonicalQuery(const QByteArray& query)
+{
+    QList<QPair<QByteArray, QByteArray>> parameters;
+    for (const QByteArray& part : query.split('&')) {
+        if (part.isEmpty())
+            continue;
+        const qsizetype equals = part.indexOf('=');
+        const QByteArray rawName = equals < 0 ? part : part.left(equals);
+        const QByteArray rawValue = equals < 0 ? QByteArray() : part.mid(equals + 1);
+        const auto decode = [](QByteArray text) { return QByteArray::fromPercentEncoding(text.replace('+', ' ')); };
+        parameters.append({percentEncode(decode(rawName), ""), percentEncode(decode(rawValue), "")});
+    }
+    // Every value of a repeated name is signed, ordered by name and then value, as S3 does.
+    std::sort(parameters.begin(), parameters.end());
+    QByteArray out;
+    for (const auto& [name, value] : parameters) {
+        if (!out.isEmpty())
+            out.append('&');
+        out.append(name).append('=').append(value);
+    }
+    return out;
+}
+
+QByteArray canonicalRequest(const S3Request& request, const QStringList& signedHeaderNames,
+                            const QString& payloadHash)
+{
+    QByteArray headerLines;
+    for (const QString& name : signedHeaderNames)
+        headerLines += name.toUtf8() + ':' + canonicalHeaderValue(request.headers.value(name).value_or(QString())).toUtf8() + '\n';
+    return request.method.toUpper().toUtf8() + '\n' + encodeSigV4Path(request.path()) + '\n'
+        + canonicalQuery(request.query()) + '\n' + headerLines + '\n' + signedHeaderNames.join(';').toUtf8()
+        + '\n' + payloadHash.toUtf8();
+}
+
+QByteArray stringToSign(const QByteArray& canonicalRequest, const QDateTime& date, const QString& region)
+{
+    return QByteArray(sigV4Algorithm) + '\n' + amzDate(date).toUtf8() + '\n' + credentialScope(region, date).toUtf8()
+        + '\n' + sha256(canonicalRequest).toHex();
+}
+
+QString signature(const QByteArray& stringToSign, const QDateTime& date, const QString& region,
+                  const QString& secretKey)
+{
+    return QString::fromLatin1(hmacSha256(signingKey(date, region, secretKey), stringToSign).toHex());
+}
+
+QString signV4(const S3Request& request, const SigV4Credentials& credentials, const QDateTime& date,
+               const QString& region)
+{
+    const std::optional<QString> payloadHash = request.headers.value(QStringLiteral("x-amz-content-sha256"));
+    if (!payloadHash)
+        throw std::logic_error("signV4 needs the x-amz-content-sha256 header");
+    const QStringList names = signedHeaderNames(request.headers);
+    const QByteArray canonical = canonicalRequest(request, names, *payloadHash);
+    return QString::fromLatin1(sigV4Algorithm) + " Credential=" + credentials.accessKey + "/"
+        + credentialScope(region, date) + ", SignedHeaders=" + names.join(';')
+        + ", Signature=" + signature(stringToSign(canonical, date, region), date, region, credentials.secretKey);
+}
+
+QByteArray presignV4(const S3Request& request, const SigV4Credentials& credentials, const QString& region,
+                     const QDateTime& date, qint64 expiresSeconds)
+{
+    if (expiresSeconds < 1)
+        throw InvalidExpiresError(QStringLiteral("expires param cannot be less than 1 seconds"));
+    if (expiresSeconds > 604800)
+        throw InvalidExpiresError(QStringLiteral("expires param cannot be greater than 7 days"));
+
+    const QStringList names = signedHeaderNames(request.headers);
+    S3Queries added = {
+        {QStringLiteral("X-Amz-Algorithm"), QString::fromLatin1(sigV4Algorithm)},
+        {QStringLiteral("X-Amz-Credential"), credentials.accessKey + "/" + credentialScope(region, date)},
+        {QStringLiteral("X-Amz-Date"), amzDate(date)},
+        {QStringLiteral("X-Amz-Expires"), QString::number(expiresSeconds)},
+        {QStringLiteral("X-Amz-SignedHeaders"), names.join(';')},
+    };
+    if (credentials.sessionToken)
+        added.append({QStringLiteral("X-Amz-Security-Token"), *credentials.sessionToken});
+
+    S3Request presigned = request;
+    const QByteArray existing = request.query();
+    const QByteArray base = request.url.left(request.url.size() - existing.size() - (request.url.contains('?') ? 1 : 0));
+    // "%20" rather than "+" for spaces: both mean a space in a query, "%20" is what the canonical
+    // form holds too.
+    QByteArray query = existing;
+    for (const S3Query& parameter : added) {
+        if (!query.isEmpty())
+            query.append('&');
+        query.append(encodeQueryComponent(parameter.name, false)).append('=')
+            .append(encodeQueryComponent(*parameter.value, false));
+    }
+    presigned.url = base + '?' + query;
+    const QByteArray canonical = canonicalRequest(presigned, names, QString::fromLatin1(unsignedPayload));
+    return presigned.url + "&X-Amz-Signature="
+        + signature(stringToSign(canonical, date, region), date, region, credentials.secretKey).toLatin1();
+}
+
+QString maskSigningSecrets(const QString& text)
+{
+    static const QRegularExpression secrets(
+        QStringLiteral("(X-Amz-(?:Signature|Credential|Security-Token)=)[^&\\s\"'<>]*"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression authorization(QStringLiteral("(Signature=)[0-9a-fA-F]+"));
+    QString masked = text;
+    masked.replace(secrets, QStringLiteral("\\1***"));
+    masked.replace(authorization, QStringLiteral("\\1***"));
+    return masked;
+}
+
+} // namespace tessary
