@@ -1,0 +1,44 @@
+#pragma once
+
+#include "backup/TransferManagerHolder.h"
+#include "core/Lifecycle.h"
+
+#include <QObject>
+#include <memory>
+
+namespace tessary {
+
+class BackgroundBackupService;
+class BackupService;
+
+// The app-state scope: app-wide state providers, each built on its first read and kept for the
+// life of the scope.
+class AppStateScope : public QObject {
+    Q_OBJECT
+public:
+    AppStateScope();
+    ~AppStateScope() override;
+
+    // appStateProvider: written by the lifecycle observer, initially active.
+    AppStateEnum appState() const { return appState_; }
+    void setAppState(AppStateEnum state);
+
+    // transferManagerHolderProvider: the global transfer manager.
+    TransferManagerHolder transferManagerHolder() const;
+
+    // The background host's backup side, and backupServiceProvider. Mobile only: callers check
+    // the platform before the first read, which builds them.
+    BackgroundBackupService& backgroundBackupService();
+    BackupService& backupService();
+    bool isBackupServiceBuilt() const { return backupService_ != nullptr; }
+
+Q_SIGNALS:
+    void appStateChanged();
+
+private:
+    AppStateEnum appState_ = AppStateEnum::Active;
+    std::unique_ptr<BackgroundBackupService> backgroundBackupService_;
+    std::unique_ptr<BackupService> backupService_;
+};
+
+} // namespace tessary

@@ -1,0 +1,21 @@
+#include "sync/SyncRunner.h"
+
+#include "core/AppGlobals.h"
+#include "core/ServicesNotAvailable.h"
+
+namespace tessary {
+
+QCoro::Task<> SyncRunner::startWatchers()
+{
+    if (!activeProfileOrNull())
+        co_return;
+    throw NotAvailableYetError(QStringLiteral("Watching sync folders"));
+}
+
+QCoro::Task<> SyncRunner::syncAffectedPairs(QString)
+{
+    throw NotAvailableYetError(QStringLiteral("Syncing the folders of an upload"));
+    co_return;
+}
+
+} // namespace tessary
