@@ -13,14 +13,17 @@ S3Client::S3Client(S3ClientSettings settings)
     state_ = std::make_shared<S3ClientState>(S3ClientState{std::move(settings), {}});
 }
 
+// Coroutines, so the transport they make lives as long as the request.
 QCoro::Task<S3Response> S3Client::sendRequest(S3RequestOptions options) const
 {
-    return transport().sendRequest(std::move(options));
+    const S3Transport transport = this->transport();
+    co_return co_await transport.sendRequest(std::move(options));
 }
 
 QCoro::Task<S3StreamedResponse> S3Client::signRequest(S3RequestOptions options) const
 {
-    return transport().signRequest(std::move(options));
+    const S3Transport transport = this->transport();
+    co_return co_await transport.signRequest(std::move(options));
 }
 
 namespace {

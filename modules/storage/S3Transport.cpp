@@ -446,14 +446,17 @@ S3Request S3Transport::signedRequest(const S3RequestOptions& options, const QStr
 
 QCoro::Task<S3StreamedResponse> S3Transport::signRequest(S3RequestOptions options) const
 {
+    // Callers may hand us a temporary transport; everything after the first suspension uses
+    // this copy (the task starts eagerly, so *this is still alive here).
+    const S3Transport self = *this;
     QString region = QStringLiteral("us-east-1");
     if (options.region)
         region = *options.region;
     else if (options.bucket)
-        region = co_await getBucketRegion(client(), *options.bucket);
+        region = co_await getBucketRegion(self.client(), *options.bucket);
 
-    S3Request request = signedRequest(options, region, Clock::now().toUTC());
-    const S3ClientSettings& settings = state_->settings;
+    S3Request request = self.signedRequest(options, region, Clock::now().toUTC());
+    const S3ClientSettings& settings = self.state_->settings;
     if (settings.proxyPrefix) {
         // The proxy gets the signed URL as a query value; it must not see our "&" as its own.
         request.url = settings.proxyPrefix->toUtf8() + QByteArray(request.url).replace("&", "%26");

@@ -122,6 +122,7 @@ struct S3Response {
 // read the body from reply() (readyRead/finished) or with readAll().
 class S3StreamedResponse {
 public:
+    S3StreamedResponse() = default; // holds no reply (a moved-from or not yet assigned value)
     S3StreamedResponse(QNetworkReply* reply, std::shared_ptr<S3CancelToken> cancelToken);
     S3StreamedResponse(S3StreamedResponse&&) noexcept;
     S3StreamedResponse& operator=(S3StreamedResponse&&) noexcept;
