@@ -252,8 +252,8 @@ qint64 Box::nextKey() const
     Query stored(*db_, "SELECT value FROM meta WHERE name = 'nextKey'");
     const qint64 recorded = stored.step() ? stored.integer(0) : 0;
     // Boxes may also hold integer keys given to put.
-    Query highest(*db_, "SELECT max(key) FROM entries WHERE typeof(key) = 'integer'");
-    const qint64 fromKeys = highest.step() ? highest.integer(0) + 1 : 0;
+    Query highest(*db_, "SELECT coalesce(max(key) + 1, 0) FROM entries WHERE typeof(key) = 'integer'");
+    const qint64 fromKeys = highest.step() ? highest.integer(0) : 0;
     return std::max(recorded, fromKeys);
 }
 

@@ -3,8 +3,9 @@
 #include <QCoro/QCoroSignal>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
-#include <QDBusReply>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <memory>
 #include <qt6keychain/keychain.h>
 
@@ -36,6 +37,37 @@ QString diagnose(QKeychain::Error error, const QString& detail)
     return QStringLiteral("The system keyring failed: %1").arg(detail);
 }
 
+// With a locked keyring the Secret Service hides the locked items: a lookup finds nothing and a
+// delete removes nothing, and both report success once the unlock prompt is dismissed (there is
+// no prompt without a display). So "not found" is only believed when no locked item matches
+// (QtKeychain stores items with the attributes "server" = service and "user" = key).
+bool hasLockedItem(const QString& service, const QString& key)
+{
+    QDBusMessage search = QDBusMessage::createMethodCall(
+        secretService, QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service"),
+        QStringLiteral("SearchItems"));
+    using Attributes = QMap<QString, QString>;
+    static const QMetaType registered = qDBusRegisterMetaType<Attributes>();
+    Q_UNUSED(registered);
+    search << QVariant::fromValue(Attributes{{QStringLiteral("server"), service}, {QStringLiteral("user"), key}});
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(search, QDBus::Block, 5000);
+    // Without a Secret Service (another keyring backend) there is nothing to double-check.
+    if (reply.type() == QDBusMessage::ErrorMessage
+        && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown"))
+        return false;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
+        throw SecureStorageError(QStringLiteral("Cannot confirm the answer of the system keyring for \"%1\": %2")
+                                     .arg(key, reply.errorMessage())
+                                     .toStdString());
+    const auto locked = qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(1));
+    return !locked.isEmpty();
+}
+
+[[noreturn]] void failLocked(const QString& action)
+{
+    throw SecureStorageError(QStringLiteral("Cannot %1: The system keyring is locked").arg(action).toStdString());
+}
+
 // Runs a configured job and waits for it. Jobs that the keyring does not answer in time are left
 // to finish (and delete themselves) on their own.
 QCoro::Task<std::unique_ptr<QKeychain::Job>> runJob(std::unique_ptr<QKeychain::Job> job,
@@ -49,7 +81,7 @@ QCoro::Task<std::unique_ptr<QKeychain::Job>> runJob(std::unique_ptr<QKeychain::J
     if (!result) {
         job.release()->setAutoDelete(true);
         throw SecureStorageError(
-            QStringLiteral("Cannot %1: the system keyring did not answer within %2 seconds (it is probably locked)")
+            QStringLiteral("Cannot %1: The system keyring is locked (it did not answer within %2 seconds)")
                 .arg(action)
                 .arg(timeout.count() / 1000.0)
                 .toStdString());
@@ -91,8 +123,11 @@ QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(QString key)
     auto job = std::make_unique<QKeychain::ReadPasswordJob>(service_);
     job->setKey(key);
     const auto done = co_await runJob(std::move(job), timeout_, action);
-    if (done->error() == QKeychain::EntryNotFound)
+    if (done->error() == QKeychain::EntryNotFound) {
+        if (hasLockedItem(service_, key))
+            failLocked(action);
         co_return std::nullopt;
+    }
     if (done->error() != QKeychain::NoError)
         fail(*done, action);
     co_return static_cast<QKeychain::ReadPasswordJob&>(*done).textData();
@@ -117,6 +152,8 @@ QCoro::Task<> KeychainSecureStorage::remove(QString key)
     const auto done = co_await runJob(std::move(job), timeout_, action);
     if (done->error() != QKeychain::NoError && done->error() != QKeychain::EntryNotFound)
         fail(*done, action);
+    if (hasLockedItem(service_, key))
+        failLocked(action);
 }
 
 void MemorySecureStorage::throwIfFailing() const

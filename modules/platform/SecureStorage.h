@@ -34,12 +34,13 @@ public:
 };
 
 // The system keyring through QtKeychain (Secret Service on Linux), under one service name.
-// Never falls back to a plain-text file. A request the keyring does not answer within the timeout
-// (a locked keyring waiting for a prompt nobody can see) fails as a locked keyring.
+// Never falls back to a plain-text file. A locked keyring may show an unlock prompt; a request
+// still unanswered after the timeout (long enough for a person to type a password) fails as a
+// locked keyring instead of waiting forever for a prompt nobody can see.
 class KeychainSecureStorage : public SecureStorage {
 public:
     explicit KeychainSecureStorage(QString service = QStringLiteral("Tessary"),
-                                   std::chrono::milliseconds timeout = std::chrono::seconds(15));
+                                   std::chrono::milliseconds timeout = std::chrono::minutes(2));
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;
