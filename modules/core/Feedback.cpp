@@ -1,7 +1,10 @@
 #include "core/Feedback.h"
 
 #include "core/Translate.h"
+#include "storage/AppError.h"
 
+#include <QJSValueIterator>
+#include <QQmlEngine>
 #include <QTimer>
 
 namespace tessary {
@@ -10,6 +13,22 @@ Feedback& Feedback::instance()
 {
     static Feedback feedback;
     return feedback;
+}
+
+void Feedback::registerQmlSingleton()
+{
+    qmlRegisterSingletonInstance("Tessary.Feedback", 1, 0, "Feedback", &instance());
+}
+
+QString Feedback::translate(const QString& text, const QJSValue& args) const
+{
+    TranslateArgs pairs;
+    QJSValueIterator it(args);
+    while (it.hasNext()) {
+        it.next();
+        pairs.append({it.name(), it.value().toString()});
+    }
+    return tessary::translate(text, pairs);
 }
 
 void Feedback::emitSnack(const QString& text, const std::optional<QColor>& background, int durationMs,
@@ -24,13 +43,13 @@ void Feedback::emitSnack(const QString& text, const std::optional<QColor>& backg
         actions_.clear();
         actions_.insert(actionId, action->onPressed);
     }
-    Q_EMIT snackRequested(text, background.value_or(QColor()), durationMs, actionLabel, actionId);
+    Q_EMIT snackRequested(text, background ? QVariant(*background) : QVariant(), durationMs, actionLabel, actionId);
 }
 
 void Feedback::showSnackMessage(const QString& message, const SnackOptions& options)
 {
     Q_EMIT hideSnackRequested();
-    emitSnack(translate(message), options.backgroundColor, options.durationMs, options.action);
+    emitSnack(tessary::translate(message), options.backgroundColor, options.durationMs, options.action);
 }
 
 void Feedback::showToast(const QString& message, const ToastOptions& options)
@@ -69,7 +88,7 @@ Feedback::Shown Feedback::show(const ProgressDialogOptions& options)
     future_ = promise_->future();
     currentDialog_ = ++lastDialog_;
     dismissible_ = options.dismissible;
-    message_ = options.message;
+    message_ = tessary::translate(options.message);
     content_ = options.content;
     Q_EMIT progressChanged();
     return {future_, currentDialog_};
@@ -153,6 +172,19 @@ QFuture<void> showProgressDialog(const ProgressDialogOptions& options)
 void hideProgressDialog()
 {
     Feedback::instance().hideProgressDialog();
+}
+
+} // namespace tessary
+
+namespace tessary {
+
+ErrorViewContent errorViewContent(const AppError& error)
+{
+    if (error.noInternet)
+        return {QUrl(QStringLiteral("qrc:/qml/core/feedback/icons/no-connection.svg")),
+                QStringLiteral("No connection"), QStringLiteral("Please check internet connection and try again.")};
+    return {QUrl(QStringLiteral("qrc:/qml/core/feedback/icons/error.svg")), QStringLiteral("Something went wrong"),
+            error.message};
 }
 
 } // namespace tessary

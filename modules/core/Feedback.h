@@ -2,15 +2,19 @@
 
 #include <QColor>
 #include <QFuture>
+#include <QJSValue>
 #include <QHash>
 #include <QObject>
 #include <QPromise>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 #include <functional>
 #include <optional>
 
 namespace tessary {
+
+class AppError;
 
 struct SnackAction {
     QString label; // shown as given
@@ -50,6 +54,9 @@ public:
     static inline const QColor errorToastColor = QColor::fromRgba(0xFFF44336);
 
     static Feedback& instance();
+    // Makes the instance the QML singleton "Feedback" of the module "Tessary.Feedback", which the
+    // components under qrc:/qml/core/feedback/ import. Call once before loading QML.
+    static void registerQmlSingleton();
 
     // Hides the current snackbar, then shows translate(message).
     void showSnackMessage(const QString& message, const SnackOptions& options = {});
@@ -76,10 +83,18 @@ public:
     // Called by the snackbar host when the user presses the action of snackbar actionId.
     Q_INVOKABLE void triggerSnackAction(int actionId);
 
+    // For QML: translate with the placeholders of a JavaScript object, in its key order
+    // (Feedback.translate("Queued :count item(s) for upload.", {count: 3})).
+    Q_INVOKABLE QString translate(const QString& text, const QJSValue& args = QJSValue()) const;
+    Q_INVOKABLE void snack(const QString& message) { showSnackMessage(message); }
+    Q_INVOKABLE void toast(const QString& message) { showToast(message); }
+    Q_INVOKABLE void errorToast(const QString& message) { showErrorToast(message); }
+
 Q_SIGNALS:
     void progressChanged();
-    // actionId is 0 when the snackbar has no action.
-    void snackRequested(const QString& text, const QColor& backgroundColor, int durationMs,
+    // actionId is 0 when the snackbar has no action; backgroundColor is a QColor or null (the
+    // theme's colour).
+    void snackRequested(const QString& text, const QVariant& backgroundColor, int durationMs,
                         const QString& actionLabel, int actionId);
     void hideSnackRequested();
     void toastBoxRequested(const QString& message, int durationMs);
@@ -125,6 +140,21 @@ private:
     QFuture<void> future_;
     quint64 dialog_ = 0;
 };
+
+// What the shared error view shows for an error: no connection, or "Something went wrong" with
+// the error's message.
+struct ErrorViewContent {
+    Q_GADGET
+    Q_PROPERTY(QUrl icon MEMBER icon)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString message MEMBER message)
+
+public:
+    QUrl icon;
+    QString title;
+    QString message;
+};
+ErrorViewContent errorViewContent(const AppError& error);
 
 // Shortcuts on Feedback::instance().
 void showSnackMessage(const QString& message, const SnackOptions& options = {});

@@ -38,20 +38,27 @@ Box& loggerBox()
     return BoxStore::instance().box(inAppLoggerBoxName);
 }
 
+// A record that cannot be read stays visible as a SEVERE line instead of hiding every other one.
+InAppLoggerMessage unreadableRecord(const QString& reason)
+{
+    return {QStringLiteral("Unreadable log record: ") + reason, QStringLiteral("SEVERE"), QDateTime(),
+            QString(QStringLiteral("InAppLogger")), std::nullopt};
+}
+
+InAppLoggerMessage toMessage(const QVariant& value)
+{
+    if (value.metaType() != QMetaType::fromType<InAppLoggerMessage>())
+        return unreadableRecord(QStringLiteral("a value of type ") + QString::fromLatin1(value.typeName()));
+    return value.value<InAppLoggerMessage>();
+}
+
 QList<InAppLoggerMessage> newestFirst(const QList<QVariant>& values)
 {
     QList<InAppLoggerMessage> records;
     records.reserve(values.size());
     for (auto it = values.crbegin(); it != values.crend(); ++it)
-        records.append(it->value<InAppLoggerMessage>());
+        records.append(toMessage(*it));
     return records;
-}
-
-// A record that cannot be read stays visible as a SEVERE line instead of hiding every other one.
-InAppLoggerMessage unreadableRecord(const QVariant& key, const BoxError& error)
-{
-    return {QStringLiteral("Unreadable log record %1: %2").arg(key.toString(), QString::fromUtf8(error.what())),
-            QStringLiteral("SEVERE"), QDateTime(), QString(QStringLiteral("InAppLogger")), std::nullopt};
 }
 
 std::mutex consoleMutex;
@@ -171,7 +178,7 @@ QList<InAppLoggerMessage> InAppLogger::all() const
                 if (auto value = box.get(key))
                     values.append(*value);
             } catch (const BoxError& error) {
-                values.append(QVariant::fromValue(unreadableRecord(key, error)));
+                values.append(QVariant::fromValue(unreadableRecord(QString::fromUtf8(error.what()))));
             }
         }
         return newestFirst(values);
@@ -199,7 +206,7 @@ void InAppLogger::clear(const std::optional<QString>& context)
         } catch (const BoxError&) {
             continue; // an unreadable record belongs to no logger
         }
-        if (value && value->value<InAppLoggerMessage>().context == *context)
+        if (value && toMessage(*value).context == *context)
             box.remove(key);
     }
 }
@@ -262,6 +269,8 @@ QString exportFolder()
     const QString folder = QStandardPaths::writableLocation(location);
     if (folder.isEmpty())
         throw LogExportError("This system has no Downloads folder.");
+    if (!QDir().mkpath(folder))
+        throw LogExportError(QStringLiteral("Cannot create the folder %1").arg(folder).toStdString());
     return folder;
 }
 

@@ -4,7 +4,6 @@
 #include "platform/SecureRandom.h"
 
 #include <QRegularExpression>
-#include <QTimeZone>
 #include <array>
 
 namespace tessary {
@@ -43,7 +42,7 @@ QDateTime parseHttpDate(const QString& text)
     if (!match.hasMatch() || !date.isValid() || !time.isValid())
         throw FormatError("Not an HTTP date: " + text.left(64).toStdString());
     if (text.endsWith(QLatin1String("GMT")))
-        return QDateTime(date, time, QTimeZone::utc());
+        return QDateTime(date, time, Qt::UTC);
     return QDateTime(date, time);
 }
 

@@ -1,0 +1,7 @@
+import QtQuick
+
+Rectangle {
+    objectName: "customProgress"
+    implicitHeight: 40
+    color: "steelblue"
+}
