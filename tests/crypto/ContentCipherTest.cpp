@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QRandomGenerator>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace tessary;
@@ -283,6 +284,40 @@ TEST(ContentCipher, EncryptingDeviceFailsOnASourceOfTheWrongLength)
             EXPECT_TRUE(device.errorString().contains("declared")) << device.errorString().toStdString();
         }
     }
+}
+
+namespace {
+// A pipe-like source: no positions, no seeking, data handed out in small reads.
+class SequentialSource : public QIODevice {
+public:
+    explicit SequentialSource(QByteArray data) : data_(std::move(data)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return data_.size() - at_ + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* out, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>({max, 1000, data_.size() - at_});
+        std::memcpy(out, data_.constData() + at_, n);
+        at_ += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray data_;
+    qint64 at_ = 0;
+};
+} // namespace
+
+TEST(ContentCipher, EncryptingDeviceOverASequentialSource)
+{
+    const QByteArray plain = pattern(150000);
+    SequentialSource source(plain);
+    EncryptingDevice device(&source, plain.size(), testKey(), sequenceNonce());
+    EXPECT_TRUE(device.isSequential());
+    EXPECT_TRUE(device.readAll() == encryptWhole(plain));
+    EXPECT_FALSE(device.seek(0));
 }
 
 namespace {
