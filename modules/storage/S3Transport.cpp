@@ -137,7 +137,10 @@ QByteArray encodeQueryComponent(const QString& text, bool spaceAsPlus)
 
 QByteArray encodePathSegment(const QString& segment)
 {
-    return percentEncodeKeeping(segment, "!$&'()*+,;=:@", false);
+    // Sub-delimiters are escaped too, although a URL path may hold them: some servers cut a
+    // segment at ";" (path parameters) or read "+" as a space, which would store the object
+    // under another name. The canonical form is the same either way.
+    return percentEncodeKeeping(segment, {}, false);
 }
 
 QByteArray encodeQueries(const S3Queries& queries)
@@ -265,8 +268,16 @@ QCoro::Task<S3StreamedResponse> sendHttp(QNetworkAccessManager& manager, S3Reque
         reply = manager.sendCustomRequest(httpRequest, verb);
     }
     std::unique_ptr<QNetworkReply, ReplyDiscarder> guard(reply);
-    if (onProgress)
-        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, onProgress);
+    if (onProgress) {
+        // Qt reports (0, 0) once more when the upload is done; only growth is progress.
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                         [onProgress, reported = qint64(-1)](qint64 sent, qint64 total) mutable {
+                             if (sent <= reported)
+                                 return;
+                             reported = sent;
+                             onProgress(sent, total);
+                         });
+    }
     if (cancelToken)
         QObject::connect(cancelToken.get(), &S3CancelToken::cancelled, reply, &QNetworkReply::abort);
 

@@ -158,7 +158,7 @@ QNetworkAccessManager& threadNetworkAccessManager();
 QByteArray encodeQueries(const S3Queries& queries);
 // RFC 3986 query component: unreserved stay, space "+" (when spaceAsPlus), rest %XX upper case.
 QByteArray encodeQueryComponent(const QString& text, bool spaceAsPlus = true);
-// RFC 3986 path segment: unreserved, sub-delims, ":" and "@" stay; the rest %XX upper case.
+// A URL path segment: RFC 3986 unreserved characters stay; the rest %XX upper case.
 QByteArray encodePathSegment(const QString& segment);
 
 // The request layer of one client: builds, signs and sends its requests.

@@ -93,8 +93,8 @@ TEST(S3ClientRequestBuilding, UrlStyleHostHeaderAndQuery)
         QString host;
     };
     const QList<Row> rows = {
-        {"path style with port", settingsFor("Storage.Example.com"), "photos", "a b/c+d.txt", {}, {},
-         "http://storage.example.com:9000/photos/a%20b/c+d.txt", "storage.example.com:9000"},
+        {"path style with port", settingsFor("Storage.Example.com"), "photos", "a b/c+d;(e).txt", {}, {},
+         "http://storage.example.com:9000/photos/a%20b/c%2Bd%3B%28e%29.txt", "storage.example.com:9000"},
         {"default port left out", settingsFor("storage", 443, true), "photos", {}, {}, {},
          "https://storage/photos", "storage"},
         {"no bucket", settingsFor("storage"), {}, {}, {}, {}, "http://storage:9000/", "storage:9000"},

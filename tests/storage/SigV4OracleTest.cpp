@@ -301,12 +301,6 @@ json runOracle(const json& input)
     return json::parse(result.out.toStdString());
 }
 
-std::string queryOf(const std::string& url)
-{
-    const auto mark = url.find('?');
-    return mark == std::string::npos ? std::string() : url.substr(mark + 1);
-}
-
 } // namespace
 
 TEST(SigV4Oracle, CanonicalRequestStringToSignAndSignatureMatchBotocore)
@@ -335,9 +329,7 @@ TEST(SigV4Oracle, CanonicalRequestStringToSignAndSignatureMatchBotocore)
 
         if (row.presignExpires) {
             const QByteArray url = presignedUrl(client, row.method, row.bucket, *row.object, *row.presignExpires, row.headers);
-            // Paths are encoded differently (botocore escapes sub-delimiters in the URL, we
-            // only in the canonical form); the query and the signature must be identical.
-            EXPECT_EQ(queryOf(url.toStdString()), queryOf(oracle["url"].get<std::string>()));
+            EXPECT_EQ(url.toStdString(), oracle["url"].get<std::string>());
             S3Request presigned = client.transport().buildRequest(options);
             presigned.url = url.left(url.indexOf("&X-Amz-Signature="));
             const QByteArray canonical =
