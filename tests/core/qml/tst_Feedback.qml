@@ -157,6 +157,21 @@ Item {
             verify(!button.visible)
         }
 
+        function test_swipeDownDismisses() {
+            Feedback.snack("Swipe me")
+            const bar = findByName(host.snackBar, "snackBar")
+            tryCompare(bar, "opacity", 1)
+            mouseDrag(bar, bar.width / 2, bar.height / 2, 0, bar.height)
+            tryCompare(host.snackBar, "showing", false, 1000) // well before its 4 s are up
+        }
+
+        function test_translateFromQml() {
+            compare(Feedback.translate("Queued :count item(s) for upload.", { count: 3 }), "Queued 3 item(s) for upload.")
+            compare(Feedback.translate(":name :names", { name: "A", names: "B" }), "A As")
+            compare(Feedback.translate(":name :names", { names: "B", name: "A" }), "A B")
+            compare(Feedback.translate("Unchanged :x"), "Unchanged :x")
+        }
+
         function test_toastBox() {
             const toast = host.toastBox
             Probe.toastBox("Could not open the file")

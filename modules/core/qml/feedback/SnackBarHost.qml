@@ -58,6 +58,7 @@ Item {
 
         Rectangle {
             id: bar
+            objectName: "snackBar"
 
             property bool shown: false
 
