@@ -21,6 +21,27 @@ QString core(const QString& path)
         --end;
     return path.mid(begin, end - begin);
 }
+
+// One cryptdecode run for many names (each run costs rclone's start-up and key derivation). It
+// prints "<input> \t <output>" per name and exits 0 even when a name fails, so the lines are read.
+QStringList cryptdecode(const Rclone& rclone, const QStringList& names, bool reverse)
+{
+    constexpr qsizetype maxNamesPerRun = 10; // rclone's own limit
+    QStringList outputs;
+    for (qsizetype from = 0; from < names.size(); from += maxNamesPerRun) {
+        QStringList args = {QStringLiteral("cryptdecode")};
+        if (reverse)
+            args.append(QStringLiteral("--reverse"));
+        args.append(QStringLiteral("secret:"));
+        const auto result = rclone.run(args + names.mid(from, maxNamesPerRun));
+        for (const QString& line : QString::fromUtf8(result.out).split(u'\n', Qt::SkipEmptyParts)) {
+            const qsizetype tab = line.lastIndexOf(QStringLiteral(" \t "));
+            outputs.append(tab < 0 ? line : line.mid(tab + 3));
+        }
+        EXPECT_EQ(result.exitCode, 0) << result.err.left(300).toStdString();
+    }
+    return outputs;
+}
 } // namespace
 
 TEST(RcloneNames, MatchRcloneBothWays)
@@ -31,7 +52,7 @@ TEST(RcloneNames, MatchRcloneBothWays)
     const Rclone rclone(password, folder.path());
     const QByteArray key = deriveRcloneKey(password.toUtf8());
 
-    const QString paths[] = {
+    const QStringList paths = {
         QStringLiteral("file.txt"),
         QStringLiteral("dir/sub folder/file name.txt"),
         QStringLiteral("Ünïcødé/日本語/файл 📷.jpg"),
@@ -44,13 +65,25 @@ TEST(RcloneNames, MatchRcloneBothWays)
         QString(2047, 'l'),
         QString(1023, QChar(0x00E9)) + 'x', // 2047 UTF-8 bytes of two-byte characters
     };
-    for (const QString& path : paths) {
-        SCOPED_TRACE(path.left(60).toStdString());
-        const QString ours = encryptPathSegments(path, key);
-        const QString theirs = rclone.encryptName(core(path));
-        EXPECT_EQ(core(ours), theirs);
-        EXPECT_EQ(rclone.decryptName(core(ours)), core(path));
-        EXPECT_EQ(decryptPathSegments(theirs, key), core(path));
-        EXPECT_EQ(decryptPathSegments(ours, key), path);
+    QStringList cores;
+    for (const QString& path : paths)
+        cores.append(core(path));
+    const QStringList theirs = cryptdecode(rclone, cores, true);
+    QStringList ours;
+    for (const QString& path : paths)
+        ours.append(encryptPathSegments(path, key));
+    QStringList oursCores;
+    for (const QString& path : ours)
+        oursCores.append(core(path));
+    const QStringList theirPlain = cryptdecode(rclone, oursCores, false);
+    ASSERT_EQ(theirs.size(), cores.size());
+    ASSERT_EQ(theirPlain.size(), cores.size());
+
+    for (qsizetype i = 0; i < cores.size(); ++i) {
+        SCOPED_TRACE(paths[i].left(60).toStdString());
+        EXPECT_EQ(oursCores[i], theirs[i]);
+        EXPECT_EQ(theirPlain[i], cores[i]);
+        EXPECT_EQ(decryptPathSegments(theirs[i], key), cores[i]);
+        EXPECT_EQ(decryptPathSegments(ours[i], key), paths[i]);
     }
 }
