@@ -187,9 +187,17 @@ struct ReplyDiscarder {
     void operator()(QNetworkReply* reply) const { discardReply(reply); }
 };
 
+// Status and headers are in and final: a redirect with a Location is not, Qt follows it on the
+// same reply (and finishes with an error past the redirect limit).
 bool headReady(QNetworkReply* reply)
 {
-    return reply->isFinished() || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (reply->isFinished())
+        return true;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return false;
+    static const QList<int> redirects = {301, 302, 303, 307, 308};
+    return !(redirects.contains(status.toInt()) && reply->hasRawHeader("Location"));
 }
 
 // Resumes once the reply's status and headers are in, or it has finished (failed).

@@ -274,3 +274,31 @@ TEST(S3ClientWire, ProxyPrefixCarriesTheSignedUrl)
     EXPECT_EQ(proxy.requests()[0].target, "/proxy?apiurl=http://storage:9000/photos?list-type=2%26prefix=x");
     EXPECT_EQ(proxy.requests()[0].headers.value("host"), "127.0.0.1:" + QByteArray::number(proxy.port()));
 }
+
+TEST(S3ClientWire, RedirectsAreFollowedUpToFive)
+{
+    LoopbackServer server([](const LoopbackServer::Request& request) {
+        const int hop = request.target.mid(request.target.lastIndexOf('=') + 1).toInt();
+        if (!request.target.contains("hop=") || (request.target.contains("stop") && hop >= 3))
+            return reply(200, "OK", "arrived");
+        LoopbackServer::Response redirect = reply(307, "Temporary Redirect", {});
+        const QByteArray base = request.target.left(request.target.indexOf('?'));
+        const QByteArray mode = request.target.contains("stop") ? "stop" : "loop";
+        redirect.headers.append({"Location", base + "?mode=" + mode + "&hop=" + QByteArray::number(hop + 1)});
+        return redirect;
+    });
+    S3RequestOptions options = getObject();
+    options.queries = {{"mode", "stop"}, {"hop", "0"}};
+    const S3Response arrived = test::run(clientFor(server).sendRequest(options));
+    EXPECT_EQ(arrived.statusCode, 200);
+    EXPECT_EQ(arrived.bodyBytes, "arrived");
+
+    options.queries = {{"mode", "loop"}, {"hop", "0"}};
+    EXPECT_THROW(test::run(clientFor(server).sendRequest(options)), S3NetworkError);
+    // The first request and five redirects were followed, no sixth.
+    QByteArrayList targets;
+    for (const auto& request : server.requests())
+        targets.append(request.target);
+    EXPECT_TRUE(targets.contains("/photos/k.txt?mode=loop&hop=5")) << targets.join(' ').toStdString();
+    EXPECT_FALSE(targets.contains("/photos/k.txt?mode=loop&hop=6")) << targets.join(' ').toStdString();
+}

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "storage/Presign.h"
 #include "storage/PresignObjectUrl.h"
+#include "storage/S3ClientFactory.h"
 #include "storage/S3Client.h"
 #include "storage/SigV4.h"
 
@@ -259,4 +260,26 @@ TEST(SigningSecrets, AreMaskedInTexts)
     EXPECT_FALSE(masked.contains(url.mid(url.indexOf("X-Amz-Signature=") + 16)));
     EXPECT_TRUE(masked.contains("X-Amz-Signature=***"));
     EXPECT_TRUE(masked.contains("server replied: Forbidden"));
+}
+
+TEST(S3ClientFactory, ClientsComeFromTheProfilesConnectionFields)
+{
+    StorageProfile profile = profileFor({});
+    profile.port = 9443;
+    profile.useSSL = true;
+    const S3Client client = createS3Client(profile, "https://proxy.example/?apiurl=", true);
+    EXPECT_EQ(client.endpoint(), "storage");
+    EXPECT_EQ(client.port(), 9443);
+    EXPECT_TRUE(client.useSSL());
+    EXPECT_EQ(client.accessKey(), profile.keyId);
+    EXPECT_EQ(client.secretKey(), profile.applicationKey);
+    EXPECT_EQ(client.region(), "us-east-1");
+    EXPECT_EQ(client.settings().proxyPrefix, "https://proxy.example/?apiurl=");
+    EXPECT_TRUE(client.transport().sendPartMd5());
+    EXPECT_FALSE(createS3Client(profile).transport().sendPartMd5());
+
+    profile.host.reset();
+    EXPECT_THROW(createS3Client(profile), StorageProfileError);
+    profile.host = "bad host:1";
+    EXPECT_THROW(createS3Client(profile), InvalidEndpointError);
 }
