@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/S3XmlDocument.h"
 #include "storage/S3XmlModels.h"
 
 #include <QByteArray>
