@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QCoro/QCoroNetworkReply>
 #include <coroutine>
+#include <stdexcept>
 
 namespace tessary {
 
@@ -317,6 +318,8 @@ void S3StreamedResponse::DeleteLater::operator()(QNetworkReply* reply) const
 QCoro::Task<QByteArray> S3StreamedResponse::readAll()
 {
     QNetworkReply* reply = reply_.get();
+    if (!reply)
+        throw std::logic_error("S3StreamedResponse holds no reply");
     QByteArray body = reply->readAll();
     while (!reply->isFinished()) {
         co_await qCoro(reply).waitForReadyRead(-1);
