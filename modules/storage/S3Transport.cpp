@@ -207,6 +207,13 @@ struct HeadAwaiter {
     QMetaObject::Connection metaData;
     QMetaObject::Connection finished;
 
+    // A coroutine destroyed while waiting must not be resumed by the reply it aborts.
+    ~HeadAwaiter()
+    {
+        QObject::disconnect(metaData);
+        QObject::disconnect(finished);
+    }
+
     bool await_ready() const { return headReady(reply); }
     void await_suspend(std::coroutine_handle<> handle)
     {

@@ -9,6 +9,10 @@
 #include "support/LoopbackServer.h"
 
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QThread>
+#include <array>
+#include <atomic>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -301,4 +305,42 @@ TEST(S3ClientWire, RedirectsAreFollowedUpToFive)
         targets.append(request.target);
     EXPECT_TRUE(targets.contains("/photos/k.txt?mode=loop&hop=5")) << targets.join(' ').toStdString();
     EXPECT_FALSE(targets.contains("/photos/k.txt?mode=loop&hop=6")) << targets.join(' ').toStdString();
+}
+
+// Upload workers send from their own threads: each gets its own network access manager, made on
+// first use and released with the thread.
+TEST(S3ClientWire, WorkerThreadsSendThroughTheirOwnManager)
+{
+    LoopbackServer server([](const LoopbackServer::Request&) { return reply(200, "OK", "from worker"); });
+    const S3Client client = clientFor(server);
+    struct Outcome {
+        QNetworkAccessManager* manager = nullptr;
+        QByteArray body;
+        bool managerGone = false;
+    };
+    std::array<Outcome, 2> outcomes;
+    std::array<std::atomic_bool, 2> done{};
+    QList<QThread*> threads;
+    for (int i = 0; i < 2; ++i) {
+        QThread* thread = QThread::create([&, i] {
+            // A copy per thread: a client is used from one thread at a time.
+            const S3Client own = client;
+            outcomes[i].manager = &threadNetworkAccessManager();
+            QObject::connect(outcomes[i].manager, &QObject::destroyed, [&, i] { outcomes[i].managerGone = true; });
+            outcomes[i].body = test::run(own.sendRequest(getObject())).bodyBytes;
+        });
+        QObject::connect(thread, &QThread::finished, [&, i] { done[i] = true; });
+        threads.append(thread);
+        thread->start();
+    }
+    test::waitUntil([&] { return done[0] && done[1]; });
+    for (QThread* thread : threads) {
+        thread->wait();
+        delete thread;
+    }
+    EXPECT_EQ(outcomes[0].body, "from worker");
+    EXPECT_EQ(outcomes[1].body, "from worker");
+    EXPECT_NE(outcomes[0].manager, outcomes[1].manager);
+    EXPECT_NE(outcomes[0].manager, &threadNetworkAccessManager());
+    EXPECT_TRUE(outcomes[0].managerGone && outcomes[1].managerGone);
 }
