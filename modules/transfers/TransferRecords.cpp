@@ -1,0 +1,333 @@
+#include "transfers/TransferRecords.h"
+
+#include "platform/Platform.h"
+#include "storage/SigV4.h"
+
+#include <QFileInfo>
+#include <array>
+#include <cmath>
+
+namespace tessary {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::array statusNames{
+    std::pair{TransferQueueStatus::waiting, "waiting"},
+    std::pair{TransferQueueStatus::stopped, "stopped"},
+    std::pair{TransferQueueStatus::inProgress, "inProgress"},
+    std::pair{TransferQueueStatus::completed, "completed"},
+    std::pair{TransferQueueStatus::error, "error"},
+};
+
+constexpr std::array typeNames{
+    std::pair{FileTransferType::upload, "upload"},
+    std::pair{FileTransferType::download, "download"},
+    std::pair{FileTransferType::sync_upload, "sync_upload"},
+    std::pair{FileTransferType::sync_download, "sync_download"},
+    std::pair{FileTransferType::offline, "offline"},
+    std::pair{FileTransferType::backup, "backup"},
+};
+
+template<typename Enum, std::size_t N>
+QString nameOf(const std::array<std::pair<Enum, const char*>, N>& names, Enum value)
+{
+    for (const auto& [candidate, name] : names) {
+        if (candidate == value)
+            return QString::fromLatin1(name);
+    }
+    throw std::logic_error("enum value without a name");
+}
+
+Json textOrNull(const std::optional<QString>& value)
+{
+    return value ? Json(value->toStdString()) : Json(nullptr);
+}
+
+[[noreturn]] void failMember(const char* key, const char* expected)
+{
+    throw TransferRecordError(std::string("Stored transfer member \"") + key + "\" is not " + expected);
+}
+
+const Json* member(const Json& json, const char* key)
+{
+    if (!json.is_object())
+        throw TransferRecordError("Stored transfer record is not a JSON object");
+    const auto it = json.find(key);
+    return it == json.end() || it->is_null() ? nullptr : &*it;
+}
+
+std::optional<QString> optionalText(const Json& json, const char* key)
+{
+    const Json* value = member(json, key);
+    if (!value)
+        return std::nullopt;
+    if (!value->is_string())
+        failMember(key, "a text");
+    return QString::fromStdString(value->get<std::string>());
+}
+
+QString requiredText(const Json& json, const char* key)
+{
+    auto value = optionalText(json, key);
+    if (!value)
+        failMember(key, "a text");
+    return *value;
+}
+
+std::optional<qint64> optionalInteger(const Json& json, const char* key)
+{
+    const Json* value = member(json, key);
+    if (!value)
+        return std::nullopt;
+    if (!value->is_number_integer())
+        failMember(key, "an integer");
+    return value->get<qint64>();
+}
+
+std::optional<QDateTime> optionalDate(const Json& json, const char* key)
+{
+    const auto text = optionalText(json, key);
+    if (!text)
+        return std::nullopt;
+    const QDateTime time = QDateTime::fromString(*text, Qt::ISODateWithMs);
+    if (!time.isValid())
+        failMember(key, "an ISO 8601 date");
+    return time;
+}
+
+// The members both kinds of transfer write first, in the stored order.
+Json baseJson(const Transfer& transfer, Json fileEntry, const std::optional<QString>& fingerprint,
+              const QString& taskId)
+{
+    Json json;
+    json["fileEntry"] = std::move(fileEntry);
+    json["progress"] = transfer.progress.toJson();
+    json["status"] = transferQueueStatusName(transfer.status).toStdString();
+    json["fingerprint"] = textOrNull(fingerprint);
+    json["taskId"] = taskId.toStdString();
+    json["backendError"] = transfer.backendError ? transfer.backendError->toJson() : Json(nullptr);
+    return json;
+}
+
+TransferQueueStatus storedStatus(const Json& json)
+{
+    const Json* value = member(json, "status");
+    if (value && !value->is_string())
+        throw TransferRecordError("Invalid TransferQueueStatusValue: " + value->dump());
+    return transferQueueStatusFromName(optionalText(json, "status"));
+}
+
+} // namespace
+
+QString transferQueueStatusName(TransferQueueStatus status)
+{
+    return nameOf(statusNames, status);
+}
+
+QString transferQueueStatusText(TransferQueueStatus status)
+{
+    return QStringLiteral("TransferQueueStatus.") + transferQueueStatusName(status);
+}
+
+TransferQueueStatus transferQueueStatusFromName(const std::optional<QString>& name)
+{
+    if (name) {
+        for (const auto& [status, candidate] : statusNames) {
+            if (*name == QLatin1String(candidate))
+                return status;
+        }
+    }
+    throw TransferRecordError(("Invalid TransferQueueStatusValue: " + name.value_or(QStringLiteral("null")))
+                                  .toStdString());
+}
+
+QString fileTransferTypeName(FileTransferType type)
+{
+    return nameOf(typeNames, type);
+}
+
+QString fileTransferTypeText(FileTransferType type)
+{
+    return QStringLiteral("FileTransferType.") + fileTransferTypeName(type);
+}
+
+LocalFileRef::LocalFileRef(std::optional<QString> filePath, std::optional<QString> parent)
+    : path(std::move(filePath)), parentId(std::move(parent))
+{
+    if (!path)
+        return;
+    name = QFileInfo(*path).fileName();
+    if (fileExists())
+        computeUploadFingerprint(*this);
+}
+
+bool LocalFileRef::fileExists() const
+{
+    return path && QFileInfo(*path).isFile();
+}
+
+std::optional<qint64> LocalFileRef::size()
+{
+    if (cachedSize)
+        return cachedSize;
+    if (Platform::isWeb() || !fileExists())
+        return std::nullopt;
+    cachedSize = QFileInfo(*path).size();
+    return cachedSize;
+}
+
+Json LocalFileRef::toJson() const
+{
+    Json json;
+    json["name"] = name.toStdString();
+    json["path"] = textOrNull(path);
+    json["parentId"] = textOrNull(parentId);
+    return json;
+}
+
+void computeUploadFingerprint(LocalFileRef& ref)
+{
+    if (!ref.path)
+        throw std::logic_error("computeUploadFingerprint needs a local file path");
+    ref.fingerprint = sha256Hex((QStringLiteral("upload|") + *ref.path).toUtf8());
+}
+
+LocalFileRef localFileRefFromJson(const Json& json)
+{
+    LocalFileRef ref(optionalText(json, "path"), optionalText(json, "parentId"));
+    if (auto name = optionalText(json, "name"))
+        ref.name = *name;
+    return ref;
+}
+
+TransferProgress TransferProgress::init(qint64 total, std::optional<int> percentage)
+{
+    TransferProgress progress;
+    progress.percentage = percentage.value_or(0);
+    const double done = std::floor(progress.percentage / 100.0 * static_cast<double>(total));
+    progress.bytesLeft = total - static_cast<qint64>(done);
+    return progress;
+}
+
+Json TransferProgress::toJson() const
+{
+    Json json;
+    json["percentage"] = percentage;
+    json["bytesLeft"] = bytesLeft;
+    return json;
+}
+
+UploadTransfer::UploadTransfer(LocalFileRef ref, QString task, QString version, Options options)
+    : fileUpload(std::move(ref)), taskId(std::move(task)), type(options.type)
+{
+    appVersion = std::move(version);
+    progress = TransferProgress::init(fileUpload.size().value_or(0));
+    status = options.status.value_or(TransferQueueStatus::waiting);
+    cancelToken = std::move(options.cancelToken);
+    profile = std::move(options.profile);
+}
+
+Json UploadTransfer::toJson() const
+{
+    Json json = baseJson(*this, nullptr, fileUpload.fingerprint, taskId);
+    json["fileUpload"] = fileUpload.toJson();
+    json["type"] = "upload";
+    return json;
+}
+
+DownloadTransfer::DownloadTransfer(RemoteEntry entry, QString fileFingerprint, QString task, Options options)
+    : fileEntry(std::move(entry)), fingerprint(std::move(fileFingerprint)), taskId(std::move(task)),
+      type(options.type)
+{
+    if (!fileEntry.fileSize)
+        throw TransferRecordError("A download needs the entry's file size");
+    progress = TransferProgress::init(*fileEntry.fileSize);
+    status = options.status.value_or(TransferQueueStatus::inProgress);
+    cancelToken = std::move(options.cancelToken);
+}
+
+Json DownloadTransfer::toJson() const
+{
+    Json json = baseJson(*this, fileEntry.toJson(), fingerprint, taskId);
+    json["type"] = "download";
+    return json;
+}
+
+Transfer& transferBase(AnyTransfer& transfer)
+{
+    return std::visit([](Transfer& t) -> Transfer& { return t; }, transfer);
+}
+
+const Transfer& transferBase(const AnyTransfer& transfer)
+{
+    return std::visit([](const Transfer& t) -> const Transfer& { return t; }, transfer);
+}
+
+QString transferName(const AnyTransfer& transfer)
+{
+    if (const auto* upload = std::get_if<UploadTransfer>(&transfer))
+        return upload->fileUpload.name;
+    return std::get<DownloadTransfer>(transfer).fileEntry.name.value_or(QString());
+}
+
+std::optional<qint64> transferSize(AnyTransfer& transfer)
+{
+    if (auto* upload = std::get_if<UploadTransfer>(&transfer))
+        return upload->fileUpload.size();
+    return std::get<DownloadTransfer>(transfer).fileEntry.fileSize;
+}
+
+FileTransferType transferType(const AnyTransfer& transfer)
+{
+    return std::visit([](const auto& t) { return t.type; }, transfer);
+}
+
+Json transferToJson(const AnyTransfer& transfer)
+{
+    return std::visit([](const auto& t) { return t.toJson(); }, transfer);
+}
+
+UploadTransfer uploadTransferFromJson(const Json& json, const QString& appVersion)
+{
+    const Json* fileUpload = member(json, "fileUpload");
+    if (!fileUpload)
+        failMember("fileUpload", "an object");
+    UploadTransfer::Options options;
+    options.status = storedStatus(json);
+    return UploadTransfer(localFileRefFromJson(*fileUpload), requiredText(json, "taskId"), appVersion, options);
+}
+
+DownloadTransfer downloadTransferFromJson(const Json& json)
+{
+    const Json* fileEntry = member(json, "fileEntry");
+    if (!fileEntry)
+        failMember("fileEntry", "an object");
+    DownloadTransfer::Options options;
+    options.status = storedStatus(json);
+    if (optionalText(json, "type") == QStringLiteral("offline"))
+        options.type = FileTransferType::offline;
+    return DownloadTransfer(fileEntryFromJson(*fileEntry), requiredText(json, "fingerprint"),
+                            requiredText(json, "taskId"), options);
+}
+
+RemoteEntry fileEntryFromJson(const Json& json)
+{
+    RemoteEntry entry;
+    entry.id = requiredText(json, "id");
+    entry.name = optionalText(json, "name");
+    entry.filePath = optionalText(json, "filePath");
+    entry.fileSize = optionalInteger(json, "file_size");
+    entry.parentId = optionalText(json, "parent_id");
+    entry.createdAt = optionalDate(json, "created_at");
+    entry.updatedAt = optionalDate(json, "updated_at");
+    entry.type = requiredText(json, "type");
+    entry.downloadFingerprint = optionalText(json, "download_fingerprint");
+    entry.fullUrl = optionalText(json, "fullUrl");
+    entry.lastVersionId = optionalText(json, "lastVersionId");
+    entry.deleteMarkerVersionId = optionalText(json, "deleteMarkerVersionId");
+    return entry;
+}
+
+} // namespace tessary

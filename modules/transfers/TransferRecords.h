@@ -1,0 +1,176 @@
+#pragma once
+
+#include "browser/RemoteEntry.h"
+#include "storage/AppError.h"
+#include "storage/StorageProfile.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <variant>
+
+namespace tessary {
+
+class S3CancelToken;
+class UploadTaskChannel; // the message channel of an upload running in a worker (upload runner)
+
+// A stored transfer that cannot be read back: a missing or wrongly typed member, an unknown status.
+class TransferRecordError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class TransferQueueStatus { waiting, stopped, inProgress, completed, error };
+
+// The stored name ("inProgress") and the text form ("TransferQueueStatus.inProgress").
+QString transferQueueStatusName(TransferQueueStatus status);
+QString transferQueueStatusText(TransferQueueStatus status);
+// Throws TransferRecordError "Invalid TransferQueueStatusValue: " + text ("null" for none).
+TransferQueueStatus transferQueueStatusFromName(const std::optional<QString>& name);
+
+enum class FileTransferType { upload, download, sync_upload, sync_download, offline, backup };
+
+QString fileTransferTypeName(FileTransferType type);
+// "FileTransferType." + the name.
+QString fileTransferTypeText(FileTransferType type);
+
+// The local file an upload reads.
+struct LocalFileRef {
+    LocalFileRef() = default;
+    // Sets the name to the path's last component and computes the fingerprint when the file
+    // exists now.
+    explicit LocalFileRef(std::optional<QString> path, std::optional<QString> parentId = std::nullopt);
+
+    std::optional<QString> path;     // absent for an upload fed from a byte stream
+    std::optional<QString> parentId; // remote prefix ending with "/"
+    QString name;
+    std::optional<QString> fingerprint;
+    std::optional<qint64> cachedSize;
+
+    // cachedSize when known, else the file's length (then remembered), else nothing (no file;
+    // nothing on the web either).
+    std::optional<qint64> size();
+    bool fileExists() const;
+
+    // {"name", "path", "parentId"}, absent values as null.
+    nlohmann::ordered_json toJson() const;
+
+    bool operator==(const LocalFileRef&) const = default;
+};
+
+// Sets ref.fingerprint to the hex SHA-256 of "upload|" + ref.path. ref must have a path.
+void computeUploadFingerprint(LocalFileRef& ref);
+// Reads "path", "parentId" and, when present, "name"; the fingerprint is computed anew.
+LocalFileRef localFileRefFromJson(const nlohmann::ordered_json& json);
+
+struct TransferProgress {
+    int percentage = 0;
+    qint64 bytesLeft = 0;
+    // Only in the messages of a worker upload.
+    std::optional<QString> fingerprint;
+    bool done = false;
+    std::optional<AppError> error;
+
+    // bytesLeft = total - floor(percentage / 100 * total), in double precision.
+    static TransferProgress init(qint64 total, std::optional<int> percentage = std::nullopt);
+
+    nlohmann::ordered_json toJson() const;
+
+    // Two progress values are the same update when percentage and bytesLeft agree.
+    bool operator==(const TransferProgress& other) const
+    {
+        return percentage == other.percentage && bytesLeft == other.bytesLeft;
+    }
+};
+
+// What both kinds of transfer carry.
+struct Transfer {
+    TransferProgress progress;
+    TransferQueueStatus status = TransferQueueStatus::waiting;
+    std::optional<AppError> backendError;
+    QString appVersion; // becomes the x-amz-meta-tessary value of the upload
+    // Not stored: the handles of a running transfer.
+    std::shared_ptr<S3CancelToken> cancelToken;
+    std::optional<StorageProfile> profile;            // set on the copy run by a worker
+    std::shared_ptr<UploadTaskChannel> taskChannel;    // set once a worker task runs it
+};
+
+struct UploadTransfer : Transfer {
+    struct Options {
+        std::optional<TransferQueueStatus> status;
+        std::shared_ptr<S3CancelToken> cancelToken;
+        std::optional<StorageProfile> profile;
+        FileTransferType type = FileTransferType::upload;
+    };
+
+    UploadTransfer() = default;
+    // Progress starts at 0 % of the file's size (0 when unknown); status defaults to waiting.
+    UploadTransfer(LocalFileRef fileUpload, QString taskId, QString appVersion, Options options);
+    UploadTransfer(LocalFileRef fileUpload, QString taskId, QString appVersion)
+        : UploadTransfer(std::move(fileUpload), std::move(taskId), std::move(appVersion), Options{}) {}
+
+    LocalFileRef fileUpload;
+    QString taskId;
+    FileTransferType type = FileTransferType::upload;
+
+    // A direct upload of folder sync or the media backup: its taskId is the local path and its
+    // parentId a plain folder path, so it must never run through the upload queue, whose worker
+    // takes the parentId for an object key. Stored with the same JSON as a queued upload, so it is
+    // told apart by this rule alone.
+    bool isDirectUpload() const { return fileUpload.path && taskId == *fileUpload.path; }
+
+    nlohmann::ordered_json toJson() const;
+};
+
+struct DownloadTransfer : Transfer {
+    struct Options {
+        std::optional<TransferQueueStatus> status;
+        std::shared_ptr<S3CancelToken> cancelToken;
+        FileTransferType type = FileTransferType::download;
+    };
+
+    DownloadTransfer() = default;
+    // The entry must have a file_size (TransferRecordError otherwise); status defaults to
+    // inProgress.
+    DownloadTransfer(RemoteEntry fileEntry, QString fingerprint, QString taskId, Options options);
+    DownloadTransfer(RemoteEntry fileEntry, QString fingerprint, QString taskId)
+        : DownloadTransfer(std::move(fileEntry), std::move(fingerprint), std::move(taskId), Options{}) {}
+
+    RemoteEntry fileEntry;
+    QString fingerprint;
+    QString taskId;
+    FileTransferType type = FileTransferType::download;
+
+    // Written with "type": "download" whatever the kind.
+    nlohmann::ordered_json toJson() const;
+};
+
+// A value of the transfer map: one of the two records.
+using AnyTransfer = std::variant<UploadTransfer, DownloadTransfer>;
+
+Transfer& transferBase(AnyTransfer& transfer);
+const Transfer& transferBase(const AnyTransfer& transfer);
+QString transferName(const AnyTransfer& transfer);
+// An upload's file size, a download's entry file_size.
+std::optional<qint64> transferSize(AnyTransfer& transfer);
+FileTransferType transferType(const AnyTransfer& transfer);
+nlohmann::ordered_json transferToJson(const AnyTransfer& transfer);
+
+// appVersion is the running application's: it is not part of the stored form. Progress and
+// backendError are not read back.
+UploadTransfer uploadTransferFromJson(const nlohmann::ordered_json& json, const QString& appVersion);
+DownloadTransfer downloadTransferFromJson(const nlohmann::ordered_json& json);
+// The stored "fileEntry": "id" and "type" required, the rest optional; "is_folder" is not read.
+RemoteEntry fileEntryFromJson(const nlohmann::ordered_json& json);
+
+// How an S3 upload or download reports to whoever started it.
+enum class TransferEventCode { progress = 2, done = 3, failed = 4 };
+// progress: value 0 to 100; done: value 100; failed: the error. (The third argument of the
+// original protocol is always empty and is left out.)
+using TransferEventCallback =
+    std::function<void(TransferEventCode code, std::optional<int> value, const std::optional<AppError>& error)>;
+
+} // namespace tessary
