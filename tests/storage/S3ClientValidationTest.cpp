@@ -7,6 +7,8 @@
 #include "storage/S3Client.h"
 #include "storage/SigV4.h"
 
+#include <QBuffer>
+#include <QProcess>
 #include <QTimeZone>
 #include <QUrlQuery>
 #include <functional>
@@ -174,6 +176,19 @@ TEST(S3ClientPayloadHash, HashedOnlyWithCredentialsOverPlainHttp)
     EXPECT_EQ(hashFor(anonymous), "UNSIGNED-PAYLOAD");
     options.body = {};
     EXPECT_EQ(hashFor(settingsFor("storage")), sha256Hex({}));
+
+    // A device is hashed from its position and put back there; one that cannot be read twice
+    // goes unsigned.
+    QByteArray bytes = "skip:payload";
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    buffer.seek(5);
+    options.body = S3Body::fromDevice(&buffer, 7);
+    EXPECT_EQ(hashFor(settingsFor("storage")), sha256Hex("payload"));
+    EXPECT_EQ(buffer.pos(), 5);
+    QProcess sequential;
+    options.body = S3Body::fromDevice(&sequential, 7);
+    EXPECT_EQ(hashFor(settingsFor("storage")), "UNSIGNED-PAYLOAD");
 }
 
 namespace {
