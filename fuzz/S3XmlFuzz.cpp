@@ -1,10 +1,12 @@
 // Feeds arbitrary bytes to every S3 reply reader: each must return a model or throw S3XmlError,
-// never crash, hang, leak or throw anything else.
+// never crash, hang, leak or throw anything else. The same bytes, taken as an object key, must
+// come back unchanged through the DeleteObjects body whenever XML can carry them.
 #include "storage/S3XmlDocument.h"
 #include "storage/S3XmlReplies.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -16,6 +18,30 @@ void tryParse(Parse parse, const QByteArray& body)
     } catch (const tessary::S3XmlError&) {
         // The expected outcome for malformed input.
     }
+}
+
+// XML 1.0 can carry tab, line feed, carriage return and the characters from U+0020 on, except
+// surrogates and U+FFFE/U+FFFF.
+bool xmlCanCarry(const QString& text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
+            || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+void checkKeyRoundTrip(const QByteArray& bytes)
+{
+    const QString key = QString::fromUtf8(bytes);
+    if (key.isEmpty() || !xmlCanCarry(key))
+        return;
+    const tessary::DeleteObjectsRequest request{{{key, std::nullopt}}, true};
+    const tessary::S3XmlElement root = tessary::parseS3Xml(request.toXml());
+    if (root.children.at(0).requiredText(QStringLiteral("Key")) != key)
+        std::abort();
 }
 
 } // namespace
@@ -30,5 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tryParse(tessary::parseListMultipartUploadsPage, body);
     tryParse(tessary::parseCopyObjectResult, body);
     tryParse(tessary::parseDeleteObjectErrors, body);
+    checkKeyRoundTrip(body);
     return 0;
 }

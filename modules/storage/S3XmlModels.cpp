@@ -35,9 +35,11 @@ QString listText(const QList<T>& items)
     return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
+// Text content escaped for XML. A carriage return is written as a character reference: a raw
+// one reaches the server's parser as a line feed and would name another key.
 QString escaped(const QString& value)
 {
-    return value.toHtmlEscaped();
+    return value.toHtmlEscaped().replace(QLatin1Char('\r'), QLatin1String("&#13;"));
 }
 
 } // namespace

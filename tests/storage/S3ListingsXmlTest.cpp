@@ -177,6 +177,9 @@ TEST(S3XmlModels, DeleteBodyIsExactAndEscaped)
     request = DeleteObjectsRequest{{{QString::fromUtf8("a&b<c\"ü.txt"), std::nullopt}}, std::nullopt};
     EXPECT_EQ(request.toXml(), QString::fromUtf8("<Delete><Object><Key>a&amp;b&lt;c&quot;ü.txt</Key></Object></Delete>")
                                    .toUtf8());
+    request = DeleteObjectsRequest{{{"line\r\nbreak", std::nullopt}}, std::nullopt};
+    EXPECT_EQ(request.toXml(), "<Delete><Object><Key>line&#13;\nbreak</Key></Object></Delete>");
+    EXPECT_EQ(parseS3Xml(request.toXml()).children.at(0).requiredText("Key"), "line\r\nbreak");
     request.quiet = false;
     EXPECT_TRUE(request.toXml().endsWith("<Quiet>FALSE</Quiet></Delete>"));
 }
