@@ -11,9 +11,10 @@ function(tessary_module name)
   set_property(GLOBAL APPEND PROPERTY TESSARY_MODULE_TARGETS tessary_${name})
   add_library(tessary_${name} STATIC ${sources})
   target_include_directories(tessary_${name} PUBLIC ${PROJECT_SOURCE_DIR}/modules)
-  # What every module uses: Qt's core and network, coroutines, JSON and OpenSSL's hashes.
-  target_link_libraries(tessary_${name} PUBLIC Qt6::Core Qt6::Network QCoro6::Core QCoro6::Network
-    nlohmann_json::nlohmann_json OpenSSL::Crypto ${ARG_DEPS})
+  # What every module uses: Qt's core, network, GUI and QML types (headers of one module reach
+  # the others, so they share include paths), coroutines, JSON and OpenSSL's hashes.
+  target_link_libraries(tessary_${name} PUBLIC Qt6::Core Qt6::Network Qt6::Gui Qt6::Qml Qt6::Quick
+    QCoro6::Core QCoro6::Network QCoro6::Qml nlohmann_json::nlohmann_json OpenSSL::Crypto ${ARG_DEPS})
   file(GLOB_RECURSE qml_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/qml
     ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.qml ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.js
     ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.svg ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.json)
