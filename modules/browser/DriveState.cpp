@@ -19,4 +19,9 @@ QCoro::Task<> DriveState::reload()
     co_return;
 }
 
+void DriveState::clearForProfileChange()
+{
+    // The listing and the location arrive with the browser; until then there is nothing to clear.
+}
+
 } // namespace tessary

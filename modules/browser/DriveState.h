@@ -23,6 +23,8 @@ public:
 
     // Clears the selection and the listing, then loads the current location again.
     QCoro::Task<> reload();
+    // A profile change: empties the listing and clears the current location, without notifying.
+    void clearForProfileChange();
 
 private:
     DriveService& driveService_;

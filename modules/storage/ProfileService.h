@@ -1,14 +1,66 @@
 #pragma once
 
+#include "storage/StorageProfile.h"
+
 #include <QObject>
+#include <QString>
+#include <QCoro/QCoroTask>
+#include <functional>
 
 namespace tessary {
 
-// Validates, tests and activates storage profiles. busy is set while an account form works.
+class AppRoot;
+class AppSettings;
+class AppStateScope;
+class Services;
+
+// What activating a profile stops, reloads and restarts: each step reaches the app's real service
+// (from the provider tree, the app-state scope and the root). Screens build one from the objects
+// they were given; tests derive from it to record the order of the steps.
+class ProfileActivationSteps {
+public:
+    // navigate replaces the current location of the root navigation.
+    ProfileActivationSteps(Services& services, AppStateScope& scope, AppRoot& root,
+                           std::function<void(const QString&)> navigate);
+    virtual ~ProfileActivationSteps();
+
+    virtual AppSettings& appSettings();
+    // BackupService.cancel, then BackupService.resetState (called on Android and iOS only).
+    virtual void stopBackup();
+    // Cancels every directory-watcher subscription of the sync runner.
+    virtual QCoro::Task<> cancelSyncWatchers();
+    virtual void clearEntryCache();
+    // Empties the browser's listing and clears its location, without notifying.
+    virtual void clearBrowserState();
+    virtual QCoro::Task<> initAccountService();
+    // Starts TransferManager.loadTransfers, TransferManager.loadWaitingQueue and then
+    // OfflineFilesStore.loadOfflineIds without waiting for them (each reports its own failure).
+    virtual void startQueueLoads();
+    virtual void scheduleBackupOnResume();
+    virtual QCoro::Task<> startSyncWatchers();
+    // Schedules the sync of every enabled folder pair; returns before the syncs run.
+    virtual void restartSyncForProfile();
+    virtual void navigate(const QString& location);
+
+protected:
+    ProfileActivationSteps() = default;
+
+private:
+    Services* services_ = nullptr;
+    AppStateScope* scope_ = nullptr;
+    AppRoot* root_ = nullptr;
+    std::function<void(const QString&)> navigate_;
+};
+
+// Validates, tests and activates storage profiles. Created once at start-up; busy is set while an
+// account form works (the connect screen disables its actions meanwhile).
 class ProfileService : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool busy READ busy WRITE setBusy NOTIFY changed)
 public:
+    // The limit on the whole bucket read test.
+    static constexpr int readTestTimeLimitSeconds = 5;
+
     ProfileService() = default;
 
     bool busy() const { return busy_; }
@@ -17,6 +69,28 @@ public:
         busy_ = busy;
         Q_EMIT changed();
     }
+
+    // Normalises the profile's endpoint and reads the bucket's read-test object (a missing object
+    // proves the key pair reaches the bucket). Completes with the normalised profile, or throws an
+    // AppError whose errors hold "endpoint" = what went wrong. A region error that names the
+    // bucket's region is retried once with that region.
+    static QCoro::Task<StorageProfile> validateProfileCredentials(StorageProfile profile, bool isRetry = false);
+
+    // Whether the bucket answers a listing of object versions; any failure gives false.
+    static QCoro::Task<bool> supportsVersioning(StorageProfile profile);
+
+    // Derives and saves the active profile's derived key when it has a master key but no derived
+    // key yet. Failures of the derivation and the save propagate.
+    static QCoro::Task<> ensureDerivedKey(AppSettings& appSettings);
+
+    // The first step of an activation (also the sign-out's): the backup (Android and iOS only),
+    // the sync watchers, the entry cache and the browser's listing.
+    static QCoro::Task<> stopProfileServices(ProfileActivationSteps& steps);
+
+    // Stops the profile's services, saves the profile as the active one, ensures its derived key,
+    // reloads the per-profile queues, restarts sync and navigates to "/". A failing awaited step
+    // ends the sequence there and propagates; steps already done stay done.
+    static QCoro::Task<> activateProfile(ProfileActivationSteps& steps, StorageProfile profile);
 
 Q_SIGNALS:
     void changed();

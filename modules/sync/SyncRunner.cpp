@@ -18,4 +18,10 @@ QCoro::Task<> SyncRunner::syncAffectedPairs(QString)
     co_return;
 }
 
+QCoro::Task<> SyncRunner::cancelWatchers()
+{
+    // No watcher is started yet (startWatchers starts none), so there is none to cancel.
+    co_return;
+}
+
 } // namespace tessary

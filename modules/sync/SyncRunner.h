@@ -24,6 +24,8 @@ public:
     QCoro::Task<> startWatchers();
     // Runs the partial sync of every enabled pair that contains the object's plain path.
     QCoro::Task<> syncAffectedPairs(QString objectKey);
+    // Cancels the subscription of every running directory watcher (a profile change).
+    QCoro::Task<> cancelWatchers();
 
 Q_SIGNALS:
     void changed();
