@@ -1,5 +1,8 @@
 #pragma once
 
+#include "storage/S3Transport.h"
+#include "transfers/TransferRecords.h"
+
 namespace tessary {
 
 class AppSettings;
@@ -12,6 +15,14 @@ public:
     DownloadService(DriveService& driveService, SyncStateRepository& syncStateRepository,
                     AppSettings& settings)
         : driveService_(driveService), syncStateRepository_(syncStateRepository), settings_(settings) {}
+
+    // The download half of TransferManager::cancelTransfer: fires the transfer's cancel token, so
+    // its request fails and the transfer ends in error with "Download cancelled".
+    void cancelDownload(const DownloadTransfer& transfer)
+    {
+        if (transfer.cancelToken)
+            transfer.cancelToken->cancel();
+    }
 
 private:
     DriveService& driveService_;

@@ -1,7 +1,16 @@
 #pragma once
 
+#include "transfers/DebounceTimer.h"
+#include "transfers/TransferBoxSlot.h"
+#include "transfers/TransferMap.h"
+#include "transfers/TransferProgressThrottle.h"
+#include "transfers/TransferRecords.h"
+
+#include <QList>
 #include <QObject>
 #include <QCoro/QCoroTask>
+#include <chrono>
+#include <optional>
 
 namespace tessary {
 
@@ -11,30 +20,104 @@ class NotificationService;
 class SyncRunner;
 class UploadService;
 
-// Owns every transfer and the waiting upload queue, and persists them per profile.
+// Owns every transfer of a service graph (one map keyed by fingerprint, in insertion order) and the
+// queue of uploads waiting for the upload runner, and keeps both in the active profile's boxes
+// "transferQueueBox" and "transferWaitingQueueBox", saved at most once per burst of changes. A
+// change notifier (changed()); the remote entries that uploads create are published through
+// uploadedEntry().
 class TransferManager : public QObject {
     Q_OBJECT
 public:
-    TransferManager(NotificationService& notifications, DownloadService& downloadService,
-                    UploadService& uploadService, AppSettings& settings);
+    static constexpr std::chrono::milliseconds transfersSaveDelay{300};
+    static constexpr std::chrono::milliseconds waitingQueueSaveDelay{100};
 
-    // Set by whoever builds the service graph right after the sync runner exists.
+    TransferManager(NotificationService& notifications, DownloadService& downloadService,
+                    UploadService& uploadService, AppSettings& settings,
+                    const DebounceTimerFactory& timers = makeEventLoopDebounceTimer);
+    ~TransferManager() override;
+
+    // Set by whoever builds the service graph right after the sync runner exists; only
+    // addUploadedEntry uses it.
     SyncRunner* syncRunner = nullptr;
 
-    // Replace the in-memory transfers / waiting queue with the active profile's stored ones.
+    // The collections. Writers that change them notify (notifyListeners) and schedule the save
+    // themselves.
+    TransferMap& transfers() { return transfers_; }
+    const TransferMap& transfers() const { return transfers_; }
+    void setTransfers(TransferMap transfers) { transfers_ = std::move(transfers); }
+    QList<UploadTransfer>& waitingQueue() { return waitingQueue_; }
+    const QList<UploadTransfer>& waitingQueue() const { return waitingQueue_; }
+    void setWaitingQueue(QList<UploadTransfer> queue) { waitingQueue_ = std::move(queue); }
+    const ProgressThrottle& progressThrottle() const { return progressThrottle_; }
+
+    // Replace the collection with the active profile's stored one; they do not notify. A pending
+    // save of the collection is written first, to the profile it belongs to. An entry that cannot
+    // be read is skipped and logged; a stored text that cannot be read at all is logged and left
+    // in its box until the collection changes. Throws NoActiveProfileError without an active
+    // profile.
     QCoro::Task<> loadTransfers();
     QCoro::Task<> loadWaitingQueue();
-    // Flushes pending saves; awaited before the process exits.
+
+    // Write the collection now; nothing without an active profile.
+    QCoro::Task<> saveTransfers();
+    QCoro::Task<> saveWaitingQueue();
+    // Restart the debounce timer of the collection (300 ms for the map, 100 ms for the queue).
+    void scheduleSave();
+    void scheduleWaitingQueueSave();
+    // Writes the pending saves to the profile the collections belong to. Called when the profile's
+    // services stop, while that profile is still the active one (nothing is saved without one).
+    QCoro::Task<> flushPendingSaves();
+    // Sign-out, before the active profile is cleared: writes the pending saves, then empties both
+    // collections without notifying; nothing is saved again until the next load.
+    QCoro::Task<> clearForSignOut();
+
+    // Takes the key out of the map (scheduling its save), or else the waiting item out of the
+    // queue (scheduling the queue's save). Swaps in a copy, so an iteration of the old collection
+    // is not disturbed. Does not notify.
+    void removeTransfer(const QString& key, const std::optional<UploadTransfer>& waitingItem = std::nullopt);
+    // Aborts the running request of that key. The status stays: the failing request ends the
+    // transfer in error.
+    void cancelTransfer(const QString& key);
+
+    // The reports of a running transfer; a key that is not in the map is ignored.
+    void markError(const QString& key, const AppError& error);
+    // Shown (stored, notified) only when the shared throttle admits it; never saved.
+    void updateProgress(const QString& key, const TransferProgress& progress);
+    // Completes the transfer once; a second report for the same key does nothing.
+    QCoro::Task<> onTransferFinished(QString key, QString objectKey, bool syncAffected = true);
+    // Publishes the remote entry of a finished upload (downloads publish nothing).
+    QCoro::Task<> addUploadedEntry(QString objectKey, AnyTransfer transfer, bool syncAffected = true);
+
+    // Refreshes the transfer notification of that kind; notifications exist on Android only.
+    void updateNotification(FileTransferType type);
+
+    // Flushes both collections and closes the uploaded-entry stream; awaited before the process
+    // ends.
     QCoro::Task<> dispose();
+
+    void notifyListeners() { Q_EMIT changed(); }
 
 Q_SIGNALS:
     void changed();
+    // One per finished upload, delivered from the event loop after the upload is reported.
+    void uploadedEntry(const tessary::RemoteEntry& entry);
 
 private:
+    std::optional<QString> activeStorageKey() const;
+    void flushQuietly(TransferBoxSlot& slot, const QString& what);
+    void readStoredTransfers(const QString& text);
+    void readStoredWaitingQueue(const QString& text);
+
     NotificationService& notifications_;
     DownloadService& downloadService_;
     UploadService& uploadService_;
     AppSettings& settings_;
+    TransferMap transfers_;
+    QList<UploadTransfer> waitingQueue_;
+    ProgressThrottle progressThrottle_;
+    TransferBoxSlot transfersSlot_;
+    TransferBoxSlot waitingQueueSlot_;
+    bool uploadedEntriesClosed_ = false;
 };
 
 } // namespace tessary

@@ -1,8 +1,5 @@
 #include "transfers/UploadedEntryNaming.h"
 
-#include "crypto/CryptoErrors.h"
-#include "crypto/FilenameCipher.h"
-
 namespace tessary {
 
 namespace {
@@ -15,20 +12,6 @@ std::optional<QString> mediaKindForExtension(const QString&)
 }
 
 } // namespace
-
-QCoro::Task<QString> plainPathOfObjectKey(QString objectKey, StorageProfile profile)
-{
-    // Same rules as the crypto layer's remote-path decryption, which this build does not have yet.
-    if (!profile.encryptionKey || profile.filepathEncryptionEnabled != true)
-        co_return objectKey;
-    if (!profile.hasDerivedKey())
-        throw MissingEncryptionKeyError(QStringLiteral("The profile has no derived encryption key"));
-    try {
-        co_return decryptPathSegments(objectKey, profile.rcloneDerivedKey);
-    } catch (const CipherFormatError&) {
-        co_return objectKey;
-    }
-}
 
 std::optional<QString> uploadedEntryExtension(const QString& plainPath)
 {

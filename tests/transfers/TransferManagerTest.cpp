@@ -1,0 +1,497 @@
+#include "transfers/TransferManager.h"
+
+#include "browser/DriveService.h"
+#include "core/AppDirectories.h"
+#include "core/AppGlobals.h"
+#include "core/AppSettings.h"
+#include "core/NotificationService.h"
+#include "platform/BoxStore.h"
+#include "platform/Clock.h"
+#include "platform/Logger.h"
+#include "platform/Platform.h"
+#include "storage/S3Transport.h"
+#include "sync/SyncStateRepository.h"
+#include "transfers/DownloadService.h"
+#include "transfers/UploadService.h"
+#include "transfers/UploadedEntryNaming.h"
+
+#include "support/Async.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tessary;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// Debounce timers that only run when the test fires them, recording the delay they were given.
+struct ManualTimers {
+    struct Timer : DebounceTimer {
+        std::chrono::milliseconds delay{};
+        std::function<void()> action;
+        int starts = 0;
+        void start(std::chrono::milliseconds d, std::function<void()> a) override
+        {
+            delay = d;
+            action = std::move(a);
+            ++starts;
+        }
+        void stop() override { action = nullptr; }
+        bool isActive() const override { return static_cast<bool>(action); }
+        void fire()
+        {
+            auto run = std::move(action);
+            action = nullptr;
+            ASSERT_TRUE(run) << "no save pending";
+            run();
+        }
+    };
+    std::vector<Timer*> made; // in construction order: transfer map, then waiting queue
+
+    DebounceTimerFactory factory()
+    {
+        return [this] {
+            auto timer = std::make_unique<Timer>();
+            made.push_back(timer.get());
+            return std::unique_ptr<DebounceTimer>(std::move(timer));
+        };
+    }
+    Timer& transfers() { return *made.at(0); }
+    Timer& waitingQueue() { return *made.at(1); }
+};
+
+StorageProfile profileNamed(const QString& bucket)
+{
+    StorageProfile profile;
+    profile.bucketName = bucket;
+    profile.keyId = QStringLiteral("key-") + bucket;
+    profile.applicationKey = QStringLiteral("secret");
+    profile.endpoint = QStringLiteral("s3.example.test");
+    profile.host = QStringLiteral("s3.example.test");
+    profile.useSSL = true;
+    return profile;
+}
+
+// test::run never returns when the task fails (QCoro's waitFor does not carry exceptions), so a
+// task expected to fail is run through this, which rethrows its failure.
+struct Outcome {
+    std::exception_ptr failure;
+};
+
+QCoro::Task<Outcome> outcomeOf(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        co_return Outcome{std::current_exception()};
+    }
+    co_return Outcome{};
+}
+
+void runRethrowing(QCoro::Task<> task)
+{
+    if (auto outcome = test::run(outcomeOf(std::move(task))); outcome.failure)
+        std::rethrow_exception(outcome.failure);
+}
+
+struct LogCapture {
+    QStringList lines;
+    int id = RootLogger::addListener([this](const LogRecord& record) {
+        lines.append(record.level.name + QLatin1Char(' ') + record.message);
+    });
+    ~LogCapture() { RootLogger::removeListener(id); }
+};
+
+class TransferManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(boxDir.isValid());
+        BoxStore::instance().closeAll();
+        BoxStore::instance().init(boxDir.path());
+        setAppVersion(QStringLiteral("2.0.0"));
+        settings.setActiveProfile(profileA);
+        manager = std::make_unique<TransferManager>(notifications, downloads, uploads, settings, timers.factory());
+    }
+
+    void TearDown() override
+    {
+        manager.reset();
+        BoxStore::instance().closeAll();
+        Clock::reset();
+        Platform::resetOverride();
+    }
+
+    QString writeFile(const QString& name, qint64 size = 100)
+    {
+        const QString path = files.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'x'));
+        return path;
+    }
+
+    UploadTransfer queuedUpload(const QString& name, const QString& parentId = QStringLiteral("docs/"))
+    {
+        LocalFileRef ref(writeFile(name), parentId);
+        return UploadTransfer(ref, *ref.fingerprint, appVersion());
+    }
+
+    UploadTransfer directUpload(const QString& name, FileTransferType type = FileTransferType::sync_upload)
+    {
+        LocalFileRef ref(writeFile(name), QStringLiteral("Plain Folder/"));
+        UploadTransfer::Options options;
+        options.type = type;
+        return UploadTransfer(ref, *ref.path, appVersion(), options);
+    }
+
+    DownloadTransfer download(const QString& id, TransferQueueStatus status = TransferQueueStatus::inProgress)
+    {
+        RemoteEntry entry;
+        entry.id = id;
+        entry.name = id.section(u'/', -1);
+        entry.filePath = id;
+        entry.fileSize = 4096;
+        DownloadTransfer::Options options;
+        options.status = status;
+        return DownloadTransfer(entry, QStringLiteral("dl-") + id, QStringLiteral("task-") + id, options);
+    }
+
+    void put(const UploadTransfer& upload) { manager->transfers().put(*upload.fileUpload.fingerprint, upload); }
+
+    std::optional<QString> stored(const StorageProfile& profile, const QString& box, const QString& key)
+    {
+        const auto value = BoxStore::instance().openBox(box + u'_' + profileStorageKey(profile)).get(key);
+        return value ? std::optional(value->toString()) : std::nullopt;
+    }
+    std::optional<QString> storedTransfers(const StorageProfile& profile)
+    {
+        return stored(profile, QStringLiteral("transferQueueBox"), QStringLiteral("transferQueueKey"));
+    }
+    std::optional<QString> storedQueue(const StorageProfile& profile)
+    {
+        return stored(profile, QStringLiteral("transferWaitingQueueBox"), QStringLiteral("transferWaitingQueueKey"));
+    }
+    void store(const QString& box, const QString& key, const QString& text)
+    {
+        BoxStore::instance().openBox(box + u'_' + profileStorageKey(profileA)).put(key, text);
+    }
+
+    // A manager built from scratch over the same boxes, as after a restart.
+    std::unique_ptr<TransferManager> restarted()
+    {
+        return std::make_unique<TransferManager>(notifications, downloads, uploads, settings, restartTimers.factory());
+    }
+
+    QTemporaryDir boxDir;
+    QTemporaryDir files;
+    StorageProfile profileA = profileNamed(QStringLiteral("alpha"));
+    StorageProfile profileB = profileNamed(QStringLiteral("beta"));
+    AppSettings settings;
+    AppDirectories directories;
+    NotificationService notifications;
+    DriveService drive;
+    SyncStateRepository syncState{directories};
+    DownloadService downloads{drive, syncState, settings};
+    UploadService uploads{syncState, settings};
+    ManualTimers timers;
+    ManualTimers restartTimers;
+    std::unique_ptr<TransferManager> manager;
+};
+
+} // namespace
+
+TEST_F(TransferManagerTest, savesAreDebouncedAndWriteTheStoredFormInOrder)
+{
+    const auto first = queuedUpload(QStringLiteral("a.txt"));
+    const auto dl = download(QStringLiteral("docs/b.pdf"));
+    put(first);
+    manager->scheduleSave();
+    manager->transfers().put(dl.fingerprint, dl);
+    manager->scheduleSave();
+    EXPECT_EQ(timers.transfers().delay, std::chrono::milliseconds(300));
+    EXPECT_EQ(timers.transfers().starts, 2); // a burst restarts one timer
+    EXPECT_FALSE(storedTransfers(profileA)) << "nothing is written before the timer runs";
+
+    timers.transfers().fire();
+    Json expected = Json::object();
+    expected[first.fileUpload.fingerprint->toStdString()] = first.toJson();
+    expected[dl.fingerprint.toStdString()] = dl.toJson();
+    EXPECT_EQ(storedTransfers(profileA)->toStdString(), expected.dump());
+
+    const auto queued = queuedUpload(QStringLiteral("c.txt"));
+    manager->waitingQueue().append(queued);
+    manager->scheduleWaitingQueueSave();
+    EXPECT_EQ(timers.waitingQueue().delay, std::chrono::milliseconds(100));
+    timers.waitingQueue().fire();
+    EXPECT_EQ(storedQueue(profileA)->toStdString(), Json::array({queued.toJson()}).dump());
+}
+
+TEST_F(TransferManagerTest, aRestartReloadsBothCollectionsInOrderAndAppliesTheLoadRules)
+{
+    auto running = queuedUpload(QStringLiteral("running.txt"));
+    running.status = TransferQueueStatus::inProgress;
+    const auto gone = queuedUpload(QStringLiteral("gone.txt"));
+    auto failedSync = directUpload(QStringLiteral("synced.txt"));
+    failedSync.status = TransferQueueStatus::error;
+    const auto offline = [&] {
+        RemoteEntry entry;
+        entry.id = QStringLiteral("o.txt");
+        entry.fileSize = 3;
+        DownloadTransfer::Options options;
+        options.type = FileTransferType::offline;
+        return DownloadTransfer(entry, QStringLiteral("off"), QStringLiteral("off"), options);
+    }();
+    const auto dl = download(QStringLiteral("z.bin"));
+    put(running);
+    put(gone);
+    manager->transfers().put(dl.fingerprint, dl);
+    put(failedSync);
+    manager->transfers().put(offline.fingerprint, offline);
+    const auto q1 = queuedUpload(QStringLiteral("q1.txt"));
+    const auto q2 = queuedUpload(QStringLiteral("q2.txt"), QString());
+    manager->setWaitingQueue({q1, q2});
+    test::run(manager->dispose());
+    QFile::remove(*gone.fileUpload.path);
+
+    auto next = restarted();
+    QSignalSpy notified(next.get(), &TransferManager::changed);
+    test::run(next->loadTransfers());
+    test::run(next->loadWaitingQueue());
+    EXPECT_EQ(notified.count(), 0) << "loads do not notify";
+
+    const QList<QString> expectedKeys{*running.fileUpload.fingerprint, dl.fingerprint,
+                                      *failedSync.fileUpload.fingerprint, offline.fingerprint};
+    EXPECT_EQ(next->transfers().keys(), expectedKeys);
+    const auto& restoredRunning = std::get<UploadTransfer>(*next->transfers().find(expectedKeys[0]));
+    EXPECT_EQ(restoredRunning.status, TransferQueueStatus::waiting);
+    EXPECT_EQ(std::get<DownloadTransfer>(*next->transfers().find(expectedKeys[1])).status,
+              TransferQueueStatus::inProgress);
+    const auto& restoredSync = std::get<UploadTransfer>(*next->transfers().find(expectedKeys[2]));
+    EXPECT_TRUE(restoredSync.isDirectUpload()) << "a sync upload must never be retried through the queue";
+    EXPECT_EQ(restoredSync.status, TransferQueueStatus::error);
+    // Every download is stored as "download", so an offline download reads back as one.
+    EXPECT_EQ(std::get<DownloadTransfer>(*next->transfers().find(expectedKeys[3])).type, FileTransferType::download);
+
+    ASSERT_EQ(next->waitingQueue().size(), 2);
+    EXPECT_EQ(next->waitingQueue()[0].taskId, q1.taskId);
+    EXPECT_EQ(next->waitingQueue()[1].fileUpload, q2.fileUpload);
+    EXPECT_EQ(next->waitingQueue()[0].appVersion, "2.0.0");
+}
+
+TEST_F(TransferManagerTest, aBadEntryIsSkippedAndAnUnreadableWholeIsKeptUntilTheQueueChanges)
+{
+    const auto good = queuedUpload(QStringLiteral("good.txt"));
+    const auto dl = download(QStringLiteral("d.bin"));
+    Json map = Json::object();
+    map["bad"] = Json::parse(R"({"fileEntry":null,"status":"Running","taskId":"t","fileUpload":{"path":"/x"},"type":"upload"})");
+    map[good.fileUpload.fingerprint->toStdString()] = good.toJson();
+    map["broken-download"] = Json::parse(R"({"fileEntry":{"name":"no id"},"status":"waiting","type":"download"})");
+    map[dl.fingerprint.toStdString()] = dl.toJson();
+    store(QStringLiteral("transferQueueBox"), QStringLiteral("transferQueueKey"), QString::fromStdString(map.dump()));
+    store(QStringLiteral("transferWaitingQueueBox"), QStringLiteral("transferWaitingQueueKey"),
+          QString::fromStdString(Json::array({Json::object(), good.toJson()}).dump()));
+
+    LogCapture log;
+    test::run(manager->loadTransfers());
+    test::run(manager->loadWaitingQueue());
+    EXPECT_EQ(manager->transfers().keys(), (QList<QString>{*good.fileUpload.fingerprint, dl.fingerprint}));
+    EXPECT_EQ(manager->waitingQueue().size(), 1);
+    EXPECT_TRUE(log.lines.contains(QStringLiteral("WARNING Skipped a stored transfer that cannot be read: bad")));
+    EXPECT_TRUE(log.lines.contains(QStringLiteral("WARNING Skipped a stored transfer that cannot be read: broken-download")));
+
+    const QString unreadable = QStringLiteral("{\"truncated\": [");
+    store(QStringLiteral("transferQueueBox"), QStringLiteral("transferQueueKey"), unreadable);
+    test::run(manager->loadTransfers());
+    EXPECT_TRUE(manager->transfers().isEmpty());
+    test::run(manager->dispose());
+    EXPECT_EQ(storedTransfers(profileA), unreadable) << "an unreadable text is not replaced by nothing";
+
+    put(good); // the user changes the queue
+    manager->scheduleSave();
+    timers.transfers().fire();
+    EXPECT_EQ(manager->transfers().size(), 1);
+    EXPECT_NE(storedTransfers(profileA), unreadable);
+}
+
+TEST_F(TransferManagerTest, aPendingSaveIsWrittenToTheProfileItBelongsTo)
+{
+    const auto ofA = queuedUpload(QStringLiteral("of-a.txt"));
+    put(ofA);
+    manager->scheduleSave();
+    manager->waitingQueue().append(queuedUpload(QStringLiteral("queued-a.txt")));
+    manager->scheduleWaitingQueueSave();
+
+    // The profile switch: the new profile becomes active, then its collections are loaded.
+    settings.setActiveProfile(profileB);
+    test::run(manager->loadTransfers());
+    test::run(manager->loadWaitingQueue());
+    EXPECT_TRUE(manager->transfers().isEmpty());
+    EXPECT_TRUE(manager->waitingQueue().isEmpty());
+
+    Json expected = Json::object();
+    expected[ofA.fileUpload.fingerprint->toStdString()] = ofA.toJson();
+    EXPECT_EQ(storedTransfers(profileA)->toStdString(), expected.dump());
+    EXPECT_EQ(Json::parse(storedQueue(profileA)->toStdString()).size(), 1u);
+    EXPECT_FALSE(storedTransfers(profileB)) << "the old profile's transfers never reach the new profile's box";
+
+    // Once loaded, the collections belong to the new profile.
+    const auto ofB = queuedUpload(QStringLiteral("of-b.txt"));
+    put(ofB);
+    manager->scheduleSave();
+    timers.transfers().fire();
+    EXPECT_TRUE(storedTransfers(profileB)->contains(*ofB.fileUpload.fingerprint));
+    EXPECT_FALSE(storedTransfers(profileA)->contains(*ofB.fileUpload.fingerprint));
+}
+
+TEST_F(TransferManagerTest, flushBeforeSignOutAndNoSaveWithoutAnActiveProfile)
+{
+    const auto upload = queuedUpload(QStringLiteral("a.txt"));
+    put(upload);
+    manager->scheduleSave();
+    test::run(manager->clearForSignOut());
+    EXPECT_TRUE(storedTransfers(profileA)->contains(*upload.fileUpload.fingerprint));
+    EXPECT_TRUE(manager->transfers().isEmpty());
+
+    settings.setActiveProfile(std::nullopt);
+    put(upload);
+    manager->scheduleSave();
+    timers.transfers().fire();
+    test::run(manager->saveWaitingQueue());
+    EXPECT_THROW(runRethrowing(manager->loadTransfers()), NoActiveProfileError);
+    settings.setActiveProfile(profileA);
+    EXPECT_TRUE(storedTransfers(profileA)->contains(*upload.fileUpload.fingerprint));
+    EXPECT_FALSE(storedQueue(profileA));
+}
+
+TEST_F(TransferManagerTest, removeTransferSwapsInACopyAndSchedulesTheMatchingSave)
+{
+    const auto inMap = queuedUpload(QStringLiteral("a.txt"));
+    const auto waiting = queuedUpload(QStringLiteral("w.txt"));
+    put(inMap);
+    manager->waitingQueue().append(waiting);
+    const TransferMap before = manager->transfers();
+
+    manager->removeTransfer(*waiting.fileUpload.fingerprint, waiting);
+    EXPECT_TRUE(manager->waitingQueue().isEmpty());
+    EXPECT_TRUE(timers.waitingQueue().isActive());
+    EXPECT_FALSE(timers.transfers().isActive());
+
+    manager->removeTransfer(*inMap.fileUpload.fingerprint);
+    EXPECT_TRUE(manager->transfers().isEmpty());
+    EXPECT_EQ(before.size(), 1) << "a copy that is being iterated keeps its entries";
+    EXPECT_TRUE(timers.transfers().isActive());
+}
+
+TEST_F(TransferManagerTest, progressIsThrottledAcrossTransfersAndNeverSaved)
+{
+    QDateTime now = QDateTime::fromMSecsSinceEpoch(1'000'000, Qt::UTC);
+    Clock::setForTesting([&] { return now; });
+    const auto a = queuedUpload(QStringLiteral("a.txt"));
+    const auto b = queuedUpload(QStringLiteral("b.txt"));
+    put(a);
+    put(b);
+    const QString keyA = *a.fileUpload.fingerprint;
+    const QString keyB = *b.fileUpload.fingerprint;
+    QSignalSpy notified(manager.get(), &TransferManager::changed);
+    auto progressOf = [&](const QString& key) { return transferBase(*manager->transfers().find(key)).progress; };
+
+    manager->updateProgress(keyA, TransferProgress::init(100, 10));
+    EXPECT_EQ(progressOf(keyA).percentage, 10);
+    EXPECT_EQ(transferBase(*manager->transfers().find(keyA)).status, TransferQueueStatus::inProgress);
+    now = now.addMSecs(200);
+    manager->updateProgress(keyB, TransferProgress::init(100, 12));
+    EXPECT_EQ(progressOf(keyB).percentage, 0) << "dropped updates are not stored";
+    now = now.addMSecs(10);
+    manager->updateProgress(keyB, TransferProgress::init(100, 100));
+    EXPECT_EQ(progressOf(keyB).percentage, 100);
+    now = now.addMSecs(5000);
+    manager->updateProgress(keyA, TransferProgress::init(100, 100));
+    EXPECT_EQ(progressOf(keyA).percentage, 10) << "equal to the last shown one, from another transfer";
+    manager->updateProgress(QStringLiteral("unknown"), TransferProgress::init(100, 50));
+    EXPECT_EQ(notified.count(), 2);
+    EXPECT_FALSE(timers.transfers().isActive());
+}
+
+TEST_F(TransferManagerTest, reportsEndTransfersOnceAndPublishTheUploadedEntry)
+{
+    const auto upload = queuedUpload(QStringLiteral("a.JPG"));
+    const QString key = *upload.fileUpload.fingerprint;
+    put(upload);
+    QList<RemoteEntry> published;
+    QObject::connect(manager.get(), &TransferManager::uploadedEntry, [&](const RemoteEntry& e) { published.append(e); });
+
+    test::run(manager->onTransferFinished(key, QStringLiteral("photos/2024/a.JPG")));
+    test::run(manager->onTransferFinished(key, QStringLiteral("photos/2024/a.JPG")));
+    test::waitUntil([&] { return !published.isEmpty(); });
+    QCoreApplication::processEvents();
+    ASSERT_EQ(published.size(), 1);
+    EXPECT_EQ(published[0].id, "photos/2024/a.JPG");
+    EXPECT_EQ(published[0].parentId, "photos/2024/");
+    EXPECT_EQ(published[0].name, "a.JPG");
+    EXPECT_EQ(published[0].filePath, "photos/2024/a.JPG");
+    EXPECT_EQ(published[0].fileSize, 100);
+    EXPECT_EQ(transferBase(*manager->transfers().find(key)).status, TransferQueueStatus::completed);
+    EXPECT_TRUE(timers.transfers().isActive());
+
+    const auto root = queuedUpload(QStringLiteral("r.txt"));
+    put(root);
+    test::run(manager->onTransferFinished(*root.fileUpload.fingerprint, QStringLiteral("r.txt")));
+    test::waitUntil([&] { return published.size() == 2; });
+    EXPECT_EQ(published[1].parentId, "");
+
+    const auto dl = download(QStringLiteral("d.bin"));
+    manager->transfers().put(dl.fingerprint, dl);
+    test::run(manager->onTransferFinished(dl.fingerprint, QStringLiteral("d.bin")));
+    manager->markError(QStringLiteral("unknown"), initAppError(QStringLiteral("x")));
+    const auto failing = queuedUpload(QStringLiteral("f.txt"));
+    put(failing);
+    manager->markError(*failing.fileUpload.fingerprint, initAppError(QStringLiteral("Upload cancelled")));
+    const auto& failed = transferBase(*manager->transfers().find(*failing.fileUpload.fingerprint));
+    EXPECT_EQ(failed.status, TransferQueueStatus::error);
+    EXPECT_EQ(failed.backendError->message, "Upload cancelled");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(published.size(), 2) << "downloads publish no entry";
+}
+
+TEST_F(TransferManagerTest, cancelLeavesTheStatusAndFiresTheRequestToken)
+{
+    auto dl = download(QStringLiteral("d.bin"));
+    dl.cancelToken = std::make_shared<S3CancelToken>();
+    manager->transfers().put(dl.fingerprint, dl);
+    manager->cancelTransfer(dl.fingerprint);
+    EXPECT_TRUE(dl.cancelToken->isCancelled());
+    EXPECT_EQ(transferBase(*manager->transfers().find(dl.fingerprint)).status, TransferQueueStatus::inProgress);
+    EXPECT_TRUE(timers.transfers().isActive());
+}
+
+TEST_F(TransferManagerTest, disposeFlushesBothCollectionsAndLogsEachStep)
+{
+    const auto upload = queuedUpload(QStringLiteral("a.txt"));
+    put(upload);
+    manager->waitingQueue().append(queuedUpload(QStringLiteral("b.txt")));
+    LogCapture log;
+    test::run(manager->dispose());
+    EXPECT_EQ(log.lines, (QStringList{QStringLiteral("INFO Transfer queue dispose"),
+                                      QStringLiteral("INFO Flushed waiting queue"),
+                                      QStringLiteral("INFO Flushed queue")}));
+    EXPECT_TRUE(storedTransfers(profileA)->contains(*upload.fileUpload.fingerprint));
+    EXPECT_EQ(Json::parse(storedQueue(profileA)->toStdString()).size(), 1u);
+}
+
+TEST(TransferManagerUploadedEntry, extensionIsPreparedAsMediaKindsAreLookedUp)
+{
+    const std::vector<std::pair<QString, std::optional<QString>>> cases{
+        {QStringLiteral("photos/2024/a.JPG"), QStringLiteral("jpg")},
+        {QStringLiteral("backup.tar.gz"), QStringLiteral("gz")},
+        {QStringLiteral("home/.bashrc"), std::nullopt},
+        {QStringLiteral("dir.d/README"), std::nullopt},
+        {QStringLiteral("trailing."), std::nullopt},
+    };
+    for (const auto& [path, extension] : cases)
+        EXPECT_EQ(uploadedEntryExtension(path), extension) << path.toStdString();
+    EXPECT_EQ(uploadedEntryType(QStringLiteral("notes/README")), "file");
+}
