@@ -13,6 +13,8 @@ namespace tessary {
 
 namespace {
 
+QCoro::Task<> quit(AppRunner& runner);
+
 // Runs start-up. A failure is recorded by the crash reporter, printed to standard error and shown
 // in the fatal-error window; closing that window ends the process with exit code 1, so a failed
 // start never leaves an invisible process behind.
@@ -21,6 +23,9 @@ QCoro::Task<> start(AppRunner& runner, CrashReporter& reporter)
     QString failure;
     try {
         co_await runner.runApplication();
+        // Only a started app quits through the orderly shutdown; the error window's own close
+        // must not turn a failed start into exit code 0.
+        QObject::connect(qGuiApp, &QGuiApplication::lastWindowClosed, &runner, [&runner] { quit(runner); });
         co_return;
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
@@ -66,7 +71,6 @@ int appMain(int argc, char** argv)
     int result = 0;
     {
         AppRunner runner;
-        QObject::connect(&app, &QGuiApplication::lastWindowClosed, &runner, [&runner] { quit(runner); });
         QTimer::singleShot(0, &runner, [&runner, &reporter] { start(runner, reporter); });
         result = QApplication::exec();
     }
