@@ -253,7 +253,8 @@ TEST_F(TransferManagerTest, aRestartReloadsBothCollectionsInOrderAndAppliesTheLo
     manager->transfers().put(offline.fingerprint, offline);
     const auto q1 = queuedUpload(QStringLiteral("q1.txt"));
     const auto q2 = queuedUpload(QStringLiteral("q2.txt"), QString());
-    manager->setWaitingQueue({q1, q2});
+    // A sync upload never belongs in the queue: its plain parent would be taken for an object key.
+    manager->setWaitingQueue({q1, directUpload(QStringLiteral("strayed.txt")), q2});
     test::run(manager->dispose());
     QFile::remove(*gone.fileUpload.path);
 
