@@ -99,8 +99,11 @@ EncryptingDevice::Fill EncryptingDevice::fillBlock()
     const qsizetype length = blockLength(cipher_.counter());
     while (plainFill_ < length) {
         const qint64 n = source_->read(plain_.data() + plainFill_, length - plainFill_);
-        if (n < 0)
-            return fail(QStringLiteral("Reading the file failed: ") + source_->errorString());
+        if (n < 0) // also how a sequential source reports its end
+            return fail(QStringLiteral("Reading the file failed after %1 of %2 declared bytes: %3")
+                            .arg(cipher_.counter() * RcloneChunkCipher::blockSize + plainFill_)
+                            .arg(plainSize_)
+                            .arg(source_->errorString()));
         if (n == 0) {
             if (source_->isSequential() && !sourceFinished_ && source_->isOpen())
                 return Fill::Waiting;
