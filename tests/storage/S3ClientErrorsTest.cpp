@@ -167,14 +167,15 @@ TEST(S3ClientErrors, BrokenConnectionsFailWithoutShowingSecrets)
 
 TEST(S3ClientErrors, CancelAbortsARequestInFlight)
 {
-    LoopbackServer server([](const LoopbackServer::Request&) {
+    S3RequestOptions options = getObject();
+    options.cancelToken = std::make_shared<S3CancelToken>();
+    // Cancel once the request has really arrived, however slowly the machine runs.
+    LoopbackServer server([token = options.cancelToken](const LoopbackServer::Request&) {
+        QTimer::singleShot(0, token.get(), &S3CancelToken::cancel);
         LoopbackServer::Response response = reply(200, "OK", "late");
         response.delayMs = 5000;
         return response;
     });
-    S3RequestOptions options = getObject();
-    options.cancelToken = std::make_shared<S3CancelToken>();
-    QTimer::singleShot(50, options.cancelToken.get(), &S3CancelToken::cancel);
     QElapsedTimer elapsed;
     elapsed.start();
     EXPECT_THROW(test::run(clientFor(server).sendRequest(options)), RequestCancelledError);
