@@ -1,0 +1,292 @@
+#include "browser/DriveState.h"
+#include "browser/StorageUsageStats.h"
+#include "core/AppGlobals.h"
+#include "core/AppRoot.h"
+#include "core/AppRootScope.h"
+#include "core/AppRunner.h"
+#include "core/AppSettings.h"
+#include "core/Services.h"
+#include "platform/BoxStore.h"
+#include "platform/Platform.h"
+#include "platform/Preferences.h"
+#include "platform/SecureStorage.h"
+#include "storage/ProfileStore.h"
+#include "support/Async.h"
+#include "support/TestPeers.h"
+#include "sync/SyncEngine.h"
+#include "sync/SyncFoldersState.h"
+#include "sync/SyncRunner.h"
+#include "transfers/TransferManager.h"
+
+#include <QCoreApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tessary;
+
+namespace {
+
+// Every start-up in a fresh set of folders (XDG data, config and cache under a temporary HOME),
+// with in-memory preferences and secure storage, on Linux unless a test poses as another platform.
+class StartUpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        for (const auto& [name, sub] : {std::pair{"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"},
+                                        {"XDG_CACHE_HOME", "cache"}})
+            saved.append({name, qgetenv(name)}), qputenv(name, home.filePath(sub).toUtf8());
+        Preferences::setInstanceForTesting(&preferences);
+        SecureStorage::setInstanceForTesting(&secureStorage);
+    }
+
+    void TearDown() override
+    {
+        runner.reset();
+        Platform::resetOverride();
+        Preferences::setInstanceForTesting(nullptr);
+        SecureStorage::setInstanceForTesting(nullptr);
+        for (const auto& [name, value] : saved)
+            qputenv(name, value);
+    }
+
+    void startApp()
+    {
+        runner = std::make_unique<AppRunner>();
+        test::run(runner->runApplication());
+    }
+
+    // Stores a profile as the active one, the way connecting a bucket leaves it.
+    void storeActiveProfile(const StorageProfile& profile)
+    {
+        AppSettings settings;
+        test::run(settings.load());
+        test::run(saveAndActivateProfile(settings, profile));
+    }
+
+    static StorageProfile sampleProfile()
+    {
+        StorageProfile profile;
+        profile.bucketName = "photos";
+        profile.keyId = "AKIDEXAMPLE";
+        profile.applicationKey = "secret-key";
+        profile.endpoint = "https://s3.example.com";
+        profile.host = "s3.example.com";
+        profile.useSSL = true;
+        profile.port = 443;
+        profile.region = "us-east-1";
+        return profile;
+    }
+
+    qsizetype indexOf(const QString& step) const { return runner->trace().indexOf(step); }
+
+    QTemporaryDir home;
+    QList<std::pair<const char*, QByteArray>> saved;
+    MemoryPreferences preferences;
+    MemorySecureStorage secureStorage;
+    std::unique_ptr<AppRunner> runner;
+};
+
+TEST_F(StartUpTest, BuildsEveryServiceOnceInTheDocumentedOrder)
+{
+    startApp();
+
+    EXPECT_EQ(runner->trace().mid(0, 23),
+              (QStringList{"bindings", "appVersion", "AppSettings.load", "loadStoredProfiles", "ensureDerivedKey",
+                           "appSettings", "mediaPlayer", "windowSetup", "BootstrapConfig", "boxStore", "adapter 4",
+                           "adapter 3", "openStartupBoxes", "initLogging", "AppDirectories",
+                           "NotificationService.init", "services", "providerTree", "appStateScope", "AppRoot",
+                           "rootView", "lifecycleObserver", "trayMenu"}));
+    Services& services = runner->services();
+    EXPECT_EQ(services.buildOrder(),
+              (QStringList{"AppSettings", "BootstrapConfig", "InAppLogger", "AppDirectories", "NotificationService",
+                           "ProfileService", "DriveService", "SyncStateRepository", "DownloadService",
+                           "UploadService", "SyncSettingsRepository", "TransferManager", "EntryCache", "SearchIndex",
+                           "OfflineFilesStore", "SyncFoldersState", "SyncEngine", "SyncRunner", "DriveState"}));
+
+    // The provider tree: 25 entries in order, the lazy ones unbuilt until looked up.
+    const QStringList entries = services.entryNames();
+    EXPECT_EQ(entries,
+              (QStringList{"BootstrapConfig", "AppDirectories", "NotificationService", "ProfileService", "AppSettings",
+                           "StorageUsageStats", "DriveService", "SyncStateRepository", "FeatureUsageReporter",
+                           "HostedStorageClient", "DownloadService", "UploadService", "TransferManager", "EntryCache",
+                           "SyncSettingsRepository", "SyncFoldersState", "SyncConflictsState", "OfflineFilesStore",
+                           "SearchIndex", "PreviewState", "MoveCopyClipboard", "DriveState", "SyncEngine",
+                           "SyncRunner", "ShareLinkState"}));
+    const QStringList lazy{"StorageUsageStats", "FeatureUsageReporter", "HostedStorageClient", "SyncFoldersState",
+                           "SyncConflictsState", "PreviewState", "MoveCopyClipboard", "ShareLinkState"};
+    for (int i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(services.entryKinds()[i] == Services::Kind::Lazy, lazy.contains(entries[i])) << entries[i].toStdString();
+    EXPECT_FALSE(services.isBuilt<StorageUsageStats>());
+    StorageUsageStats& stats = services.get<StorageUsageStats>();
+    EXPECT_EQ(&services.get<StorageUsageStats>(), &stats);
+    EXPECT_EQ(services.buildOrder().last(), "StorageUsageStats");
+    EXPECT_EQ(services.buildOrder().count("StorageUsageStats"), 1);
+    EXPECT_EQ(&services.get<SyncFoldersState>(), &services.get<SyncRunner>().foldersState());
+    EXPECT_EQ(services.lookup("SyncFoldersState"), &services.get<SyncFoldersState>());
+
+    // Globals and the two back-references that close the service cycles.
+    EXPECT_EQ(&appSettings(), &services.get<AppSettings>());
+    EXPECT_EQ(&transferManager(), &services.get<TransferManager>());
+    EXPECT_EQ(appVersion(), QStringLiteral(TESSARY_VERSION));
+    EXPECT_EQ(services.get<TransferManager>().syncRunner, &services.get<SyncRunner>());
+    EXPECT_EQ(services.get<SyncEngine>().driveState, &services.get<DriveState>());
+
+    // What start-up leaves behind: the first run recorded, the start-up boxes open, the window
+    // shown at its minimum size.
+    EXPECT_EQ(preferences.boolValue("isFirstRun"), false);
+    EXPECT_TRUE(BoxStore::instance().isBoxOpen("InAppLogger"));
+    EXPECT_TRUE(BoxStore::instance().isBoxOpen("releaseInfoBox"));
+    auto* window = qobject_cast<QQuickWindow*>(runner->engine()->rootObjects().value(0));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->minimumSize(), QSize(740, 690));
+
+    // Without a profile: no account start, the queue loads are skipped and the desktop sync
+    // start (which does nothing) follows; no backup resume on the desktop.
+    test::waitUntil([&] { return runner->trace().contains("restartSyncForProfile"); });
+    EXPECT_FALSE(runner->trace().contains("initAccountService"));
+    EXPECT_FALSE(runner->trace().contains("TransferManager.loadTransfers"));
+    EXPECT_FALSE(runner->root()->scheduleBackupOnResume());
+    EXPECT_FALSE(runner->scope()->isBackupServiceBuilt());
+}
+
+TEST_F(StartUpTest, QuitFlushesTheTransfersAndTearsDownInReverseOrder)
+{
+    startApp();
+    Services& services = runner->services();
+    QStringList destroyed;
+    const auto watch = [&](QObject& object, const QString& name) {
+        QObject::connect(&object, &QObject::destroyed, [&destroyed, name] { destroyed.append(name); });
+    };
+    watch(services.get<StorageUsageStats>(), "StorageUsageStats"); // lazy: built last
+    watch(services.get<DriveState>(), "DriveState");
+    watch(services.get<TransferManager>(), "TransferManager");
+    watch(services.get<AppSettings>(), "AppSettings");
+
+    testing::internal::CaptureStdout();
+    test::run(runner->shutdown());
+    const std::string out = testing::internal::GetCapturedStdout();
+
+    EXPECT_NE(out.find("[APP STATE] detached"), std::string::npos);
+    EXPECT_EQ(runner->trace().mid(runner->trace().size() - 2), (QStringList{"TransferManager.dispose", "stopMounts"}));
+    runner.reset();
+    EXPECT_EQ(destroyed, (QStringList{"StorageUsageStats", "DriveState", "TransferManager", "AppSettings"}));
+    EXPECT_THROW(appSettings(), std::logic_error);
+    EXPECT_THROW(transferManager(), std::logic_error);
+}
+
+TEST_F(StartUpTest, LifecycleChangesArePrintedAndKeptInTheAppState)
+{
+    startApp();
+    AppStateScope& scope = *runner->scope();
+    EXPECT_EQ(scope.appState(), AppStateEnum::Active);
+    const std::pair<AppStateEnum, const char*> cases[] = {
+        {AppStateEnum::Inactive, "[APP STATE] inactive\n"},
+        {AppStateEnum::Paused, "[APP STATE] paused\n"},
+        {AppStateEnum::Resumed, "[APP STATE] resumed\n"},
+        {AppStateEnum::Detached, "[APP STATE] detached\n"},
+    };
+    for (const auto& [state, line] : cases) {
+        testing::internal::CaptureStdout();
+        runner->root()->onLifecycleChange(state);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), line);
+        EXPECT_EQ(scope.appState(), state);
+    }
+    EXPECT_EQ(lifecycleStateFor(Qt::ApplicationActive), AppStateEnum::Resumed);
+    EXPECT_EQ(lifecycleStateFor(Qt::ApplicationSuspended), AppStateEnum::Paused);
+}
+
+// A managed profile saved by an older version (master key, no derived key): the account service
+// starts before the boxes open, the key material is derived and saved, and the desktop sync starts
+// only after the queue loads have finished.
+TEST_F(StartUpTest, AnActiveManagedProfileStartsTheAccountServiceAndSyncsAfterTheLoads)
+{
+    StorageProfile profile = sampleProfile();
+    profile.managedUserId = "user-1";
+    profile.encryptionKey = QByteArray(32, 'k').toBase64();
+    storeActiveProfile(profile);
+
+    startApp();
+
+    const qsizetype account = indexOf("initAccountService");
+    ASSERT_GE(account, 0);
+    EXPECT_GT(account, indexOf("boxStore"));
+    EXPECT_LT(account, indexOf("adapter 4"));
+    ASSERT_TRUE(appSettings().activeProfile().has_value());
+    EXPECT_TRUE(appSettings().activeProfile()->hasDerivedKey());
+    EXPECT_TRUE(test::run(readActiveCredentials())->hasDerivedKey());
+
+    test::waitUntil([&] { return runner->trace().contains("OfflineFilesStore.loadOfflineIds"); });
+    test::waitUntil([&] { return runner->trace().contains("restartSyncForProfile") || !runner->trace().contains("SyncRunner.startWatchers"); });
+    const qsizetype lastLoad = indexOf("OfflineFilesStore.loadOfflineIds");
+    EXPECT_LT(indexOf("TransferManager.loadTransfers"), indexOf("TransferManager.loadWaitingQueue"));
+    EXPECT_LT(indexOf("TransferManager.loadWaitingQueue"), lastLoad);
+    if (runner->trace().contains("SyncRunner.startWatchers")) {
+        EXPECT_GT(indexOf("SyncRunner.startWatchers"), lastLoad);
+    }
+}
+
+TEST_F(StartUpTest, AProfileWithoutManagedUserDoesNotStartTheAccountService)
+{
+    storeActiveProfile(sampleProfile());
+    startApp();
+    EXPECT_FALSE(runner->trace().contains("initAccountService"));
+    EXPECT_EQ(appSettings().activeProfile()->bucketName, "photos");
+}
+
+TEST_F(StartUpTest, OnAndroidTheDesktopStepsAreSkippedAndTheRefreshRateFailureIsPrinted)
+{
+    Platform::overrideForTesting(PlatformKind::Android);
+    testing::internal::CaptureStdout();
+    startApp();
+    const std::string out = testing::internal::GetCapturedStdout();
+
+    EXPECT_NE(out.find("Error setting high refresh rate: "), std::string::npos) << out;
+    for (const char* step : {"mediaPlayer", "windowSetup", "trayMenu"})
+        EXPECT_FALSE(runner->trace().contains(step)) << step;
+    EXPECT_GT(indexOf("refreshRate"), indexOf("initLogging"));
+    EXPECT_LT(indexOf("refreshRate"), indexOf("AppDirectories"));
+}
+
+TEST_F(StartUpTest, AFailingLoaderEndsStartUpAtThatStep)
+{
+    secureStorage.setFailing(true);
+    runner = std::make_unique<AppRunner>();
+    EXPECT_THROW(test::run(runner->runApplication()), SecureStorageError);
+    EXPECT_EQ(runner->trace().last(), "AppSettings.load");
+    EXPECT_THROW(appSettings(), std::logic_error);
+    EXPECT_EQ(runner->engine(), nullptr);
+    test::run(runner->shutdown()); // nothing to flush: completes at once
+}
+
+// The real binary with no reachable keyring: the user gets the error window (closed here by the
+// test switch), standard error names the problem and the process exits non-zero.
+TEST(StartUpProcess, AMissingKeyringShowsTheErrorAndExitsNonZero)
+{
+    QTemporaryDir home;
+    const QString binary = QCoreApplication::applicationDirPath() + "/../../app/tessary";
+    ASSERT_TRUE(QFileInfo::exists(binary)) << binary.toStdString();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.filePath("no-bus"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TESSARY_FATAL_WINDOW_AUTOCLOSE_MS", "300");
+    env.remove("TESSARY_CRASH_REPORT_DSN");
+
+    const auto result = test::runProcess(binary, {}, {}, env, 60000);
+
+    EXPECT_EQ(result.exitCode, 1);
+    const QString err = QString::fromUtf8(result.err);
+    EXPECT_TRUE(err.contains("Tessary could not start: ")) << err.toStdString();
+    EXPECT_TRUE(err.contains("keyring", Qt::CaseInsensitive)) << err.toStdString();
+}
+
+} // namespace
