@@ -1,0 +1,285 @@
+#include "storage/ObjectUpload.h"
+
+#include "crypto/CryptoErrors.h"
+#include "crypto/EncryptingDevice.h"
+#include "crypto/RcloneChunkCipher.h"
+#include "platform/Platform.h"
+#include "platform/SecureRandom.h"
+#include "storage/MultipartUploadStreams.h"
+#include "storage/MultipartUploader.h"
+#include "storage/ObjectUploadSource.h"
+#include "storage/S3ClientFactory.h"
+#include "storage/S3XmlModels.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QUrl>
+#include <stdexcept>
+
+namespace tessary {
+
+UploadPath chooseUploadPath(qint64 plainSize, bool md5VerificationEnabled, bool multipartUploadEnabled)
+{
+    const bool md5Needed = md5VerificationEnabled && plainSize > singlePartLimit;
+    if (md5Needed && !multipartUploadEnabled)
+        throw ObjectUploadError(QStringLiteral("MD5 verification requires multipart upload to be enabled"));
+    if (md5Needed || (plainSize >= multipartThreshold && multipartUploadEnabled))
+        return UploadPath::multipart;
+    return md5VerificationEnabled ? UploadPath::singlePutWithMd5 : UploadPath::singlePut;
+}
+
+qint64 multipartPartSize(qint64 sentSize)
+{
+    if (sentSize > S3Client::maxObjectSize)
+        throw std::invalid_argument("size should not be more than " + std::to_string(S3Client::maxObjectSize));
+    // Above 10,000 parts of 5 MiB S3 could not complete the upload; below, parts stay 5 MiB so an
+    // upload resumed by an older or newer version still matches its stored parts.
+    if (sentSize <= maxUploadParts * uploadPartSize)
+        return uploadPartSize;
+    return (sentSize + maxUploadParts - 1) / maxUploadParts;
+}
+
+qint64 uploadSentSize(qint64 plainSize, bool encrypted)
+{
+    return encrypted ? RcloneChunkCipher::encryptedSize(plainSize) : plainSize;
+}
+
+std::optional<int> uploadPercent(qint64 sent, qint64 total)
+{
+    if (total <= 0)
+        return std::nullopt;
+    return static_cast<int>((sent * 200 + total) / (2 * total));
+}
+
+UploadUrl splitUploadUrl(const QByteArray& presignedUrl)
+{
+    UploadUrl result;
+    const qsizetype queryStart = presignedUrl.indexOf('?');
+    if (queryStart < 0) {
+        result.url = presignedUrl;
+        return result;
+    }
+    QList<QByteArray> kept;
+    for (const QByteArray& parameter : presignedUrl.mid(queryStart + 1).split('&')) {
+        const qsizetype equals = parameter.indexOf('=');
+        const QByteArray name = QByteArray::fromPercentEncoding(equals < 0 ? parameter : parameter.left(equals));
+        if (name != tessaryMetadataHeader.toLatin1()) {
+            kept.append(parameter);
+            continue;
+        }
+        const QByteArray value = equals < 0 ? QByteArray() : parameter.mid(equals + 1);
+        result.tessaryValue = QString::fromUtf8(QByteArray::fromPercentEncoding(QByteArray(value).replace('+', ' ')));
+    }
+    result.url = presignedUrl.left(queryStart);
+    if (!kept.isEmpty())
+        result.url += '?' + kept.join('&');
+    return result;
+}
+
+QString guessContentType(const QString& name, const QByteArray& firstBytes)
+{
+    static const QString fallback = QStringLiteral("application/octet-stream");
+    const QMimeDatabase database;
+    // A bare extension ("jpg") is looked up as a file name with it.
+    const QString fileName = name.isEmpty() || name.contains(u'.') ? name : "file." + name;
+    const QMimeType type = firstBytes.isEmpty() ? database.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension)
+                                                : database.mimeTypeForFileNameAndData(fileName, firstBytes);
+    return type.isValid() && !type.isDefault() ? type.name() : fallback;
+}
+
+namespace {
+
+// Everything an upload reads and sends, held for its whole run.
+struct PreparedUpload {
+    std::unique_ptr<QFile> file;
+    std::unique_ptr<ObjectUploadSource> plain;
+    std::unique_ptr<EncryptingDevice> encrypting;
+    qint64 plainSize = 0;
+    qint64 sentSize = 0;
+    S3Headers headers;
+    UploadUrl url;
+
+    QIODevice* body() const { return encrypting ? static_cast<QIODevice*>(encrypting.get()) : plain.get(); }
+    bool encrypted() const { return encrypting != nullptr; }
+    // A failure of the source explains a broken request better than the request's own error.
+    void throwIfSourceFailed() const { plain->throwIfFailed(); }
+};
+
+void sendEvent(const ObjectUploadOptions& options, TransferEventCode code, std::optional<int> value,
+               const std::optional<AppError>& error = std::nullopt)
+{
+    if (options.onEvent)
+        options.onEvent(code, value, error);
+}
+
+[[noreturn]] void failWithEvent(const ObjectUploadOptions& options, const QString& eventMessage,
+                                const QString& thrownMessage)
+{
+    sendEvent(options, TransferEventCode::failed, std::nullopt, AppError(eventMessage));
+    throw ObjectUploadError(thrownMessage);
+}
+
+PreparedUpload prepareUpload(const ObjectUploadOptions& options)
+{
+    if (!options.file && !options.stream)
+        throw ObjectUploadError(QStringLiteral("You need to specify at least file or stream"));
+    if (options.file && options.stream)
+        throw ObjectUploadError(QStringLiteral("You need to specify either file or stream"));
+    if (options.file && Platform::isWeb())
+        throw ObjectUploadError(QStringLiteral("Web only supports inputBytes"));
+
+    PreparedUpload upload;
+    QIODevice* source = options.stream;
+    QString name;
+    if (options.file) {
+        upload.file = std::make_unique<QFile>(*options.file);
+        if (!upload.file->open(QIODevice::ReadOnly))
+            throw ObjectUploadError("Cannot open " + *options.file + " for upload: " + upload.file->errorString());
+        source = upload.file.get();
+        name = stripLeadingDots(QFileInfo(*options.file).suffix()).toLower();
+        upload.plainSize = upload.file->size();
+    } else {
+        if (!options.streamName || !options.streamSize)
+            throw ObjectUploadError(QStringLiteral("A stream upload needs streamName and streamSize"));
+        if (!options.stream->isReadable())
+            throw ObjectUploadError(QStringLiteral("The stream to upload is not open for reading"));
+        name = *options.streamName;
+        upload.plainSize = *options.streamSize;
+    }
+    const QByteArray firstBytes = source->peek(8);
+    upload.plain = std::make_unique<ObjectUploadSource>(source, upload.plainSize);
+    if (upload.plainSize == 0) {
+        // An empty body is never read by the request, so the check for a longer source runs here.
+        char probe = 0;
+        upload.plain->read(&probe, 1);
+        upload.plain->throwIfFailed();
+    }
+    upload.url = splitUploadUrl(options.presignedUrl);
+
+    if (options.encryptionKey) {
+        if (!options.profile.hasDerivedKey())
+            throw MissingEncryptionKeyError(QStringLiteral("The profile has no derived encryption key"));
+        if (!upload.url.tessaryValue)
+            throw ObjectUploadError("The upload URL carries no " + tessaryMetadataHeader + " value");
+        upload.encrypting = std::make_unique<EncryptingDevice>(upload.plain.get(), upload.plainSize,
+                                                               options.profile.rcloneDerivedKey,
+                                                               SecureRandom::bytes(RcloneChunkCipher::nonceSize));
+        upload.headers.set(tessaryMetadataHeader, *upload.url.tessaryValue);
+    }
+    upload.sentSize = uploadSentSize(upload.plainSize, upload.encrypted());
+    upload.headers.set(QStringLiteral("content-length"), QString::number(upload.sentSize));
+    upload.headers.set(QStringLiteral("content-type"),
+                       options.contentType ? *options.contentType : guessContentType(name, firstBytes));
+    return upload;
+}
+
+QCoro::Task<UploadResult> uploadInParts(const ObjectUploadOptions& options, PreparedUpload& upload)
+{
+    if (!options.objectKey)
+        throw ObjectUploadError(QStringLiteral("A multipart upload needs the object key"));
+    // With MD5 verification every part is checked by the server, not only small objects.
+    const S3Client client =
+        createS3Client(options.profile, std::nullopt, options.profile.md5VerificationEnabled.value_or(false));
+    const qint64 partSize = multipartPartSize(upload.sentSize);
+    const qint64 total = upload.sentSize;
+    auto progress = [&options, total](qint64 bytes) {
+        sendEvent(options, TransferEventCode::progress, uploadPercent(bytes, total));
+    };
+    // Encrypted parts differ on every run (a new file nonce): only the upload id is reused.
+    MultipartUploader uploader(client, options.profile.bucketName, *options.objectKey, partSize, upload.headers,
+                               progress, options.s3CancelToken, !upload.encrypted());
+    try {
+        co_await uploader.addStream(rechunkStream(partSize, deviceChunks(upload.body())));
+    } catch (const ObjectUploadSourceError&) {
+        upload.throwIfSourceFailed();
+        throw;
+    }
+    const std::optional<QString> eTag = co_await uploader.close();
+    if (!eTag)
+        failWithEvent(options, QStringLiteral("Multipart upload failed"), QStringLiteral("Multipart upload failed"));
+    sendEvent(options, TransferEventCode::done, 100);
+    co_return UploadResult{*eTag};
+}
+
+QCoro::Task<QByteArray> readWhole(QIODevice* device)
+{
+    QByteArray whole;
+    QCORO_FOREACH(const QByteArray& piece, deviceChunks(device)) {
+        whole += piece;
+    }
+    co_return whole;
+}
+
+QCoro::Task<UploadResult> uploadInOnePut(const ObjectUploadOptions& options, PreparedUpload& upload, bool withMd5)
+{
+    const QString contentType = *upload.headers.value(QStringLiteral("content-type"));
+    S3Body body = S3Body::fromDevice(upload.body(), upload.sentSize, contentType);
+    if (withMd5) {
+        // At most 5 MiB (and its cipher overhead): read whole for the digest.
+        QByteArray whole;
+        try {
+            whole = co_await readWhole(upload.body());
+        } catch (const ObjectUploadSourceError&) {
+            upload.throwIfSourceFailed();
+            throw;
+        }
+        upload.headers.set(QStringLiteral("content-md5"), md5Base64(whole));
+        body = S3Body::fromBytes(std::move(whole), contentType);
+    }
+
+    // The request's own token: fired by the caller's, and by a source that turns out not to hold
+    // its declared size, so such a body never completes an object.
+    auto requestToken = std::make_shared<S3CancelToken>();
+    if (options.putCancelToken) {
+        QObject::connect(options.putCancelToken.get(), &S3CancelToken::cancelled, requestToken.get(),
+                         &S3CancelToken::cancel);
+        if (options.putCancelToken->isCancelled())
+            requestToken->cancel();
+    }
+    // Queued: the source fails inside the network stack's read of the body.
+    QObject::connect(upload.plain.get(), &ObjectUploadSource::sourceFailed, requestToken.get(),
+                     &S3CancelToken::cancel, Qt::QueuedConnection);
+
+    auto progress = [&options](qint64 sent, qint64 total) {
+        if (const std::optional<int> percent = uploadPercent(sent, total))
+            sendEvent(options, TransferEventCode::progress, percent);
+    };
+    S3Response response;
+    try {
+        response = co_await sendPutRequest(upload.url.url, upload.headers, std::move(body), progress, requestToken);
+    } catch (...) {
+        upload.throwIfSourceFailed();
+        throw;
+    }
+    upload.throwIfSourceFailed();
+    if (response.statusCode != 200) {
+        const QString status = QString::number(response.statusCode);
+        failWithEvent(options, "HTTP status code: " + status, "fileUploadPut HTTP status code: " + status);
+    }
+    const QString eTag = unquoteEtag(response.headers.value(QStringLiteral("etag")));
+    if (eTag.isEmpty())
+        throw ObjectUploadError(QStringLiteral("The upload reply carries no ETag"));
+    sendEvent(options, TransferEventCode::done, 100);
+    co_return UploadResult{eTag};
+}
+
+} // namespace
+
+QCoro::Task<UploadResult> uploadObject(ObjectUploadOptions options)
+{
+    PreparedUpload upload = prepareUpload(options);
+    sendEvent(options, TransferEventCode::progress, 0);
+    UploadPath path = UploadPath::singlePut;
+    try {
+        path = chooseUploadPath(upload.plainSize, options.profile.md5VerificationEnabled.value_or(false),
+                                options.profile.multipartUploadEnabled.value_or(true));
+    } catch (const ObjectUploadError& refused) {
+        failWithEvent(options, refused.message(), refused.message());
+    }
+    if (path == UploadPath::multipart)
+        co_return co_await uploadInParts(options, upload);
+    co_return co_await uploadInOnePut(options, upload, path == UploadPath::singlePutWithMd5);
+}
+
+} // namespace tessary

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "storage/AppError.h"
+#include "storage/ObjectUploadError.h"
+#include "storage/S3Transport.h"
+#include "storage/StorageProfile.h"
+#include "transfers/TransferRecords.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QCoro/QCoroTask>
+#include <memory>
+#include <optional>
+
+class QIODevice;
+
+namespace tessary {
+
+// The app's object metadata header: sent (signed) with every encrypted upload, its value the app
+// version that wrote the object.
+inline const QString tessaryMetadataHeader = QStringLiteral("x-amz-meta-tessary");
+
+inline constexpr qint64 singlePartLimit = 5LL * 1024 * 1024;         // 5 MiB
+inline constexpr qint64 multipartThreshold = 100LL * 1024 * 1024;    // 100 MiB
+inline constexpr qint64 uploadPartSize = 5LL * 1024 * 1024;          // parts up to 10,000 of them
+
+struct UploadResult {
+    QString eTag; // without quotes
+};
+
+// One object upload: a local file or a byte stream, optionally encrypted in rclone's format, sent
+// as one PUT to a presigned URL or as a multipart upload.
+struct ObjectUploadOptions {
+    // Exactly one of file (a local path) and stream (read from its current position).
+    std::optional<QString> file;
+    QIODevice* stream = nullptr;
+    std::optional<QString> streamName; // a name or extension the content type is guessed from
+    std::optional<qint64> streamSize;  // the plain size in bytes
+    // A PUT URL of presignObjectUrl for the same object; for encrypted content it carries the
+    // x-amz-meta-tessary value as an extra query parameter outside the signature.
+    QByteArray presignedUrl;
+    TransferEventCallback onEvent;
+    std::shared_ptr<S3CancelToken> putCancelToken; // the single PUT
+    std::shared_ptr<S3CancelToken> s3CancelToken;  // the multipart requests
+    StorageProfile profile;                        // bucket, derived key, MD5 and multipart switches
+    std::optional<QString> contentType;
+    std::optional<QString> objectKey; // required on the multipart path
+    // When given (the profile's encryptionKey), the content is encrypted.
+    std::optional<QString> encryptionKey;
+};
+
+// Reports (2, 0) when it starts, (2, percent) while it sends and (3, 100) when stored. Event 4 is
+// sent only for the failures "MD5 verification requires multipart upload to be enabled",
+// "Multipart upload failed" and "HTTP status code: <status>" (the thrown ObjectUploadError then
+// reads "fileUploadPut HTTP status code: <status>"); every other failure is only thrown.
+QCoro::Task<UploadResult> uploadObject(ObjectUploadOptions options);
+
+enum class UploadPath { singlePut, singlePutWithMd5, multipart };
+// The path for a plain size under the profile's switches; throws ObjectUploadError "MD5
+// verification requires multipart upload to be enabled" when MD5 needs parts that are off.
+UploadPath chooseUploadPath(qint64 plainSize, bool md5VerificationEnabled, bool multipartUploadEnabled);
+
+// The part size of a multipart upload of `sentSize` bytes: 5 MiB while 10,000 parts hold them,
+// above that the smallest size that does. Throws std::invalid_argument above
+// S3Client::maxObjectSize.
+qint64 multipartPartSize(qint64 sentSize);
+
+// The bytes sent for a plain size: the size itself, or rclone's encrypted size.
+qint64 uploadSentSize(qint64 plainSize, bool encrypted);
+
+// round(sent / total * 100), halves away from zero; none for a total of 0.
+std::optional<int> uploadPercent(qint64 sent, qint64 total);
+
+// A presigned PUT URL split into the URL to send (its x-amz-meta-tessary parameter removed, the
+// other parameters kept in order and encoding) and that parameter's value.
+struct UploadUrl {
+    QByteArray url;
+    std::optional<QString> tessaryValue;
+};
+UploadUrl splitUploadUrl(const QByteArray& presignedUrl);
+
+// The content type of an upload: looked up from a name (or bare extension such as "jpg") and the
+// first bytes; "application/octet-stream" when neither tells.
+QString guessContentType(const QString& name, const QByteArray& firstBytes);
+
+} // namespace tessary

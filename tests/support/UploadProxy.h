@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+#include <functional>
+
+class QTcpSocket;
+
+namespace tessary::test {
+
+// A recording HTTP/1.1 proxy on 127.0.0.1 in front of the S3 test server: it passes every byte
+// through unchanged and notes each request's method, target and headers as they were sent (the
+// S3 server itself accepts what it should refuse, so the wire is where requests are judged). It
+// can break the connection in the middle of chosen requests' bodies, like a network that fails.
+class UploadProxy : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        QByteArray method;
+        QByteArray target;                    // path and query as sent
+        QMap<QByteArray, QByteArray> headers; // lower-case names
+        qint64 bodyLength = 0;                // the announced Content-Length
+
+        // Decoded query parameters: "name" or "name=value", in order.
+        QStringList query() const;
+        bool hasQuery(const QString& name) const;
+        std::optional<QString> queryValue(const QString& name) const;
+    };
+    using RequestFilter = std::function<bool(const Request&)>;
+
+    UploadProxy(const QString& upstreamHost, quint16 upstreamPort, QObject* parent = nullptr);
+    ~UploadProxy() override;
+
+    quint16 port() const { return server_.serverPort(); }
+    QList<Request> requests() const { return requests_; }
+    void clearRequests() { requests_.clear(); }
+    // Requests for which the filter holds have their connection closed after half of the body
+    // went through (every attempt, so client retries fail too). Empty filter: none.
+    void setDropFilter(RequestFilter filter) { dropFilter_ = std::move(filter); }
+    // Called as each request's head arrives, before it is passed on.
+    void setOnRequest(std::function<void(const Request&)> onRequest) { onRequest_ = std::move(onRequest); }
+
+    // Part uploads (PUT with a partNumber) among the recorded requests.
+    int partUploads() const;
+
+private:
+    struct Connection;
+    void onConnection();
+    void onClientData(Connection* connection);
+    void close(Connection* connection);
+
+    QString upstreamHost_;
+    quint16 upstreamPort_;
+    QTcpServer server_;
+    QList<Request> requests_;
+    RequestFilter dropFilter_;
+    std::function<void(const Request&)> onRequest_;
+    QList<Connection*> connections_;
+};
+
+} // namespace tessary::test
