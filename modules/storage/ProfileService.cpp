@@ -9,6 +9,7 @@
 #include "core/AppRunnerSeams.h"
 #include "core/AppSettings.h"
 #include "core/CrashReporter.h"
+#include "core/Feedback.h"
 #include "core/Services.h"
 #include "crypto/KeyMaterial.h"
 #include "platform/Logger.h"
@@ -71,6 +72,7 @@ QCoro::Task<> readTestWithinLimit(S3Client client, QString bucket)
     };
     auto race = std::make_shared<Race>();
     race->wake.setSingleShot(true);
+    race->wake.setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5 % early
     race->wake.start(ProfileService::readTestTimeLimitSeconds * 1000);
     [](S3Client client, QString bucket, std::shared_ptr<Race> race) -> QCoro::Task<> {
         try {
@@ -255,6 +257,20 @@ QCoro::Task<> ProfileService::activateProfile(ProfileActivationSteps& steps, Sto
     co_await steps.startSyncWatchers();
     steps.restartSyncForProfile();
     steps.navigate(QStringLiteral("/"));
+}
+
+QCoro::Task<> ProfileService::setUpCorsForActiveProfile()
+{
+    const StorageProfile profile = requireActiveProfile();
+    try {
+        co_await putBucketCors(createS3Client(profile), profile.bucketName);
+    } catch (const SorviError& error) {
+        showSnackMessage(QStringLiteral("Failed: ") + error.message());
+        co_return;
+    }
+    const QString done = QStringLiteral("CORS set up successfully");
+    instanceLogger().info(done);
+    showSnackMessage(done);
 }
 
 } // namespace tessary

@@ -92,6 +92,10 @@ public:
     // ends the sequence there and propagates; steps already done stay done.
     static QCoro::Task<> activateProfile(ProfileActivationSteps& steps, StorageProfile profile);
 
+    // The settings action "Set up CORS": puts the app's CORS rule on the active profile's bucket
+    // and tells the outcome in a snack message; an S3 client error is shown, others propagate.
+    static QCoro::Task<> setUpCorsForActiveProfile();
+
 Q_SIGNALS:
     void changed();
 

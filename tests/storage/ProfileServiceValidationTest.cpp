@@ -1,0 +1,207 @@
+// Validation of a profile against its bucket: the S3 test server for real answers, the loopback
+// stand-in for replies it cannot give (403, region errors, a server that never answers in time).
+#include "core/AppGlobals.h"
+#include "core/AppSettings.h"
+#include "core/Feedback.h"
+#include "storage/AppError.h"
+#include "storage/EndpointNormalization.h"
+#include "storage/ProfileService.h"
+#include "storage/S3Client.h"
+#include "platform/Logger.h"
+#include "support/ActivationRelay.h"
+#include "support/Async.h"
+#include "support/ListingsPeers.h"
+
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <gtest/gtest.h>
+
+using namespace tessary;
+using test::S3Peer;
+using test::ScriptedS3;
+using test::xmlReply;
+
+namespace {
+
+StorageProfile profileFor(const QString& endpoint, const QString& bucket)
+{
+    const S3Peer credentials; // fixed key pair; no server checks it
+    StorageProfile profile;
+    profile.endpoint = endpoint;
+    profile.bucketName = bucket;
+    profile.keyId = credentials.accessKey;
+    profile.applicationKey = credentials.secretKey;
+    return profile;
+}
+
+QByteArray errorBody(const QString& code, const QString& message)
+{
+    return ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Error><Code>" + code + "</Code><Message>" + message
+            + "</Message><RequestId>r1</RequestId></Error>")
+        .toUtf8();
+}
+
+// The AppError of a failed validation, or a test failure when it succeeded.
+AppError validationError(const StorageProfile& profile)
+{
+    try {
+        test::run(ProfileService::validateProfileCredentials(profile));
+    } catch (const AppError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "validation succeeded";
+    return AppError();
+}
+
+// Records of the logger "instance" while alive.
+class LogCapture {
+public:
+    LogCapture()
+        : id_(RootLogger::addListener([this](const LogRecord& record) {
+              if (record.loggerName == QLatin1String("instance"))
+                  lines_.append(record.level.name + u' ' + record.message);
+          }))
+    {
+    }
+    ~LogCapture() { RootLogger::removeListener(id_); }
+    const QStringList& lines() const { return lines_; }
+
+private:
+    int id_;
+    QStringList lines_;
+};
+
+} // namespace
+
+TEST(ProfileServiceValidation, GoodKeysOnTheTestServerGiveTheNormalisedProfile)
+{
+    const S3Peer peer = S3Peer::get();
+    const QString bucket = peer.freshBucket();
+    const StorageProfile profile = test::run(ProfileService::validateProfileCredentials(profileFor(peer.endpoint, bucket)));
+    EXPECT_EQ(profile.host, peer.host);
+    EXPECT_EQ(profile.port, peer.port);
+    EXPECT_EQ(profile.useSSL, false);
+    EXPECT_EQ(profile.region, "us-east-1");
+}
+
+TEST(ProfileServiceValidation, MissingBucketAndExistingReadTestObjectFailUnderTheEndpointField)
+{
+    const S3Peer peer = S3Peer::get();
+    LogCapture log;
+    AppError missing = validationError(profileFor(peer.endpoint, "no-such-bucket-" + QString::number(QDateTime::currentMSecsSinceEpoch())));
+    EXPECT_EQ(missing.message, AppError::defaultMessage());
+    EXPECT_EQ(missing.errors.size(), 1);
+    EXPECT_EQ(missing.fieldError("endpoint"), "The specified bucket does not exist");
+    EXPECT_TRUE(log.lines().contains("WARNING Login: The specified bucket does not exist"));
+
+    const QString bucket = peer.freshBucket();
+    test::putObjectsUnsigned(peer, bucket, {".tessary_bucket_read_test"});
+    EXPECT_EQ(validationError(profileFor(peer.endpoint, bucket)).fieldError("endpoint"),
+              "S3 read validation failed. Please contact support.");
+}
+
+TEST(ProfileServiceValidation, RefusedKeysAndMalformedEndpoints)
+{
+    ScriptedS3 refusing({xmlReply(errorBody("AccessDenied", "Access Denied"), 403)});
+    EXPECT_EQ(validationError(profileFor(refusing.server().baseUrl(), "bucket-one")).fieldError("endpoint"), "Access Denied");
+    EXPECT_EQ(refusing.requests().size(), 1); // no retry without a region in the message
+
+    EXPECT_EQ(validationError(profileFor("ftp://files.example.com", "bucket-one")).fieldError("endpoint"),
+              "Scheme must be either http or https");
+    const QString hint = "Invalid endpoint. Format: 's3.eu-central-1.amazonaws.com' or 'https://192.168.1.10:9000'";
+    EXPECT_EQ(validationError(profileFor("1.2.3.4:9000", "bucket-one")).fieldError("endpoint"), hint);
+    // The host check of the client: a host with a path in it.
+    EXPECT_EQ(validationError(profileFor("host.example.com/path", "bucket-one")).fieldError("endpoint"), hint);
+}
+
+TEST(ProfileServiceValidation, ARegionErrorIsRetriedOnceWithTheNamedRegion)
+{
+    const QByteArray wrongRegion = errorBody(
+        "AuthorizationHeaderMalformed",
+        "The authorization header is malformed; the region 'us-east-1' is wrong; expecting 'eu-west-2'");
+    const QByteArray missingObject = errorBody("NoSuchKey", "The specified key does not exist.");
+    {
+        ScriptedS3 s3({xmlReply(wrongRegion, 400), xmlReply(missingObject, 404)});
+        LogCapture log;
+        const StorageProfile profile = test::run(ProfileService::validateProfileCredentials(profileFor(s3.server().baseUrl(), "bucket-one")));
+        EXPECT_EQ(profile.region, "eu-west-2");
+        ASSERT_EQ(s3.requests().size(), 2);
+        EXPECT_TRUE(s3.requests()[1].headers.value("authorization").contains("/eu-west-2/s3/aws4_request"));
+        EXPECT_TRUE(log.lines().contains("INFO Detected region: eu-west-2"));
+    }
+    {
+        // A second failure is final, even when it names a region again.
+        ScriptedS3 s3({xmlReply(wrongRegion, 400), xmlReply(wrongRegion, 400), xmlReply(missingObject, 404)});
+        EXPECT_TRUE(validationError(profileFor(s3.server().baseUrl(), "bucket-one")).fieldError("endpoint")->contains("expecting 'eu-west-2'"));
+        EXPECT_EQ(s3.requests().size(), 2);
+    }
+}
+
+TEST(ProfileServiceValidation, AServerThatDoesNotAnswerInFiveSecondsTimesOut)
+{
+    test::LoopbackServer slow([](const test::LoopbackServer::Request&) {
+        auto reply = xmlReply(errorBody("NoSuchKey", "The specified key does not exist."), 404);
+        reply.delayMs = 8000;
+        return reply;
+    });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_EQ(validationError(profileFor(slow.baseUrl(), "bucket-one")).fieldError("endpoint"), "Requested timed out after 5s");
+    EXPECT_GE(elapsed.elapsed(), 4900);
+    EXPECT_LT(elapsed.elapsed(), 7500);
+}
+
+TEST(ProfileServiceValidation, AnEndpointOnTheIPv6Loopback)
+{
+    const S3Peer peer = S3Peer::get();
+    const QString bucket = peer.freshBucket();
+    test::ActivationIPv6Relay relay(quint16(peer.port));
+    StorageProfile entered = profileFor(QStringLiteral("http://[::1]:%1").arg(relay.port()), bucket);
+    if (!isValidEndpoint(QStringLiteral("::1")))
+        GTEST_SKIP() << "the S3 client does not accept IPv6 hosts yet";
+    const StorageProfile profile = test::run(ProfileService::validateProfileCredentials(entered));
+    EXPECT_EQ(profile.host, "::1"); // names the per-profile stores: no brackets
+    EXPECT_EQ(profile.port, relay.port());
+    EXPECT_GE(relay.connections(), 1);
+}
+
+TEST(ProfileServiceValidation, VersioningSupportIsFalseOnAnyFailure)
+{
+    const S3Peer peer = S3Peer::get();
+    StorageProfile profile = profileFor(peer.endpoint, peer.freshBucket(true));
+    EXPECT_TRUE(test::run(ProfileService::supportsVersioning(normalizeProfileEndpoint(profile))));
+
+    ScriptedS3 rejecting({xmlReply(errorBody("NotImplemented", "Versions are not supported"), 501)});
+    StorageProfile onStandIn = profileFor(rejecting.server().baseUrl(), "bucket-one");
+    LogCapture log;
+    EXPECT_FALSE(test::run(ProfileService::supportsVersioning(normalizeProfileEndpoint(onStandIn))));
+    EXPECT_TRUE(log.lines().contains("INFO Versioning support check results: SorviError: Versions are not supported"))
+        << log.lines().join('\n').toStdString();
+    EXPECT_EQ(rejecting.requests().size(), 1);
+
+    // Not normalised: no client can be made, which is a failure like any other.
+    EXPECT_FALSE(test::run(ProfileService::supportsVersioning(profileFor(peer.endpoint, "bucket-one"))));
+}
+
+TEST(ProfileServiceValidation, CorsSetUpForTheActiveProfileTellsTheOutcome)
+{
+    const S3Peer peer = S3Peer::get();
+    AppSettings settings;
+    setAppSettings(&settings);
+    const auto cleanup = qScopeGuard([] { setAppSettings(nullptr); });
+    QStringList snacks;
+    QObject::connect(&Feedback::instance(), &Feedback::snackRequested, &settings,
+                     [&](const QString& text) { snacks.append(text); });
+
+    StorageProfile good = profileFor(peer.endpoint, peer.freshBucket());
+    settings.setActiveProfile(normalizeProfileEndpoint(good));
+    test::run(ProfileService::setUpCorsForActiveProfile());
+
+    ScriptedS3 refusing({xmlReply(errorBody("AccessDenied", "Access Denied"), 403)});
+    StorageProfile refused = profileFor(refusing.server().baseUrl(), "bucket-one");
+    settings.setActiveProfile(normalizeProfileEndpoint(refused));
+    test::run(ProfileService::setUpCorsForActiveProfile());
+
+    test::waitUntil([&] { return snacks.size() == 2; });
+    EXPECT_EQ(snacks, QStringList({"CORS set up successfully", "Failed: Access Denied"}));
+}
