@@ -1,29 +1,97 @@
 #pragma once
 
+#include "browser/RemoteEntry.h"
+#include "storage/StorageProfile.h"
+
+#include <QHash>
 #include <QObject>
+#include <QString>
+#include <QStringList>
 #include <QCoro/QCoroTask>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace tessary {
 
+class OfflineFilesStoreDatabase;
 class TransferManager;
 struct AppDirectories;
 
-// The offline copies of remote entries and their table in "offline_files.sql".
+// Downloads one entry (decrypted) into a local file as an offline transfer and completes with
+// the transfer's fingerprint once the download has ended, done or failed (a failed download
+// leaves no file). Wired to TransferManager's download of an entry.
+using OfflineDownload = std::function<QCoro::Task<QString>(RemoteEntry entry, QString localPath)>;
+
+// The remote files and folders kept offline, per profile: copies under
+// <data>/<profile key>/offline-files/ and their rows in <data>/<profile key>/offline_files.sql
+// (table "entries"), where the profile key is the hex SHA-256 of host + "|" + bucketName.
 class OfflineFilesStore : public QObject {
     Q_OBJECT
 public:
-    OfflineFilesStore(const AppDirectories& directories, TransferManager& transferManager)
-        : directories_(directories), transferManager_(transferManager) {}
+    OfflineFilesStore(const AppDirectories& directories, TransferManager& transferManager,
+                      OfflineDownload download = {});
+    ~OfflineFilesStore() override;
 
-    // Reads the ids of the entries kept offline for the active profile.
+    void setDownload(OfflineDownload download) { download_ = std::move(download); }
+
+    // The open database of the profile (default the active one), opened and upgraded on first use
+    // and kept open for the rest of the run.
+    OfflineFilesStoreDatabase& openOfflineDatabase(const std::optional<StorageProfile>& profile = std::nullopt);
+
+    // Starts making every entry offline (a folder with everything below it) for the active profile
+    // and returns; each walk reports its own failure.
+    void makeOffline(const QList<RemoteEntry>& entries);
+    // One entry's walk for the given profile; completes when its downloads and rows are done.
+    // Files of a folder download one after another; a row is written even when its download
+    // failed. The walk stops when the entry is removed meanwhile or another profile becomes
+    // active.
+    QCoro::Task<> makeEntryOffline(RemoteEntry entry, StorageProfile profile);
+
+    // Removes the entries' rows, the rows of everything below the folders among them, and their
+    // copies; cancels and forgets the entries' own transfers. An empty list does nothing.
+    QCoro::Task<> removeOffline(QList<RemoteEntry> entries);
+
+    // Every id of the table, or the ids of rows whose parent_id starts with one of the parent ids
+    // (compared exactly, case included).
+    QCoro::Task<QStringList> listOfflineIds(std::optional<QStringList> parentIds = std::nullopt);
+    // Android and iOS: reloads offlineIds from the table; elsewhere nothing.
     QCoro::Task<> loadOfflineIds();
+
+    const QStringList& offlineIds() const { return offlineIds_; }
+    bool isMarkedOffline(const RemoteEntry& entry) const { return offlineIds_.contains(entry.id); }
+
+    // The places of the active profile (or the given one).
+    QString offlineFilesDirectory(const std::optional<StorageProfile>& profile = std::nullopt) const;
+    // Hex SHA-256 of the id, "." and the id's extension without its leading dots (an extension
+    // that is over-long or holds control characters is cut to a safe one).
+    static QString offlineFileName(const QString& id);
+    QString offlineFilePath(const RemoteEntry& entry, const std::optional<StorageProfile>& profile = std::nullopt) const;
+
+    // Whether the copy is complete: its length is the listed size, the listed size less a 16-byte
+    // envelope tag, or (for an encrypted profile) the plain size of an rclone-encrypted object of
+    // the listed size. The entry must carry its size.
+    bool isFullyDownloaded(const RemoteEntry& entry) const;
+    std::optional<QString> offlineFileFor(const RemoteEntry& entry) const;
 
 Q_SIGNALS:
     void changed();
 
 private:
+    struct Walk;
+
+    QString profileDirectory(const StorageProfile& profile) const;
+    QCoro::Task<> makeFileOffline(RemoteEntry entry, const StorageProfile& profile, Walk& walk);
+    QCoro::Task<> makeFolderOffline(const RemoteEntry& folder, const StorageProfile& profile, Walk& walk);
+    void storeRow(const StorageProfile& profile, const RemoteEntry& entry);
+    void removeOfflineId(const QString& id);
+
     const AppDirectories& directories_;
     TransferManager& transferManager_;
+    OfflineDownload download_;
+    QHash<QString, std::shared_ptr<OfflineFilesStoreDatabase>> databases_;
+    QStringList offlineIds_;
+    QList<std::shared_ptr<Walk>> walks_;
 };
 
 } // namespace tessary
