@@ -1,7 +1,15 @@
 #pragma once
 
+#include "browser/RemoteEntry.h"
 #include "storage/S3Transport.h"
+#include "transfers/DownloadObject.h"
 #include "transfers/TransferRecords.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <memory>
 
 namespace tessary {
 
@@ -16,6 +24,25 @@ public:
                     AppSettings& settings)
         : driveService_(driveService), syncStateRepository_(syncStateRepository), settings_(settings) {}
 
+    // A finished sync download, for folder sync to record as the state both sides agree on.
+    struct SyncDownload {
+        QString entryId;
+        QString localPath;
+        QDateTime localModified;
+        DownloadResult result;
+    };
+    using SyncDownloadRecorder = std::function<QCoro::Task<>(SyncDownload)>;
+    // Set by the start-up wiring to folder sync's recordSyncDownload; unset, nothing is recorded.
+    void setSyncDownloadRecorder(SyncDownloadRecorder recorder) { syncDownloadRecorder_ = std::move(recorder); }
+
+    // Downloads the entry (its fullUrl, else a presigned GET of its key) with the active profile
+    // into file, through a temporary file beside it (downloadObject). A failure does not fail the
+    // call: it is logged and reported as event 4 with fingerprint and mapDownloadError's AppError.
+    // After a successful sync download the result goes to the sync download recorder (a failure
+    // there is logged; the file is complete).
+    QCoro::Task<> download(RemoteEntry entry, QString file, DownloadEventCallback onEvent,
+                           std::shared_ptr<S3CancelToken> cancelToken, QString fingerprint, bool forSync);
+
     // The download half of TransferManager::cancelTransfer: fires the transfer's cancel token, so
     // its request fails and the transfer ends in error with "Download cancelled".
     void cancelDownload(const DownloadTransfer& transfer)
@@ -25,9 +52,12 @@ public:
     }
 
 private:
+    QCoro::Task<> recordSyncDownload(SyncDownload download);
+
     DriveService& driveService_;
     SyncStateRepository& syncStateRepository_;
     AppSettings& settings_;
+    SyncDownloadRecorder syncDownloadRecorder_;
 };
 
 } // namespace tessary

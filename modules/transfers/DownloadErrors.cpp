@@ -1,0 +1,103 @@
+#include "transfers/DownloadErrors.h"
+
+#include "core/AppGlobals.h"
+#include "storage/SorviError.h"
+
+#include <QRegularExpression>
+
+namespace tessary {
+
+QString maskUrlQueries(const QString& text)
+{
+    static const QRegularExpression urlQuery(QStringLiteral(R"(([a-zA-Z][a-zA-Z0-9+.-]*://[^\s?#"'<>]*)\?[^\s"'<>]*)"));
+    QString masked = text;
+    masked.replace(urlQuery, QStringLiteral("\\1?<query hidden>"));
+    return masked;
+}
+
+QString downloadErrorText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& exception) {
+        return maskUrlQueries(QString::fromUtf8(exception.what()));
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+namespace {
+
+template<typename E>
+bool isError(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const E&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool isForbidden(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DownloadStatusError& status) {
+        return status.status() == 403;
+    } catch (const S3ResponseError& response) {
+        return response.status() == 403;
+    } catch (...) {
+        return false;
+    }
+}
+
+DownloadSnackPresenter& snackPresenter()
+{
+    static DownloadSnackPresenter presenter;
+    return presenter;
+}
+
+void showForbiddenSnack()
+{
+    if (!snackPresenter() || !rootScaffoldMessengerKey().current())
+        return;
+    const std::optional<StorageProfile> profile = activeProfileOrNull();
+    const bool managed = profile && profile->managedUserId;
+    snackPresenter()(managed ? QStringLiteral("API quota exceeded. Limit will reset at 00:00 UTC.")
+                             : QStringLiteral("HTTP 403 Forbidden"),
+                     4000);
+}
+
+} // namespace
+
+void setDownloadSnackPresenter(DownloadSnackPresenter presenter)
+{
+    snackPresenter() = std::move(presenter);
+}
+
+bool isDownloadCancellation(const std::exception_ptr& error)
+{
+    return isError<RequestCancelledError>(error);
+}
+
+AppError mapDownloadError(const std::exception_ptr& error)
+{
+    if (isError<DownloadConnectionClosedError>(error))
+        return AppError(QStringLiteral("Download connection closed"));
+    if (isDownloadCancellation(error)) {
+        AppError cancelled(QStringLiteral("Download cancelled"));
+        cancelled.isCancel = true;
+        return cancelled;
+    }
+    if (isForbidden(error)) {
+        showForbiddenSnack();
+        AppError forbidden(QStringLiteral("Forbidden 403"));
+        forbidden.status = 403;
+        return forbidden;
+    }
+    return AppError("Error: " + downloadErrorText(error));
+}
+
+} // namespace tessary

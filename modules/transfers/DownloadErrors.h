@@ -1,0 +1,68 @@
+#pragma once
+
+#include "storage/AppError.h"
+
+#include <QString>
+#include <exception>
+#include <functional>
+#include <stdexcept>
+
+namespace tessary {
+
+// A download failure with the system's own text. Its text form is "Exception: " + message, the
+// form in which stored transfers show it ("Error: Exception: Error status code: 500").
+class DownloadError : public std::runtime_error {
+public:
+    explicit DownloadError(const QString& message)
+        : std::runtime_error(("Exception: " + message).toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// "Error status code: " + status.
+class DownloadStatusError : public DownloadError {
+public:
+    explicit DownloadStatusError(int status)
+        : DownloadError(QStringLiteral("Error status code: %1").arg(status)), status_(status) {}
+    int status() const { return status_; }
+
+private:
+    int status_;
+};
+
+// The connection broke after the status line, while the body was arriving.
+class DownloadConnectionClosedError : public std::runtime_error {
+public:
+    explicit DownloadConnectionClosedError(const QString& detail)
+        : std::runtime_error(("Connection closed while receiving data: " + detail).toStdString()) {}
+};
+
+// An object key or name that would land outside the folder it is downloaded into.
+class UnsafeLocalPathError : public std::runtime_error {
+public:
+    explicit UnsafeLocalPathError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// Every URL in text loses its query (where presigned URLs carry their signature and credential):
+// "https://h/b/k?X-Amz-Signature=..." becomes "https://h/b/k?<query hidden>".
+QString maskUrlQueries(const QString& text);
+
+// The text of an error as stored and logged, URL queries masked.
+QString downloadErrorText(const std::exception_ptr& error);
+
+// Shows a snackbar text for durationMs. Set by the start-up wiring to the app's feedback helper
+// (showSnackMessage) once the root view is up; unset, nothing is shown.
+using DownloadSnackPresenter = std::function<void(const QString& text, int durationMs)>;
+void setDownloadSnackPresenter(DownloadSnackPresenter presenter);
+
+// The request was aborted through its cancel token.
+bool isDownloadCancellation(const std::exception_ptr& error);
+
+// The AppError a failed download ends with, first match wins: a connection closed while the body
+// arrived ("Download connection closed"), a cancellation ("Download cancelled", isCancel), a 403
+// ("Forbidden 403", with a 4 s snackbar when the app's root view is up), else "Error: " + text.
+AppError mapDownloadError(const std::exception_ptr& error);
+
+} // namespace tessary

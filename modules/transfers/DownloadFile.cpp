@@ -1,0 +1,114 @@
+#include "transfers/DownloadFile.h"
+
+#include "platform/Logger.h"
+#include "storage/SigV4.h"
+#include "transfers/DownloadErrors.h"
+#include "transfers/DownloadObject.h"
+#include "transfers/DownloadPaths.h"
+#include "transfers/DownloadService.h"
+#include "transfers/TransferManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tessary {
+
+namespace {
+
+constexpr int nameCandidates = 100;
+
+// The chosen file, and whether this download created it (only then may a failure remove it).
+struct ChosenFile {
+    QString path;
+    bool created = false;
+};
+
+ChosenFile reserveFreeName(const QString& localPath, const QString& entryName)
+{
+    const QString folder = QFileInfo(localPath).path();
+    for (int i = 0; i < nameCandidates; ++i) {
+        const QString candidate = i == 0 ? localPath : folder + u'/' + nameCandidate(entryName, i);
+        QFile file(candidate);
+        // NewOnly: the name is taken by this call or not at all; no existing file is opened.
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            instanceLogger().info("Opening for write: " + candidate);
+            return {candidate, true};
+        }
+        if (!QFileInfo::exists(candidate))
+            break; // the folder refuses new files
+        instanceLogger().warning("File already exists: " + candidate);
+    }
+    throw DownloadError(QStringLiteral("Failed to open file for write"));
+}
+
+// Removes the empty reservation of a download that failed, when this download made it.
+void releaseReservation(const ChosenFile& chosen)
+{
+    const QFileInfo info(chosen.path);
+    if (chosen.created && info.exists() && info.size() == 0)
+        QFile::remove(chosen.path);
+}
+
+} // namespace
+
+QCoro::Task<QString> downloadFile(TransferManager& manager, DownloadService& service, RemoteEntry entry,
+                                  bool avoidOverwrite, QString localPath, bool forSync, FileTransferType type)
+{
+    requireSafeLocalPath(localPath);
+    if (forSync && entry.filePath && entry.filePath->endsWith(u'/')) {
+        QString folder = localPath;
+        while (folder.size() > 1 && folder.endsWith(u'/'))
+            folder.chop(1);
+        if (!QDir().mkpath(folder))
+            throw DownloadError("Failed to create the folder " + folder);
+        co_return QString();
+    }
+    const QString folder = QFileInfo(localPath).path();
+    if (folder != QLatin1String(".") && !QDir().mkpath(folder))
+        throw DownloadError("Failed to create the folder " + folder);
+
+    ChosenFile chosen{localPath, false};
+    if (avoidOverwrite)
+        chosen = reserveFreeName(localPath, safeLocalFileName(entry.name.value_or(entry.id)));
+
+    const QString fingerprint = sha256Hex(chosen.path.toUtf8());
+    auto cancelToken = std::make_shared<S3CancelToken>();
+    try {
+        manager.transfers().put(fingerprint,
+                                DownloadTransfer(entry, fingerprint, fingerprint,
+                                                 {.status = std::nullopt, .cancelToken = cancelToken, .type = type}));
+    } catch (...) {
+        releaseReservation(chosen);
+        throw;
+    }
+
+    bool done = false;
+    auto onEvent = [&manager, &done, chosen, fingerprint](TransferEventCode code, int percentage, qint64,
+                                                          const std::optional<QString>&,
+                                                          const std::optional<AppError>& error) {
+        switch (code) {
+        case TransferEventCode::done:
+            done = true;
+            return;
+        case TransferEventCode::progress:
+            if (AnyTransfer* transfer = manager.transfers().find(fingerprint))
+                manager.updateProgress(fingerprint, TransferProgress::init(transferSize(*transfer).value_or(0), percentage));
+            return;
+        case TransferEventCode::failed:
+            if (error)
+                manager.markError(fingerprint, *error);
+            releaseReservation(chosen);
+            return;
+        }
+    };
+    co_await service.download(entry, chosen.path, onEvent, cancelToken, fingerprint, forSync);
+    if (done)
+        co_await manager.onTransferFinished(fingerprint, QString());
+    manager.updateNotification(type);
+    manager.notifyListeners();
+    manager.scheduleSave();
+    co_return fingerprint;
+}
+
+} // namespace tessary

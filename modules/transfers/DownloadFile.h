@@ -1,0 +1,32 @@
+#pragma once
+
+#include "browser/RemoteEntry.h"
+#include "transfers/TransferRecords.h"
+
+#include <QString>
+#include <QCoro/QCoroTask>
+
+namespace tessary {
+
+class DownloadService;
+class TransferManager;
+
+// The download of an entry into a local file, registered as a DownloadTransfer of the manager
+// (the body of TransferManager.downloadFile). Completes when the download has ended, done or
+// failed, with the transfer's fingerprint (lower-case hex SHA-256 of the chosen path); a failed
+// download ends the transfer in error and does not fail the call.
+//
+// - forSync with an entry whose filePath ends with "/": creates that folder and returns "".
+// - avoidOverwrite: the first free name of localPath and its 99 candidates ("a (1).txt"), reserved
+//   by creating it empty at once (so a parallel download into the folder takes the next one);
+//   all taken fails with "Failed to open file for write". Otherwise the target is localPath
+//   itself, which may exist.
+// Every download writes into a temporary dot file beside the target, renamed over it only on
+// success: a failed or cancelled download leaves an existing file exactly as it was and removes
+// only what it created. A localPath that climbs out with ".." is refused (UnsafeLocalPathError)
+// before anything is created; build it with localDownloadPath or safeLocalPath.
+QCoro::Task<QString> downloadFile(TransferManager& manager, DownloadService& service, RemoteEntry entry,
+                                  bool avoidOverwrite, QString localPath, bool forSync = false,
+                                  FileTransferType type = FileTransferType::download);
+
+} // namespace tessary

@@ -1,0 +1,152 @@
+#include "transfers/DownloadObject.h"
+
+#include "core/Utilities.h"
+#include "crypto/DecryptingReader.h"
+#include "platform/Logger.h"
+#include "platform/Platform.h"
+#include "transfers/DownloadErrors.h"
+#include "transfers/DownloadRequest.h"
+#include "transfers/DownloadTempFile.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tessary {
+
+namespace {
+
+std::function<void()>& externalRcloneReporter()
+{
+    static std::function<void()> reporter;
+    return reporter;
+}
+
+void checkArguments(const std::optional<QString>& file, const QByteArray* outputBytes, bool serviceWorker)
+{
+    const int given = int(file.has_value()) + int(outputBytes != nullptr) + int(serviceWorker);
+    if (given == 0)
+        throw DownloadError(QStringLiteral("You need to specify either file or outputBytes or writeResponseServiceWorker"));
+    if (serviceWorker && !Platform::isWeb())
+        throw DownloadError(QStringLiteral("writeResponseServiceWorker is only supported for web platform"));
+    if (given > 1)
+        throw DownloadError(QStringLiteral(
+            "You need to specify one parameter only. Either file or outputBytes or writeResponseServiceWorker"));
+}
+
+DownloadResult resultOf(const QMap<QString, QString>& headers)
+{
+    DownloadResult result;
+    if (const auto etag = headers.constFind(QStringLiteral("etag")); etag != headers.constEnd())
+        result.etag = trimCharacters(etag.value(), QStringLiteral("\""));
+    if (const auto modified = headers.constFind(QStringLiteral("last-modified")); modified != headers.constEnd()) {
+        try {
+            result.lastModified = parseHttpDate(modified.value());
+        } catch (const std::exception& error) {
+            instanceLogger().warning("Download: unreadable last-modified header", QString::fromUtf8(error.what()));
+        }
+    }
+    return result;
+}
+
+// Where plaintext goes: the temporary file of a file download, or the caller's byte list (rolled
+// back unless the download completes).
+class PlaintextSink {
+public:
+    PlaintextSink(const std::optional<QString>& file, QByteArray* outputBytes)
+        : bytes_(outputBytes), bytesAtStart_(outputBytes ? outputBytes->size() : 0)
+    {
+        if (file)
+            temp_.emplace(*file);
+    }
+    ~PlaintextSink()
+    {
+        if (bytes_ && !committed_)
+            bytes_->truncate(bytesAtStart_);
+    }
+
+    void write(QByteArrayView plain)
+    {
+        if (temp_)
+            temp_->write(plain);
+        else
+            bytes_->append(plain);
+    }
+    void commit()
+    {
+        if (temp_)
+            temp_->commit();
+        committed_ = true;
+    }
+
+private:
+    std::optional<DownloadTempFile> temp_;
+    QByteArray* bytes_;
+    qsizetype bytesAtStart_;
+    bool committed_ = false;
+};
+
+} // namespace
+
+qint64 streamPartThreshold()
+{
+    return Platform::isMobile() ? 37749760 : 104858624;
+}
+
+void setExternalRcloneReporter(std::function<void()> reporter)
+{
+    externalRcloneReporter() = std::move(reporter);
+}
+
+QCoro::Task<DownloadResult> downloadObject(std::optional<QString> file, QByteArray* outputBytes, QByteArray url,
+                                           DownloadEventCallback onEvent, std::shared_ptr<S3CancelToken> cancelToken,
+                                           StorageProfile profile, bool writeResponseServiceWorker)
+{
+    checkArguments(file, outputBytes, writeResponseServiceWorker);
+    onEvent(TransferEventCode::progress, 0, 0, std::nullopt, std::nullopt);
+    S3StreamedResponse response = co_await sendGetRequest(url, downloadRequestHeaders(url), cancelToken);
+    if (response.statusCode() != 200) {
+        onEvent(TransferEventCode::failed, 0, 0, std::nullopt, std::nullopt);
+        throw DownloadStatusError(response.statusCode());
+    }
+
+    const QMap<QString, QString>& headers = response.headers();
+    DecryptingReader reader(headers, profile,
+                            {.rcloneWithoutKeyPassesThrough = false,
+                             .envelopeNeedsLength = true,
+                             .wholeObjectInMemoryLimit = file ? streamPartThreshold() : std::numeric_limits<qint64>::max()});
+    const std::optional<qint64> contentLength = reader.contentLength();
+    const bool ownMarker = headers.contains(QStringLiteral("x-amz-meta-tessary"));
+    PlaintextSink sink(file, outputBytes);
+    QByteArray plain;
+    qint64 received = 0;
+    bool rcloneReported = false;
+    co_await readBodyPieces(response, cancelToken, [&](QByteArrayView piece) {
+        received += piece.size();
+        plain.resize(0);
+        reader.push(piece, plain);
+        sink.write(plain);
+        if (!rcloneReported && reader.isRclone()) {
+            rcloneReported = true;
+            if (!ownMarker && externalRcloneReporter())
+                externalRcloneReporter()();
+        }
+        if (contentLength && *contentLength > 0)
+            onEvent(TransferEventCode::progress, int(std::lround(double(received) * 100.0 / double(*contentLength))),
+                    received, std::nullopt, std::nullopt);
+    });
+
+    // A body that stopped early is reported as such, before its decryption fails on the gap.
+    if (contentLength && *contentLength != received) {
+        const QString text = QStringLiteral("Error incorrect size: %1 != %2").arg(received).arg(*contentLength);
+        onEvent(TransferEventCode::failed, 0, received, std::nullopt, AppError(text));
+        throw DownloadError(text);
+    }
+    plain.resize(0);
+    reader.finish(plain);
+    sink.write(plain);
+    sink.commit();
+    onEvent(TransferEventCode::done, 100, received, std::nullopt, std::nullopt);
+    co_return resultOf(headers);
+}
+
+} // namespace tessary

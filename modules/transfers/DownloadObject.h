@@ -1,0 +1,54 @@
+#pragma once
+
+#include "storage/AppError.h"
+#include "storage/S3Transport.h"
+#include "storage/StorageProfile.h"
+#include "transfers/TransferRecords.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tessary {
+
+// How a download reports: 2 progress (percentage 0-100, body bytes received so far, before
+// decryption), 3 done (100, total received), 4 failed (0, bytes received, the fingerprint when the
+// service knows it, the error when there is one).
+using DownloadEventCallback = std::function<void(TransferEventCode code, int percentage, qint64 bytes,
+                                                 const std::optional<QString>& fingerprint,
+                                                 const std::optional<AppError>& error)>;
+
+// What a finished download learned of the object.
+struct DownloadResult {
+    std::optional<QString> etag;           // without its surrounding double quotes
+    std::optional<QDateTime> lastModified; // none when absent or not an HTTP date
+};
+
+// The largest whole-object envelope that a file download decrypts in one piece in memory:
+// 36 MiB + 1 KiB on phones, 100 MiB + 1 KiB elsewhere. Larger ones stream.
+qint64 streamPartThreshold();
+
+// The one GET of an object, decrypted by its form (plain, rclone's format, an AES-GCM envelope;
+// DecryptingReader) into exactly one of:
+// - file: written through a temporary file beside it, renamed over it only when the whole body
+//   has arrived, been decrypted and authenticated; on failure the file is as it was;
+// - outputBytes: the plaintext is appended; on failure it is taken out again. The byte list must
+//   outlive the call.
+// Every request carries "accept-encoding: identity" (downloadRequestHeaders). Only a 200 is
+// accepted ("Error status code: N"); a body that differs from its content-length fails with
+// "Error incorrect size: <received> != <content-length>". The web's service-worker output does
+// not exist here: asking for it fails.
+QCoro::Task<DownloadResult> downloadObject(std::optional<QString> file, QByteArray* outputBytes, QByteArray url,
+                                           DownloadEventCallback onEvent, std::shared_ptr<S3CancelToken> cancelToken,
+                                           StorageProfile profile, bool writeResponseServiceWorker = false);
+
+// Called when a body in rclone's format arrives without the app's own "x-amz-meta-tessary"
+// marker (an object written by rclone itself): the feature "read_external_rclone". Set by the
+// start-up wiring, which owns the usage reporter; unset, nothing is reported.
+void setExternalRcloneReporter(std::function<void()> reporter);
+
+} // namespace tessary

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "browser/RemoteEntry.h"
+
+#include <QString>
+
+namespace tessary {
+
+// Object keys and names come from the bucket, which anyone with write access to it controls: they
+// become local paths only through these checks, so that no download lands outside its folder.
+
+// A single file name from a remote name: its last component ("/" and "\" both separate), refused
+// (UnsafeLocalPathError) when that is empty, "." or "..", or holds a NUL.
+QString safeLocalFileName(const QString& name);
+
+// folder + "/" + a "/"-separated relative path (a key below a synced prefix). Refused when the
+// path is empty or absolute, or a segment is empty, ".", "..", or holds "\" or a NUL.
+QString safeLocalPath(const QString& folder, const QString& relativePath);
+
+// Where an entry downloaded into folder goes: folder + "/" + the safe name of the entry's name
+// (else of its key).
+QString localDownloadPath(const QString& folder, const RemoteEntry& entry);
+
+// Refuses a local path that is empty or climbs with a ".." segment (a caller that joined an
+// unchecked key).
+void requireSafeLocalPath(const QString& localPath);
+
+// Candidate i (1 to 99) of a name that is taken: base + " (" + i + ")." + ext, where ext is the
+// extension of name without its leading dots and base the name without it ("report (1).pdf",
+// "Makefile (1)."). Candidate 0 is the name itself.
+QString nameCandidate(const QString& name, int i);
+
+} // namespace tessary

@@ -1,0 +1,81 @@
+#include "transfers/DownloadReaders.h"
+
+#include "crypto/DecryptingReader.h"
+#include "platform/Platform.h"
+#include "transfers/DownloadErrors.h"
+#include "transfers/DownloadRequest.h"
+#include "transfers/DownloadTempFile.h"
+
+#include <limits>
+
+namespace tessary {
+
+namespace {
+
+void requireWholeBody(const DecryptingReader& reader, qint64 received)
+{
+    const std::optional<qint64> length = reader.contentLength();
+    if (length && *length != received)
+        throw DownloadError(QStringLiteral("Error incorrect size: %1 != %2").arg(received).arg(*length));
+}
+
+} // namespace
+
+qint64 wholeObjectDecryptLimit()
+{
+    return Platform::isMobile() ? 14681088 : 52429824;
+}
+
+QCoro::Task<QByteArray> downloadAndDecryptObject(RemoteEntry entry, StorageProfile profile)
+{
+    const QByteArray url = resolveDownloadUrl(entry, false, profile);
+    S3StreamedResponse response = co_await sendGetRequest(url, downloadRequestHeaders(url), nullptr);
+    if (response.statusCode() != 200 && response.statusCode() != 206) {
+        const QByteArray body = co_await response.readAll();
+        throw DownloadError(maskUrlQueries(QString::fromUtf8(body)));
+    }
+    DecryptingReader reader(response.headers(), profile,
+                            {.rcloneWithoutKeyPassesThrough = true,
+                             .envelopeNeedsLength = false,
+                             .wholeObjectInMemoryLimit = std::numeric_limits<qint64>::max()});
+    QByteArray plain;
+    qint64 received = 0;
+    co_await readBodyPieces(response, nullptr, [&](QByteArrayView piece) {
+        received += piece.size();
+        reader.push(piece, plain);
+    });
+    requireWholeBody(reader, received);
+    reader.finish(plain);
+    co_return plain;
+}
+
+QCoro::Task<> saveDecryptedCacheFile(StorageProfile profile, S3StreamedResponse& response, QString cacheFilePath,
+                                     std::function<void(qint64)> onProgress)
+{
+    DecryptingReader reader(response.headers(), profile,
+                            {.rcloneWithoutKeyPassesThrough = false,
+                             .envelopeNeedsLength = true,
+                             .wholeObjectInMemoryLimit = wholeObjectDecryptLimit()});
+    const bool countPlaintext = reader.envelope() == EnvelopeScheme::chunked;
+    DownloadTempFile temp(cacheFilePath);
+    QByteArray plain;
+    qint64 received = 0;
+    qint64 written = 0;
+    co_await readBodyPieces(response, nullptr, [&](QByteArrayView piece) {
+        received += piece.size();
+        plain.resize(0);
+        reader.push(piece, plain);
+        temp.write(plain);
+        written += plain.size();
+        onProgress(countPlaintext ? written : received);
+    });
+    requireWholeBody(reader, received);
+    plain.resize(0);
+    reader.finish(plain);
+    temp.write(plain);
+    temp.commit();
+    if (countPlaintext && !plain.isEmpty())
+        onProgress(written + plain.size());
+}
+
+} // namespace tessary

@@ -1,0 +1,133 @@
+#include "transfers/DownloadRequest.h"
+
+#include "storage/PresignObjectUrl.h"
+#include "transfers/DownloadErrors.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+#include <QCoro/QCoroNetworkReply>
+#include <coroutine>
+
+namespace tessary {
+
+QByteArray resolveDownloadUrl(const RemoteEntry& entry, bool preferStreamUrl, std::optional<StorageProfile> profile)
+{
+    if (preferStreamUrl && entry.streamUrl)
+        return entry.streamUrl->toUtf8();
+    if (entry.fullUrl)
+        return entry.fullUrl->toUtf8();
+    return presignObjectUrl(entry.id, std::nullopt, false, std::nullopt, std::move(profile));
+}
+
+S3Headers downloadRequestHeaders(const QByteArray& url)
+{
+    if (url.contains("r2.cloudflarestorage.com/"))
+        return {};
+    return {{QStringLiteral("accept-encoding"), QStringLiteral("identity")}};
+}
+
+namespace {
+
+// Status and headers are final (not those of a redirect Qt is following), or the reply failed.
+bool headReady(QNetworkReply* reply)
+{
+    if (reply->isFinished())
+        return true;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return false;
+    const int code = status.toInt();
+    const bool redirect = code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+    return !(redirect && reply->hasRawHeader("Location"));
+}
+
+struct HeadAwaiter {
+    QNetworkReply* reply;
+    QMetaObject::Connection metaData;
+    QMetaObject::Connection finished;
+
+    bool await_ready() const { return headReady(reply); }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto resume = [this, handle] {
+            if (!headReady(reply))
+                return;
+            QObject::disconnect(metaData);
+            QObject::disconnect(finished);
+            handle.resume();
+        };
+        metaData = QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, resume);
+        finished = QObject::connect(reply, &QNetworkReply::finished, reply, resume);
+    }
+    void await_resume() const {}
+};
+
+// A reply nobody reads any more: stopped, and freed once control is back in the event loop.
+struct ReplyDiscarder {
+    void operator()(QNetworkReply* reply) const
+    {
+        if (!reply->isFinished())
+            reply->abort();
+        reply->deleteLater();
+    }
+};
+
+bool isConnectionFailure(QNetworkReply::NetworkError error)
+{
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+        || error == QNetworkReply::ProtocolFailure;
+}
+
+void throwIfCancelled(const std::shared_ptr<S3CancelToken>& cancelToken)
+{
+    if (cancelToken && cancelToken->isCancelled())
+        throw RequestCancelledError();
+}
+
+} // namespace
+
+QCoro::Task<S3StreamedResponse> sendGetRequest(QByteArray url, S3Headers headers,
+                                               std::shared_ptr<S3CancelToken> cancelToken)
+{
+    throwIfCancelled(cancelToken);
+    const QUrl target = QUrl::fromEncoded(url, QUrl::StrictMode);
+    if (!target.isValid() || target.scheme().isEmpty())
+        throw S3NetworkError("The download URL is not valid: " + maskUrlQueries(QString::fromUtf8(url)));
+    QNetworkRequest request(target);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
+    for (const auto& [name, value] : headers.entries())
+        request.setRawHeader(name.toUtf8(), value.toUtf8());
+
+    QNetworkReply* reply = threadNetworkAccessManager().get(request);
+    std::unique_ptr<QNetworkReply, ReplyDiscarder> guard(reply);
+    if (cancelToken)
+        QObject::connect(cancelToken.get(), &S3CancelToken::cancelled, reply, &QNetworkReply::abort);
+    co_await HeadAwaiter{reply, {}, {}};
+    throwIfCancelled(cancelToken);
+    if (isConnectionFailure(reply->error()))
+        throw S3NetworkError(maskUrlQueries(reply->errorString()));
+    co_return S3StreamedResponse(guard.release(), std::move(cancelToken));
+}
+
+QCoro::Task<> readBodyPieces(S3StreamedResponse& response, std::shared_ptr<S3CancelToken> cancelToken,
+                             std::function<void(QByteArrayView)> onPiece)
+{
+    QNetworkReply* reply = response.reply();
+    for (;;) {
+        const QByteArray piece = reply->readAll();
+        if (!piece.isEmpty())
+            onPiece(piece);
+        if (reply->isFinished() && reply->bytesAvailable() == 0)
+            break;
+        if (reply->bytesAvailable() == 0)
+            co_await qCoro(reply).waitForReadyRead(-1);
+    }
+    throwIfCancelled(cancelToken);
+    if (isConnectionFailure(reply->error()))
+        throw DownloadConnectionClosedError(maskUrlQueries(reply->errorString()));
+}
+
+} // namespace tessary

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "browser/RemoteEntry.h"
+#include "storage/S3Transport.h"
+#include "storage/StorageProfile.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tessary {
+
+// The headers of every download GET: "accept-encoding: identity", so that no server compresses
+// the body (Qt would inflate it on the fly, and the size check and byte-exact output would break);
+// except towards Cloudflare R2's storage domain, which is sent none.
+S3Headers downloadRequestHeaders(const QByteArray& url);
+
+// The URL of an entry's content: with preferStreamUrl its streaming URL when it has one (the local
+// decrypting proxy), else its fullUrl when present (received share links), else a GET URL of its
+// key presigned for 7 days for the profile (default: the active one).
+QByteArray resolveDownloadUrl(const RemoteEntry& entry, bool preferStreamUrl = false,
+                              std::optional<StorageProfile> profile = std::nullopt);
+
+// A GET of a ready URL (presigned, a share link's, the local proxy's) outside the signing layer;
+// completes once status and headers are in, the body unread. Throws S3NetworkError (text without
+// the URL's query) and RequestCancelledError.
+QCoro::Task<S3StreamedResponse> sendGetRequest(QByteArray url, S3Headers headers,
+                                               std::shared_ptr<S3CancelToken> cancelToken);
+
+// Reads the body as it arrives and hands each piece to onPiece (which may throw to stop the
+// read; the request is then aborted). Throws DownloadConnectionClosedError when the connection
+// breaks mid-body and RequestCancelledError when the token fires.
+QCoro::Task<> readBodyPieces(S3StreamedResponse& response, std::shared_ptr<S3CancelToken> cancelToken,
+                             std::function<void(QByteArrayView)> onPiece);
+
+} // namespace tessary

@@ -1,0 +1,50 @@
+#include "transfers/DownloadService.h"
+
+#include "core/AppSettings.h"
+#include "platform/Logger.h"
+#include "platform/Platform.h"
+#include "transfers/DownloadErrors.h"
+#include "transfers/DownloadRequest.h"
+
+#include <QFileInfo>
+
+namespace tessary {
+
+QCoro::Task<> DownloadService::download(RemoteEntry entry, QString file, DownloadEventCallback onEvent,
+                                        std::shared_ptr<S3CancelToken> cancelToken, QString fingerprint, bool forSync)
+{
+    std::exception_ptr failure;
+    std::optional<DownloadResult> result;
+    try {
+        if (Platform::isWeb())
+            throw DownloadError(QStringLiteral("Web platform is not supported"));
+        const std::optional<StorageProfile>& profile = settings_.activeProfile();
+        if (!profile)
+            throw NoActiveProfileError();
+        const QByteArray url = resolveDownloadUrl(entry, false, *profile);
+        result = co_await downloadObject(file, nullptr, url, onEvent, cancelToken, *profile);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        if (forSync && syncDownloadRecorder_)
+            co_await recordSyncDownload(SyncDownload{entry.id, file, QFileInfo(file).lastModified(), *result});
+        co_return;
+    }
+    instanceLogger().warning("Download transfer failed, fingerprint: " + fingerprint + "; Error: " + downloadErrorText(failure));
+    onEvent(TransferEventCode::failed, 0, 0, fingerprint, mapDownloadError(failure));
+}
+
+QCoro::Task<> DownloadService::recordSyncDownload(SyncDownload download)
+{
+    // The file is complete and in place: a failure to record it costs the next sync a comparison,
+    // not the download.
+    try {
+        co_await syncDownloadRecorder_(download);
+    } catch (const std::exception& error) {
+        instanceLogger().warning("Could not record the sync download of " + download.localPath,
+                                 maskUrlQueries(QString::fromUtf8(error.what())));
+    }
+}
+
+} // namespace tessary

@@ -1,0 +1,84 @@
+#include "transfers/DownloadTempFile.h"
+
+#include "platform/Logger.h"
+#include "transfers/DownloadErrors.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace tessary {
+
+namespace {
+
+QString randomName()
+{
+    static const QString alphabet = QStringLiteral("AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz1234567890");
+    QString name;
+    for (int i = 0; i < 8; ++i)
+        name.append(alphabet.at(QRandomGenerator::global()->bounded(int(alphabet.size()))));
+    return name;
+}
+
+QString tempPathFor(const QString& target)
+{
+    const QFileInfo info(target);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString ext = dot > 0 ? name.mid(dot + 1) : QString();
+    return info.path() + u'/' + u'.' + base + u'.' + randomName() + u'.' + ext;
+}
+
+} // namespace
+
+DownloadTempFile::DownloadTempFile(QString targetPath)
+    : target_(std::move(targetPath))
+{
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        const QString candidate = tempPathFor(target_);
+        file_.setFileName(candidate);
+        // NewOnly: created by this call or not at all, so no other file is ever truncated.
+        if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            instanceLogger().info("Opening tmp file for write: " + candidate);
+            path_ = candidate;
+            return;
+        }
+        if (!QFileInfo::exists(candidate))
+            break; // the folder itself refuses
+        instanceLogger().warning("Tmp file already exists: " + candidate);
+    }
+    file_.setFileName(QString());
+    throw DownloadError(QStringLiteral("Failed to open tmp file for write"));
+}
+
+DownloadTempFile::~DownloadTempFile()
+{
+    if (committed_ || path_.isEmpty())
+        return;
+    file_.close();
+    QFile::remove(path_);
+}
+
+void DownloadTempFile::write(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    if (file_.write(bytes.data(), bytes.size()) != bytes.size())
+        throw DownloadError("Failed to write " + path_ + ": " + file_.errorString());
+}
+
+void DownloadTempFile::commit()
+{
+    if (!file_.flush())
+        throw DownloadError("Failed to write " + path_ + ": " + file_.errorString());
+    file_.close();
+    // rename(2) replaces the target atomically: it holds either its old bytes or all new ones.
+    if (std::rename(QFile::encodeName(path_).constData(), QFile::encodeName(target_).constData()) != 0)
+        throw DownloadError("Failed to move the download to " + target_ + ": " + QString::fromLocal8Bit(std::strerror(errno)));
+    committed_ = true;
+}
+
+} // namespace tessary

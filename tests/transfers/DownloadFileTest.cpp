@@ -1,0 +1,185 @@
+// Downloads into local files through the transfer manager: name choice, the temporary file beside
+// the target, what a failure leaves behind, and keys that try to leave the target folder.
+#include "storage/SigV4.h"
+#include "transfers/DownloadErrors.h"
+#include "transfers/DownloadFile.h"
+#include "transfers/DownloadPaths.h"
+
+#include "support/Async.h"
+#include "support/DownloadHarness.h"
+#include "support/DownloadPeers.h"
+#include "support/LoopbackServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QStringList folderEntries(const QString& folder)
+{
+    QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    entries.sort();
+    return entries;
+}
+
+RemoteEntry entryAt(const QString& url, const QString& name, qint64 size)
+{
+    RemoteEntry entry;
+    entry.id = "docs/" + name;
+    entry.name = name;
+    entry.filePath = "docs/" + name;
+    entry.fileSize = size;
+    entry.fullUrl = url;
+    return entry;
+}
+
+LoopbackServer::Response reply(const QByteArray& body, std::optional<qsizetype> dropAfter = std::nullopt)
+{
+    return {.status = 200, .reason = "OK", .headers = {}, .body = body, .dropAfterBytes = dropAfter, .delayMs = 0};
+}
+
+class DownloadFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QString download(const RemoteEntry& entry, bool avoidOverwrite, const QString& localPath, bool forSync = false,
+                     FileTransferType type = FileTransferType::download)
+    {
+        return run(downloadFile(*harness.manager, harness.downloads, entry, avoidOverwrite, localPath, forSync, type));
+    }
+
+    QTemporaryDir dir;
+    DownloadHarness harness{downloadProfile(S3Peer{}, QStringLiteral("bucket"), false)};
+};
+
+TEST_F(DownloadFileTest, TakenNamesGetNumberedCandidatesUntilAllHundredAreTaken)
+{
+    LoopbackServer server([](const LoopbackServer::Request&) { return reply("new content"); });
+    const RemoteEntry report = entryAt(server.baseUrl() + "/b/report.pdf", QStringLiteral("report.pdf"), 11);
+    writeFile(path(QStringLiteral("report.pdf")), "mine");
+
+    const QString first = download(report, true, path(QStringLiteral("report.pdf")));
+    const QString second = download(report, true, path(QStringLiteral("report.pdf")));
+    EXPECT_EQ(readFile(path(QStringLiteral("report.pdf"))), "mine");
+    EXPECT_EQ(readFile(path(QStringLiteral("report (1).pdf"))), "new content");
+    EXPECT_EQ(readFile(path(QStringLiteral("report (2).pdf"))), "new content");
+    EXPECT_EQ(first, sha256Hex(path(QStringLiteral("report (1).pdf")).toUtf8()));
+    EXPECT_EQ(harness.transfer(second).status, TransferQueueStatus::completed);
+    EXPECT_EQ(folderEntries(dir.path()),
+              (QStringList{QStringLiteral("report (1).pdf"), QStringLiteral("report (2).pdf"), QStringLiteral("report.pdf")}));
+
+    const RemoteEntry makefile = entryAt(server.baseUrl() + "/b/Makefile", QStringLiteral("Makefile"), 11);
+    writeFile(path(QStringLiteral("Makefile")), "all:");
+    download(makefile, true, path(QStringLiteral("Makefile")));
+    EXPECT_EQ(readFile(path(QStringLiteral("Makefile (1)."))), "new content");
+
+    QTemporaryDir full;
+    writeFile(full.filePath(QStringLiteral("a.txt")), "0");
+    for (int i = 1; i < 100; ++i)
+        writeFile(full.filePath(QStringLiteral("a (%1).txt").arg(i)), "0");
+    const RemoteEntry a = entryAt(server.baseUrl() + "/b/a.txt", QStringLiteral("a.txt"), 11);
+    try {
+        download(a, true, full.filePath(QStringLiteral("a.txt")));
+        ADD_FAILURE() << "a hundred taken names must fail";
+    } catch (const DownloadError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Failed to open file for write"));
+    }
+    EXPECT_EQ(folderEntries(full.path()).size(), 100);
+}
+
+TEST_F(DownloadFileTest, ADroppedConnectionLeavesTheUsersFileUntouched)
+{
+    LoopbackServer server([](const LoopbackServer::Request&) { return reply(QByteArray(200000, 'n'), 5000); });
+    const RemoteEntry entry = entryAt(server.baseUrl() + "/b/notes.txt?X-Amz-Signature=secretsig", QStringLiteral("notes.txt"), 200000);
+    for (FileTransferType type : {FileTransferType::sync_download, FileTransferType::offline, FileTransferType::download}) {
+        writeFile(path(QStringLiteral("notes.txt")), "the user's own notes");
+        const QString fingerprint =
+            download(entry, false, path(QStringLiteral("notes.txt")), type == FileTransferType::sync_download, type);
+        const DownloadTransfer& failed = harness.transfer(fingerprint);
+        EXPECT_EQ(failed.status, TransferQueueStatus::error);
+        ASSERT_TRUE(failed.backendError);
+        EXPECT_TRUE(failed.backendError->message == QLatin1String("Download connection closed")
+                    || failed.backendError->message.startsWith(QLatin1String("Error: Exception: Error incorrect size")))
+            << failed.backendError->message.toStdString();
+        EXPECT_FALSE(failed.backendError->message.contains(QLatin1String("secretsig")));
+        EXPECT_EQ(readFile(path(QStringLiteral("notes.txt"))), "the user's own notes");
+        EXPECT_EQ(folderEntries(dir.path()), QStringList{QStringLiteral("notes.txt")});
+    }
+}
+
+TEST_F(DownloadFileTest, ASuccessfulDownloadReplacesTheTargetAtTheEndOnly)
+{
+    LoopbackServer server([](const LoopbackServer::Request&) { return reply("fresh"); });
+    writeFile(path(QStringLiteral("sync.txt")), "stale");
+    const QString fingerprint = download(entryAt(server.baseUrl() + "/b/sync.txt", QStringLiteral("sync.txt"), 5), false,
+                                         path(QStringLiteral("sync.txt")), true, FileTransferType::sync_download);
+    EXPECT_EQ(readFile(path(QStringLiteral("sync.txt"))), "fresh");
+    EXPECT_EQ(harness.transfer(fingerprint).status, TransferQueueStatus::completed);
+    EXPECT_EQ(harness.transfer(fingerprint).type, FileTransferType::sync_download);
+    EXPECT_EQ(folderEntries(dir.path()), QStringList{QStringLiteral("sync.txt")});
+}
+
+TEST_F(DownloadFileTest, ASyncFolderEntryCreatesTheFolderWithoutATransfer)
+{
+    RemoteEntry folder = entryAt(QString(), QStringLiteral("photos"), 0);
+    folder.id = QStringLiteral("photos/2024/");
+    folder.filePath = QStringLiteral("photos/2024/");
+    EXPECT_EQ(download(folder, false, path(QStringLiteral("photos/2024/")), true), QString());
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("photos/2024"))).isDir());
+    EXPECT_TRUE(harness.manager->transfers().isEmpty());
+}
+
+TEST_F(DownloadFileTest, HostileKeysStayInsideTheTargetFolder)
+{
+    LoopbackServer server([](const LoopbackServer::Request&) { return reply("payload"); });
+    const QString folder = path(QStringLiteral("downloads"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& key : {QStringLiteral("../../x"), QStringLiteral("/etc/x"), QStringLiteral("a/../../b")}) {
+        SCOPED_TRACE(key.toStdString());
+        RemoteEntry entry = entryAt(server.baseUrl() + "/b/x", key, 7);
+        entry.id = key;
+        entry.filePath = key;
+
+        // The browser's download: the entry's name becomes one file name inside the folder.
+        const QString local = localDownloadPath(folder, entry);
+        EXPECT_EQ(QFileInfo(local).absolutePath(), QFileInfo(folder).absoluteFilePath());
+        download(entry, true, local);
+        EXPECT_EQ(readFile(local), "payload");
+        QFile::remove(local);
+
+        // A synced key becomes a relative path only when no segment climbs or roots it.
+        EXPECT_THROW(safeLocalPath(folder, key), UnsafeLocalPathError);
+        // A caller that joins a climbing key unchecked is refused before anything is created.
+        if (key.contains(QLatin1String(".."))) {
+            EXPECT_THROW(download(entry, false, folder + u'/' + key), UnsafeLocalPathError);
+        }
+    }
+    EXPECT_TRUE(folderEntries(folder).isEmpty());
+    EXPECT_EQ(folderEntries(dir.path()), QStringList{QStringLiteral("downloads")});
+    for (const QString& name : {QStringLiteral(".."), QStringLiteral("."), QStringLiteral(""), QStringLiteral("a/")})
+        EXPECT_THROW(safeLocalFileName(name), UnsafeLocalPathError) << name.toStdString();
+    EXPECT_EQ(safeLocalPath(folder, QStringLiteral("a/b.txt")), folder + QStringLiteral("/a/b.txt"));
+    EXPECT_EQ(safeLocalFileName(QStringLiteral("a\\..\\b.txt")), QStringLiteral("b.txt"));
+}
+
+} // namespace
