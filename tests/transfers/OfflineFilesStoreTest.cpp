@@ -286,6 +286,26 @@ TEST_F(OfflineStoreFixture, AProfileSwitchStopsTheWalk)
     EXPECT_EQ(rowsOf(store->openOfflineDatabase(profile)), QStringList({"s/1.txt|s/|file|1.txt|s/1.txt|0|fp-s/1.txt"}));
 }
 
+TEST_F(OfflineStoreFixture, RemovingAnEntryCancelsAndForgetsItsOwnTransfer)
+{
+    test::putObjectsUnsigned(peer, bucket, {"t/a.txt"}, "abc");
+    test::run(store->makeEntryOffline(file("t/a.txt", "t/"), profile));
+    RemoteEntry entry = file("t/a.txt", "t/", 3);
+    entry.downloadFingerprint = QStringLiteral("fp-t/a.txt");
+    DownloadTransfer::Options options;
+    options.cancelToken = std::make_shared<S3CancelToken>();
+    options.type = FileTransferType::offline;
+    transfers.transfers().put(*entry.downloadFingerprint, DownloadTransfer(entry, *entry.downloadFingerprint, "task", options));
+    int notified = 0;
+    QObject::connect(&transfers, &TransferManager::changed, [&] { ++notified; });
+
+    test::run(store->removeOffline({entry}));
+    EXPECT_TRUE(options.cancelToken->isCancelled());
+    EXPECT_FALSE(transfers.transfers().contains(*entry.downloadFingerprint));
+    EXPECT_GE(notified, 1);
+    EXPECT_TRUE(copies().isEmpty());
+}
+
 TEST_F(OfflineStoreFixture, RowsAndCopiesSurviveARestart)
 {
     test::putObjectsUnsigned(peer, bucket, {"keep/a.pdf"}, "0123456789");
