@@ -1,5 +1,5 @@
 // The activation sequence: the order of its steps, what each step finds done before it (the
-// profile saved in the real keyring, its derived key), and where a failing step stops it.
+// profile saved in secure storage, its derived key), and where a failing step stops it.
 #include "storage/ProfileService.h"
 
 #include "browser/EntryCache.h"
@@ -7,6 +7,7 @@
 #include "crypto/KeyMaterial.h"
 #include "platform/Platform.h"
 #include "platform/Preferences.h"
+#include "platform/SecureStorage.h"
 #include "storage/ProfileStore.h"
 #include "support/Async.h"
 
@@ -71,10 +72,15 @@ private:
 
 class ProfileActivation : public ::testing::Test {
 protected:
-    void SetUp() override { Preferences::setInstanceForTesting(&preferences); }
+    // An in-memory keyring: test programs run side by side and would share the real one.
+    void SetUp() override
+    {
+        SecureStorage::setInstanceForTesting(&keyring);
+        Preferences::setInstanceForTesting(&preferences);
+    }
     void TearDown() override
     {
-        test::run(removeActiveProfile(settings));
+        SecureStorage::setInstanceForTesting(nullptr);
         Preferences::setInstanceForTesting(nullptr);
         Platform::resetOverride();
     }
@@ -93,6 +99,7 @@ protected:
         return profile;
     }
 
+    MemorySecureStorage keyring;
     MemoryPreferences preferences;
     AppSettings settings;
 };
@@ -118,7 +125,7 @@ TEST_F(ProfileActivation, DesktopOrderWithTheProfileSavedAndItsKeyDerivedBeforeT
         "navigate /: new-bucket derived",
     }));
     EXPECT_TRUE(steps.cache.entries().isEmpty());
-    // Saved in the keyring, with the key derived from the master key.
+    // Saved in secure storage, with the key derived from the master key.
     const auto stored = test::run(readActiveCredentials());
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->bucketName, "new-bucket");
@@ -154,6 +161,14 @@ TEST_F(ProfileActivation, AFailingStepEndsTheSequenceAndKeepsWhatWasDone)
     EXPECT_EQ(steps.steps.last(), "startSyncWatchers");
     EXPECT_FALSE(steps.steps.contains("navigate /"));
     EXPECT_EQ(test::run(readActiveCredentials())->bucketName, "kept-bucket");
+
+    // A save refused by a locked keyring: the services stay stopped, nothing is reloaded.
+    keyring.setFailing(true);
+    RecordingSteps locked(settings);
+    EXPECT_THROW(test::run(ProfileService::activateProfile(locked, profileNamed("other-bucket"))), SecureStorageError);
+    EXPECT_EQ(locked.steps, QStringList({"cancelSyncWatchers", "clearEntryCache", "clearBrowserState"}));
+    EXPECT_EQ(settings.activeProfile()->bucketName, "kept-bucket");
+    keyring.setFailing(false);
 }
 
 TEST_F(ProfileActivation, EnsureDerivedKeyLeavesProfilesWithoutAMasterKeyOrWithTheirKeyAlone)
