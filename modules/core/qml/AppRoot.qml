@@ -1,22 +1,19 @@
 import QtQuick
 import QtQuick.Controls
+import "feedback"
+import "about"
 
-// The root view: the router's root navigator, starting at the router's location ("/").
+// The root view: the router's root navigator (starting at "/"), the new-version notice over the
+// current screen, and the snackbars, toasts and progress dialog over everything.
 Item {
     id: root
 
-    StackView {
+    AppShellNavigator {
         id: navigator
-        objectName: "rootNavigator"
         anchors.fill: parent
-        initialItem: rootPage
     }
 
-    Component {
-        id: rootPage
-        Page {
-            objectName: "routePage"
-            property string location: appRoot.router.location
-        }
-    }
+    ReleaseNotice {}
+
+    FeedbackHost {}
 }

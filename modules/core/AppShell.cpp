@@ -1,0 +1,269 @@
+#include "core/AppShell.h"
+
+#include "core/AboutPage.h"
+#include "core/AppGlobals.h"
+#include "core/AppSettings.h"
+#include "core/ConnectS3Form.h"
+#include "core/Feedback.h"
+#include "core/Translate.h"
+#include "core/ReleaseCheck.h"
+#include "core/Router.h"
+#include "platform/Logger.h"
+#include "platform/Platform.h"
+#include "storage/ProfileStore.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QQmlEngine>
+#include <algorithm>
+
+namespace tessary {
+
+namespace {
+
+std::optional<QString> idOf(const StorageProfile& profile)
+{
+    try {
+        return profileId(profile);
+    } catch (const StorageProfileError&) {
+        return std::nullopt; // not normalised: cannot equal a stored profile
+    }
+}
+
+// Glyphs missing from Debian's Material Icons font, as SVG path data (24 by 24).
+const QString trashPath = QStringLiteral(
+    "M6 19c0 1.1.9 2 2 2h8c1.1 0 2-.9 2-2V7H6v12zm2.5-9h1.5v9H8.5v-9zm5.5 0h1.5v9H14v-9zM15.5 4l-1-1h-5l-1 1H5v2h14V4h-3.5z");
+const QString albumsPath = QStringLiteral(
+    "M22 16V4c0-1.1-.9-2-2-2H8c-1.1 0-2 .9-2 2v12c0 1.1.9 2 2 2h12c1.1 0 2-.9 2-2zm-11-4l2.03 2.71L16 11l4 5H8l3-4zM2 6v14c0 1.1.9 2 2 2h14v-2H4V6H2z");
+
+bool supportsVersioningFlag(const std::optional<StorageProfile>& profile)
+{
+    return !profile || profile->supportVersioning.value_or(true);
+}
+
+} // namespace
+
+QMap<QString, QColor> themePalette(bool dark)
+{
+    const auto c = [](quint32 argb) { return QColor::fromRgba(argb); };
+    if (dark)
+        return {
+            {QStringLiteral("primary"), c(0xFF6188FF)},         {QStringLiteral("foreground-base"), c(0xFFFFFFFF)},
+            {QStringLiteral("primary-light"), c(0xFFEFF6FF)},   {QStringLiteral("primary-dark"), c(0xFF93C5FD)},
+            {QStringLiteral("on-primary"), c(0xFF381E72)},      {QStringLiteral("background"), c(0xFF17171A)},
+            {QStringLiteral("background-alt"), c(0xFF222226)},  {QStringLiteral("background-chip"), c(0xFF42444A)},
+            {QStringLiteral("text-main"), c(0xFFFFFFFF)},       {QStringLiteral("text-muted"), c(0xB2FFFFFF)},
+            {QStringLiteral("divider"), c(0x1EFFFFFF)},         {QStringLiteral("emphasis"), c(0x1E6188FF)},
+            {QStringLiteral("tab-bar-label"), c(0xFFFFFFFF)},
+        };
+    return {
+        {QStringLiteral("primary"), c(0xFF3B82F6)},         {QStringLiteral("foreground-base"), c(0xFF000000)},
+        {QStringLiteral("primary-light"), c(0xFFBFDBFE)},   {QStringLiteral("primary-dark"), c(0xFF2563EB)},
+        {QStringLiteral("on-primary"), c(0xFFFFFFFF)},      {QStringLiteral("background"), c(0xFFFFFFFF)},
+        {QStringLiteral("background-alt"), c(0xFFF6F8FA)},  {QStringLiteral("background-chip"), c(0xFFE9ECEF)},
+        {QStringLiteral("text-main"), c(0xFF000000)},       {QStringLiteral("text-muted"), c(0xB2000000)},
+        {QStringLiteral("divider"), c(0x1E000000)},         {QStringLiteral("emphasis"), c(0x1E3B82F6)},
+        {QStringLiteral("tab-bar-label"), c(0xFFFFFFFF)},
+    };
+}
+
+BottomNavModel BottomNavModel::build(const std::optional<StorageProfile>& activeProfile)
+{
+    BottomNavModel model;
+    if (Platform::isMobile()) {
+        model.items = {{QStringLiteral("Files"), 0xEF62, {}},
+                       {QStringLiteral("Albums"), 0xF298, albumsPath},
+                       {QStringLiteral("Recent"), 0xE556, {}},
+                       {QStringLiteral("Offline"), 0xEFF1, {}}};
+        model.routeIndex = {{QStringLiteral("/"), 0},      {QStringLiteral("folder"), 0},
+                            {QStringLiteral("albumEntries"), 1}, {QStringLiteral("recent"), 2},
+                            {QStringLiteral("offlineEntries"), 3}, {QStringLiteral("offlineFolder"), 3}};
+        return model;
+    }
+    model.items = {{QStringLiteral("Files"), 0xEF62, {}}, {QStringLiteral("Recent"), 0xE556, {}}};
+    if (activeProfile && activeProfile->supportVersioning.value_or(true))
+        model.items.append({QStringLiteral("Trash"), 0xEFA9, trashPath});
+    model.routeIndex = {{QStringLiteral("/"), 0}, {QStringLiteral("folder"), 0}, {QStringLiteral("recent"), 1},
+                        {QStringLiteral("trash"), 2}, {QStringLiteral("trashFolder"), 2}};
+    return model;
+}
+
+int BottomNavModel::selectedIndex(const std::optional<QString>& routeName) const
+{
+    const QString name = routeName.value_or(QStringLiteral("/"));
+    for (const auto& [route, index] : routeIndex)
+        if (route == name)
+            return index;
+    return 0;
+}
+
+QString BottomNavModel::routeNameOf(int index) const
+{
+    for (const auto& [route, itemIndex] : routeIndex)
+        if (itemIndex == index)
+            return route;
+    return QStringLiteral("/");
+}
+
+BottomNavTap bottomNavTap(const BottomNavModel& model, int index, const std::optional<StorageProfile>& activeProfile)
+{
+    const QString name = model.routeNameOf(index);
+    if (activeProfile && !supportsVersioningFlag(activeProfile) && name == QLatin1String("recent"))
+        return {std::nullopt, QStringLiteral("Recent screen requires Versioning to be enabled in the Settings")};
+    return {name, std::nullopt};
+}
+
+AppShell& AppShell::instance()
+{
+    static AppShell* shell = new AppShell;
+    return *shell;
+}
+
+QString AppShell::betaTag() const
+{
+    return aboutBetaTag();
+}
+
+QString AppShell::version() const
+{
+    try {
+        return appVersion();
+    } catch (const std::logic_error&) {
+        return QStringLiteral(TESSARY_VERSION);
+    }
+}
+
+QObject* AppShell::releaseCheck() const
+{
+    return &ReleaseCheck::instance();
+}
+
+bool AppShell::hasActiveProfile() const
+{
+    return activeProfileOrNull().has_value();
+}
+
+void AppShell::setRouter(Router* router)
+{
+    if (router_ == router)
+        return;
+    router_ = router;
+    Q_EMIT routerChanged();
+}
+
+QVariantMap AppShell::palette(bool dark) const
+{
+    QVariantMap map;
+    const QMap<QString, QColor> colours = themePalette(dark);
+    for (auto it = colours.begin(); it != colours.end(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}
+
+QVariantList AppShell::bottomNavItems() const
+{
+    QVariantList list;
+    for (const BottomNavItem& item : BottomNavModel::build(activeProfileOrNull()).items)
+        list.append(QVariantMap{{QStringLiteral("label"), item.label},
+                                {QStringLiteral("icon"), item.icon},
+                                {QStringLiteral("svgPath"), item.svgPath}});
+    return list;
+}
+
+int AppShell::bottomNavIndex(const QString& routeName) const
+{
+    const BottomNavModel model = BottomNavModel::build(activeProfileOrNull());
+    return model.selectedIndex(routeName.isEmpty() ? std::nullopt : std::optional<QString>(routeName));
+}
+
+bool AppShell::tapBottomNav(int index)
+{
+    const std::optional<StorageProfile> profile = activeProfileOrNull();
+    const BottomNavTap tap = bottomNavTap(BottomNavModel::build(profile), index, profile);
+    if (tap.toast) {
+        showToast(*tap.toast);
+        return false;
+    }
+    if (!router_)
+        return false;
+    router_->pushReplacement(locationOfNamedRoute(*tap.routeName));
+    return true;
+}
+
+bool AppShell::openUrl(const QString& url) const
+{
+    return openExternalUrl(QUrl(url));
+}
+
+bool AppShell::openWebsitePage(const QString& path) const
+{
+    return openExternalUrl(websitePage(path));
+}
+
+int AppShell::knownProfileCount() const
+{
+    QList<StorageProfile> known;
+    try {
+        known = appSettings().profiles().value_or(QList<StorageProfile>());
+    } catch (const std::logic_error&) {
+        return 0; // before start-up has loaded the settings
+    }
+    if (const std::optional<StorageProfile> legacy = legacyCredentials()) {
+        const std::optional<QString> legacyId = idOf(*legacy);
+        const bool stored = std::any_of(known.begin(), known.end(), [&](const StorageProfile& profile) {
+            return legacyId && idOf(profile) == legacyId;
+        });
+        if (!stored)
+            known.append(*legacy);
+    }
+    return static_cast<int>(known.size());
+}
+
+QVariantList AppShell::aboutLinks() const
+{
+    QVariantList list;
+    for (const MenuItemRecord& entry : aboutLinkEntries())
+        list.append(QVariantMap{{QStringLiteral("label"), translate(entry.label.value_or(QString()))},
+                                {QStringLiteral("icon"), entry.icon.value_or(QString())}});
+    return list;
+}
+
+void AppShell::openAboutLink(int index) const
+{
+    const QList<MenuItemRecord> entries = aboutLinkEntries();
+    if (index >= 0 && index < entries.size())
+        openMenuItem(entries.at(index));
+}
+
+QString AppShell::aboutText() const
+{
+    return aboutPageText(translationOf(QStringLiteral("about_me_page_main")));
+}
+
+qreal AppShell::signInContentWidth(qreal screenWidth) const
+{
+    return std::min(screenWidth - 70, qreal(450));
+}
+
+bool AppShell::systemIsDark() const
+{
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+void registerShellQmlTypes()
+{
+    Feedback::registerQmlSingleton();
+    qRegisterMetaType<RoutePage>();
+    qmlRegisterSingletonType<AppShell>("Tessary.Shell", 1, 0, "Shell", [](QQmlEngine*, QJSEngine*) -> QObject* {
+        QQmlEngine::setObjectOwnership(&AppShell::instance(), QQmlEngine::CppOwnership);
+        return &AppShell::instance();
+    });
+    qmlRegisterSingletonType<ReleaseCheck>("Tessary.Shell", 1, 0, "ReleaseCheck", [](QQmlEngine*, QJSEngine*) -> QObject* {
+        QQmlEngine::setObjectOwnership(&ReleaseCheck::instance(), QQmlEngine::CppOwnership);
+        return &ReleaseCheck::instance();
+    });
+    qmlRegisterType<ConnectS3Form>("Tessary.Shell", 1, 0, "ConnectS3Form");
+    qmlRegisterUncreatableType<Router>("Tessary.Shell", 1, 0, "Router", QStringLiteral("The app has one router"));
+}
+
+} // namespace tessary

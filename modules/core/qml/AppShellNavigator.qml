@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls
+import Tessary.Shell
+import Tessary.Feedback
+
+// The router's root navigator: a stack view that mirrors the router's pages. Pages enter with a
+// zoom; pages without animation appear at once and leave with the 300 ms reverse transition.
+StackView {
+    id: navigator
+    objectName: "rootNavigator"
+
+    readonly property var router: Shell.router
+
+    function sync(operation) {
+        const pages = router.pages
+        const top = pages[pages.length - 1]
+        if (operation === "push")
+            push(pageHost, {page: top}, top.animated ? StackView.PushTransition : StackView.Immediate)
+        else if (operation === "replace")
+            replace(pageHost, {page: top}, top.animated ? StackView.ReplaceTransition : StackView.Immediate)
+        else if (operation === "pop")
+            pop()
+        else {
+            clear(StackView.Immediate)
+            for (let i = 0; i < pages.length; ++i)
+                push(pageHost, {page: pages[i]}, StackView.Immediate)
+        }
+    }
+
+    Component {
+        id: pageHost
+        AppShellPage {}
+    }
+
+    Connections {
+        target: navigator.router
+        function onNavigated(operation) { navigator.sync(operation) }
+    }
+
+    Component.onCompleted: {
+        if (!router)
+            return
+        if (router.depth > 0)
+            sync("go")
+        else
+            router.start()
+    }
+
+    // The back action, with the pop guard of the route screens.
+    Shortcut {
+        sequences: [StandardKey.Back, "Alt+Left"]
+        onActivated: navigator.router.pop()
+    }
+
+    pushEnter: Transition {
+        NumberAnimation { property: "scale"; from: 0.85; to: 1; duration: 300; easing.type: Easing.OutCubic }
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300 }
+    }
+    pushExit: Transition {
+        NumberAnimation { property: "scale"; from: 1; to: 1.05; duration: 300 }
+    }
+    popEnter: Transition {
+        NumberAnimation { property: "scale"; from: 1.05; to: 1; duration: 300 }
+    }
+    popExit: Transition {
+        NumberAnimation { property: "scale"; from: 1; to: 0.85; duration: 300; easing.type: Easing.InCubic }
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 300 }
+    }
+    replaceEnter: pushEnter
+    replaceExit: pushExit
+}

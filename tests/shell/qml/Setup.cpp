@@ -1,0 +1,144 @@
+#include "core/AppGlobals.h"
+#include "core/AppSettings.h"
+#include "core/AppShell.h"
+#include "core/ConnectS3Form.h"
+#include "core/ReleaseCheck.h"
+#include "core/Router.h"
+#include "platform/BoxStore.h"
+#include "platform/Preferences.h"
+#include "storage/ProfileStore.h"
+#include "support/Async.h"
+#include "support/LoopbackServer.h"
+#include "support/ShellActivationSteps.h"
+#include "support/TestPeers.h"
+
+#include <QDir>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtQuickTest>
+#include <memory>
+
+using namespace tessary;
+
+// What the shell's screen tests set up around the screens: the settings and their active
+// profile, the S3 test server, the release service stand-in and the artefact folder.
+class ShellProbe : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString s3Endpoint READ s3Endpoint CONSTANT)
+    Q_PROPERTY(QString accessKey READ accessKey CONSTANT)
+    Q_PROPERTY(QString secretKey READ secretKey CONSTANT)
+    Q_PROPERTY(QString artefactDir READ artefactDir CONSTANT)
+
+public:
+    explicit ShellProbe(AppSettings& settings) : settings_(settings) {}
+
+    QString s3Endpoint() const { return peer().endpoint; }
+    QString accessKey() const { return peer().accessKey; }
+    QString secretKey() const { return peer().secretKey; }
+    QString artefactDir() const
+    {
+        QDir().mkpath(QStringLiteral(SHELL_ARTEFACT_DIR));
+        return QStringLiteral(SHELL_ARTEFACT_DIR);
+    }
+
+    Q_INVOKABLE QString freshBucket(bool versioned) const { return peer().freshBucket(versioned); }
+
+    // supportVersioning: "true", "false" or "absent".
+    Q_INVOKABLE void setActiveProfile(const QString& supportVersioning)
+    {
+        StorageProfile profile;
+        profile.bucketName = QStringLiteral("photos");
+        profile.keyId = QStringLiteral("key");
+        profile.endpoint = QStringLiteral("127.0.0.1");
+        if (supportVersioning != QLatin1String("absent"))
+            profile.supportVersioning = supportVersioning == QLatin1String("true");
+        settings_.setActiveProfile(profile);
+        AppShell::instance().notifyProfileChanged();
+    }
+    Q_INVOKABLE void clearProfile()
+    {
+        test::run(removeActiveProfile(settings_));
+        settings_.setActiveProfile(std::nullopt);
+        AppShell::instance().notifyProfileChanged();
+    }
+    Q_INVOKABLE QString activeBucket() const
+    {
+        return settings_.activeProfile() ? settings_.activeProfile()->bucketName : QString();
+    }
+
+    // The release service answers every request with the body.
+    Q_INVOKABLE void serveRelease(const QString& version)
+    {
+        const QByteArray body = version.toUtf8();
+        releaseServer_ = std::make_unique<test::LoopbackServer>([body](const test::LoopbackServer::Request&) {
+            test::LoopbackServer::Response response;
+            response.body = body;
+            return response;
+        });
+        ReleaseCheck::instance().setBaseUrl(QUrl(releaseServer_->baseUrl()));
+        settings_.releaseCheckDone = false;
+    }
+    Q_INVOKABLE int releaseRequests() const { return releaseServer_ ? int(releaseServer_->requests().size()) : 0; }
+    Q_INVOKABLE QString acknowledgedVersion() const
+    {
+        return BoxStore::instance().box(releaseInfoBox).get(lastAcknowledgedVersionKey).value_or(QVariant()).toString();
+    }
+
+private:
+    static test::S3Peer peer() { return test::S3Peer::get(); }
+
+    AppSettings& settings_;
+    std::unique_ptr<test::LoopbackServer> releaseServer_;
+};
+
+class Setup : public QObject {
+    Q_OBJECT
+
+public Q_SLOTS:
+    void applicationAvailable()
+    {
+        BoxStore::instance().init(home_.filePath(QStringLiteral("boxes")));
+        BoxStore::instance().openBox(releaseInfoBox);
+        Preferences::setInstanceForTesting(&preferences_);
+        settings_ = std::make_unique<AppSettings>();
+        test::run(settings_->load());
+        setAppSettings(settings_.get());
+        setAppVersion(QStringLiteral("1.4.0"));
+        // Until a test serves releases: a closed loopback port, never the real release service.
+        ReleaseCheck::instance().setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
+        router_ = std::make_unique<Router>();
+        probe_ = std::make_unique<ShellProbe>(*settings_);
+        ConnectS3Form::setStepsFactoryForTesting([this](ConnectS3Form&) {
+            return std::make_unique<test::ShellActivationSteps>(*settings_, [this](const QString& location) {
+                QTimer::singleShot(0, router_.get(), [this, location] {
+                    AppShell::instance().notifyProfileChanged();
+                    router_->go(location);
+                });
+            });
+        });
+        qmlRegisterSingletonInstance("Tessary.ShellProbe", 1, 0, "ShellProbe", probe_.get());
+    }
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        engine->rootContext()->setContextProperty(QStringLiteral("appSettings"), settings_.get());
+    }
+    void cleanupTestCase()
+    {
+        ConnectS3Form::setStepsFactoryForTesting(nullptr);
+        setAppSettings(nullptr);
+        Preferences::setInstanceForTesting(nullptr);
+    }
+
+private:
+    QTemporaryDir home_;
+    MemoryPreferences preferences_;
+    std::unique_ptr<AppSettings> settings_;
+    std::unique_ptr<Router> router_;
+    std::unique_ptr<ShellProbe> probe_;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(shell_qml, Setup)
+
+#include "Setup.moc"

@@ -1,0 +1,241 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtTest
+import Tessary.Shell
+import Tessary.Feedback
+import Tessary.ShellProbe
+import "qrc:/qml/core"
+
+// The shell's screens in one window like the app's: the router's navigator, the release notice and
+// the feedback host (AppRoot), over the S3 test server and the keyring of the test session.
+Item {
+    id: window
+    width: 800
+    height: 720
+
+    property bool dark: false
+    readonly property var colors: Shell.palette(dark)
+    Material.theme: dark ? Material.Dark : Material.Light
+    Material.primary: colors["primary"]
+    Material.accent: colors["primary"]
+    Material.background: colors["background"]
+    Material.foreground: colors["text-main"]
+
+    Rectangle {
+        anchors.fill: parent
+        color: window.colors["background-alt"]
+    }
+
+    AppRoot {
+        id: appRoot
+        anchors.fill: parent
+    }
+
+    SignalSpy {
+        id: snacks
+        target: Feedback
+        signalName: "snackRequested"
+    }
+
+    TestCase {
+        id: test
+        name: "Shell"
+        when: windowShown
+
+        readonly property var router: Shell.router
+        readonly property var navigator: findChild(appRoot, "rootNavigator")
+
+        function screen() {
+            return navigator.currentItem ? navigator.currentItem.screen : null
+        }
+
+        function goTo(location) {
+            router.go(location)
+            tryVerify(function() { return navigator.currentItem && navigator.currentItem.location === router.location
+                                          && !navigator.busy }, 5000)
+            waitForRendering(navigator)
+        }
+
+        function item(name) {
+            const found = findChild(screen(), name)
+            verify(found, "no item " + name)
+            return found
+        }
+
+        function type(name, text) {
+            const field = item(name)
+            field.text = text
+        }
+
+        function openConnect() {
+            ShellProbe.clearProfile()
+            goTo("/")
+            compare(router.location, "/loginS3")
+        }
+
+        function init() {
+            Feedback.hideSnackRequested() // an earlier test's snackbar would cover the bottom bar
+            snacks.clear()
+            window.dark = false
+        }
+
+        function test_1_withoutProfileEveryProtectedPageOpensTheConnectScreen() {
+            openConnect()
+            compare(item("signInTitle").text, "Connect with your account")
+            verify(!item("profilesButton").visible)
+            goTo("/about")
+            compare(router.location, "/loginS3")
+            goTo("/logs")
+            compare(router.location, "/logs")
+        }
+
+        function test_2_pagesOpenedWithoutProfileShowAnEmptyState() {
+            ShellProbe.clearProfile()
+            for (const location of ["/settings", "/search", "/sync"]) {
+                goTo(location)
+                compare(router.location, location)
+                compare(item("noProfileTitle").text, "No storage connected")
+            }
+        }
+
+        function test_3_connectFormValidationMessages() {
+            openConnect()
+            type("keyIdField", "AKIA")
+            mouseClick(item("connectButton"))
+            compare(item("keyIdFieldError").text, "")
+            compare(item("applicationKeyFieldError").text, "field_cannot_be_empty")
+            compare(item("bucketNameFieldError").text, "field_cannot_be_empty")
+            compare(item("endpointFieldError").text, "field_cannot_be_empty")
+            compare(item("termsError").text, "This must be checked")
+            verify(!Feedback.progressShowing) // nothing was sent
+
+            // The bucket picker asks for what it needs first.
+            mouseClick(item("pickBucketButton"))
+            tryCompare(snacks, "count", 1)
+            compare(snacks.signalArguments[0][0], "Secret access key is required")
+            verify(!item("bucketDialog").visible)
+        }
+
+        function fillConnectForm(bucket) {
+            type("keyIdField", ShellProbe.accessKey)
+            type("applicationKeyField", ShellProbe.secretKey)
+            type("bucketNameField", bucket)
+            type("endpointField", ShellProbe.s3Endpoint)
+            const terms = item("termsCheckBox")
+            if (!terms.checked)
+                mouseClick(terms, 10, terms.height / 2)
+            verify(terms.checked)
+        }
+
+        function test_4_failedConnectShowsTheS3ErrorUnderTheEndpoint() {
+            openConnect()
+            fillConnectForm("no-such-bucket-here")
+            mouseClick(item("connectButton"))
+            tryVerify(function() { return item("endpointFieldError").text !== "" }, 15000)
+            verify(item("endpointFieldError").text.indexOf("bucket does not exist") >= 0, item("endpointFieldError").text)
+            compare(router.location, "/loginS3")
+            tryCompare(Feedback, "progressShowing", false)
+            compare(item("bucketNameField").text, "no-such-bucket-here")
+        }
+
+        function test_5_bucketPickerFillsTheBucketField() {
+            openConnect()
+            const bucket = ShellProbe.freshBucket(false)
+            fillConnectForm("")
+            mouseClick(item("pickBucketButton"))
+            const dialog = item("bucketDialog")
+            tryCompare(dialog, "opened", true, 10000)
+            const choice = findChild(dialog.contentItem, "bucketChoice")
+            const index = choice.model.indexOf(bucket)
+            verify(index >= 0)
+            choice.activated(index)
+            tryCompare(dialog, "visible", false)
+            compare(item("bucketNameField").text, bucket)
+        }
+
+        function test_6_connectLandsAtRootWithTheBottomNavigation() {
+            openConnect()
+            const bucket = ShellProbe.freshBucket(true)
+            fillConnectForm(bucket.toUpperCase() + " ")
+            mouseClick(item("connectButton"))
+            tryCompare(router, "location", "/", 15000)
+            tryVerify(function() { return screen() && findChild(screen(), "placeholderName") }, 5000)
+            compare(ShellProbe.activeBucket(), bucket)
+            verify(findChild(screen(), "bottomNavItem_Trash"), "versioned bucket: Trash is offered")
+        }
+
+        function test_7_bottomNavigationFollowsVersioningSupport() {
+            ShellProbe.setActiveProfile("absent")
+            goTo("/sync") // a route without a name: its bar would select Files
+            goTo("/recent")
+            verify(findChild(screen(), "bottomNavItem_Trash"))
+            compare(findChild(screen(), "bottomNav").selectedIndex, 1)
+            mouseClick(findChild(screen(), "bottomNavItem_Files"))
+            tryCompare(router, "location", "/")
+
+            ShellProbe.setActiveProfile("false")
+            goTo("/recent")
+            verify(findChild(screen(), "bottomNavItem_Files"))
+            verify(!findChild(screen(), "bottomNavItem_Trash"))
+            mouseClick(findChild(screen(), "bottomNavItem_Recent"))
+            tryCompare(snacks, "count", 1)
+            compare(snacks.signalArguments[0][0], "Recent screen requires Versioning to be enabled in the Settings")
+            compare(router.location, "/recent")
+        }
+
+        function test_8_aboutPageLinksBetaTagAndVersionToLogs() {
+            ShellProbe.setActiveProfile("true")
+            goTo("/about")
+            const links = ["Website", "Discord", "Contact", "Roadmap", "Bug report"]
+            for (const label of links)
+                verify(findChild(screen(), "aboutLink_" + label), label)
+            verify(!findChild(screen(), "aboutLink_Rate us"))
+            compare(item("betaTag").text, " (beta)")
+            tryCompare(item("footerVersion"), "text", "v1.4.0")
+            mouseClick(item("footerVersion"))
+            tryCompare(router, "location", "/logs")
+            compare(router.depth, 3)
+        }
+
+        function test_9_releaseNoticeShownAndAcknowledged() {
+            ShellProbe.serveRelease("1.5.0")
+            ShellProbe.clearProfile()
+            goTo("/loginS3") // the sign-in layout starts the check
+            const notice = findChild(appRoot, "releaseNotice")
+            tryCompare(notice, "visible", true, 10000)
+            compare(findChild(notice, "releaseTitle").text, "🎉 New version")
+            verify(findChild(notice, "releaseMessage").text.indexOf("there is a new version v1.5.0 available") > 0)
+            verify(findChild(notice, "releaseButton_Get new version"))
+            verify(findChild(notice, "releaseButton_Changelog"))
+            const requests = ShellProbe.releaseRequests()
+            mouseClick(findChild(notice, "releaseButton_Acknowledge"))
+            tryCompare(notice, "visible", false)
+            compare(ShellProbe.acknowledgedVersion(), "1.5.0")
+            // Answered once this run: the next page build asks no more.
+            goTo("/register")
+            goTo("/loginS3")
+            wait(200)
+            compare(ShellProbe.releaseRequests(), requests)
+        }
+
+        function test_screenshots() {
+            for (const dark of [false, true]) {
+                window.dark = dark
+                openConnect()
+                type("keyIdField", "AKIA")
+                mouseClick(item("connectButton"))
+                waitForRendering(navigator)
+                const file = ShellProbe.artefactDir + "/connect-" + (dark ? "dark" : "light") + ".png"
+                verify(appRoot.grabToImage(function(result) { result.saveToFile(file) }))
+                wait(200)
+                ShellProbe.setActiveProfile("true")
+                goTo("/")
+                verify(appRoot.grabToImage(function(result) {
+                    result.saveToFile(ShellProbe.artefactDir + "/root-" + (dark ? "dark" : "light") + ".png")
+                }))
+                wait(200)
+            }
+        }
+    }
+}
