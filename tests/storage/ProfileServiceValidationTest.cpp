@@ -13,6 +13,8 @@
 #include "support/ListingsPeers.h"
 
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QScopeGuard>
 #include <gtest/gtest.h>
 
@@ -157,12 +159,20 @@ TEST(ProfileServiceValidation, AnEndpointOnTheIPv6Loopback)
     const QString bucket = peer.freshBucket();
     test::ActivationIPv6Relay relay(quint16(peer.port));
     StorageProfile entered = profileFor(QStringLiteral("http://[::1]:%1").arg(relay.port()), bucket);
+    {
+        // The relay itself reaches the test server over IPv6.
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(entered.endpoint + "/" + bucket))));
+        test::waitUntil([&] { return reply->isFinished(); });
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        EXPECT_EQ(relay.connections(), 1);
+    }
     if (!isValidEndpoint(QStringLiteral("::1")))
         GTEST_SKIP() << "the S3 client does not accept IPv6 hosts yet";
     const StorageProfile profile = test::run(ProfileService::validateProfileCredentials(entered));
     EXPECT_EQ(profile.host, "::1"); // names the per-profile stores: no brackets
     EXPECT_EQ(profile.port, relay.port());
-    EXPECT_GE(relay.connections(), 1);
+    EXPECT_GE(relay.connections(), 2);
 }
 
 TEST(ProfileServiceValidation, VersioningSupportIsFalseOnAnyFailure)
