@@ -7,6 +7,7 @@
 #include "transfers/DownloadErrors.h"
 #include "transfers/DownloadObject.h"
 #include "transfers/DownloadReaders.h"
+#include "transfers/DownloadRequest.h"
 
 #include "support/Async.h"
 #include "support/DownloadPeers.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tessary;
@@ -233,6 +235,36 @@ TEST_F(DownloadObjectTest, EnvelopeOnAProfileWithoutKeyFailsBeforeWritingAnythin
                                                                  EventLog().callback(), nullptr, profile(false)))),
                  MissingEncryptionKeyError);
     EXPECT_TRUE(folderEntries(dir_.path()).isEmpty());
+}
+
+TEST_F(DownloadObjectTest, CacheSaveKeepsOnlyAuthenticatedFiles)
+{
+    const QByteArray plain = patternBytes(5000, 21);
+    EnvelopeFixture good = chunkedEnvelope(plain, downloadPassword().toUtf8(), 1000);
+    put(QStringLiteral("cache/good"), good.body, good.headers);
+    EnvelopeFixture bad = wholeObjectEnvelope(plain, downloadPassword().toUtf8());
+    bad.body[bad.body.size() - 1] = char(bad.body.back() ^ 1);
+    put(QStringLiteral("cache/bad"), bad.body, bad.headers);
+    const QString rcloneKey = rcat(QStringLiteral("cache-rclone"), plain);
+
+    auto save = [&](const QString& key, const StorageProfile& used, const QString& cacheFile) {
+        const QByteArray url = urlOf(key);
+        S3StreamedResponse response = run(sendGetRequest(url, downloadRequestHeaders(url), nullptr));
+        QList<qint64> progress;
+        run(saveDecryptedCacheFile(used, response, cacheFile, [&progress](qint64 bytes) { progress.append(bytes); }));
+        return progress;
+    };
+    const QString cacheFile = path(QStringLiteral("entry"));
+    const QList<qint64> progress = save(QStringLiteral("cache/good"), profile(true), cacheFile);
+    EXPECT_EQ(readFile(cacheFile), plain);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last(), plain.size());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+
+    EXPECT_THROW(save(QStringLiteral("cache/bad"), profile(true), cacheFile), EnvelopeAuthenticationError);
+    EXPECT_EQ(readFile(cacheFile), plain) << "the earlier cache file stays";
+    EXPECT_THROW(save(rcloneKey, profile(false), path(QStringLiteral("other"))), MissingEncryptionKeyError);
+    EXPECT_EQ(folderEntries(dir_.path()), QStringList{QStringLiteral("entry")});
 }
 
 TEST(DownloadObjectLoopback, StatusFailuresMapToTheirMessagesAndRequestsAskForIdentity)
