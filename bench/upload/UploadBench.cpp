@@ -13,10 +13,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -113,6 +115,9 @@ int main(int argc, char** argv)
         QTemporaryDir folder;
         const QString file = QDir(folder.path()).filePath(QStringLiteral("bench.bin"));
         test::upload::writePatternFile(file, sizeMiB * mib, 42);
+        // The file's pages are written back before timing starts: the first upload must not
+        // compete with that write-back.
+        ::sync();
         const QString config = QDir(folder.path()).filePath(QStringLiteral("aws-config"));
         QFile configFile(config);
         if (!configFile.open(QIODevice::WriteOnly))
@@ -120,8 +125,22 @@ int main(int argc, char** argv)
         configFile.write("[default]\ns3 =\n  max_concurrent_requests = 1\n  multipart_chunksize = 5MB\n");
         configFile.close();
 
-        const Measured ours = uploadWithTessary(peer, bucket, file, std::nullopt, QStringLiteral("tessary.bin"));
-        const Measured aws = uploadWithAws(peer, bucket, file, config);
+        // Both sides once with a small file first, so neither pays for a cold server or cache.
+        const QString warmUp = QDir(folder.path()).filePath(QStringLiteral("warm-up.bin"));
+        test::upload::writePatternFile(warmUp, 6 * mib, 1);
+        uploadWithTessary(peer, bucket, warmUp, std::nullopt, QStringLiteral("warm-up.bin"));
+        uploadWithAws(peer, bucket, warmUp, config);
+
+        // Alternating rounds, the best time of each side: the shared server and machine are noisy,
+        // and a run that comes first or second must not decide the ratio.
+        Measured ours{1e9, 0};
+        Measured aws{1e9, 0};
+        for (int round = 0; round < 2; ++round) {
+            const Measured a = uploadWithAws(peer, bucket, file, config);
+            const Measured t = uploadWithTessary(peer, bucket, file, std::nullopt, QStringLiteral("tessary.bin"));
+            aws = {std::min(aws.seconds, a.seconds), std::max(aws.peakMiB, a.peakMiB)};
+            ours = {std::min(ours.seconds, t.seconds), std::max(ours.peakMiB, t.peakMiB)};
+        }
         const Measured encrypted =
             uploadWithTessary(peer, bucket, file, QStringLiteral("bench password"), QStringLiteral("encrypted.bin"));
 
