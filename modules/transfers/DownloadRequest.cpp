@@ -30,6 +30,8 @@ S3Headers downloadRequestHeaders(const QByteArray& url)
 
 namespace {
 
+constexpr qint64 readAheadBytes = 4 * 1024 * 1024;
+
 // Status and headers are final (not those of a redirect Qt is following), or the reply failed.
 bool headReady(QNetworkReply* reply)
 {
@@ -102,6 +104,9 @@ QCoro::Task<S3StreamedResponse> sendGetRequest(QByteArray url, S3Headers headers
         request.setRawHeader(name.toUtf8(), value.toUtf8());
 
     QNetworkReply* reply = threadNetworkAccessManager().get(request);
+    // Without a bound Qt's network thread reads ahead of us without limit, and a large object
+    // piles up in memory whenever decryption or the disk is slower than the network.
+    reply->setReadBufferSize(readAheadBytes);
     std::unique_ptr<QNetworkReply, ReplyDiscarder> guard(reply);
     if (cancelToken)
         QObject::connect(cancelToken.get(), &S3CancelToken::cancelled, reply, &QNetworkReply::abort);
