@@ -1,0 +1,296 @@
+#include "core/AppGlobals.h"
+#include "core/AppSettings.h"
+#include "core/DriveMount.h"
+#include "core/RcloneMountPlan.h"
+#include "platform/Platform.h"
+
+#include "support/Async.h"
+#include "support/DriveMountFixture.h"
+#include "support/TestPeers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <csignal>
+
+using namespace tessary;
+
+namespace {
+
+const QString standinDir = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../fixtures/rclone-standin";
+
+// Mounts through the rclone stand-in (FUSE is not available here): its daemon child is the
+// "mount", and the fusermount3 stand-in ends the child mounted at a given folder.
+class DriveMountTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QDir(dir.path()).mkpath("bin");
+        QDir(dir.path()).mkpath("state");
+        QDir(dir.path()).mkpath(home);
+        for (const QString& tool : {QStringLiteral("rclone"), QStringLiteral("fusermount3")})
+            ASSERT_TRUE(QFile::link(standinDir + "/" + tool, dir.path() + "/bin/" + tool));
+        setAppSettings(&settings);
+    }
+    void TearDown() override
+    {
+        for (const qint64 pid : mountedPids())
+            ::kill(static_cast<pid_t>(pid), SIGTERM); // stand-ins this test started
+        settle(); // toasts still on their way belong to this test
+        setAppSettings(nullptr);
+        Platform::resetOverride();
+    }
+
+    QProcessEnvironment environment(const QString& version = "1.65.0") const
+    {
+        QProcessEnvironment env;
+        env.insert("HOME", home);
+        env.insert("PATH", dir.path() + "/bin:/usr/bin:/bin");
+        env.insert("RCLONE_STANDIN_STATE", dir.path() + "/state");
+        env.insert("RCLONE_STANDIN_VERSION", version);
+        return env;
+    }
+    // "<pid> <mount point>" lines of the running stand-in mounts.
+    QList<QPair<qint64, QString>> mounts() const
+    {
+        QList<QPair<qint64, QString>> list;
+        QFile file(dir.path() + "/state/mounts");
+        if (!file.open(QIODevice::ReadOnly))
+            return list;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const int blank = line.indexOf(' ');
+            if (blank > 0)
+                list.append({line.left(blank).toLongLong(), QString::fromUtf8(line.mid(blank + 1))});
+        }
+        return list;
+    }
+    QList<qint64> mountedPids() const
+    {
+        QList<qint64> pids;
+        for (const auto& mount : mounts())
+            if (test::processRunning(mount.first))
+                pids.append(mount.first);
+        return pids;
+    }
+    void activate(const StorageProfile& profile) { settings.setActiveProfile(profile); }
+    // Toasts show 100 ms after they are asked for.
+    static void settle(int ms = 250)
+    {
+        bool done = false;
+        QTimer::singleShot(ms, [&] { done = true; });
+        test::waitUntil([&] { return done; });
+    }
+    QStringList toastTexts() const
+    {
+        QStringList texts;
+        for (const auto& toast : recorder.toasts())
+            texts.append((toast.error ? "error: " : "") + toast.text);
+        return texts;
+    }
+
+    QTemporaryDir dir;
+    QString home = dir.path() + "/home of ann";
+    QString mountFolder = home + "/TessaryMount";
+    AppSettings settings;
+    test::FeedbackRecorder recorder;
+};
+
+} // namespace
+
+TEST_F(DriveMountTest, MountsTheCryptRemoteAndStopEndsOnlyOurMount)
+{
+    const StorageProfile profile = test::mountProfile(true);
+    activate(profile);
+    DriveMount mount(environment());
+    test::run(mount.mountDrive());
+    settle();
+
+    EXPECT_EQ(toastTexts(), QStringList{"Mount location: " + mountFolder});
+    EXPECT_TRUE(QFileInfo(mountFolder).isDir());
+    const QString crypt = "tessary_crypt_auto_" + profileShortId(profile);
+    const QString command = recorder.log("Mount cmd (remove --daemon flag in order to debug): ").value_or("");
+    EXPECT_TRUE(command.endsWith("/bin/rclone mount --daemon --vfs-cache-mode writes -- " + crypt + ": " + mountFolder))
+        << command.toStdString();
+    EXPECT_TRUE(recorder.log("Version output: rclone v1.65.0"));
+    EXPECT_TRUE(recorder.log("Crypt mount done, output: stand-in mounted " + crypt + ":"));
+    for (const QString& line : recorder.logs())
+        EXPECT_FALSE(line.contains(profile.applicationKey)) << line.toStdString();
+
+    // The daemon that holds the mount got its remotes through its environment only.
+    ASSERT_EQ(mountedPids().size(), 1);
+    const qint64 daemon = mountedPids().first();
+    const QByteArray commandLine = test::processFile(daemon, "cmdline");
+    const QByteArray environ = test::processFile(daemon, "environ");
+    EXPECT_TRUE(commandLine.contains(crypt.toUtf8()));
+    EXPECT_FALSE(commandLine.contains(profile.applicationKey.toUtf8()));
+    EXPECT_FALSE(commandLine.contains("PASSWORD"));
+    EXPECT_TRUE(environ.contains(("RCLONE_CONFIG_" + crypt.toUpper() + "_PASSWORD=").toUtf8()));
+    EXPECT_TRUE(environ.contains(profile.applicationKey.toUtf8()));
+
+    // Another rclone mount whose arguments hold a Tessary remote name, at another folder: a
+    // name-pattern kill would end it too.
+    const QString otherFolder = dir.path() + "/other";
+    QDir().mkpath(otherFolder);
+    const auto other = test::runProcess(dir.path() + "/bin/rclone",
+                                        {"mount", "--daemon", "--vfs-cache-mode", "writes", "--",
+                                         "tessary_auto_someone:bucket", otherFolder},
+                                        {}, environment());
+    ASSERT_EQ(other.exitCode, 0) << other.err.toStdString();
+    ASSERT_EQ(mountedPids().size(), 2);
+
+    test::run(mount.killMountProcesses());
+    test::waitUntil([&] { return !test::processRunning(daemon); });
+    const QList<qint64> left = mountedPids();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_NE(left.first(), daemon);
+    EXPECT_EQ(toastTexts().size(), 1); // stopping shows nothing
+}
+
+TEST_F(DriveMountTest, PlainProfileMountsItsBucketPath)
+{
+    const StorageProfile profile = test::mountProfile(false);
+    activate(profile);
+    DriveMount mount(environment());
+    test::run(mount.mountDrive());
+    const QString source = "tessary_auto_" + profileShortIdWithoutKey(profile) + ":photos";
+    EXPECT_TRUE(recorder.log("Mount done, output: stand-in mounted " + source + " at " + mountFolder));
+    ASSERT_EQ(mountedPids().size(), 1);
+    EXPECT_TRUE(test::processFile(mountedPids().first(), "cmdline").contains(source.toUtf8()));
+}
+
+TEST_F(DriveMountTest, VersionRulesRefuseOldAndWarnOnUnreadable)
+{
+    activate(test::mountProfile(true));
+    const QString warning = "error: Rclone version matching failed. Mount might not work properly";
+    const struct {
+        const char* version;
+        bool mounted;
+        bool warned;
+    } cases[] = {
+        {"1.62.1", false, false},        {"1.63.0", true, false}, {"1.65.0-beta.7451", true, false},
+        {"*", true, true},               {"1.63", true, true},    {"x.y.z", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        test::FeedbackRecorder seen;
+        DriveMount mount(environment(QString::fromLatin1(c.version)));
+        test::run(mount.mountDrive());
+        settle();
+        QStringList expected;
+        if (c.warned)
+            expected.append(warning);
+        if (c.mounted)
+            expected.append("Mount location: " + mountFolder);
+        else
+            expected.append("error: Rclone minimum supported version is v1.63.0");
+        QStringList texts;
+        for (const auto& toast : seen.toasts())
+            texts.append((toast.error ? "error: " : "") + toast.text);
+        EXPECT_EQ(texts, expected);
+        EXPECT_EQ(seen.log("Rclone version matching failed. Output: ").has_value(), c.warned);
+        EXPECT_EQ(mountedPids().size(), c.mounted ? 1 : 0);
+        test::run(mount.killMountProcesses());
+        test::waitUntil([&] { return mountedPids().isEmpty(); });
+    }
+}
+
+TEST_F(DriveMountTest, RealRcloneBelowTheMinimumIsRefused)
+{
+    activate(test::mountProfile(true));
+    QProcessEnvironment env = environment();
+    env.insert("PATH", "/usr/bin:/bin"); // Debian's rclone 1.60
+    DriveMount mount(env);
+    test::run(mount.mountDrive());
+    settle();
+    EXPECT_EQ(toastTexts(), QStringList{"error: Rclone minimum supported version is v1.63.0"});
+    EXPECT_TRUE(recorder.log("Version output: rclone v1.60"));
+    EXPECT_FALSE(recorder.log("Mount cmd"));
+    EXPECT_FALSE(QFileInfo::exists(mountFolder));
+}
+
+TEST_F(DriveMountTest, MissingHomeOrRcloneStopsWithAToast)
+{
+    activate(test::mountProfile(true));
+    const struct {
+        const char* name;
+        const char* variable;
+        const char* value;
+        QString toast;
+    } cases[] = {
+        {"no home", "HOME", "", "error: User's home directory not found"},
+        {"relative home", "HOME", "-rf", "error: User's home directory not found"},
+        {"no rclone", "PATH", "/nonexistent", "error: Rclone executable not found. Install: https://rclone.org/downloads/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FeedbackRecorder seen;
+        QProcessEnvironment env = environment();
+        env.insert(c.variable, c.value);
+        DriveMount mount(env);
+        test::run(mount.mountDrive());
+        settle();
+        ASSERT_EQ(seen.toasts().size(), 1);
+        EXPECT_EQ("error: " + seen.toasts().first().text, c.toast);
+        EXPECT_TRUE(mountedPids().isEmpty());
+    }
+}
+
+TEST_F(DriveMountTest, SecondStartWhileOneRunsIsIgnored)
+{
+    activate(test::mountProfile(false));
+    QProcessEnvironment env = environment();
+    env.insert("RCLONE_STANDIN_DELAY", "1");
+    DriveMount mount(env);
+    auto first = mount.mountDrive();
+    EXPECT_TRUE(mount.isMounting());
+    test::run(mount.mountDrive()); // returns at once
+    EXPECT_TRUE(recorder.log("Drive mount already starting"));
+    test::run(std::move(first));
+    EXPECT_FALSE(mount.isMounting());
+    EXPECT_EQ(mounts().size(), 1);
+}
+
+TEST_F(DriveMountTest, NoActiveProfileFailsWithoutMounting)
+{
+    DriveMount mount(environment());
+    EXPECT_THROW(test::run(mount.mountDrive()), NoActiveProfileError);
+    EXPECT_FALSE(mount.isMounting());
+    EXPECT_TRUE(mounts().isEmpty());
+}
+
+TEST_F(DriveMountTest, StopWithNothingMountedOnlyLogs)
+{
+    DriveMount mount(environment());
+    test::run(mount.killMountProcesses());
+    EXPECT_TRUE(recorder.log("Shell exception: fusermount3 -u ended with exit code 1: fusermount3: entry for " + mountFolder));
+
+    QProcessEnvironment noTool = environment();
+    noTool.insert("PATH", "/nonexistent");
+    DriveMount without(noTool);
+    test::run(without.killMountProcesses());
+    EXPECT_TRUE(recorder.log("Shell exception: fusermount3 or fusermount not found on the search path"));
+    settle();
+    EXPECT_TRUE(recorder.toasts().isEmpty());
+}
+
+TEST_F(DriveMountTest, OnWindowsTheForegroundMountIsTheOneStopped)
+{
+    Platform::overrideForTesting(PlatformKind::Windows);
+    activate(test::mountProfile(false));
+    QProcessEnvironment env = environment();
+    env.insert("UserProfile", home);
+    DriveMount mount(env);
+    auto running = mount.mountDrive();
+    test::waitUntil([&] { return mountedPids().size() == 1; });
+    EXPECT_TRUE(recorder.log("Mount cmd (remove --daemon flag in order to debug): ")
+                    .value_or("")
+                    .contains("/bin/rclone mount --vfs-cache-mode writes -- "));
+    test::run(mount.killMountProcesses());
+    test::run(std::move(running));
+    EXPECT_TRUE(recorder.log("Shell exception: rclone mount ended with exit code"));
+    EXPECT_TRUE(mountedPids().isEmpty());
+}
