@@ -159,13 +159,26 @@ QCoro::Task<> ProfileActivationSteps::initAccountService()
     co_await tessary::initAccountService();
 }
 
+// The queue loads of one activation: the sync waits for them to end.
+struct ProfileActivationSteps::QueueLoads {
+    QTimer ended;
+    bool finished = false;
+    bool allLoaded = true;
+};
+
+namespace {
+
+QCoro::Task<> loadQueues(TransferManager& transfers, OfflineFilesStore& offline,
+                         std::shared_ptr<ProfileActivationSteps::QueueLoads> loads);
+
+} // namespace
+
 void ProfileActivationSteps::startQueueLoads()
 {
-    auto& transfers = services_->get<TransferManager>();
-    startReported(QStringLiteral("TransferManager.loadTransfers"), transfers.loadTransfers());
-    startReported(QStringLiteral("TransferManager.loadWaitingQueue"), transfers.loadWaitingQueue());
-    startReported(QStringLiteral("OfflineFilesStore.loadOfflineIds"),
-                  services_->get<OfflineFilesStore>().loadOfflineIds());
+    loads_ = std::make_shared<QueueLoads>();
+    loads_->ended.setSingleShot(true);
+    startReported(QStringLiteral("Loading the profile's queues"),
+                  loadQueues(services_->get<TransferManager>(), services_->get<OfflineFilesStore>(), loads_));
 }
 
 void ProfileActivationSteps::scheduleBackupOnResume()
@@ -180,8 +193,40 @@ QCoro::Task<> ProfileActivationSteps::startSyncWatchers()
 
 void ProfileActivationSteps::restartSyncForProfile()
 {
-    startReported(QStringLiteral("Folder sync"), tessary::restartSyncForProfile(services_->get<SyncRunner>()));
+    startReported(QStringLiteral("Folder sync"),
+                  [](SyncRunner& syncRunner, std::shared_ptr<QueueLoads> loads) -> QCoro::Task<> {
+                      if (loads && !loads->finished)
+                          co_await qCoro(&loads->ended, &QTimer::timeout);
+                      if (loads && !loads->allLoaded) {
+                          instanceLogger().warning(QStringLiteral(
+                              "Folder sync not started: the stored transfer queues could not be loaded"));
+                          co_return;
+                      }
+                      co_await tessary::restartSyncForProfile(syncRunner);
+                  }(services_->get<SyncRunner>(), loads_));
 }
+
+namespace {
+
+QCoro::Task<> loadQueues(TransferManager& transfers, OfflineFilesStore& offline,
+                         std::shared_ptr<ProfileActivationSteps::QueueLoads> loads)
+{
+    const auto load = [&](const QString& name, QCoro::Task<> task) -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+        } catch (const std::exception& error) {
+            loads->allLoaded = false;
+            instanceLogger().warning(name + QStringLiteral(" failed: ") + QString::fromUtf8(error.what()));
+        }
+    };
+    co_await load(QStringLiteral("TransferManager.loadTransfers"), transfers.loadTransfers());
+    co_await load(QStringLiteral("TransferManager.loadWaitingQueue"), transfers.loadWaitingQueue());
+    co_await load(QStringLiteral("OfflineFilesStore.loadOfflineIds"), offline.loadOfflineIds());
+    loads->finished = true;
+    loads->ended.start(0);
+}
+
+} // namespace
 
 void ProfileActivationSteps::navigate(const QString& location)
 {

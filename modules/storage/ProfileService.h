@@ -6,6 +6,7 @@
 #include <QString>
 #include <QCoro/QCoroTask>
 #include <functional>
+#include <memory>
 
 namespace tessary {
 
@@ -38,15 +39,22 @@ public:
     virtual void startQueueLoads();
     virtual void scheduleBackupOnResume();
     virtual QCoro::Task<> startSyncWatchers();
-    // Schedules the sync of every enabled folder pair; returns before the syncs run.
+    // Schedules the sync of every enabled folder pair; returns before the syncs run. The syncs
+    // wait for the queue loads: a load replaces the in-memory queues, so uploads queued by a sync
+    // before it would vanish. When a load fails, no sync starts.
     virtual void restartSyncForProfile();
     virtual void navigate(const QString& location);
 
 protected:
     ProfileActivationSteps() = default;
 
+public:
+    // The queue loads started by one activation, which its sync waits for.
+    struct QueueLoads;
+
 private:
     Services* services_ = nullptr;
+    std::shared_ptr<QueueLoads> loads_;
     AppStateScope* scope_ = nullptr;
     AppRoot* root_ = nullptr;
     std::function<void(const QString&)> navigate_;
