@@ -30,12 +30,6 @@ std::optional<QString> idOf(const StorageProfile& profile)
     }
 }
 
-// Glyphs missing from Debian's Material Icons font, as SVG path data (24 by 24).
-const QString trashPath = QStringLiteral(
-    "M6 19c0 1.1.9 2 2 2h8c1.1 0 2-.9 2-2V7H6v12zm2.5-9h1.5v9H8.5v-9zm5.5 0h1.5v9H14v-9zM15.5 4l-1-1h-5l-1 1H5v2h14V4h-3.5z");
-const QString albumsPath = QStringLiteral(
-    "M22 16V4c0-1.1-.9-2-2-2H8c-1.1 0-2 .9-2 2v12c0 1.1.9 2 2 2h12c1.1 0 2-.9 2-2zm-11-4l2.03 2.71L16 11l4 5H8l3-4zM2 6v14c0 1.1.9 2 2 2h14v-2H4V6H2z");
-
 bool supportsVersioningFlag(const std::optional<StorageProfile>& profile)
 {
     return !profile || profile->supportVersioning.value_or(true);
@@ -71,18 +65,19 @@ BottomNavModel BottomNavModel::build(const std::optional<StorageProfile>& active
 {
     BottomNavModel model;
     if (Platform::isMobile()) {
-        model.items = {{QStringLiteral("Files"), 0xEF62, {}},
-                       {QStringLiteral("Albums"), 0xF298, albumsPath},
-                       {QStringLiteral("Recent"), 0xE556, {}},
-                       {QStringLiteral("Offline"), 0xEFF1, {}}};
+        model.items = {{QStringLiteral("Files"), 0xEF62, QStringLiteral("folder")},
+                       {QStringLiteral("Albums"), 0xF298, QStringLiteral("photo_library")},
+                       {QStringLiteral("Recent"), 0xE556, QStringLiteral("schedule")},
+                       {QStringLiteral("Offline"), 0xEFF1, QStringLiteral("offline_pin")}};
         model.routeIndex = {{QStringLiteral("/"), 0},      {QStringLiteral("folder"), 0},
                             {QStringLiteral("albumEntries"), 1}, {QStringLiteral("recent"), 2},
                             {QStringLiteral("offlineEntries"), 3}, {QStringLiteral("offlineFolder"), 3}};
         return model;
     }
-    model.items = {{QStringLiteral("Files"), 0xEF62, {}}, {QStringLiteral("Recent"), 0xE556, {}}};
+    model.items = {{QStringLiteral("Files"), 0xEF62, QStringLiteral("folder")},
+                   {QStringLiteral("Recent"), 0xE556, QStringLiteral("schedule")}};
     if (activeProfile && activeProfile->supportVersioning.value_or(true))
-        model.items.append({QStringLiteral("Trash"), 0xEFA9, trashPath});
+        model.items.append({QStringLiteral("Trash"), 0xEFA9, QStringLiteral("delete")});
     model.routeIndex = {{QStringLiteral("/"), 0}, {QStringLiteral("folder"), 0}, {QStringLiteral("recent"), 1},
                         {QStringLiteral("trash"), 2}, {QStringLiteral("trashFolder"), 2}};
     return model;
@@ -166,7 +161,7 @@ QVariantList AppShell::bottomNavItems() const
     for (const BottomNavItem& item : BottomNavModel::build(activeProfileOrNull()).items)
         list.append(QVariantMap{{QStringLiteral("label"), item.label},
                                 {QStringLiteral("icon"), item.icon},
-                                {QStringLiteral("svgPath"), item.svgPath}});
+                                {QStringLiteral("glyph"), item.glyph}});
     return list;
 }
 

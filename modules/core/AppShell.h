@@ -20,8 +20,8 @@ QMap<QString, QColor> themePalette(bool dark);
 
 struct BottomNavItem {
     QString label;
-    int icon = 0;     // code point of the Material Icons font
-    QString svgPath;  // SVG path data drawn instead when the font lacks the glyph
+    int icon = 0;      // code point of the Material Icons font the app was designed with
+    QString glyph;     // the same icon by name: Debian's font puts other glyphs at some code points
 };
 
 // The bottom navigation of the browser screens for the running platform and the active profile.
@@ -70,7 +70,7 @@ public:
     Q_INVOKABLE QVariantMap palette(bool dark) const;
     // The theme mode "system": whether the desktop's own palette is dark.
     Q_INVOKABLE bool systemIsDark() const;
-    // [{label, icon, svgPath}] for the active profile.
+    // [{label, icon, glyph}] for the active profile.
     Q_INVOKABLE QVariantList bottomNavItems() const;
     Q_INVOKABLE int bottomNavIndex(const QString& routeName) const;
     // Runs a tap: shows the toast or replaces the page with the item's route. Returns whether it navigated.

@@ -92,16 +92,15 @@ bool ConnectS3Form::busy() const
     return submitting_ || (profileService_ && profileService_->busy());
 }
 
-QObject* ConnectS3Form::profileService() const
+void ConnectS3Form::setServices(QObject* services)
 {
-    return profileService_.data();
-}
-
-void ConnectS3Form::setProfileService(QObject* service)
-{
+    services_ = services;
     if (profileService_)
         disconnect(profileService_, nullptr, this, nullptr);
-    profileService_ = qobject_cast<ProfileService*>(service);
+    // Looked up here, not from QML: an object handed to QML by a method would become the
+    // script engine's to delete.
+    auto* tree = qobject_cast<Services*>(services);
+    profileService_ = tree ? &tree->get<ProfileService>() : nullptr;
     if (profileService_)
         connect(profileService_, &ProfileService::changed, this, &ConnectS3Form::busyChanged);
     Q_EMIT busyChanged();

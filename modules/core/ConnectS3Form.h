@@ -36,10 +36,10 @@ class ConnectS3Form : public QObject {
     Q_PROPERTY(QVariantMap fieldErrors READ fieldErrors NOTIFY errorsChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     // The objects an activation reaches (the QML context's services, appStateScope, appRoot).
-    Q_PROPERTY(QObject* services MEMBER services_)
+    // The provider tree; the form follows its ProfileService's busy flag.
+    Q_PROPERTY(QObject* services READ services WRITE setServices)
     Q_PROPERTY(QObject* scope MEMBER scope_)
     Q_PROPERTY(QObject* root MEMBER root_)
-    Q_PROPERTY(QObject* profileService READ profileService WRITE setProfileService)
 
 public:
     static constexpr int versioningTimeLimitMs = 5000;
@@ -59,8 +59,8 @@ public:
 
     QVariantMap fieldErrors() const { return shown_; }
     bool busy() const;
-    QObject* profileService() const;
-    void setProfileService(QObject* service);
+    QObject* services() const { return services_; }
+    void setServices(QObject* services);
 
     // The profile the form describes: white space removed from every field, bucket and endpoint
     // lower-cased, soft delete off, everything else absent.

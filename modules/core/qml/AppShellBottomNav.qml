@@ -40,8 +40,7 @@ ToolBar {
                     spacing: 2
                     AppShellIcon {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        codePoint: modelData.icon
-                        svgPath: modelData.svgPath
+                        glyph: modelData.glyph
                         color: tint
                     }
                     Label {

@@ -230,11 +230,13 @@ Item {
                 verify(appRoot.grabToImage(function(result) { result.saveToFile(file) }))
                 wait(200)
                 ShellProbe.setActiveProfile("true")
-                goTo("/")
-                verify(appRoot.grabToImage(function(result) {
-                    result.saveToFile(ShellProbe.artefactDir + "/root-" + (dark ? "dark" : "light") + ".png")
-                }))
-                wait(200)
+                for (const [location, label] of [["/", "root"], ["/about", "about"]]) {
+                    goTo(location)
+                    verify(appRoot.grabToImage(function(result) {
+                        result.saveToFile(ShellProbe.artefactDir + "/" + label + "-" + (dark ? "dark" : "light") + ".png")
+                    }))
+                    wait(200)
+                }
             }
         }
     }

@@ -25,7 +25,6 @@ LoginPageLayout {
         services: screen.appServices
         scope: screen.appScope
         root: screen.appRootObject
-        profileService: screen.appServices ? screen.appServices.lookup("ProfileService") : null
         onBucketsLoaded: names => bucketDialog.offer(names)
     }
 
@@ -78,18 +77,21 @@ LoginPageLayout {
     ColumnLayout {
         spacing: 0
         Layout.fillWidth: true
-        CheckBox {
-            objectName: "termsCheckBox"
-            checked: form.termsAccepted
-            onToggled: form.termsAccepted = checked
-            contentItem: Label {
-                leftPadding: 48
-                verticalAlignment: Text.AlignVCenter
+        RowLayout {
+            spacing: 0
+            Layout.fillWidth: true
+            CheckBox {
+                objectName: "termsCheckBox"
+                checked: form.termsAccepted
+                onToggled: form.termsAccepted = checked
+            }
+            Label {
                 wrapMode: Text.Wrap
                 textFormat: Text.StyledText
                 text: "I've read and accept <a href=\"/terms\">Terms</a> and <a href=\"/privacy\">Privacy Policy</a>"
                 linkColor: Material.primary
                 onLinkActivated: link => Shell.openWebsitePage(link)
+                Layout.fillWidth: true
             }
         }
         Label {
