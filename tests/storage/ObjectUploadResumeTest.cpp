@@ -11,6 +11,7 @@
 #include "support/UploadFixture.h"
 
 #include <QSet>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 using namespace tessary;
@@ -25,14 +26,18 @@ const QString password = QStringLiteral("resume password");
 // MD5 verification sends anything above 5 MiB in parts, so four parts need only ~16 MiB.
 constexpr qint64 fourParts = 15 * MiB + 4321;
 
+// The numbers of the parts sent, each once (a request the HTTP client sends again on a fresh
+// connection shows up twice on the wire).
 QList<int> partNumbersSent(const UploadProxy& proxy)
 {
-    QList<int> numbers;
+    QSet<int> numbers;
     for (const UploadProxy::Request& request : proxy.requests()) {
         if (request.method == "PUT" && request.hasQuery(QStringLiteral("partNumber")))
-            numbers.append(request.queryValue(QStringLiteral("partNumber"))->toInt());
+            numbers.insert(request.queryValue(QStringLiteral("partNumber"))->toInt());
     }
-    return numbers;
+    QList<int> sorted = numbers.values();
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
 }
 
 QSet<QString> uploadIdsUsed(const UploadProxy& proxy)

@@ -3,6 +3,7 @@
 #include <QTcpSocket>
 #include <QUrl>
 #include <stdexcept>
+#include <utility>
 
 namespace tessary::test {
 
@@ -53,7 +54,11 @@ UploadProxy::UploadProxy(const QString& upstreamHost, quint16 upstreamPort, QObj
 
 UploadProxy::~UploadProxy()
 {
-    for (Connection* connection : connections_) {
+    // Taken out first: aborting a socket signals its disconnection, which would edit the list.
+    const QList<Connection*> open = std::exchange(connections_, {});
+    for (Connection* connection : open) {
+        connection->client->disconnect(this);
+        connection->upstream->disconnect(this);
         connection->client->abort();
         connection->upstream->abort();
         delete connection;
