@@ -174,10 +174,11 @@ QCoro::Task<QByteArray> DriveMount::run(QString program, QStringList arguments, 
     process.setProgram(program);
     process.setArguments(arguments);
     const QString name = QFileInfo(program).fileName();
-    if (!co_await qCoro(process).start(QIODevice::ReadOnly))
-        throw ShellError((name + QStringLiteral(": ") + process.errorString()).toStdString());
+    // Kept before the start: a stop may come while the start is still being confirmed.
     if (keepAsMount)
         foregroundMount_ = &process;
+    if (!co_await qCoro(process).start(QIODevice::ReadOnly))
+        throw ShellError((name + QStringLiteral(": ") + process.errorString()).toStdString());
     co_await qCoro(process).waitForFinished(-1);
     const QByteArray output = process.readAllStandardOutput();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
