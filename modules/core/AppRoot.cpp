@@ -6,6 +6,7 @@
 #include "core/AppRootScope.h"
 #include "core/AppRunnerSeams.h"
 #include "core/CrashReporter.h"
+#include "core/DesktopTray.h"
 #include "core/Services.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
@@ -32,7 +33,7 @@ void AppRoot::initState()
             [this](Qt::ApplicationState state) { onLifecycleChange(lifecycleStateFor(state)); });
     trace_.record(QStringLiteral("lifecycleObserver"));
     if (isDesktopPlatform()) {
-        buildTrayMenu();
+        DesktopTray::start(services_, router_);
         trace_.record(QStringLiteral("trayMenu"));
     }
     startReported(QStringLiteral("Loading the profile's transfers"), startProfileWork());

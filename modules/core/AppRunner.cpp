@@ -176,7 +176,7 @@ QCoro::Task<> AppRunner::loadSettings()
     trace_.record(QStringLiteral("AppSettings.load"));
     co_await loadStoredProfiles(settings);
     trace_.record(QStringLiteral("loadStoredProfiles"));
-    co_await ensureDerivedKey(settings);
+    co_await ProfileService::ensureDerivedKey(settings);
     trace_.record(QStringLiteral("ensureDerivedKey"));
     setAppSettings(&settings);
     trace_.record(QStringLiteral("appSettings"));
@@ -255,7 +255,12 @@ void AppRunner::createServices()
     r.entryCache = &s.own(QStringLiteral("EntryCache"), std::make_unique<EntryCache>());
     r.searchIndex = &s.own(QStringLiteral("SearchIndex"), std::make_unique<SearchIndex>(*r.directories));
     r.offlineFilesStore = &s.own(QStringLiteral("OfflineFilesStore"),
-                                 std::make_unique<OfflineFilesStore>(*r.directories, *r.transferManager));
+                                 std::make_unique<OfflineFilesStore>(
+                                     *r.directories, *r.transferManager,
+                                     [manager = r.transferManager](RemoteEntry entry, QString path) {
+                                         return manager->downloadFile(std::move(entry), false, std::move(path),
+                                                                      false, FileTransferType::offline);
+                                     }));
     r.syncFoldersState = &s.own(QStringLiteral("SyncFoldersState"),
                                 std::make_unique<SyncFoldersState>(*r.syncSettingsRepository));
     r.syncEngine = &s.own(QStringLiteral("SyncEngine"),

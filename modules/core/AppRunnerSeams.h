@@ -4,16 +4,11 @@
 
 namespace tessary {
 
-class AppSettings;
 class SyncRunner;
 
 // Start-up steps whose owning feature is built elsewhere or later. Each is called from exactly
 // one place of the start-up sequence or the root state, so wiring in the real feature changes
 // only the body here.
-
-// Derives and saves the active profile's key material when it has a master key but no derived
-// key (profiles saved by older versions). Failures of the derivation and the save propagate.
-QCoro::Task<> ensureDerivedKey(AppSettings& settings);
 
 // Runs the sync of every enabled folder pair of the active profile, one after another; does
 // nothing without an active profile.
@@ -27,9 +22,6 @@ QCoro::Task<> registerUrlScheme();
 
 // Android: selects the display mode with the highest refresh rate.
 void selectHighRefreshRate();
-
-// The desktop tray's icon and menu.
-void buildTrayMenu();
 
 // Ends the rclone processes of the app's drive mounts; completes once they have ended.
 QCoro::Task<> stopMounts();

@@ -149,6 +149,11 @@ void ProfileActivationSteps::clearEntryCache()
     services_->get<EntryCache>().clear();
 }
 
+QCoro::Task<> ProfileActivationSteps::flushTransferSaves()
+{
+    co_await services_->get<TransferManager>().flushPendingSaves();
+}
+
 void ProfileActivationSteps::clearBrowserState()
 {
     services_->get<DriveState>().clearForProfileChange();
@@ -286,6 +291,7 @@ QCoro::Task<> ProfileService::stopProfileServices(ProfileActivationSteps& steps)
     if (Platform::isMobile())
         steps.stopBackup();
     co_await steps.cancelSyncWatchers();
+    co_await steps.flushTransferSaves();
     steps.clearEntryCache();
     steps.clearBrowserState();
 }

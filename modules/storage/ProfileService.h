@@ -31,6 +31,9 @@ public:
     // Cancels every directory-watcher subscription of the sync runner.
     virtual QCoro::Task<> cancelSyncWatchers();
     virtual void clearEntryCache();
+    // Writes the transfer manager's pending saves while the old profile is still active, so a
+    // debounced save is neither lost nor written after the switch.
+    virtual QCoro::Task<> flushTransferSaves();
     // Empties the browser's listing and clears its location, without notifying.
     virtual void clearBrowserState();
     virtual QCoro::Task<> initAccountService();

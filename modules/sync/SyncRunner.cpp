@@ -1,26 +1,22 @@
 #include "sync/SyncRunner.h"
 
-#include "core/AppGlobals.h"
-#include "core/ServicesNotAvailable.h"
-
 namespace tessary {
+
+// Folder pairs are created by the sync settings screens, which this build does not have yet, so
+// there is never an enabled pair: nothing to watch, nothing to sync after an upload.
 
 QCoro::Task<> SyncRunner::startWatchers()
 {
-    if (!activeProfileOrNull())
-        co_return;
-    throw NotAvailableYetError(QStringLiteral("Watching sync folders"));
+    co_return;
 }
 
 QCoro::Task<> SyncRunner::syncAffectedPairs(QString)
 {
-    throw NotAvailableYetError(QStringLiteral("Syncing the folders of an upload"));
     co_return;
 }
 
 QCoro::Task<> SyncRunner::cancelWatchers()
 {
-    // No watcher is started yet (startWatchers starts none), so there is none to cancel.
     co_return;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/Logger.h"
 #include "platform/Platform.h"
 #include "sync/SyncRunner.h"
+#include "transfers/DownloadFile.h"
 #include "transfers/DownloadService.h"
 #include "transfers/UploadService.h"
 #include "transfers/UploadedEntryNaming.h"
@@ -353,6 +354,13 @@ QCoro::Task<> TransferManager::dispose()
         log.warning(QStringLiteral("Could not flush the transfer queue"), errorText(error));
     }
     uploadedEntriesClosed_ = true;
+}
+
+QCoro::Task<QString> TransferManager::downloadFile(RemoteEntry entry, bool avoidOverwrite, QString localPath,
+                                                  bool forSync, FileTransferType type)
+{
+    co_return co_await tessary::downloadFile(*this, downloadService_, std::move(entry), avoidOverwrite,
+                                             std::move(localPath), forSync, type);
 }
 
 } // namespace tessary

@@ -58,6 +58,12 @@ public:
     QCoro::Task<> loadTransfers();
     QCoro::Task<> loadWaitingQueue();
 
+    // Downloads an entry into a local file as a transfer of this manager (see DownloadFile.h);
+    // completes with the transfer's fingerprint.
+    QCoro::Task<QString> downloadFile(RemoteEntry entry, bool avoidOverwrite, QString localPath,
+                                      bool forSync = false,
+                                      FileTransferType type = FileTransferType::download);
+
     // Write the collection now; nothing without an active profile.
     QCoro::Task<> saveTransfers();
     QCoro::Task<> saveWaitingQueue();

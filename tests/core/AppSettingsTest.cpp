@@ -203,11 +203,13 @@ TEST_F(AppSettingsTest, AFailingWriteLeavesTheFieldAndTheListenersAlone)
         Preferences::setInstanceForTesting(&caseStore);
         const auto settings = loaded();
         QSignalSpy changed(settings.get(), &AppSettings::changed);
+        // Loading writes some keys itself ("hideFilesStartingWithDot"): the failed write keeps them.
+        const std::optional<QVariant> before = caseStore.value(c.key);
         caseStore.setFailWrites(true);
         EXPECT_THROW(c.set(*settings), PreferencesError) << c.name;
         EXPECT_FALSE(c.fieldChanged(*settings)) << c.name;
         EXPECT_EQ(changed.count(), 0) << c.name;
-        EXPECT_FALSE(caseStore.value(c.key).has_value()) << c.name;
+        EXPECT_EQ(caseStore.value(c.key), before) << c.name;
     }
 }
 

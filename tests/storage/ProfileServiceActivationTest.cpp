@@ -36,6 +36,11 @@ public:
         record("clearEntryCache");
     }
     void clearBrowserState() override { record("clearBrowserState"); }
+    QCoro::Task<> flushTransferSaves() override
+    {
+        record("flushTransferSaves");
+        co_return;
+    }
     QCoro::Task<> initAccountService() override
     {
         record("initAccountService");
@@ -116,6 +121,7 @@ TEST_F(ProfileActivation, DesktopOrderWithTheProfileSavedAndItsKeyDerivedBeforeT
 
     EXPECT_EQ(steps.seen, QStringList({
         "cancelSyncWatchers: old-bucket",
+        "flushTransferSaves: old-bucket",
         "clearEntryCache: old-bucket",
         "clearBrowserState: old-bucket",
         "startQueueLoads: new-bucket derived",
@@ -141,14 +147,15 @@ TEST_F(ProfileActivation, MobileStopsTheBackupFirstAndAManagedProfileStartsTheAc
     RecordingSteps steps(settings);
     test::run(ProfileService::activateProfile(steps, managed));
 
-    EXPECT_EQ(steps.seen.mid(0, 5), QStringList({
+    EXPECT_EQ(steps.seen.mid(0, 6), QStringList({
         "stopBackup: old-bucket",
         "cancelSyncWatchers: old-bucket",
+        "flushTransferSaves: old-bucket",
         "clearEntryCache: old-bucket",
         "clearBrowserState: old-bucket",
         "initAccountService: old-bucket",
     }));
-    EXPECT_EQ(steps.steps.mid(5), QStringList({"startQueueLoads", "scheduleBackupOnResume", "startSyncWatchers",
+    EXPECT_EQ(steps.steps.mid(6), QStringList({"startQueueLoads", "scheduleBackupOnResume", "startSyncWatchers",
                                                "restartSyncForProfile", "navigate /"}));
     EXPECT_EQ(settings.activeProfile()->bucketName, "managed-bucket");
 }
@@ -166,7 +173,7 @@ TEST_F(ProfileActivation, AFailingStepEndsTheSequenceAndKeepsWhatWasDone)
     keyring.setFailing(true);
     RecordingSteps locked(settings);
     EXPECT_THROW(test::run(ProfileService::activateProfile(locked, profileNamed("other-bucket"))), SecureStorageError);
-    EXPECT_EQ(locked.steps, QStringList({"cancelSyncWatchers", "clearEntryCache", "clearBrowserState"}));
+    EXPECT_EQ(locked.steps, QStringList({"cancelSyncWatchers", "flushTransferSaves", "clearEntryCache", "clearBrowserState"}));
     EXPECT_EQ(settings.activeProfile()->bucketName, "kept-bucket");
     keyring.setFailing(false);
 }

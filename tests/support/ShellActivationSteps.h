@@ -21,6 +21,7 @@ public:
     void stopBackup() override {}
     QCoro::Task<> cancelSyncWatchers() override { co_return; }
     void clearEntryCache() override {}
+    QCoro::Task<> flushTransferSaves() override { co_return; }
     void clearBrowserState() override {}
     QCoro::Task<> initAccountService() override { co_return; }
     void startQueueLoads() override {}
