@@ -21,6 +21,7 @@
 #include "core/AppRunnerSeams.h"
 #include "core/AppSettings.h"
 #include "core/CrashReporter.h"
+#include "core/Feedback.h"
 #include "core/InAppLogger.h"
 #include "core/NotificationService.h"
 #include "core/Services.h"
@@ -35,6 +36,8 @@
 #include "sync/SyncRunner.h"
 #include "sync/SyncSettingsRepository.h"
 #include "sync/SyncStateRepository.h"
+#include "transfers/DownloadErrors.h"
+#include "transfers/DownloadObject.h"
 #include "transfers/DownloadService.h"
 #include "transfers/OfflineFilesStore.h"
 #include "transfers/TransferManager.h"
@@ -322,6 +325,17 @@ void AppRunner::buildProviderTree()
     s.provideValue(QStringLiteral("SyncRunner"), *r.syncRunner);
     s.provideLazy<ShareLinkState>(QStringLiteral("ShareLinkState"), [&s]() -> ShareLinkState& {
         return s.own(QStringLiteral("ShareLinkState"), std::make_unique<ShareLinkState>());
+    });
+    // Downloads sit below the feedback helpers and the usage reporter, so they reach them
+    // through these hooks.
+    setDownloadSnackPresenter([](const QString& text, int durationMs) {
+        showSnackMessage(text, SnackOptions{.action = std::nullopt, .backgroundColor = std::nullopt,
+                                            .durationMs = durationMs});
+    });
+    setExternalRcloneReporter([&s] {
+        startReported(QStringLiteral("Feature usage report"), [](FeatureUsageReporter& reporter) -> QCoro::Task<> {
+            co_await reporter.report(QStringLiteral("read_external_rclone"));
+        }(s.get<FeatureUsageReporter>()));
     });
     trace_.record(QStringLiteral("providerTree"));
 }

@@ -1,6 +1,7 @@
 #include "core/Services.h"
 
 #include <QJSEngine>
+#include <QQmlEngine>
 
 namespace tessary {
 
@@ -54,9 +55,16 @@ QList<Services::Kind> Services::entryKinds() const
 
 QObject* Services::lookup(const QString& name)
 {
-    for (auto& e : entries_)
-        if (e.name == name)
-            return e.asQObject(resolve(e));
+    for (auto& e : entries_) {
+        if (e.name != name)
+            continue;
+        QObject* object = e.asQObject(resolve(e));
+        // The provider tree owns its services; without this the QML engine would delete an
+        // object handed to it from a function call once its JavaScript wrapper is collected.
+        if (object)
+            QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+        return object;
+    }
     // A C++ exception must not cross into the QML engine: report it as a script error instead.
     if (QJSEngine* engine = qjsEngine(this))
         engine->throwError(QStringLiteral("The provider tree holds no ") + name);

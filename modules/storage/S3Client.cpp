@@ -1,5 +1,6 @@
 #include "storage/S3Client.h"
 
+#include <QHostAddress>
 #include <QRegularExpression>
 
 namespace tessary {
@@ -98,9 +99,17 @@ bool isValidIPv4(const QString& host)
     return ipv4.match(host).hasMatch();
 }
 
+bool isValidIPv6(const QString& host)
+{
+    // A zone ("%eth0") would need its own escaping in the URL; such links are not S3 endpoints.
+    if (host.contains(u'%') || host.contains(u'['))
+        return false;
+    return QHostAddress(host).protocol() == QAbstractSocket::IPv6Protocol;
+}
+
 bool isValidEndpoint(const QString& endpoint)
 {
-    return isValidDomain(endpoint) || isValidIPv4(endpoint);
+    return isValidDomain(endpoint) || isValidIPv4(endpoint) || isValidIPv6(endpoint);
 }
 
 bool isValidPort(qint64 port)

@@ -80,6 +80,8 @@ QCoro::Task<> expectStatus(S3StreamedResponse& response, int expectedStatus);
 
 bool isValidDomain(const QString& host);
 bool isValidIPv4(const QString& host);
+// A bare IPv6 literal such as "::1": brackets are added only where a URL or Host header needs them.
+bool isValidIPv6(const QString& host);
 bool isValidEndpoint(const QString& endpoint);
 bool isValidPort(qint64 port);
 

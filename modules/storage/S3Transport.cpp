@@ -390,8 +390,14 @@ QByteArray S3Transport::buildRequestUrl(const S3RequestOptions& options) const
         host = *options.bucket + "." + host;
     else if (options.bucket)
         segments.append(*options.bucket);
-    if (options.object)
-        segments.append(options.object->split(u'/'));
+    if (options.object) {
+        const QStringList objectSegments = options.object->split(u'/');
+        // Qt's HTTP layer decodes "%2E" and then resolves dot segments in every request path, so
+        // "a/../b" would reach the object "b". Refuse such keys rather than touch another object.
+        if (objectSegments.contains(QStringLiteral(".")) || objectSegments.contains(QStringLiteral("..")))
+            throw InvalidObjectNameError(*options.object);
+        segments.append(objectSegments);
+    }
 
     QByteArray path = "/";
     for (qsizetype i = 0; i < segments.size(); ++i) {
@@ -405,6 +411,9 @@ QByteArray S3Transport::buildRequestUrl(const S3RequestOptions& options) const
             query.append('&');
         query.append(encodeQueries(options.queries));
     }
+    // An IPv6 literal is kept bare everywhere else; the URL authority needs it in brackets.
+    if (host.contains(u':'))
+        host = u'[' + host + u']';
     QByteArray url = (settings.useSSL ? "https://" : "http://") + host.toUtf8();
     if (settings.port != (settings.useSSL ? 443 : 80))
         url += ':' + QByteArray::number(settings.port);
@@ -419,9 +428,12 @@ S3Request S3Transport::buildRequest(const S3RequestOptions& options) const
     S3Request request;
     request.method = options.method.toUpper();
     request.url = buildRequestUrl(options);
-    // The URL's authority: the port is written only when it is not the scheme's default.
-    const QUrl url = QUrl::fromEncoded(request.url);
-    request.headers.set(QStringLiteral("host"), url.port() < 0 ? url.host() : url.host() + ":" + QString::number(url.port()));
+    // The URL's authority as written (the port only when it is not the scheme's default, an IPv6
+    // literal in brackets), so the signed host is the one sent.
+    const qsizetype authorityStart = request.url.indexOf("://") + 3;
+    const qsizetype authorityEnd = request.url.indexOf('/', authorityStart);
+    request.headers.set(QStringLiteral("host"),
+                        QString::fromUtf8(request.url.mid(authorityStart, authorityEnd - authorityStart)));
     for (const auto& [name, value] : options.headers.entries())
         request.headers.set(name, value);
     request.body = options.body;
