@@ -1,6 +1,7 @@
 #include "core/ConnectS3Form.h"
 
 #include "account/FeatureUsageReporter.h"
+#include "core/AboutPage.h"
 #include "core/AppRoot.h"
 #include "core/AppRootScope.h"
 #include "core/AppShell.h"
@@ -128,7 +129,7 @@ bool ConnectS3Form::validate()
     QVariantMap shown;
     for (const QString& field : textFields) {
         if (values_.value(field).isEmpty()) {
-            shown.insert(field, translate(QStringLiteral("field_cannot_be_empty")));
+            shown.insert(field, translationOf(QStringLiteral("field_cannot_be_empty")));
             continue;
         }
         for (const auto& [name, message] : formErrors_)

@@ -39,7 +39,7 @@ TEST(ConnectS3Form, ValidationNamesEveryEmptyFieldAndTheTerms)
     const QVariantMap errors = form.fieldErrors();
     EXPECT_FALSE(errors.contains("keyId"));
     for (const char* field : {"applicationKey", "bucketName", "endpoint"})
-        EXPECT_EQ(errors.value(field), "field_cannot_be_empty") << field;
+        EXPECT_EQ(errors.value(field), "This field cannot be empty") << field;
     EXPECT_EQ(errors.value("terms"), "This must be checked");
 
     form.setApplicationKey("secret");

@@ -104,9 +104,9 @@ Item {
             type("keyIdField", "AKIA")
             mouseClick(item("connectButton"))
             compare(item("keyIdFieldError").text, "")
-            compare(item("applicationKeyFieldError").text, "field_cannot_be_empty")
-            compare(item("bucketNameFieldError").text, "field_cannot_be_empty")
-            compare(item("endpointFieldError").text, "field_cannot_be_empty")
+            compare(item("applicationKeyFieldError").text, "This field cannot be empty")
+            compare(item("bucketNameFieldError").text, "This field cannot be empty")
+            compare(item("endpointFieldError").text, "This field cannot be empty")
             compare(item("termsError").text, "This must be checked")
             verify(!Feedback.progressShowing) // nothing was sent
 
