@@ -167,8 +167,6 @@ TEST(ProfileServiceValidation, AnEndpointOnTheIPv6Loopback)
         EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         EXPECT_EQ(relay.connections(), 1);
     }
-    if (!isValidEndpoint(QStringLiteral("::1")))
-        GTEST_SKIP() << "the S3 client does not accept IPv6 hosts yet";
     const StorageProfile profile = test::run(ProfileService::validateProfileCredentials(entered));
     EXPECT_EQ(profile.host, "::1"); // names the per-profile stores: no brackets
     EXPECT_EQ(profile.port, relay.port());

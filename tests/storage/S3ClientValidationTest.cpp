@@ -52,11 +52,12 @@ TEST(S3ClientValidation, PortsAndEndpoints)
         EXPECT_EQ(errorOf([&] { S3Client(settingsFor("storage", port)); }),
                   "SorviError: Invalid port number [" + std::to_string(port) + "]");
 
-    const QStringList good = {"storage", "10.0.0.1", "999.1.1.1", "s3.eu-central-1.example.com", QString(255, 'a')};
+    const QStringList good = {"storage", "10.0.0.1", "999.1.1.1", "s3.eu-central-1.example.com", QString(255, 'a'),
+                              "::1", "2001:db8::5"};
     for (const QString& endpoint : good)
         EXPECT_EQ(errorOf([&] { S3Client(settingsFor(endpoint)); }), "") << endpoint.toStdString();
     const QStringList bad = {"host:9000", "-host", "host.", "_host", "http://host", "", QString(256, 'a'),
-                             "a/b", "a b?", "ho$t", "[::1]"};
+                             "a/b", "a b?", "ho$t", "[::1]", "fe80::1%eth0", "1::2::3"};
     for (const QString& endpoint : bad)
         EXPECT_EQ(errorOf([&] { S3Client(settingsFor(endpoint)); }),
                   ("SorviError: Invalid endpoint [" + endpoint + "]").toStdString());
@@ -115,6 +116,10 @@ TEST(S3ClientRequestBuilding, UrlStyleHostHeaderAndQuery)
         {"query values encoded", settingsFor("storage"), "photos", {}, {},
          {{"prefix", "photos/"}, {"continuation-token", "a+b=c~"}},
          "http://storage:9000/photos?prefix=photos%2F&continuation-token=a%2Bb%3Dc~", "storage:9000"},
+        {"IPv6 literal in brackets", settingsFor("::1"), "photos", "x", {}, {}, "http://[::1]:9000/photos/x",
+         "[::1]:9000"},
+        {"IPv6 literal, default port", settingsFor("2001:db8::5", 443, true), "photos", {}, {}, {},
+         "https://[2001:db8::5]/photos", "[2001:db8::5]"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -128,6 +133,28 @@ TEST(S3ClientRequestBuilding, UrlStyleHostHeaderAndQuery)
         EXPECT_EQ(request.url.toStdString(), row.url.toStdString());
         EXPECT_EQ(request.headers.entries().first(), qMakePair(QStringLiteral("host"), row.host));
         EXPECT_EQ(request.headers.entries().last(), qMakePair(QStringLiteral("X-Custom"), QStringLiteral("1")));
+    }
+}
+
+// Qt resolves "." and ".." segments (even written as "%2E") in every request path, so such a key
+// would reach another object: it is refused before anything is sent.
+TEST(S3ClientRequestBuilding, KeysWithDotSegmentsAreRefused)
+{
+    const S3Client client(settingsFor("storage"));
+    for (const QString& key : QStringList{"dir/./x/../y.txt", ".", "..", "a/..", "./a"}) {
+        S3RequestOptions options;
+        options.bucket = "photos";
+        options.object = key;
+        EXPECT_EQ(errorOf([&] { client.transport().buildRequest(options); }),
+                  ("SorviError: Invalid object name: " + key).toStdString());
+        EXPECT_EQ(errorOf([&] { presignedGetObject(client, "photos", key, 60); }),
+                  ("SorviError: Invalid object name: " + key).toStdString());
+    }
+    for (const QString& key : QStringList{"a..b", ".hidden/..x", "dir/.../x", "a//b"}) {
+        S3RequestOptions options;
+        options.bucket = "photos";
+        options.object = key;
+        EXPECT_EQ(errorOf([&] { client.transport().buildRequest(options); }), "") << key.toStdString();
     }
 }
 
@@ -219,6 +246,14 @@ QList<QPair<QString, QString>> queryItems(const QByteArray& url)
 }
 
 } // namespace
+
+TEST(PresignRules, IPv6EndpointsAreBracketedAndSignedAsSent)
+{
+    const S3Client client(settingsFor("::1"));
+    const QByteArray url = presignedGetObject(client, "photos", "a.txt", 60);
+    EXPECT_TRUE(url.startsWith("http://[::1]:9000/photos/a.txt?")) << url.toStdString();
+    EXPECT_TRUE(url.contains("X-Amz-SignedHeaders=host")) << url.toStdString();
+}
 
 TEST(PresignRules, ExpiryLimits)
 {

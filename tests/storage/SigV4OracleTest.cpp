@@ -170,10 +170,11 @@ json toOracleInput(const OracleCase& row, const S3Client& client)
     for (const auto& [name, value] : row.headers.entries())
         headers.push_back({name.toStdString(), value.toStdString()});
     const bool defaultPort = row.port == (row.useSSL ? 443 : 80);
+    const QString host = row.endpoint.contains(u':') ? "[" + row.endpoint + "]" : row.endpoint;
     return {
         {"method", row.method.toStdString()},
         {"scheme", row.useSSL ? "https" : "http"},
-        {"host", (row.endpoint + (defaultPort ? QString() : ":" + QString::number(row.port))).toStdString()},
+        {"host", (host + (defaultPort ? QString() : ":" + QString::number(row.port))).toStdString()},
         {"bucket", row.bucket.toStdString()},
         {"key", row.object ? json(row.object->toStdString()) : json()},
         {"virtual", row.endpoint == "s3.amazonaws.com"},
@@ -260,6 +261,19 @@ QList<OracleCase> oracleTable()
         row.useSSL = true;
         row.object = "x.txt";
         row.method = "HEAD";
+        add(row);
+    }
+    {
+        OracleCase row = named("IPv6 literal endpoint");
+        row.endpoint = "::1";
+        row.object = "v6.txt";
+        add(row);
+    }
+    {
+        OracleCase row = named("presigned GET on an IPv6 literal endpoint");
+        row.endpoint = "::1";
+        row.object = "v6.txt";
+        row.presignExpires = 60;
         add(row);
     }
     {
@@ -359,7 +373,8 @@ TEST(SigV4Oracle, RequestsOnTheWireVerifyAgainstBotocore)
     test::LoopbackServer server([](const test::LoopbackServer::Request&) { return test::LoopbackServer::xml(200, {}); });
     QList<OracleCase> rows;
     for (const OracleCase& row : oracleTable()) {
-        if (!row.useSSL && !row.presignExpires) {
+        // The stand-in listens on 127.0.0.1 only; the IPv6 wire path is covered against the relay.
+        if (!row.useSSL && !row.presignExpires && !row.endpoint.contains(u':')) {
             OracleCase local = row;
             local.port = server.port();
             rows.append(local);
