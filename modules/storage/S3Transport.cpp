@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "storage/BucketRegion.h"
+#include "storage/ReplyHead.h"
 #include "storage/S3Client.h"
 #include "storage/SigV4.h"
 
@@ -188,48 +189,6 @@ struct ReplyDiscarder {
     void operator()(QNetworkReply* reply) const { discardReply(reply); }
 };
 
-// Status and headers are in and final: a redirect with a Location is not, Qt follows it on the
-// same reply (and finishes with an error past the redirect limit).
-bool headReady(QNetworkReply* reply)
-{
-    if (reply->isFinished())
-        return true;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        return false;
-    static const QList<int> redirects = {301, 302, 303, 307, 308};
-    return !(redirects.contains(status.toInt()) && reply->hasRawHeader("Location"));
-}
-
-// Resumes once the reply's status and headers are in, or it has finished (failed).
-struct HeadAwaiter {
-    QNetworkReply* reply;
-    QMetaObject::Connection metaData;
-    QMetaObject::Connection finished;
-
-    // A coroutine destroyed while waiting must not be resumed by the reply it aborts.
-    ~HeadAwaiter()
-    {
-        QObject::disconnect(metaData);
-        QObject::disconnect(finished);
-    }
-
-    bool await_ready() const { return headReady(reply); }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        auto resume = [this, handle] {
-            if (!headReady(reply))
-                return;
-            QObject::disconnect(metaData);
-            QObject::disconnect(finished);
-            handle.resume();
-        };
-        metaData = QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, resume);
-        finished = QObject::connect(reply, &QNetworkReply::finished, reply, resume);
-    }
-    void await_resume() const {}
-};
-
 // A failure of the connection itself, as opposed to an HTTP status the server sent.
 bool isTransportFailure(QNetworkReply::NetworkError error)
 {
@@ -297,7 +256,7 @@ QCoro::Task<S3StreamedResponse> sendHttp(QNetworkAccessManager& manager, S3Reque
     if (cancelToken)
         QObject::connect(cancelToken.get(), &S3CancelToken::cancelled, reply, &QNetworkReply::abort);
 
-    co_await HeadAwaiter{reply, {}, {}};
+    co_await ReplyHeadAwaiter{reply};
     throwIfFailed(reply, cancelToken);
     co_return S3StreamedResponse(guard.release(), std::move(cancelToken));
 }

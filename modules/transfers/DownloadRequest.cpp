@@ -1,6 +1,7 @@
 #include "transfers/DownloadRequest.h"
 
 #include "storage/PresignObjectUrl.h"
+#include "storage/ReplyHead.h"
 #include "transfers/DownloadErrors.h"
 
 #include <QNetworkAccessManager>
@@ -31,40 +32,6 @@ S3Headers downloadRequestHeaders(const QByteArray& url)
 namespace {
 
 constexpr qint64 readAheadBytes = 4 * 1024 * 1024;
-
-// Status and headers are final (not those of a redirect Qt is following), or the reply failed.
-bool headReady(QNetworkReply* reply)
-{
-    if (reply->isFinished())
-        return true;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        return false;
-    const int code = status.toInt();
-    const bool redirect = code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
-    return !(redirect && reply->hasRawHeader("Location"));
-}
-
-struct HeadAwaiter {
-    QNetworkReply* reply;
-    QMetaObject::Connection metaData;
-    QMetaObject::Connection finished;
-
-    bool await_ready() const { return headReady(reply); }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        auto resume = [this, handle] {
-            if (!headReady(reply))
-                return;
-            QObject::disconnect(metaData);
-            QObject::disconnect(finished);
-            handle.resume();
-        };
-        metaData = QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, resume);
-        finished = QObject::connect(reply, &QNetworkReply::finished, reply, resume);
-    }
-    void await_resume() const {}
-};
 
 // A reply nobody reads any more: stopped, and freed once control is back in the event loop.
 struct ReplyDiscarder {
@@ -110,7 +77,7 @@ QCoro::Task<S3StreamedResponse> sendGetRequest(QByteArray url, S3Headers headers
     std::unique_ptr<QNetworkReply, ReplyDiscarder> guard(reply);
     if (cancelToken)
         QObject::connect(cancelToken.get(), &S3CancelToken::cancelled, reply, &QNetworkReply::abort);
-    co_await HeadAwaiter{reply, {}, {}};
+    co_await ReplyHeadAwaiter{reply};
     throwIfCancelled(cancelToken);
     if (isConnectionFailure(reply->error()))
         throw S3NetworkError(maskUrlQueries(reply->errorString()));

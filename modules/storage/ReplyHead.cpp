@@ -1,0 +1,16 @@
+#include "storage/ReplyHead.h"
+
+namespace tessary {
+
+bool replyHeadReady(QNetworkReply* reply)
+{
+    if (reply->isFinished())
+        return true;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return false;
+    static const QList<int> redirects = {301, 302, 303, 307, 308};
+    return !(redirects.contains(status.toInt()) && reply->hasRawHeader("Location"));
+}
+
+} // namespace tessary
