@@ -3,6 +3,7 @@
 #include "core/AppRunner.h"
 #include "core/CrashReporter.h"
 #include "core/FatalErrorWindow.h"
+#include "core/TerminationSignals.h"
 
 #include <QApplication>
 #include <QQuickStyle>
@@ -26,6 +27,7 @@ QCoro::Task<> start(AppRunner& runner, CrashReporter& reporter)
         // Only a started app quits through the orderly shutdown; the error window's own close
         // must not turn a failed start into exit code 0.
         QObject::connect(qGuiApp, &QGuiApplication::lastWindowClosed, &runner, [&runner] { quit(runner); });
+        onTerminationSignal([&runner] { quit(runner); });
         co_return;
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());

@@ -22,6 +22,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QFileInfo>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -287,6 +288,39 @@ TEST(StartUpProcess, AMissingKeyringShowsTheErrorAndExitsNonZero)
     const QString err = QString::fromUtf8(result.err);
     EXPECT_TRUE(err.contains("Tessary could not start: ")) << err.toStdString();
     EXPECT_TRUE(err.contains("keyring", Qt::CaseInsensitive)) << err.toStdString();
+}
+
+
+// A session logout sends SIGTERM: the started app quits through its orderly shutdown (the
+// transfer queues are flushed) and exits 0, instead of dying with unsaved work.
+TEST(StartUpProcess, TerminationSignalQuitsThroughTheOrderlyShutdown)
+{
+    QTemporaryDir home;
+    const QString binary = QCoreApplication::applicationDirPath() + "/../../app/tessary";
+    ASSERT_TRUE(QFileInfo::exists(binary)) << binary.toStdString();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("TESSARY_CRASH_REPORT_DSN");
+
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(binary, {});
+    ASSERT_TRUE(app.waitForStarted());
+    QByteArray out;
+    test::waitUntil([&] {
+        out += app.readAllStandardOutput();
+        return out.contains("[APP STATE] resumed");
+    });
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(30000));
+    out += app.readAllStandardOutput();
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.contains("Transfer queue dispose")) << out.toStdString();
 }
 
 } // namespace
