@@ -44,6 +44,18 @@ const S3XmlElement& requiredElement(const S3XmlElement& root, const QString& nam
     return *found;
 }
 
+// A request on one object; the bucket and object names are checked before anything is sent.
+S3RequestOptions objectRequest(const QString& method, const QString& bucket, const QString& object)
+{
+    validateBucketName(bucket);
+    validateObjectName(object);
+    S3RequestOptions options;
+    options.method = method;
+    options.bucket = bucket;
+    options.object = object;
+    return options;
+}
+
 } // namespace
 
 MultipartUploader::MultipartUploader(S3Client client, QString bucket, QString object, qint64 partSize,
@@ -214,12 +226,7 @@ QCoro::Task<std::optional<QString>> MultipartUploader::close()
 QCoro::Task<QString> initiateMultipartUpload(S3Client client, QString bucket, QString object, S3Headers headers,
                                              std::shared_ptr<S3CancelToken> cancelToken)
 {
-    validateBucketName(bucket);
-    validateObjectName(object);
-    S3RequestOptions options;
-    options.method = QStringLiteral("POST");
-    options.bucket = bucket;
-    options.object = object;
+    S3RequestOptions options = objectRequest(QStringLiteral("POST"), bucket, object);
     options.resource = QStringLiteral("uploads");
     options.headers = std::move(headers);
     options.cancelToken = std::move(cancelToken);
@@ -240,12 +247,7 @@ QByteArray completeMultipartUploadBody(const QList<CompletedPart>& parts)
 QCoro::Task<QString> completeMultipartUpload(S3Client client, QString bucket, QString object, QString uploadId,
                                              QList<CompletedPart> parts, std::shared_ptr<S3CancelToken> cancelToken)
 {
-    validateBucketName(bucket);
-    validateObjectName(object);
-    S3RequestOptions options;
-    options.method = QStringLiteral("POST");
-    options.bucket = bucket;
-    options.object = object;
+    S3RequestOptions options = objectRequest(QStringLiteral("POST"), bucket, object);
     options.queries = {{uploadIdQuery, uploadId}};
     options.body = S3Body::fromBytes(completeMultipartUploadBody(parts), QStringLiteral("application/xml"));
     options.cancelToken = std::move(cancelToken);
@@ -266,12 +268,7 @@ QCoro::Task<QString> completeMultipartUpload(S3Client client, QString bucket, QS
 
 QCoro::Task<> abortMultipartUpload(S3Client client, QString bucket, QString object, QString uploadId)
 {
-    validateBucketName(bucket);
-    validateObjectName(object);
-    S3RequestOptions options;
-    options.method = QStringLiteral("DELETE");
-    options.bucket = bucket;
-    options.object = object;
+    S3RequestOptions options = objectRequest(QStringLiteral("DELETE"), bucket, object);
     options.queries = {{uploadIdQuery, uploadId}};
     checkResponse(co_await client.sendRequest(std::move(options)), 204);
 }

@@ -265,22 +265,35 @@ TEST_F(StartUpTest, AFailingLoaderEndsStartUpAtThatStep)
     test::run(runner->shutdown()); // nothing to flush: completes at once
 }
 
-// The real binary with no reachable keyring: the user gets the error window (closed here by the
-// test switch), standard error names the problem and the process exits non-zero.
-TEST(StartUpProcess, AMissingKeyringShowsTheErrorAndExitsNonZero)
+// The real app binary of this build tree.
+QString appBinary()
 {
-    QTemporaryDir home;
-    const QString binary = QCoreApplication::applicationDirPath() + "/../../app/tessary";
-    ASSERT_TRUE(QFileInfo::exists(binary)) << binary.toStdString();
+    return QCoreApplication::applicationDirPath() + "/../../app/tessary";
+}
+
+// The app's environment for a process test: its own home and folders, offscreen, no crash reports.
+QProcessEnvironment appEnvironment(const QTemporaryDir& home)
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home.path());
     env.insert("XDG_DATA_HOME", home.filePath("data"));
     env.insert("XDG_CONFIG_HOME", home.filePath("config"));
     env.insert("XDG_CACHE_HOME", home.filePath("cache"));
-    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.filePath("no-bus"));
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("TESSARY_FATAL_WINDOW_AUTOCLOSE_MS", "300");
     env.remove("TESSARY_CRASH_REPORT_DSN");
+    return env;
+}
+
+// The real binary with no reachable keyring: the user gets the error window (closed here by the
+// test switch), standard error names the problem and the process exits non-zero.
+TEST(StartUpProcess, AMissingKeyringShowsTheErrorAndExitsNonZero)
+{
+    QTemporaryDir home;
+    const QString binary = appBinary();
+    ASSERT_TRUE(QFileInfo::exists(binary)) << binary.toStdString();
+    QProcessEnvironment env = appEnvironment(home);
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.filePath("no-bus"));
+    env.insert("TESSARY_FATAL_WINDOW_AUTOCLOSE_MS", "300");
 
     const auto result = test::runProcess(binary, {}, {}, env, 60000);
 
@@ -290,21 +303,14 @@ TEST(StartUpProcess, AMissingKeyringShowsTheErrorAndExitsNonZero)
     EXPECT_TRUE(err.contains("keyring", Qt::CaseInsensitive)) << err.toStdString();
 }
 
-
 // A session logout sends SIGTERM: the started app quits through its orderly shutdown (the
 // transfer queues are flushed) and exits 0, instead of dying with unsaved work.
 TEST(StartUpProcess, TerminationSignalQuitsThroughTheOrderlyShutdown)
 {
     QTemporaryDir home;
-    const QString binary = QCoreApplication::applicationDirPath() + "/../../app/tessary";
+    const QString binary = appBinary();
     ASSERT_TRUE(QFileInfo::exists(binary)) << binary.toStdString();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_DATA_HOME", home.filePath("data"));
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.remove("TESSARY_CRASH_REPORT_DSN");
+    QProcessEnvironment env = appEnvironment(home);
 
     QProcess app;
     app.setProcessEnvironment(env);
