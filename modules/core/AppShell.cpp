@@ -1,4 +1,5 @@
 #include "core/AppShell.h"
+#include "core/ScreenQmlTypes.h"
 
 #include "core/AboutPage.h"
 #include "core/AppGlobals.h"
@@ -248,6 +249,12 @@ bool AppShell::systemIsDark() const
 void registerShellQmlTypes()
 {
     Feedback::registerQmlSingleton();
+    registerTransfersScreenQmlTypes();
+    registerProfilesScreenQmlTypes();
+    registerEncryptionSettingsQmlTypes();
+    registerSettingsScreenQmlTypes();
+    registerDrawerQmlTypes();
+    registerLogsScreenQmlTypes();
     qRegisterMetaType<RoutePage>();
     qmlRegisterSingletonType<AppShell>("Tessary.Shell", 1, 0, "Shell", [](QQmlEngine*, QJSEngine*) -> QObject* {
         QQmlEngine::setObjectOwnership(&AppShell::instance(), QQmlEngine::CppOwnership);

@@ -330,13 +330,6 @@ QCoro::Task<> TransferManager::addUploadedEntry(QString objectKey, AnyTransfer t
         Qt::QueuedConnection);
 }
 
-void TransferManager::updateNotification(FileTransferType type)
-{
-    if (!Platform::isAndroid())
-        return;
-    throw NotAvailableYetError(QStringLiteral("The transfer notification of ") + fileTransferTypeText(type));
-}
-
 QCoro::Task<> TransferManager::dispose()
 {
     const Logger& log = instanceLogger();

@@ -94,8 +94,16 @@ public:
     // Publishes the remote entry of a finished upload (downloads publish nothing).
     QCoro::Task<> addUploadedEntry(QString objectKey, AnyTransfer transfer, bool syncAffected = true);
 
-    // Refreshes the transfer notification of that kind; notifications exist on Android only.
+    // Refreshes the transfer notification of that kind; notifications exist on Android only
+    // (TransferNotification.cpp).
     void updateNotification(FileTransferType type);
+
+    // The upload runner (UploadRunner.cpp): drains the waiting queue in batches on worker
+    // threads; completes when the queue is empty. A second call while it runs returns at once.
+    QCoro::Task<> runUploads();
+    // A direct upload of folder sync and the media backup, on the UI loop (DirectUpload.cpp);
+    // completes when the upload has ended, successfully or not.
+    QCoro::Task<> uploadFile(LocalFileRef fileRef, FileTransferType type, bool forSync = false);
 
     // Flushes both collections and closes the uploaded-entry stream; awaited before the process
     // ends.

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace tessary {
+
+// The tabs of the transfers screen, in their order.
+enum class TransfersTab { waiting = 0, running = 1, done = 2, failed = 3 };
+
+// Pushes the transfers screen on the root navigator, showing that tab.
+void openTransfersScreen(TransfersTab initialTab);
+// Tells the user that count files were queued for upload, with a "View" action opening the
+// Running tab (on iOS the screen opens by itself after a second instead).
+void showQueuedForUploadSnackbar(int count);
+
+} // namespace tessary

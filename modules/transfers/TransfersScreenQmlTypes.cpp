@@ -1,0 +1,7 @@
+#include "core/ScreenQmlTypes.h"
+
+namespace tessary {
+
+void registerTransfersScreenQmlTypes() {}
+
+} // namespace tessary
