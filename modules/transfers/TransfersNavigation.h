@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace tessary {
 
 // The tabs of the transfers screen, in their order.
@@ -10,5 +12,10 @@ void openTransfersScreen(TransfersTab initialTab);
 // Tells the user that count files were queued for upload, with a "View" action opening the
 // Running tab (on iOS the screen opens by itself after a second instead).
 void showQueuedForUploadSnackbar(int count);
+
+// The router location of the transfers screen on that tab ("/transfers?tab=3"), and back: the tab
+// a location asks for, the Running tab when it names none or an unknown one.
+QString transfersScreenLocation(TransfersTab tab);
+TransfersTab transfersTabOfLocation(const QString& location);
 
 } // namespace tessary
