@@ -1,13 +1,28 @@
 #include "account/SignOut.h"
 
-#include "core/ServicesNotAvailable.h"
+#include "core/AppSettings.h"
+#include "storage/ProfileService.h"
+#include "storage/ProfileStore.h"
+#include "transfers/TransferManager.h"
 
 namespace tessary {
 
-QCoro::Task<> signOutToS3Login()
+QCoro::Task<> signOutToS3Login(ProfileActivationSteps& steps, TransferManager& transferManager)
 {
-    throw NotAvailableYetError(QStringLiteral("Sign out"));
-    co_return;
+    co_await ProfileService::stopProfileServices(steps);
+    // While the profile is still active: its pending queue saves land in its own boxes, and the
+    // emptied collections are never written over them.
+    co_await transferManager.clearForSignOut();
+    AppSettings& settings = steps.appSettings();
+    co_await removeActiveProfile(settings);
+    // A profile still held only by the single-profile preferences of older versions has no
+    // "credentials" entry: it is removed from there, so no credentials survive the sign-out.
+    if (std::optional<StorageProfile> left = settings.activeProfile()) {
+        co_await removeProfile(settings, std::move(*left));
+        settings.setActiveProfile(std::nullopt);
+        settings.notifyListeners();
+    }
+    steps.navigate(QStringLiteral("/loginS3"));
 }
 
 } // namespace tessary

@@ -4,9 +4,15 @@
 
 namespace tessary {
 
-// The drawer's "Sign out" once confirmed: stops the running services, signs the account out,
-// removes the active profile, empties the transfers and the waiting queue without saving them
-// and opens "/loginS3".
-QCoro::Task<> signOutToS3Login();
+class ProfileActivationSteps;
+class TransferManager;
+
+// The drawer's "Sign out" once confirmed: stops the profile's running services, empties the
+// transfers and the waiting queue (their pending saves written first, nothing saved after),
+// removes the active profile and opens "/loginS3" through the steps' navigation.
+//
+// The hosted account's own session has no sign-out call in this version, and there is no
+// share-intent state to clear, so neither step exists here yet.
+QCoro::Task<> signOutToS3Login(ProfileActivationSteps& steps, TransferManager& transferManager);
 
 } // namespace tessary

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <functional>
+
+namespace tessary {
+
+// One entry of the navigation drawer: key names its action for AppDrawerState::open.
+struct DrawerEntry {
+    QString key;
+    QString label; // translated
+    QString glyph; // Material Icons name
+};
+
+// The drawer's entries for the running platform, top to bottom (the header, the divider and the
+// storage tile are the view's own). Read at each opening, so a platform check at run time decides.
+QList<DrawerEntry> drawerEntries();
+
+// The two text lines of the drawer's profile header, shown as stored.
+struct DrawerHeaderLines {
+    QString first;
+    QString second;
+};
+
+// The state behind the navigation drawer (AppDrawer.qml): its entries, the profile header and the
+// entries' actions. The view builds a new one each time the drawer opens.
+class AppDrawerState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList entries READ entries CONSTANT)
+    Q_PROPERTY(bool hasProfile READ hasProfile CONSTANT)
+    Q_PROPERTY(QString headerFirstLine READ headerFirstLine CONSTANT)
+    Q_PROPERTY(QString headerSecondLine READ headerSecondLine CONSTANT)
+    // What the sign-out reaches (the QML context's services, appStateScope, appRoot).
+    Q_PROPERTY(QObject* services MEMBER services_)
+    Q_PROPERTY(QObject* scope MEMBER scope_)
+    Q_PROPERTY(QObject* root MEMBER root_)
+
+public:
+    using SignOutRunner = std::function<QCoro::Task<>(AppDrawerState&)>;
+
+    explicit AppDrawerState(QObject* parent = nullptr);
+
+    QVariantList entries() const;
+    bool hasProfile() const;
+    QString headerFirstLine() const { return header_.first; }
+    QString headerSecondLine() const { return header_.second; }
+
+    // Whether the page of that route is a browser screen, whose frame holds the drawer.
+    Q_INVOKABLE static bool hostsDrawer(const QString& routeName);
+
+    // Runs the navigation of an entry (every entry but "signOut"); false for an unknown key.
+    Q_INVOKABLE bool open(const QString& key);
+    // The sign-out, once the user has confirmed it. A failure is shown in an error toast.
+    Q_INVOKABLE void signOut();
+    QCoro::Task<> runSignOut();
+
+    // Tests: what runSignOut does instead of the app's sign-out (nullptr restores it).
+    static void setSignOutRunnerForTesting(SignOutRunner runner);
+
+private:
+    DrawerHeaderLines header_;
+    QObject* services_ = nullptr;
+    QObject* scope_ = nullptr;
+    QObject* root_ = nullptr;
+};
+
+} // namespace tessary
