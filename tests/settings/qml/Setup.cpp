@@ -1,0 +1,165 @@
+#include "account/AccountSettings.h"
+#include "account/FeatureUsageReporter.h"
+#include "core/AppDirectories.h"
+#include "core/AppGlobals.h"
+#include "core/AppSettings.h"
+#include "core/Services.h"
+#include "core/SettingsScreenState.h"
+#include "platform/Preferences.h"
+#include "platform/SecureStorage.h"
+#include "storage/EndpointNormalization.h"
+#include "support/Async.h"
+#include "support/TestPeers.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QTemporaryDir>
+#include <QtQuickTest>
+#include <memory>
+
+using namespace tessary;
+
+// What the settings screen tests set up and look at: the active profile and the account session,
+// the stores behind the switches (with failing switches), the document cache folder and the S3
+// test server.
+class SettingsProbe : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString cachePath READ cachePath CONSTANT)
+
+public:
+    SettingsProbe(AppSettings& settings, MemoryPreferences& preferences, MemorySecureStorage& secureStorage,
+                  QString cachePath)
+        : settings_(settings), preferences_(preferences), secureStorage_(secureStorage), cachePath_(std::move(cachePath))
+    {
+    }
+
+    QString cachePath() const { return cachePath_; }
+
+    // A profile of the S3 test server on a fresh bucket. fields may hold managedUserId,
+    // totpFactorId and the capability flags; sessionUserId is who is signed in ("" for nobody).
+    Q_INVOKABLE void useProfile(const QVariantMap& fields, const QString& sessionUserId)
+    {
+        const test::S3Peer peer = test::S3Peer::get();
+        StorageProfile profile;
+        profile.bucketName = peer.freshBucket();
+        profile.keyId = peer.accessKey;
+        profile.applicationKey = peer.secretKey;
+        profile.endpoint = peer.endpoint;
+        profile.region = peer.region;
+        normalizeProfileEndpoint(profile);
+        const auto text = [&](const char* name) -> std::optional<QString> {
+            return fields.contains(name) ? std::optional(fields.value(name).toString()) : std::nullopt;
+        };
+        const auto flag = [&](const char* name) -> std::optional<bool> {
+            return fields.contains(name) ? std::optional(fields.value(name).toBool()) : std::nullopt;
+        };
+        profile.managedUserId = text("managedUserId");
+        profile.totpFactorId = text("totpFactorId");
+        profile.supportVersioning = flag("supportVersioning");
+        profile.md5VerificationEnabled = flag("md5VerificationEnabled");
+        profile.multipartUploadEnabled = flag("multipartUploadEnabled");
+        settings_.setActiveProfile(profile);
+        setAccountSessionUserSource([sessionUserId]() -> std::optional<QString> {
+            return sessionUserId.isEmpty() ? std::nullopt : std::optional(sessionUserId);
+        });
+    }
+
+    // A field of the active profile in memory: true, false or "absent".
+    Q_INVOKABLE QVariant profileFlag(const QString& name) const
+    {
+        const StorageProfile& profile = *settings_.activeProfile();
+        const std::optional<bool> value = name == "supportVersioning" ? profile.supportVersioning
+            : name == "md5VerificationEnabled"                       ? profile.md5VerificationEnabled
+                                                                     : profile.multipartUploadEnabled;
+        return value ? QVariant(*value) : QVariant(QStringLiteral("absent"));
+    }
+
+    Q_INVOKABLE void failProfileSaves(bool fail) { secureStorage_.setFailing(fail); }
+    Q_INVOKABLE void failPreferenceWrites(bool fail) { preferences_.setFailWrites(fail); }
+    // The stored preference, or null.
+    Q_INVOKABLE QVariant preference(const QString& key) const { return preferences_.value(key).value_or(QVariant()); }
+    Q_INVOKABLE void removePreference(const QString& key) { preferences_.remove(key); }
+    Q_INVOKABLE void turnAppSwitchesOn()
+    {
+        test::run(settings_.setVersionCheckEnabled(true));
+        test::run(settings_.setErrorReportingEnabled(true));
+        test::run(settings_.setAnalyticsEnabled(true));
+    }
+    Q_INVOKABLE bool errorReportingEnabled() const { return settings_.errorReportingEnabled(); }
+
+    Q_INVOKABLE void writeCacheFile(const QString& relativePath, int size) const
+    {
+        const QString path = cachePath_ + QLatin1Char('/') + relativePath;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(path));
+        file.write(QByteArray(size, 'x'));
+    }
+    Q_INVOKABLE int cacheEntryCount() const
+    {
+        return int(QDir(cachePath_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size());
+    }
+    Q_INVOKABLE bool cacheFolderExists() const { return QFileInfo(cachePath_).isDir(); }
+    Q_INVOKABLE bool encryptionSectionBuilt() const { return QFile::exists(SettingsScreenState::encryptionSectionResource); }
+
+private:
+    AppSettings& settings_;
+    MemoryPreferences& preferences_;
+    MemorySecureStorage& secureStorage_;
+    QString cachePath_;
+};
+
+class Setup : public QObject {
+    Q_OBJECT
+
+public Q_SLOTS:
+    void applicationAvailable()
+    {
+        Preferences::setInstanceForTesting(&preferences_);
+        SecureStorage::setInstanceForTesting(&secureStorage_);
+        settings_ = std::make_unique<AppSettings>();
+        test::run(settings_->load());
+        setAppSettings(settings_.get());
+
+        const QString cache = home_.filePath(QStringLiteral("cache"));
+        ensurePrivateDirectory(cache);
+        directories_.temp = AppDirectory{cache};
+        services_.provideValue(QStringLiteral("AppDirectories"), directories_);
+        services_.provideValue(QStringLiteral("AppSettings"), *settings_);
+        services_.provideLazy<FeatureUsageReporter>(QStringLiteral("FeatureUsageReporter"), [this]() -> FeatureUsageReporter& {
+            return services_.own(QStringLiteral("FeatureUsageReporter"), std::make_unique<FeatureUsageReporter>(*settings_));
+        });
+
+        probe_ = std::make_unique<SettingsProbe>(*settings_, preferences_, secureStorage_, cache);
+        qmlRegisterSingletonInstance("Tessary.SettingsProbe", 1, 0, "SettingsProbe", probe_.get());
+    }
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        engine->rootContext()->setContextProperty(QStringLiteral("services"), &services_);
+        engine->rootContext()->setContextProperty(QStringLiteral("appSettings"), settings_.get());
+    }
+    void cleanupTestCase()
+    {
+        setAccountSessionUserSource(nullptr);
+        setAppSettings(nullptr);
+        SecureStorage::setInstanceForTesting(nullptr);
+        Preferences::setInstanceForTesting(nullptr);
+    }
+
+private:
+    QTemporaryDir home_;
+    MemoryPreferences preferences_;
+    MemorySecureStorage secureStorage_;
+    AppDirectories directories_;
+    std::unique_ptr<AppSettings> settings_;
+    Services services_;
+    std::unique_ptr<SettingsProbe> probe_;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(settings_qml, Setup)
+
+#include "Setup.moc"
