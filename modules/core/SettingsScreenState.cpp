@@ -130,8 +130,10 @@ void SettingsScreenState::setThumbnailCacheEmptier(ThumbnailCacheEmptier emptier
 void SettingsScreenState::setThemeMode(const QString& name)
 {
     const std::optional<ThemeMode> mode = themeModeNamed(name);
-    if (!mode)
-        throw std::invalid_argument("Unknown theme mode: " + name.toStdString());
+    if (!mode) {
+        showErrorToast(QStringLiteral("Unknown theme mode: ") + name);
+        return;
+    }
     startReported(QStringLiteral("Theme change"), showingFailure([](AppSettings& store, ThemeMode chosen) -> QCoro::Task<> {
         co_await store.setThemeMode(chosen);
     }(settings(), *mode)));
@@ -246,8 +248,10 @@ void SettingsScreenState::clearThumbnailCache()
         return;
     }
     const std::optional<StorageProfile>& profile = settings().activeProfile();
-    if (!profile)
-        throw NoActiveProfileError();
+    if (!profile) {
+        showErrorToast(QStringLiteral("No storage connected"));
+        return;
+    }
     startReported(QStringLiteral("Clear thumbnail cache"), emptier(*profile));
     instanceLogger().info(QStringLiteral("Clear thumbnail cache"));
     showSnackMessage(QStringLiteral("Cache cleared"));

@@ -43,7 +43,10 @@ Dialog {
         wrapMode: Text.Wrap
     }
 
-    footer: DialogButtonBox {
+    // The buttons in this order: the choice the dialog asks about, then "Cancel".
+    footer: RowLayout {
+        spacing: 8
+        Item { Layout.fillWidth: true }
         Button {
             objectName: "disableAnyway"
             text: Feedback.translate("Disable anyway")
@@ -57,7 +60,8 @@ Dialog {
             objectName: "errorReportingCancel"
             text: Feedback.translate("Cancel")
             flat: true
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            Layout.rightMargin: 8
+            onClicked: dialog.reject()
         }
     }
 }
