@@ -1,7 +1,18 @@
+#include "core/LogsScreenModel.h"
+#include "core/RatingPrompt.h"
 #include "core/ScreenQmlTypes.h"
+
+#include <QQmlEngine>
 
 namespace tessary {
 
-void registerLogsScreenQmlTypes() {}
+void registerLogsScreenQmlTypes()
+{
+    qmlRegisterType<LogsScreenModel>("Tessary.Logs", 1, 0, "LogsScreenModel");
+    qmlRegisterSingletonType<RatingPrompt>("Tessary.Rating", 1, 0, "RatingPrompt", [](QQmlEngine*, QJSEngine*) -> QObject* {
+        QQmlEngine::setObjectOwnership(&RatingPrompt::instance(), QQmlEngine::CppOwnership);
+        return &RatingPrompt::instance();
+    });
+}
 
 } // namespace tessary
