@@ -127,16 +127,6 @@ bool AppDrawerState::hasProfile() const
     return activeProfileOrNull().has_value();
 }
 
-bool AppDrawerState::hostsDrawer(const QString& routeName)
-{
-    static const QStringList browserRoutes{
-        QStringLiteral("/"),         QStringLiteral("folder"),         QStringLiteral("recent"),
-        QStringLiteral("trash"),     QStringLiteral("trashFolder"),    QStringLiteral("albumEntries"),
-        QStringLiteral("offlineEntries"), QStringLiteral("offlineFolder"),
-    };
-    return browserRoutes.contains(routeName);
-}
-
 bool AppDrawerState::open(const QString& key)
 {
     Router* router = AppShell::instance().router();

@@ -49,9 +49,6 @@ public:
     QString headerFirstLine() const { return header_.first; }
     QString headerSecondLine() const { return header_.second; }
 
-    // Whether the page of that route is a browser screen, whose frame holds the drawer.
-    Q_INVOKABLE static bool hostsDrawer(const QString& routeName);
-
     // Runs the navigation of an entry (every entry but "signOut"); false for an unknown key.
     Q_INVOKABLE bool open(const QString& key);
     // The sign-out, once the user has confirmed it. A failure is shown in an error toast.

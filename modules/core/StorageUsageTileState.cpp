@@ -19,7 +19,7 @@ namespace {
 
 QString usedText(const QString& text, qint64 bytes)
 {
-    return translate(text, {{QStringLiteral(":used"), formatByteSize(bytes)}});
+    return translate(text, {{QStringLiteral("used"), formatByteSize(bytes)}});
 }
 
 // Counts are rounded to the nearest whole unit, as people say them.
@@ -89,8 +89,8 @@ StorageUsageTileTexts storageUsageTileTexts(const StorageProfile& profile, qint6
     if (const std::optional<qint64> available = profile.storageUsageBytesAvailable; available && *available > 0) {
         texts.percentUsed = static_cast<int>(std::min<qint64>(used * 100 / *available, 100));
         texts.lines.append(translate(QStringLiteral(":used of :available used"),
-                                     {{QStringLiteral(":used"), formatByteSize(used)},
-                                      {QStringLiteral(":available"), formatByteSize(*available)}}));
+                                     {{QStringLiteral("used"), formatByteSize(used)},
+                                      {QStringLiteral("available"), formatByteSize(*available)}}));
     } else {
         texts.lines.append(usedText(QStringLiteral(":used used"), used));
     }

@@ -1,6 +1,11 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import "drawer"
 
-// One page of the router: loads the route's screen with the page and its arguments.
+// One page of the router: loads the route's screen with the page and its arguments. The browser
+// screens' frame also holds the navigation drawer, opened from a menu button at the end of the
+// screen's header.
 Item {
     id: host
     property var page
@@ -8,10 +13,46 @@ Item {
     objectName: "routePage"
     readonly property string location: page ? page.location : ""
     readonly property alias screen: loader.item
+    readonly property bool hasDrawer: page ? browserRoutes.indexOf(page.name) >= 0 : false
+    readonly property alias drawer: drawer
+
+    readonly property var browserRoutes: ["/", "folder", "recent", "trash", "trashFolder", "albumEntries",
+                                          "offlineEntries", "offlineFolder"]
 
     Loader {
         id: loader
         anchors.fill: parent
         Component.onCompleted: setSource(host.page.screen, {route: host.page, arguments: host.page.arguments})
+    }
+
+    // Put into the screen's own header, so it sits in the app bar whatever the screen draws there.
+    Loader {
+        active: host.hasDrawer && loader.item !== null && !!loader.item.header
+        parent: active ? loader.item.header : host
+        anchors.right: parent ? parent.right : undefined
+        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+        sourceComponent: ToolButton {
+            objectName: "drawerMenuButton"
+            contentItem: AppShellIcon { glyph: "menu"; color: Material.foreground }
+            onClicked: drawer.open()
+        }
+    }
+
+    Drawer {
+        id: drawer
+        edge: Qt.LeftEdge
+        width: Math.min(304, host.width * 0.85)
+        height: host.height
+        // Only the page on top answers a swipe from the edge; pages below keep their drawers shut.
+        interactive: host.hasDrawer && host.StackView.status === StackView.Active
+
+        // Rebuilt at each opening, so it shows the profile and platform of that moment.
+        Loader {
+            anchors.fill: parent
+            active: drawer.visible
+            sourceComponent: AppDrawer {
+                onDone: drawer.close()
+            }
+        }
     }
 }

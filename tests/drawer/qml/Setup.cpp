@@ -1,0 +1,162 @@
+#include "account/FeatureUsageReporter.h"
+#include "browser/DriveService.h"
+#include "browser/StorageUsageStats.h"
+#include "core/AppDrawerState.h"
+#include "core/AppGlobals.h"
+#include "core/AppSettings.h"
+#include "core/AppShell.h"
+#include "core/Router.h"
+#include "core/Services.h"
+#include "platform/Clock.h"
+#include "platform/Platform.h"
+#include "platform/Preferences.h"
+#include "platform/SecureStorage.h"
+#include "support/ListingsPeers.h"
+#include "support/TestPeers.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QtQuickTest>
+#include <memory>
+
+using namespace tessary;
+
+// What the drawer's screen tests set around the drawer: the settings and their active profile,
+// the provider tree the tile reads, the platform to pose as, the S3 test server and a count of
+// the sign-outs the drawer started.
+class DrawerProbe : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int signOuts MEMBER signOuts_ NOTIFY signedOut)
+
+public:
+    explicit DrawerProbe(AppSettings& settings) : settings_(settings)
+    {
+        AppDrawerState::setSignOutRunnerForTesting([this](AppDrawerState&) -> QCoro::Task<> {
+            ++signOuts_;
+            Q_EMIT signedOut();
+            co_return;
+        });
+    }
+    ~DrawerProbe() override { AppDrawerState::setSignOutRunnerForTesting(nullptr); }
+
+    // "linux", "macos", "windows", "android" or "ios".
+    Q_INVOKABLE void poseAs(const QString& platform)
+    {
+        static const QMap<QString, PlatformKind> kinds{
+            {"linux", PlatformKind::Linux}, {"macos", PlatformKind::MacOS}, {"windows", PlatformKind::Windows},
+            {"android", PlatformKind::Android}, {"ios", PlatformKind::IOS}};
+        Platform::overrideForTesting(kinds.value(platform));
+    }
+
+    // fields: bucket, host, managedUserId, managedUserEmail, fetchedSecondsAgo, current, versioned
+    // (absent keys stay absent); "s3": true points the profile at the S3 test server.
+    Q_INVOKABLE void setProfile(const QVariantMap& fields)
+    {
+        StorageProfile profile;
+        profile.bucketName = fields.value("bucket").toString();
+        profile.keyId = QStringLiteral("key");
+        profile.endpoint = QStringLiteral("s3.example.test");
+        profile.useSSL = true;
+        if (fields.contains("host"))
+            profile.host = fields.value("host").toString();
+        if (fields.value("s3").toBool()) {
+            const test::S3Peer peer = test::S3Peer::get();
+            profile.keyId = peer.accessKey;
+            profile.applicationKey = peer.secretKey;
+            profile.endpoint = peer.endpoint;
+            profile.host = peer.host;
+            profile.port = peer.port;
+            profile.useSSL = false;
+            profile.region = peer.region;
+        }
+        if (fields.contains("port"))
+            profile.port = fields.value("port").toInt();
+        if (fields.contains("managedUserId"))
+            profile.managedUserId = fields.value("managedUserId").toString();
+        if (fields.contains("managedUserEmail"))
+            profile.managedUserEmail = fields.value("managedUserEmail").toString();
+        if (fields.contains("fetchedSecondsAgo"))
+            profile.storageUsageFetchTimestamp = Clock::now().toSecsSinceEpoch() - fields.value("fetchedSecondsAgo").toLongLong();
+        if (fields.contains("current"))
+            profile.storageUsageCurrentBytes = fields.value("current").toLongLong();
+        if (fields.contains("versioned"))
+            profile.storageUsageVersionedBytes = fields.value("versioned").toLongLong();
+        settings_.setActiveProfile(profile);
+        settings_.notifyListeners();
+    }
+    Q_INVOKABLE void clearProfile()
+    {
+        settings_.setActiveProfile(std::nullopt);
+        settings_.notifyListeners();
+    }
+    Q_INVOKABLE QString activeBucket() const
+    {
+        return settings_.activeProfile() ? settings_.activeProfile()->bucketName : QString();
+    }
+
+    // A versioned bucket of the S3 test server holding 1536 current bytes and 2048 older ones.
+    Q_INVOKABLE QString filledBucket() const
+    {
+        const test::S3Peer peer = test::S3Peer::get();
+        const QString bucket = peer.freshBucket(true);
+        test::putObjectsUnsigned(peer, bucket, {QStringLiteral("a.bin")}, QByteArray(2048, 'a'));
+        test::putObjectsUnsigned(peer, bucket, {QStringLiteral("a.bin")}, QByteArray(1536, 'b'));
+        return bucket;
+    }
+
+Q_SIGNALS:
+    void signedOut();
+
+private:
+    AppSettings& settings_;
+    int signOuts_ = 0;
+};
+
+class Setup : public QObject {
+    Q_OBJECT
+
+public Q_SLOTS:
+    void applicationAvailable()
+    {
+        SecureStorage::setInstanceForTesting(&keyring_);
+        Preferences::setInstanceForTesting(&preferences_);
+        settings_ = std::make_unique<AppSettings>();
+        setAppSettings(settings_.get());
+        stats_ = std::make_unique<StorageUsageStats>(drive_, *settings_);
+        reporter_ = std::make_unique<FeatureUsageReporter>(*settings_);
+        services_.provideValue(QStringLiteral("AppSettings"), *settings_);
+        services_.provideValue(QStringLiteral("StorageUsageStats"), *stats_);
+        services_.provideValue(QStringLiteral("FeatureUsageReporter"), *reporter_);
+        router_ = std::make_unique<Router>();
+        AppShell::instance().setRouter(router_.get());
+        probe_ = std::make_unique<DrawerProbe>(*settings_);
+        qmlRegisterSingletonInstance("Tessary.DrawerProbe", 1, 0, "DrawerProbe", probe_.get());
+    }
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        engine->rootContext()->setContextProperty(QStringLiteral("services"), &services_);
+        engine->rootContext()->setContextProperty(QStringLiteral("appSettings"), settings_.get());
+    }
+    void cleanupTestCase()
+    {
+        Platform::resetOverride();
+        setAppSettings(nullptr);
+        SecureStorage::setInstanceForTesting(nullptr);
+        Preferences::setInstanceForTesting(nullptr);
+    }
+
+private:
+    MemorySecureStorage keyring_;
+    MemoryPreferences preferences_;
+    DriveService drive_;
+    std::unique_ptr<AppSettings> settings_;
+    std::unique_ptr<StorageUsageStats> stats_;
+    std::unique_ptr<FeatureUsageReporter> reporter_;
+    Services services_;
+    std::unique_ptr<Router> router_;
+    std::unique_ptr<DrawerProbe> probe_;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(drawer_qml, Setup)
+
+#include "Setup.moc"
