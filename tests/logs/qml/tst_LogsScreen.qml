@@ -89,7 +89,15 @@ Item {
             compare(String(dots[1]), "#9e9e9e")                  // any other level
             compare(String(dots[2]), "#ffab40")                  // WARNING
             compare(String(dots[3]), "#ff5252")                  // SEVERE
-            compare(list.itemAtIndex(0).color.a, 0)              // INFO tiles are transparent
+            const backgrounds = [0, 1, 2, 3].map(function(i) { return list.itemAtIndex(i).color })
+            compare(backgrounds[0].a, 0)                         // INFO: transparent
+            fuzzyCompare(backgrounds[1].a, 0.1, 0.01)            // other levels: the primary colour
+            compare(backgrounds[1].b, Material.primary.b)
+            fuzzyCompare(backgrounds[2].a, 0.075, 0.01)          // WARNING in the light theme
+            compare(backgrounds[2].r, 1)
+            fuzzyCompare(backgrounds[2].g, 0xAB / 255, 0.01)
+            fuzzyCompare(backgrounds[3].a, 0.075, 0.01)          // SEVERE in the light theme
+            fuzzyCompare(backgrounds[3].g, 0x52 / 255, 0.01)
         }
 
         function test_theListIsKeptFromTheFirstBuild() {

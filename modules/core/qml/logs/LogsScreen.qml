@@ -17,22 +17,28 @@ Page {
     // Grey 600, or white at 70 % in the dark theme.
     readonly property color mutedColor: dark ? Qt.rgba(1, 1, 1, 0.7) : "#757575"
 
+    readonly property color severeColor: "#FF5252"
+    readonly property color warningColor: "#FFAB40"
+    readonly property color otherLevelColor: "#9E9E9E"
+
     function levelColor(level) {
         if (level === "INFO")
             return Material.primary
         if (level === "SEVERE")
-            return "#FF5252"
+            return severeColor
         if (level === "WARNING")
-            return "#FFAB40"
-        return "#9E9E9E"
+            return warningColor
+        return otherLevelColor
     }
 
     function levelBackground(level) {
         if (level === "INFO")
             return "transparent"
-        const base = level === "SEVERE" || level === "WARNING" ? levelColor(level) : Material.primary
-        const opacity = level === "SEVERE" || level === "WARNING" ? (dark ? 0.25 : 0.075) : 0.1
-        return Qt.rgba(base.r, base.g, base.b, opacity)
+        if (level === "SEVERE" || level === "WARNING") {
+            const accent = levelColor(level)
+            return Qt.rgba(accent.r, accent.g, accent.b, dark ? 0.25 : 0.075)
+        }
+        return Qt.rgba(Material.primary.r, Material.primary.g, Material.primary.b, 0.1)
     }
 
     LogsScreenModel {
