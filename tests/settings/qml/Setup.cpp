@@ -104,6 +104,18 @@ public:
         return int(QDir(cachePath_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size());
     }
     Q_INVOKABLE bool cacheFolderExists() const { return QFileInfo(cachePath_).isDir(); }
+    // Installs a thumbnail cache that records the bucket of each profile it empties.
+    Q_INVOKABLE void installThumbnailCache()
+    {
+        SettingsScreenState::setThumbnailCacheEmptier([this](StorageProfile profile) -> QCoro::Task<> {
+            emptiedThumbnailCaches_.append(profile.bucketName);
+            co_return;
+        });
+    }
+    Q_INVOKABLE void removeThumbnailCache() { SettingsScreenState::setThumbnailCacheEmptier(nullptr); }
+    Q_INVOKABLE QStringList emptiedThumbnailCaches() const { return emptiedThumbnailCaches_; }
+    Q_INVOKABLE QString activeBucket() const { return settings_.activeProfile()->bucketName; }
+
     Q_INVOKABLE bool encryptionSectionBuilt() const { return QFile::exists(SettingsScreenState::encryptionSectionResource); }
 
 private:
@@ -111,6 +123,7 @@ private:
     MemoryPreferences& preferences_;
     MemorySecureStorage& secureStorage_;
     QString cachePath_;
+    QStringList emptiedThumbnailCaches_;
 };
 
 class Setup : public QObject {
@@ -145,6 +158,7 @@ public Q_SLOTS:
     void cleanupTestCase()
     {
         setAccountSessionUserSource(nullptr);
+        SettingsScreenState::setThumbnailCacheEmptier(nullptr);
         setAppSettings(nullptr);
         SecureStorage::setInstanceForTesting(nullptr);
         Preferences::setInstanceForTesting(nullptr);

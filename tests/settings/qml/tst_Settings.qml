@@ -199,10 +199,24 @@ Item {
         }
 
         function test_emptyDocumentCacheHasNoTile() {
-            openScreen({}, "")
-            wait(200) // the measurement runs off the UI thread
+            const screen = openScreen({}, "")
+            tryCompare(screen.state, "documentCacheBytes", 0) // measured off the UI thread
             verify(!item("documentCacheTile").visible)
             verify(item("thumbnailCacheTile").visible)
+        }
+
+        function test_thumbnailCacheClear() {
+            openScreen({}, "")
+            // Without a thumbnail cache to empty, the action says so rather than claiming success.
+            SettingsProbe.removeThumbnailCache()
+            mouseClick(item("thumbnailCacheTile"))
+            compare(lastSnack(1), "Clearing the thumbnail cache is not available yet")
+
+            SettingsProbe.installThumbnailCache()
+            mouseClick(item("thumbnailCacheTile"))
+            compare(lastSnack(2), "Cache cleared")
+            compare(SettingsProbe.emptiedThumbnailCaches(), [SettingsProbe.activeBucket()])
+            SettingsProbe.removeThumbnailCache()
         }
 
         function test_bucketSwitchReturnsWhenTheSaveFails_data() {
