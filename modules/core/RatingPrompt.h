@@ -64,8 +64,8 @@ public:
 QUrl storeListingUrl(const QString& identifier);
 
 // Asks for a rating on Android and iOS once the conditions hold; elsewhere it does nothing and
-// writes nothing. Its own dialog (qrc:/qml/core/rating/RatingDialog.qml, placed on a window by
-// RatingPromptHost.qml) shows while dialogShowing is true and answers through the invokables.
+// writes nothing. Its own dialog (qrc:/qml/core/rating/RatingDialog.qml, placed on the window of
+// the file listing) shows while dialogShowing is true and answers through the invokables.
 // Every event reads, changes and writes the stored values at once, so attempts that overlap
 // never lose each other's counts.
 class RatingPrompt : public QObject {
