@@ -1,7 +1,6 @@
 #include "core/SettingsScreenState.h"
 
 #include "account/AccountSettings.h"
-#include "account/FeatureUsageReporter.h"
 #include "core/AppDirectories.h"
 #include "core/AppSettings.h"
 #include "core/ByteSize.h"
@@ -154,16 +153,12 @@ void SettingsScreenState::setVersioning(bool value)
 
 void SettingsScreenState::setMd5Verification(bool value)
 {
-    if (value)
-        reportFirstUse(QStringLiteral("md5_verification"));
     startReported(QStringLiteral("MD5 verification switch"),
                   saveProfileSwitch(&SettingsScreenState::md5_, &tessary::setMd5VerificationEnabled, value));
 }
 
 void SettingsScreenState::setMultipartUpload(bool value)
 {
-    if (value)
-        reportFirstUse(QStringLiteral("multipart_upload"));
     startReported(QStringLiteral("Multipart upload switch"),
                   saveProfileSwitch(&SettingsScreenState::multipart_, &tessary::setMultipartUploadEnabled, value));
 }
@@ -184,16 +179,6 @@ QCoro::Task<> SettingsScreenState::saveProfileSwitch(bool SettingsScreenState::*
         co_return;
     self->*field = value;
     Q_EMIT self->changed();
-}
-
-void SettingsScreenState::reportFirstUse(const QString& feature)
-{
-    auto* tree = qobject_cast<Services*>(services_);
-    if (!tree)
-        return;
-    startReported(QStringLiteral("Feature usage report"), [](FeatureUsageReporter& reporter, QString name) -> QCoro::Task<> {
-        co_await reporter.report(std::move(name));
-    }(tree->get<FeatureUsageReporter>(), feature));
 }
 
 void SettingsScreenState::setUpCors()

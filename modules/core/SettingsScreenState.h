@@ -13,7 +13,6 @@ namespace tessary {
 
 class AppSettings;
 struct AppDirectories;
-class FeatureUsageReporter;
 
 // The state behind the settings screen (QML "SettingsState" of "Tessary.Settings"): which
 // sections show, and the values its switches and tiles show. The screen hands it the provider
@@ -88,7 +87,8 @@ public:
     // View.
     Q_INVOKABLE void setThemeMode(const QString& name);
     Q_INVOKABLE void setHideDotFiles(bool value);
-    // Bucket: saves the active profile with the new value.
+    // Bucket: saves the active profile with the new value (the setters also report the first use
+    // of MD5 verification and multipart upload).
     Q_INVOKABLE void setVersioning(bool value);
     Q_INVOKABLE void setMd5Verification(bool value);
     Q_INVOKABLE void setMultipartUpload(bool value);
@@ -115,7 +115,6 @@ private:
     QCoro::Task<> saveProfileSwitch(bool SettingsScreenState::*field, ProfileSwitchSave save, bool value);
     QCoro::Task<> saveSettingsFlag(bool SettingsScreenState::*field, SettingsFlagSave save, bool value);
     QCoro::Task<> measureDocumentCache();
-    void reportFirstUse(const QString& feature);
 
     QObject* services_ = nullptr;
     QPointer<AppSettings> settings_;

@@ -1,5 +1,4 @@
 #include "account/AccountSettings.h"
-#include "account/FeatureUsageReporter.h"
 #include "core/AppDirectories.h"
 #include "core/AppGlobals.h"
 #include "core/AppSettings.h"
@@ -143,9 +142,6 @@ public Q_SLOTS:
         directories_.temp = AppDirectory{cache};
         services_.provideValue(QStringLiteral("AppDirectories"), directories_);
         services_.provideValue(QStringLiteral("AppSettings"), *settings_);
-        services_.provideLazy<FeatureUsageReporter>(QStringLiteral("FeatureUsageReporter"), [this]() -> FeatureUsageReporter& {
-            return services_.own(QStringLiteral("FeatureUsageReporter"), std::make_unique<FeatureUsageReporter>(*settings_));
-        });
 
         probe_ = std::make_unique<SettingsProbe>(*settings_, preferences_, secureStorage_, cache);
         qmlRegisterSingletonInstance("Tessary.SettingsProbe", 1, 0, "SettingsProbe", probe_.get());
