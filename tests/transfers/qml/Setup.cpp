@@ -1,0 +1,207 @@
+#include "browser/DriveService.h"
+#include "core/AppDirectories.h"
+#include "core/AppGlobals.h"
+#include "core/AppSettings.h"
+#include "core/NotificationService.h"
+#include "core/Router.h"
+#include "platform/BoxStore.h"
+#include "platform/Preferences.h"
+#include "sync/SyncStateRepository.h"
+#include "transfers/DownloadService.h"
+#include "transfers/TransferManager.h"
+#include "transfers/TransfersNavigation.h"
+#include "transfers/TransfersScreenActions.h"
+#include "transfers/UploadService.h"
+
+#include <QFile>
+#include <QQmlEngine>
+#include <QTemporaryDir>
+#include <QtQuickTest>
+#include <memory>
+
+using namespace tessary;
+
+namespace {
+
+TransferQueueStatus statusNamed(const QString& name)
+{
+    return transferQueueStatusFromName(name);
+}
+
+} // namespace
+
+// A real transfer manager over boxes in a temporary folder, filled by the tests with transfers
+// of every kind and state. Retries count runner starts instead of starting the upload runner, so
+// the queue stays as the screen left it.
+class TransfersProbe : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int runnerStarts MEMBER runnerStarts_ NOTIFY runnerStarted)
+
+public:
+    TransfersProbe()
+    {
+        Preferences::setInstanceForTesting(&preferences_);
+        BoxStore::instance().init(home_.filePath(QStringLiteral("boxes")));
+        setAppVersion(QStringLiteral("1.4.0"));
+        StorageProfile profile;
+        profile.bucketName = QStringLiteral("photos");
+        profile.keyId = QStringLiteral("key");
+        profile.endpoint = QStringLiteral("127.0.0.1");
+        profile.host = QStringLiteral("127.0.0.1");
+        profile.useSSL = false;
+        settings_.setActiveProfile(profile);
+        setAppSettings(&settings_);
+        manager_ = std::make_unique<TransferManager>(notifications_, downloads_, uploads_, settings_);
+        setTransferManager(manager_.get());
+        setUploadRunnerStartForTesting([this](TransferManager&) {
+            ++runnerStarts_;
+            Q_EMIT runnerStarted();
+        });
+    }
+    ~TransfersProbe() override
+    {
+        setUploadRunnerStartForTesting(nullptr);
+        setTransferManager(nullptr);
+        setAppSettings(nullptr);
+        manager_.reset();
+        BoxStore::instance().closeAll();
+        Preferences::setInstanceForTesting(nullptr);
+    }
+
+    Q_INVOKABLE void clear()
+    {
+        manager_->setTransfers({});
+        manager_->setWaitingQueue({});
+        runnerStarts_ = 0;
+        manager_->notifyListeners();
+    }
+
+    // An upload queued from the browser; error is its backendError message ("" for none).
+    Q_INVOKABLE QString addUpload(const QString& name, const QString& status, const QString& error = {})
+    {
+        UploadTransfer::Options options;
+        options.status = statusNamed(status);
+        LocalFileRef ref(writeFile(name), QStringLiteral("docs/"));
+        UploadTransfer upload(ref, *ref.fingerprint, appVersion(), options);
+        if (!error.isEmpty())
+            upload.backendError = AppError(error);
+        return put(upload);
+    }
+    // A direct upload of folder sync (its task id is its path), counted as a plain upload.
+    Q_INVOKABLE QString addDirectUpload(const QString& name, const QString& status)
+    {
+        UploadTransfer::Options options;
+        options.status = statusNamed(status);
+        LocalFileRef ref(writeFile(name), QStringLiteral("Plain Folder/"));
+        return put(UploadTransfer(ref, *ref.path, appVersion(), options));
+    }
+    // type: a FileTransferType name ("download", "offline", "sync_download").
+    Q_INVOKABLE QString addDownload(const QString& name, const QString& status, qint64 bytesLeft = 0,
+                                    const QString& type = QStringLiteral("download"))
+    {
+        RemoteEntry entry;
+        entry.id = QStringLiteral("docs/") + name;
+        entry.name = name;
+        entry.filePath = entry.id;
+        entry.fileSize = 8 * 1024 * 1024;
+        DownloadTransfer::Options options;
+        options.status = statusNamed(status);
+        options.type = typeNamed(type);
+        DownloadTransfer download(entry, QStringLiteral("dl-") + name, QStringLiteral("task-") + name, options);
+        download.progress.bytesLeft = bytesLeft;
+        manager_->transfers().put(download.fingerprint, download);
+        manager_->notifyListeners();
+        return download.fingerprint;
+    }
+    Q_INVOKABLE void queueUpload(const QString& name)
+    {
+        LocalFileRef ref(writeFile(name), QStringLiteral("docs/"));
+        manager_->waitingQueue().append(UploadTransfer(ref, *ref.fingerprint, appVersion()));
+        manager_->notifyListeners();
+    }
+
+    Q_INVOKABLE int mapSize() const { return static_cast<int>(manager_->transfers().size()); }
+    Q_INVOKABLE int queueSize() const { return static_cast<int>(manager_->waitingQueue().size()); }
+    Q_INVOKABLE QString statusOf(const QString& key) const
+    {
+        const AnyTransfer* transfer = manager_->transfers().find(key);
+        return transfer ? transferQueueStatusName(transferBase(*transfer).status) : QString();
+    }
+    // The waiting queue as its box holds it (-1: never saved).
+    Q_INVOKABLE int storedQueueSize() const
+    {
+        const auto value = BoxStore::instance()
+                               .openBox(QStringLiteral("transferWaitingQueueBox_") + profileStorageKey(*settings_.activeProfile()))
+                               .get(QStringLiteral("transferWaitingQueueKey"));
+        if (!value)
+            return -1;
+        return static_cast<int>(nlohmann::ordered_json::parse(value->toString().toStdString()).size());
+    }
+
+    Q_INVOKABLE void openScreen(int tab) { openTransfersScreen(static_cast<TransfersTab>(tab)); }
+    Q_INVOKABLE void showQueuedSnackbar(int count) { showQueuedForUploadSnackbar(count); }
+    Q_INVOKABLE QString routerLocation() const { return router_.location(); }
+
+Q_SIGNALS:
+    void runnerStarted();
+
+private:
+    static FileTransferType typeNamed(const QString& name)
+    {
+        for (auto type : {FileTransferType::upload, FileTransferType::download, FileTransferType::sync_upload,
+                          FileTransferType::sync_download, FileTransferType::offline, FileTransferType::backup})
+            if (fileTransferTypeName(type) == name)
+                return type;
+        throw std::invalid_argument("No transfer type " + name.toStdString());
+    }
+
+    QString writeFile(const QString& name)
+    {
+        const QString path = home_.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw std::runtime_error("Cannot write " + path.toStdString());
+        file.write(QByteArray(3 * 1024 * 1024, 'x'));
+        return path;
+    }
+
+    QString put(const UploadTransfer& upload)
+    {
+        const QString key = *upload.fileUpload.fingerprint;
+        manager_->transfers().put(key, upload);
+        manager_->notifyListeners();
+        return key;
+    }
+
+    QTemporaryDir home_;
+    MemoryPreferences preferences_;
+    AppSettings settings_;
+    AppDirectories directories_;
+    NotificationService notifications_;
+    DriveService drive_;
+    SyncStateRepository syncState_{directories_};
+    DownloadService downloads_{drive_, syncState_, settings_};
+    UploadService uploads_{syncState_, settings_};
+    std::unique_ptr<TransferManager> manager_;
+    Router router_;
+    int runnerStarts_ = 0;
+};
+
+class Setup : public QObject {
+    Q_OBJECT
+
+public Q_SLOTS:
+    void applicationAvailable()
+    {
+        probe_ = std::make_unique<TransfersProbe>();
+        qmlRegisterSingletonInstance("Tessary.TransfersProbe", 1, 0, "TransfersProbe", probe_.get());
+    }
+    void cleanupTestCase() { probe_.reset(); }
+
+private:
+    std::unique_ptr<TransfersProbe> probe_;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(transfers_qml, Setup)
+
+#include "Setup.moc"
