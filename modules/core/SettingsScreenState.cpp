@@ -49,6 +49,11 @@ QCoro::Task<> showingFailure(QCoro::Task<> task)
     }
 }
 
+QCoro::Task<> withoutResult(QCoro::Task<bool> task)
+{
+    co_await std::move(task);
+}
+
 } // namespace
 
 SettingsScreenState::SettingsScreenState(QObject* parent) : QObject(parent) {}
@@ -58,6 +63,8 @@ void SettingsScreenState::setServices(QObject* services)
     if (services_ == services)
         return;
     services_ = services;
+    if (settings_)
+        disconnect(settings_.data(), nullptr, this, nullptr);
     if (auto* tree = qobject_cast<Services*>(services)) {
         settings_ = &tree->get<AppSettings>();
         connect(settings_.data(), &AppSettings::changed, this, &SettingsScreenState::changed);
@@ -148,26 +155,26 @@ void SettingsScreenState::setHideDotFiles(bool value)
 void SettingsScreenState::setVersioning(bool value)
 {
     startReported(QStringLiteral("Versioning switch"),
-                  saveProfileSwitch(&SettingsScreenState::versioning_, &tessary::setSupportVersioning, value));
+                  storeSwitch(&SettingsScreenState::versioning_, value, tessary::setSupportVersioning(value)));
 }
 
 void SettingsScreenState::setMd5Verification(bool value)
 {
     startReported(QStringLiteral("MD5 verification switch"),
-                  saveProfileSwitch(&SettingsScreenState::md5_, &tessary::setMd5VerificationEnabled, value));
+                  storeSwitch(&SettingsScreenState::md5_, value, tessary::setMd5VerificationEnabled(value)));
 }
 
 void SettingsScreenState::setMultipartUpload(bool value)
 {
     startReported(QStringLiteral("Multipart upload switch"),
-                  saveProfileSwitch(&SettingsScreenState::multipart_, &tessary::setMultipartUploadEnabled, value));
+                  storeSwitch(&SettingsScreenState::multipart_, value, tessary::setMultipartUploadEnabled(value)));
 }
 
-QCoro::Task<> SettingsScreenState::saveProfileSwitch(bool SettingsScreenState::*field, ProfileSwitchSave save, bool value)
+QCoro::Task<> SettingsScreenState::storeSwitch(bool SettingsScreenState::*field, bool value, QCoro::Task<> write)
 {
     QPointer<SettingsScreenState> self(this);
     try {
-        co_await save(value);
+        co_await std::move(write);
     } catch (const std::exception& error) {
         showErrorToast(errorText(error));
         // The switch moved under the user's finger: redraw it from the value still stored.
@@ -245,37 +252,19 @@ void SettingsScreenState::clearThumbnailCache()
 void SettingsScreenState::setVersionCheck(bool value)
 {
     startReported(QStringLiteral("Version check switch"),
-                  saveSettingsFlag(&SettingsScreenState::versionCheck_, &AppSettings::setVersionCheckEnabled, value));
+                  storeSwitch(&SettingsScreenState::versionCheck_, value, withoutResult(settings().setVersionCheckEnabled(value))));
 }
 
 void SettingsScreenState::setErrorReporting(bool value)
 {
     startReported(QStringLiteral("Error reporting switch"),
-                  saveSettingsFlag(&SettingsScreenState::errorReporting_, &AppSettings::setErrorReportingEnabled, value));
+                  storeSwitch(&SettingsScreenState::errorReporting_, value, withoutResult(settings().setErrorReportingEnabled(value))));
 }
 
 void SettingsScreenState::setAnalytics(bool value)
 {
     startReported(QStringLiteral("App usage switch"),
-                  saveSettingsFlag(&SettingsScreenState::analytics_, &AppSettings::setAnalyticsEnabled, value));
-}
-
-QCoro::Task<> SettingsScreenState::saveSettingsFlag(bool SettingsScreenState::*field, SettingsFlagSave save, bool value)
-{
-    QPointer<SettingsScreenState> self(this);
-    AppSettings& store = settings();
-    try {
-        co_await (store.*save)(value);
-    } catch (const std::exception& error) {
-        showErrorToast(errorText(error));
-        if (self)
-            Q_EMIT self->changed();
-        co_return;
-    }
-    if (!self)
-        co_return;
-    self->*field = value;
-    Q_EMIT self->changed();
+                  storeSwitch(&SettingsScreenState::analytics_, value, withoutResult(settings().setAnalyticsEnabled(value))));
 }
 
 } // namespace tessary

@@ -107,13 +107,11 @@ Q_SIGNALS:
     void changed();
 
 private:
-    using ProfileSwitchSave = QCoro::Task<> (*)(bool);
-    using SettingsFlagSave = QCoro::Task<bool> (AppSettings::*)(bool);
-
     AppSettings& settings() const;
     void load();
-    QCoro::Task<> saveProfileSwitch(bool SettingsScreenState::*field, ProfileSwitchSave save, bool value);
-    QCoro::Task<> saveSettingsFlag(bool SettingsScreenState::*field, SettingsFlagSave save, bool value);
+    // Shows value in field once write has stored it; a failed write is shown in a toast and the
+    // switch redrawn from the value still stored.
+    QCoro::Task<> storeSwitch(bool SettingsScreenState::*field, bool value, QCoro::Task<> write);
     QCoro::Task<> measureDocumentCache();
 
     QObject* services_ = nullptr;
