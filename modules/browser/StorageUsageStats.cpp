@@ -12,23 +12,24 @@ namespace tessary {
 
 namespace {
 
-// Lowers the flag however the fetch ends, so the tile's refresh button always comes back.
-class LoadingScope {
+// Counts the fetch as running until it ends, however it ends, so the tile's refresh button
+// always comes back.
+class RunningScope {
 public:
-    explicit LoadingScope(std::function<void(bool)> set) : set_(std::move(set)) { set_(true); }
-    ~LoadingScope() { set_(false); }
-    LoadingScope(const LoadingScope&) = delete;
-    LoadingScope& operator=(const LoadingScope&) = delete;
+    explicit RunningScope(std::function<void(int)> count) : count_(std::move(count)) { count_(+1); }
+    ~RunningScope() { count_(-1); }
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
 
 private:
-    std::function<void(bool)> set_;
+    std::function<void(int)> count_;
 };
 
 } // namespace
 
 QCoro::Task<StorageUsage> StorageUsageStats::fetch()
 {
-    LoadingScope loading([this](bool on) { setLoading(on); });
+    RunningScope running([this](int change) { countRunning(change); });
     const std::optional<StorageProfile> profile = settings_.activeProfile();
     if (!profile)
         throw NoActiveProfileError();
@@ -73,9 +74,9 @@ QCoro::Task<StorageUsage> StorageUsageStats::walkVersions(StorageProfile profile
     co_return usage;
 }
 
-void StorageUsageStats::setLoading(bool loading)
+void StorageUsageStats::countRunning(int change)
 {
-    loading_ = loading;
+    running_ += change;
     Q_EMIT changed();
 }
 

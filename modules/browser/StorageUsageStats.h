@@ -28,8 +28,8 @@ public:
     StorageUsageStats(DriveService& driveService, AppSettings& settings)
         : driveService_(driveService), settings_(settings) {}
 
-    // True from the start of a fetch to its end, successful or not.
-    bool loading() const { return loading_; }
+    // True from the start of a fetch to its end, successful or not (while any of several runs).
+    bool loading() const { return running_ > 0; }
 
     // Walks the active profile's bucket (every version when the profile's supportVersioning is
     // true or absent) and, when that same profile is still active at the end, stores the totals
@@ -48,11 +48,11 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> storeOnActiveProfile(const QString& walkedProfileId, const StorageUsage& usage);
-    void setLoading(bool loading);
+    void countRunning(int change);
 
     [[maybe_unused]] DriveService& driveService_;
     AppSettings& settings_;
-    bool loading_ = false;
+    int running_ = 0;
 };
 
 } // namespace tessary
