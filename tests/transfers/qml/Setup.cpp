@@ -5,6 +5,7 @@
 #include "core/NotificationService.h"
 #include "core/Router.h"
 #include "platform/BoxStore.h"
+#include "platform/Platform.h"
 #include "platform/Preferences.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
@@ -139,8 +140,15 @@ public:
     }
 
     Q_INVOKABLE void openScreen(int tab) { openTransfersScreen(static_cast<TransfersTab>(tab)); }
-    Q_INVOKABLE void showQueuedSnackbar(int count) { showQueuedForUploadSnackbar(count); }
+    Q_INVOKABLE void showQueuedSnackbar(int count, bool onIOS = false)
+    {
+        if (onIOS)
+            Platform::overrideForTesting(PlatformKind::IOS);
+        showQueuedForUploadSnackbar(count);
+        Platform::resetOverride();
+    }
     Q_INVOKABLE QString routerLocation() const { return router_.location(); }
+    Q_INVOKABLE int routerDepth() const { return router_.depth(); }
 
 Q_SIGNALS:
     void runnerStarted();

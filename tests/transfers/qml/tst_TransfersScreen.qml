@@ -127,6 +127,18 @@ Item {
             tryVerify(function() { return TransfersProbe.routerLocation() === "/transfers?tab=1" })
         }
 
+        function test_queuedOnIOSOpensRunningAfterASecond() {
+            TransfersProbe.openScreen(2)
+            tryVerify(function() { return TransfersProbe.routerLocation() === "/transfers?tab=2" })
+            const depth = TransfersProbe.routerDepth()
+            TransfersProbe.showQueuedSnackbar(2, true)
+            compare(snacks.count, 0)
+            wait(700)
+            compare(TransfersProbe.routerDepth(), depth, "not before a second has passed")
+            tryVerify(function() { return TransfersProbe.routerDepth() === depth + 1 }, 2000)
+            compare(TransfersProbe.routerLocation(), "/transfers?tab=1")
+        }
+
         function test_rowTextsAndActions_data() {
             return [
                 {tag: "download at 0 bytes left", tab: 1, make: function() { return TransfersProbe.addDownload("a.bin", "inProgress", 0) },
