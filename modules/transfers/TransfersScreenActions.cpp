@@ -39,7 +39,7 @@ void startUploadRunner(TransferManager& manager)
 bool sameUpload(const UploadTransfer& a, const UploadTransfer& b)
 {
     return a.taskId == b.taskId && a.fileUpload.path == b.fileUpload.path &&
-           a.fileUpload.parentId == b.fileUpload.parentId && a.fileUpload.name == b.fileUpload.name;
+           a.fileUpload.parentId == b.fileUpload.parentId;
 }
 
 bool isQueued(const TransferManager& manager, const UploadTransfer& upload)
