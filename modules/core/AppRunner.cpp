@@ -360,6 +360,8 @@ void AppRunner::startRootView()
         throw std::runtime_error("The main window could not be created");
     if (auto* stack = window->findChild<QObject*>(QStringLiteral("rootNavigator")))
         rootNavigatorKey().attach(stack);
+    if (auto* messenger = window->findChild<QObject*>(QStringLiteral("rootScaffoldMessenger")))
+        rootScaffoldMessengerKey().attach(messenger);
     trace_.record(QStringLiteral("rootView"));
 
     showMainWindow(*window);

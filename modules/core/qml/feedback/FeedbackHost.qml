@@ -10,7 +10,7 @@ Item {
     anchors.fill: parent
     z: 900
 
-    SnackBarHost { id: snackBar }
+    SnackBarHost { id: snackBar; objectName: "rootScaffoldMessenger" }
     ToastBox { id: toastBox }
     ProgressDialog { id: progressDialog }
 }
