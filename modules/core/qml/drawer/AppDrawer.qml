@@ -94,10 +94,14 @@ Pane {
         width: Math.min(parent ? parent.width * 0.9 : 450, 450)
         modal: true
         title: Feedback.translate("Sign out")
+        background: Rectangle {
+            color: signOutDialog.Material.dialogColor
+            radius: 4
+        }
 
         Label {
             objectName: "signOutMessage"
-            width: parent.width
+            width: signOutDialog.availableWidth
             text: Feedback.translate("This will log you out and safely delete S3 credentials.")
             wrapMode: Text.Wrap
         }
