@@ -1,7 +1,13 @@
 #include "core/ScreenQmlTypes.h"
+#include "crypto/EncryptionSettings.h"
+
+#include <QQmlEngine>
 
 namespace tessary {
 
-void registerEncryptionSettingsQmlTypes() {}
+void registerEncryptionSettingsQmlTypes()
+{
+    qmlRegisterType<EncryptionSettingsState>("Tessary.Encryption", 1, 0, "EncryptionSettingsState");
+}
 
 } // namespace tessary

@@ -1,7 +1,13 @@
 #include "core/ScreenQmlTypes.h"
+#include "storage/ProfilesScreen.h"
+
+#include <QQmlEngine>
 
 namespace tessary {
 
-void registerProfilesScreenQmlTypes() {}
+void registerProfilesScreenQmlTypes()
+{
+    qmlRegisterType<ProfilesScreenState>("Tessary.Profiles", 1, 0, "ProfilesScreenState");
+}
 
 } // namespace tessary

@@ -1,0 +1,89 @@
+// The per-profile switches of the settings screen: each saves the active profile, and a save that
+// fails changes neither the stored nor the in-memory profile.
+#include "storage/ProfileSettingSwitches.h"
+
+#include "ProfilesFixture.h"
+#include "platform/Clock.h"
+#include "storage/ProfileStore.h"
+
+#include "support/Async.h"
+
+#include <functional>
+
+using namespace tessary;
+
+namespace {
+
+struct SwitchCase {
+    const char* name;
+    std::function<QCoro::Task<>(bool)> set;
+    std::optional<bool> StorageProfile::*field;
+};
+
+const QList<SwitchCase> switches{
+    {"multipart upload", setMultipartUploadEnabled, &StorageProfile::multipartUploadEnabled},
+    {"MD5 verification", setMd5VerificationEnabled, &StorageProfile::md5VerificationEnabled},
+    {"versioning", setSupportVersioning, &StorageProfile::supportVersioning},
+};
+
+class ProfileSettingSwitches : public test::ProfilesFixture {
+protected:
+    void TearDown() override
+    {
+        Clock::reset();
+        ProfilesFixture::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(ProfileSettingSwitches, EachSwitchSavesTheActiveProfileAndStampsLastUsed)
+{
+    test::run(saveAndActivateProfile(settings, ownKeyProfile(QStringLiteral("other"))));
+    test::run(saveAndActivateProfile(settings, ownKeyProfile(QStringLiteral("photos"))));
+    for (const SwitchCase& c : switches) {
+        for (const bool value : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (value ? " on" : " off"));
+            const qint64 now = 1700000000 + (value ? 1 : 0);
+            Clock::setForTesting([now] { return QDateTime::fromSecsSinceEpoch(now); });
+            test::run(c.set(value));
+
+            EXPECT_EQ(settings.activeProfile().value().*c.field, value);
+            EXPECT_EQ(settings.activeProfile()->lastUsed, now);
+            const std::optional<StorageProfile> stored = test::run(readActiveCredentials());
+            EXPECT_EQ(stored, settings.activeProfile());
+            const auto list = settings.profiles().value();
+            ASSERT_EQ(list.size(), 2);
+            EXPECT_EQ(list.last(), *stored); // the saved profile moves to the end
+        }
+    }
+}
+
+TEST_F(ProfileSettingSwitches, AFailedSaveLeavesTheProfileAsItWasAndThrows)
+{
+    StorageProfile profile = ownKeyProfile(QStringLiteral("photos"));
+    profile.multipartUploadEnabled = true;
+    profile.md5VerificationEnabled = false;
+    profile.supportVersioning = true;
+    test::run(saveAndActivateProfile(settings, profile));
+    const std::optional<StorageProfile> before = settings.activeProfile();
+    const auto storedBefore = keyring.entries();
+
+    keyring.setFailing(true);
+    for (const SwitchCase& c : switches) {
+        SCOPED_TRACE(c.name);
+        const bool flipped = !(before.value().*c.field).value();
+        EXPECT_THROW(test::run(c.set(flipped)), SecureStorageError);
+        EXPECT_EQ(settings.activeProfile(), before);
+    }
+    EXPECT_EQ(keyring.entries(), storedBefore);
+}
+
+TEST_F(ProfileSettingSwitches, WithoutAnActiveProfileNothingIsSaved)
+{
+    for (const SwitchCase& c : switches) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(test::run(c.set(true)), NoActiveProfileError);
+    }
+    EXPECT_TRUE(keyring.entries().isEmpty());
+}
