@@ -4,6 +4,7 @@
 #include "core/AppSettings.h"
 #include "core/ServicesNotAvailable.h"
 #include "crypto/RemotePath.h"
+#include "platform/BoxStore.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
@@ -328,6 +329,22 @@ QCoro::Task<> TransferManager::addUploadedEntry(QString objectKey, AnyTransfer t
                 Q_EMIT uploadedEntry(entry);
         },
         Qt::QueuedConnection);
+}
+
+void TransferManager::storeOutcomeForProfile(const QString& storageKey, const QString& key,
+                                             TransferQueueStatus status, const std::optional<AppError>& error)
+{
+    Box& box = BoxStore::instance().openBox(transfersSlot_.boxNameFor(storageKey));
+    const std::optional<QVariant> stored = box.get(transferQueueKey);
+    if (!stored || stored->isNull())
+        return;
+    Json json = Json::parse(stored->toString().toStdString(), nullptr, false);
+    const std::string member = key.toStdString();
+    if (json.is_discarded() || !json.is_object() || !json.contains(member) || !json[member].is_object())
+        return; // removed meanwhile, or unreadable: nothing to record it in
+    json[member]["status"] = transferQueueStatusName(status).toStdString();
+    json[member]["backendError"] = error ? error->toJson() : Json();
+    box.put(transferQueueKey, QString::fromStdString(json.dump()));
 }
 
 QCoro::Task<> TransferManager::dispose()

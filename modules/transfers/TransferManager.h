@@ -6,6 +6,7 @@
 #include "transfers/TransferProgressThrottle.h"
 #include "transfers/TransferRecords.h"
 
+#include <QIODevice>
 #include <QList>
 #include <QObject>
 #include <QCoro/QCoroTask>
@@ -19,6 +20,8 @@ class DownloadService;
 class NotificationService;
 class SyncRunner;
 class UploadService;
+class UploadWorkerPool;
+struct UploadResult;
 
 // Owns every transfer of a service graph (one map keyed by fingerprint, in insertion order) and the
 // queue of uploads waiting for the upload runner, and keeps both in the active profile's boxes
@@ -98,9 +101,26 @@ public:
     // (TransferNotification.cpp).
     void updateNotification(FileTransferType type);
 
-    // The upload runner (UploadRunner.cpp): drains the waiting queue in batches on worker
-    // threads; completes when the queue is empty. A second call while it runs returns at once.
+    // The upload runner (UploadRunner.cpp): drains the waiting queue in batches of up to
+    // uploadBatchSize on worker threads; completes when the queue is empty. A second call while it
+    // runs logs "Upload is already running" and returns at once (the running one takes what was
+    // queued meanwhile). Throws NoActiveProfileError, leaving the rest queued, when a batch is
+    // formed without an active profile; a single upload that fails only ends in error.
     QCoro::Task<> runUploads();
+    static constexpr int uploadBatchSize = 10;
+    bool isUploadRunnerActive() const { return uploadRunnerActive_; }
+    // One batch: takes the first waiting uploads into the map, runs them on the pool and
+    // completes when the slowest has ended. False when the queue was empty.
+    QCoro::Task<bool> runUploadBatch(UploadWorkerPool& executor);
+    // Applies one message of a worker upload for that profile. Messages of another profile than
+    // the active one (the user switched meanwhile) change that profile's stored map (done and
+    // error) and nothing in memory.
+    QCoro::Task<> onWorkerEvent(TransferProgress message, StorageProfile uploadProfile);
+    // A streamed upload outside the queue (StreamedUpload.cpp), on the UI loop, keyed by the hex
+    // SHA-256 of the object key. Never fails because of the upload: it then completes with none
+    // and the transfer ends in error.
+    QCoro::Task<std::optional<UploadResult>> uploadDroppedFile(QByteArray presignedUrl, QIODevice* stream,
+                                                               qint64 size, QString extension, QString objectKey);
     // A direct upload of folder sync and the media backup, on the UI loop (DirectUpload.cpp);
     // completes when the upload has ended, successfully or not.
     QCoro::Task<> uploadFile(LocalFileRef fileRef, FileTransferType type, bool forSync = false);
@@ -118,6 +138,11 @@ Q_SIGNALS:
 
 private:
     std::optional<QString> activeStorageKey() const;
+    bool isActiveProfile(const StorageProfile& profile) const;
+    // Sets status and error of one stored transfer of another profile than the active one.
+    void storeOutcomeForProfile(const QString& storageKey, const QString& key, TransferQueueStatus status,
+                                const std::optional<AppError>& error);
+    void applyWorkerProgress(const QString& key, const TransferProgress& message);
     void flushQuietly(TransferBoxSlot& slot, const QString& what);
     void readStoredTransfers(const QString& text);
     void readStoredWaitingQueue(const QString& text);
@@ -132,6 +157,7 @@ private:
     TransferBoxSlot transfersSlot_;
     TransferBoxSlot waitingQueueSlot_;
     bool uploadedEntriesClosed_ = false;
+    bool uploadRunnerActive_ = false;
 };
 
 } // namespace tessary

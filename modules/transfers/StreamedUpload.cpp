@@ -1,0 +1,81 @@
+#include "transfers/TransferManager.h"
+
+#include "core/AppGlobals.h"
+#include "core/AppSettings.h"
+#include "crypto/RemotePath.h"
+#include "storage/ObjectUpload.h"
+#include "transfers/UploadErrorText.h"
+
+#include <openssl/evp.h>
+
+namespace tessary {
+
+namespace {
+
+QString sha256Hex(const QByteArray& data)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(data.constData(), static_cast<size_t>(data.size()), digest, &length, EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("SHA-256 failed");
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(length)).toHex());
+}
+
+} // namespace
+
+QCoro::Task<std::optional<UploadResult>> TransferManager::uploadDroppedFile(QByteArray presignedUrl, QIODevice* stream,
+                                                                            qint64 size, QString extension,
+                                                                            QString objectKey)
+{
+    const QString fingerprint = sha256Hex(objectKey.toUtf8());
+    auto putCancelToken = std::make_shared<S3CancelToken>();
+    auto s3CancelToken = std::make_shared<S3CancelToken>();
+
+    const StorageProfile profile = requireActiveProfile();
+    LocalFileRef ref;
+    ref.parentId = objectKey;
+    ref.fingerprint = fingerprint;
+    ref.cachedSize = size;
+    ref.name = decryptRemotePath(objectKey, profile).section(u'/', -1);
+    UploadTransfer::Options transferOptions;
+    transferOptions.cancelToken = putCancelToken;
+    transfers_.put(fingerprint, UploadTransfer(ref, fingerprint, appVersion(), transferOptions));
+    notifyListeners();
+    scheduleSave();
+
+    auto onEvent = [this, fingerprint, objectKey](TransferEventCode code, std::optional<int> value,
+                                                  const std::optional<AppError>& error) {
+        switch (code) {
+        case TransferEventCode::done:
+            onTransferFinished(fingerprint, objectKey);
+            break;
+        case TransferEventCode::progress:
+            if (AnyTransfer* transfer = transfers_.find(fingerprint))
+                updateProgress(fingerprint, TransferProgress::init(transferSize(*transfer).value_or(0), value));
+            break;
+        case TransferEventCode::failed:
+            markError(fingerprint, error.value_or(initAppError()));
+            break;
+        }
+    };
+
+    ObjectUploadOptions options;
+    options.stream = stream;
+    options.presignedUrl = std::move(presignedUrl);
+    options.onEvent = onEvent;
+    options.putCancelToken = putCancelToken;
+    options.s3CancelToken = s3CancelToken;
+    options.profile = profile;
+    options.streamSize = size;
+    options.streamName = extension;
+    options.objectKey = objectKey;
+    options.encryptionKey = profile.encryptionKey;
+    try {
+        co_return co_await uploadObject(std::move(options));
+    } catch (...) {
+        onEvent(TransferEventCode::failed, std::nullopt, uploadFailureError(std::current_exception(), objectKey));
+    }
+    co_return std::nullopt;
+}
+
+} // namespace tessary

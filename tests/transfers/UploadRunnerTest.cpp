@@ -1,0 +1,432 @@
+#include "transfers/TransferManager.h"
+
+#include "core/AppGlobals.h"
+#include "core/Feedback.h"
+#include "crypto/RemotePath.h"
+#include "platform/BoxStore.h"
+#include "platform/Clock.h"
+#include "platform/Logger.h"
+#include "transfers/UploadTaskChannel.h"
+#include "transfers/UploadWorkerPool.h"
+
+#include "support/Async.h"
+#include "support/LoopbackServer.h"
+#include "support/UploadRunnerFixture.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
+#include <QCoro/QCoroTimer>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <set>
+
+using namespace tessary;
+using namespace tessary::test;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr qint64 KiB = 1024;
+constexpr qint64 MiB = 1024 * KiB;
+
+struct LogCapture {
+    QStringList lines;
+    int id = RootLogger::addListener([this](const LogRecord& record) {
+        lines.append(record.level.name + QLatin1Char(' ') + record.message);
+    });
+    ~LogCapture() { RootLogger::removeListener(id); }
+};
+
+int countOf(const QStringList& lines, const QString& line)
+{
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+int completedCount(const TransferManager& manager)
+{
+    int count = 0;
+    for (const QString& key : manager.transfers().keys())
+        count += transferBase(*manager.transfers().find(key)).status == TransferQueueStatus::completed;
+    return count;
+}
+
+Json storedTransfers(const StorageProfile& profile)
+{
+    const auto stored = BoxStore::instance()
+                            .openBox(QStringLiteral("transferQueueBox_") + profileStorageKey(profile))
+                            .get(QStringLiteral("transferQueueKey"));
+    return stored ? Json::parse(stored->toString().toStdString()) : Json();
+}
+
+// The environment of the child process of the kill test.
+const char* childBoxesVariable = "TESSARY_RUNNER_CHILD_BOXES";
+const char* childFileVariable = "TESSARY_RUNNER_CHILD_FILE";
+const char* childBucketVariable = "TESSARY_RUNNER_CHILD_BUCKET";
+
+} // namespace
+
+TEST(UploadWorkerPool, runsAtMostItsWorkersAtOnceOnThreadsOfTheirOwn)
+{
+    for (int workers : {2, 5}) {
+        SCOPED_TRACE(workers);
+        UploadWorkerPool pool(workers);
+        std::atomic<int> running{0};
+        std::atomic<int> peak{0};
+        std::atomic<int> finished{0};
+        std::mutex mutex;
+        std::set<QThread*> threads;
+        QList<UploadWorkerPool::Job> jobs;
+        for (int i = 0; i < 12; ++i)
+            jobs.append([&, i]() -> QCoro::Task<> {
+                const int now = ++running;
+                for (int seen = peak; now > seen && !peak.compare_exchange_weak(seen, now);) {
+                }
+                {
+                    const std::lock_guard lock(mutex);
+                    threads.insert(QThread::currentThread());
+                }
+                co_await QCoro::sleepFor(std::chrono::milliseconds(40));
+                --running;
+                ++finished;
+                if (i == 3)
+                    throw std::runtime_error("a job that fails ends like any other");
+            });
+        test::run(pool.execute(std::move(jobs)));
+        EXPECT_EQ(finished, 12);
+        EXPECT_EQ(peak, workers);
+        EXPECT_EQ(pool.peakRunning(), workers);
+        EXPECT_LE(threads.size(), size_t(workers));
+        EXPECT_FALSE(threads.contains(QCoreApplication::instance()->thread()));
+        test::run(pool.close());
+    }
+}
+
+TEST_F(UploadRunnerTest, twentyQueuedFilesGoInTwoBatchesOfTenAndArriveByteExact)
+{
+    struct SeenPut {
+        QString target;
+        qsizetype waiting;
+        int completed;
+    };
+    QList<SeenPut> puts;
+    proxy_->setOnRequest([&](const UploadProxy::Request& request) {
+        const QString target = QString::fromLatin1(request.target).section(u'?', 0, 0);
+        // The HTTP client may send a request again on a fresh connection: the first one counts.
+        const bool seen = std::any_of(puts.begin(), puts.end(), [&](const SeenPut& put) { return put.target == target; });
+        if (request.method == "PUT" && !seen)
+            puts.append({target, manager_->waitingQueue().size(), completedCount(*manager_)});
+    });
+    QStringList names;
+    QStringList keys;
+    for (int i = 0; i < 20; ++i) {
+        names.append(QStringLiteral("f%1.bin").arg(i, 2, 10, QLatin1Char('0')));
+        keys.append(enqueue(patternFile(names.last(), 64 * KiB, i + 1), QStringLiteral("docs/")));
+    }
+    QSignalSpy published(manager_.get(), &TransferManager::uploadedEntry);
+    QSignalSpy snacks(&Feedback::instance(), &Feedback::snackRequested);
+    LogCapture log;
+
+    runUploads();
+
+    for (const QString& key : keys)
+        EXPECT_EQ(upload(key).status, TransferQueueStatus::completed) << errorMessage(key).toStdString();
+    QStringList expectedKeys;
+    for (const QString& name : names)
+        expectedKeys.append("docs/" + name);
+    EXPECT_EQ(storedKeys(), expectedKeys);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(storedBytes(expectedKeys[i]), upload::patternBytes(64 * KiB, i + 1)) << names[i].toStdString();
+
+    // The first ten went while the other ten still waited; the second ten only after the first
+    // ten had all ended.
+    ASSERT_EQ(puts.size(), 20);
+    std::set<QString> firstBatch;
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(puts[i].waiting, i < 10 ? 10 : 0) << i;
+        if (i >= 10)
+            EXPECT_GE(puts[i].completed, 10) << i;
+        else
+            firstBatch.insert(puts[i].target);
+    }
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(firstBatch.contains("/" + bucket_ + "/" + expectedKeys[i])) << i;
+    EXPECT_TRUE(manager_->waitingQueue().isEmpty());
+
+    ASSERT_EQ(published.size(), 20);
+    for (const auto& arguments : published)
+        EXPECT_EQ(arguments.at(0).value<RemoteEntry>().parentId, QStringLiteral("docs/"));
+    EXPECT_EQ(countOf(log.lines, QStringLiteral("INFO No more items in the queue. Uploads have finished.")), 1);
+    ASSERT_EQ(snacks.size(), 1);
+    EXPECT_EQ(snacks[0].at(0).toString(), QStringLiteral("Uploads have finished"));
+    EXPECT_EQ(snacks[0].at(2).toInt(), 4000);
+    EXPECT_EQ(snacks[0].at(3).toString(), QStringLiteral("View"));
+    EXPECT_FALSE(manager_->isUploadRunnerActive());
+}
+
+TEST_F(UploadRunnerTest, anEncryptedUploadGoesUnderTheFolderKeyAndRcloneDecryptsIt)
+{
+    const QString password = QStringLiteral("runner password");
+    const StorageProfile encrypted = profile(password);
+    activate(encrypted);
+    const QString folderKey = encryptRemotePath(QStringLiteral("Docs"), encrypted) + u'/';
+    const QString local = patternFile(QStringLiteral("a.txt"), 200 * KiB + 7, 9);
+    const QString key = enqueue(local, folderKey);
+    QSignalSpy published(manager_.get(), &TransferManager::uploadedEntry);
+
+    runUploads();
+
+    ASSERT_EQ(upload(key).status, TransferQueueStatus::completed) << errorMessage(key).toStdString();
+    const QString objectKey = folderKey + encryptRemotePath(QStringLiteral("a.txt"), encrypted);
+    EXPECT_EQ(storedKeys(), QStringList{objectKey}) << "the folder key is not encrypted a second time";
+    expectStoredEncrypted(password, QStringLiteral("Docs/a.txt"), local);
+    ASSERT_EQ(published.size(), 1);
+    const auto entry = published[0].at(0).value<RemoteEntry>();
+    EXPECT_EQ(entry.id, objectKey);
+    EXPECT_EQ(entry.filePath, QStringLiteral("Docs/a.txt"));
+    EXPECT_EQ(entry.parentId, folderKey);
+}
+
+TEST_F(UploadRunnerTest, cancelDuringAPartEndsWithUploadCancelledAndLeavesNothingBehind)
+{
+    const QString key = enqueue(patternFile(QStringLiteral("big.bin"), 100 * MiB + 3, 4));
+    bool sent = false;
+    proxy_->setOnRequest([&](const UploadProxy::Request& request) {
+        if (!sent && request.method == "PUT" && request.queryValue(QStringLiteral("partNumber")) == QStringLiteral("3")) {
+            sent = true;
+            upload(key).taskChannel->send(UploadTaskChannel::cancelText);
+        }
+    });
+
+    runUploads();
+
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(upload(key).status, TransferQueueStatus::error);
+    EXPECT_EQ(errorMessage(key), QStringLiteral("Upload cancelled"));
+    EXPECT_LE(proxy_->partUploads(), 4) << "the upload went on after the cancel";
+    EXPECT_TRUE(storedKeys().isEmpty());
+    EXPECT_EQ(unfinishedMultipartUploads(), 0);
+}
+
+TEST_F(UploadRunnerTest, aRefusedPutEndsWithTheWorkersSecondMessage)
+{
+    LoopbackServer server([](const LoopbackServer::Request&) {
+        return LoopbackServer::xml(403, "<Error><Code>AccessDenied</Code><Message>Access Denied</Message></Error>");
+    });
+    activate(upload::uploadProfile(peer_, server.port(), bucket_));
+    const QString key = enqueue(patternFile(QStringLiteral("a.txt"), 1000, 2));
+    QStringList messages;
+    QObject::connect(manager_.get(), &TransferManager::changed, [&] {
+        if (const auto* found = manager_->transfers().find(key); found && transferBase(*found).backendError)
+            messages.append(transferBase(*found).backendError->message);
+    });
+
+    runUploads();
+
+    EXPECT_EQ(upload(key).status, TransferQueueStatus::error);
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("HTTP status code: 403"),
+                                     QStringLiteral("Error: Exception: fileUploadPut HTTP status code: 403")}));
+}
+
+TEST_F(UploadRunnerTest, aFileDeletedBeforeItsTurnFailsAloneWhileTheRestUpload)
+{
+    const QString a = enqueue(patternFile(QStringLiteral("a.txt"), 5000, 1));
+    const QString goneFile = patternFile(QStringLiteral("b.txt"), 5000, 2);
+    const QString b = enqueue(goneFile);
+    const QString c = enqueue(patternFile(QStringLiteral("c.txt"), 5000, 3));
+    ASSERT_TRUE(QFile::remove(goneFile));
+    LogCapture log;
+
+    runUploads();
+
+    EXPECT_EQ(upload(a).status, TransferQueueStatus::completed);
+    EXPECT_EQ(upload(c).status, TransferQueueStatus::completed);
+    EXPECT_EQ(upload(b).status, TransferQueueStatus::error);
+    EXPECT_EQ(errorMessage(b), "Error: The file to upload no longer exists: " + goneFile);
+    EXPECT_EQ(countOf(log.lines, "WARNING Upload transfer failed, file: b.txt; Error: The file to upload no longer exists: " +
+                                     goneFile),
+              1);
+    EXPECT_EQ(storedKeys(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("c.txt")}));
+}
+
+TEST_F(UploadRunnerTest, aSecondRunWhileOneRunsReturnsAtOnceAndTheRunningOneTakesTheNewFile)
+{
+    const QString first = enqueue(patternFile(QStringLiteral("a.txt"), 5000, 1));
+    QString second;
+    proxy_->setOnRequest([&](const UploadProxy::Request& request) {
+        if (request.method != "PUT" || !second.isEmpty())
+            return;
+        second = enqueue(patternFile(QStringLiteral("b.txt"), 5000, 2));
+        runRethrowing(manager_->runUploads()); // returns without waiting for anything
+    });
+    LogCapture log;
+
+    runUploads();
+
+    EXPECT_EQ(upload(first).status, TransferQueueStatus::completed);
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_EQ(upload(second).status, TransferQueueStatus::completed);
+    EXPECT_EQ(countOf(log.lines, QStringLiteral("INFO Upload is already running")), 1);
+    EXPECT_EQ(countOf(log.lines, QStringLiteral("INFO No more items in the queue. Uploads have finished.")), 1);
+}
+
+TEST_F(UploadRunnerTest, withoutAnActiveProfileTheRunnerStopsAndEverythingStaysQueued)
+{
+    const QString a = enqueue(patternFile(QStringLiteral("a.txt"), 100, 1));
+    const QString b = enqueue(patternFile(QStringLiteral("b.txt"), 100, 2));
+    activate(std::nullopt);
+
+    EXPECT_THROW(runUploads(), NoActiveProfileError);
+    EXPECT_EQ(manager_->waitingQueue().size(), 2);
+    EXPECT_TRUE(manager_->transfers().isEmpty());
+    EXPECT_FALSE(manager_->isUploadRunnerActive());
+
+    activate(profile());
+    runUploads();
+    EXPECT_EQ(upload(a).status, TransferQueueStatus::completed);
+    EXPECT_EQ(upload(b).status, TransferQueueStatus::completed);
+}
+
+TEST_F(UploadRunnerTest, workerProgressIsStoredEveryTimeButShownAtMostOncePer350ms)
+{
+    QDateTime now = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000);
+    Clock::setForTesting([&] { return now; });
+    const StorageProfile active = *settings_.activeProfile();
+    QStringList keys;
+    for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("b.txt")}) {
+        LocalFileRef ref(patternFile(name, 1000, 1));
+        manager_->transfers().put(*ref.fingerprint, UploadTransfer(ref, *ref.fingerprint, appVersion()));
+        keys.append(*ref.fingerprint);
+    }
+    QSignalSpy shown(manager_.get(), &TransferManager::changed);
+    const auto progress = [&](int index, int percentage, qint64 atMs) {
+        now = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000 + atMs);
+        TransferProgress message = TransferProgress::init(1000, percentage);
+        message.fingerprint = keys[index];
+        test::run(manager_->onWorkerEvent(message, active));
+    };
+
+    struct Step {
+        int index;
+        int percentage;
+        qint64 atMs;
+        int shownAfter;
+    };
+    for (const Step& step : {Step{0, 10, 0, 1}, Step{1, 20, 100, 1}, Step{1, 30, 350, 1}, Step{1, 40, 351, 2},
+                             Step{0, 100, 360, 3}}) {
+        progress(step.index, step.percentage, step.atMs);
+        const Transfer& transfer = upload(keys[step.index]);
+        EXPECT_EQ(transfer.progress.percentage, step.percentage) << step.atMs << " ms: every update is stored";
+        EXPECT_EQ(transfer.status, TransferQueueStatus::inProgress);
+        EXPECT_EQ(shown.size(), step.shownAfter) << step.atMs << " ms";
+    }
+    Clock::reset();
+}
+
+TEST_F(UploadRunnerTest, aMessageArrivingAfterAProfileSwitchLandsInTheUploadsOwnProfile)
+{
+    const StorageProfile first = *settings_.activeProfile();
+    StorageProfile other = first;
+    other.bucketName = bucket_ + QStringLiteral("-other");
+    const QString local = patternFile(QStringLiteral("a.txt"), 64 * KiB, 3);
+    const QString key = enqueue(local);
+    bool switched = false;
+    proxy_->setOnRequest([&](const UploadProxy::Request& request) {
+        if (switched || request.method != "PUT")
+            return;
+        switched = true;
+        // What an activation does: flush, switch, load the other profile's transfers. The other
+        // profile happens to hold an upload of the same file.
+        runRethrowing(manager_->flushPendingSaves());
+        activate(other);
+        runRethrowing(manager_->loadTransfers());
+        manager_->transfers().put(key, UploadTransfer(LocalFileRef(local), key, appVersion()));
+    });
+    QSignalSpy published(manager_.get(), &TransferManager::uploadedEntry);
+
+    runUploads();
+
+    ASSERT_TRUE(switched);
+    EXPECT_EQ(upload(key).status, TransferQueueStatus::waiting) << "the other profile's upload was touched";
+    EXPECT_TRUE(published.isEmpty());
+    EXPECT_EQ(storedTransfers(first)[key.toStdString()]["status"], "completed");
+    EXPECT_EQ(storedKeys(), QStringList{QStringLiteral("a.txt")});
+}
+
+// Run only as the child process of the next test: uploads the file it is given into the given
+// bucket with the given boxes, says "uploading" once the upload runs and its transfer is stored,
+// and waits to be killed.
+TEST_F(UploadRunnerTest, DISABLED_childUploadsUntilKilled)
+{
+    const QString boxes = qEnvironmentVariable(childBoxesVariable);
+    ASSERT_FALSE(boxes.isEmpty()) << "run by the kill test only";
+    BoxStore::instance().closeAll();
+    BoxStore::instance().init(boxes);
+    const StorageProfile direct = upload::uploadProfile(peer_, peer_.port, qEnvironmentVariable(childBucketVariable));
+    activate(direct);
+    restartManager();
+    const QString key = enqueue(qEnvironmentVariable(childFileVariable));
+    runRethrowing(manager_->saveWaitingQueue());
+    QTimer poll;
+    bool said = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const Json stored = storedTransfers(direct);
+        if (said || !stored.is_object() || !stored.contains(key.toStdString()) ||
+            upload(key).status != TransferQueueStatus::inProgress)
+            return;
+        said = true;
+        std::fputs("\nuploading\n", stdout);
+        std::fflush(stdout);
+    });
+    poll.start(20);
+    runUploads();
+    FAIL() << "the upload ended before the process was killed";
+}
+
+TEST_F(UploadRunnerTest, anUploadCutOffByAKilledProcessIsListedAfterARestartAndNothingIsLost)
+{
+    const QString local = patternFile(QStringLiteral("big.bin"), 120 * MiB + 5, 5);
+    manager_.reset();
+    BoxStore::instance().closeAll();
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(childBoxesVariable, boxDir_.path());
+    environment.insert(childFileVariable, local);
+    environment.insert(childBucketVariable, bucket_);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=UploadRunnerTest.DISABLED_childUploadsUntilKilled"),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray output;
+    while (!output.contains("\nuploading\n") && child.state() == QProcess::Running)
+        if (child.waitForReadyRead(60000))
+            output += child.readAllStandardOutput();
+        else
+            break;
+    ASSERT_TRUE(output.contains("\nuploading\n")) << output.toStdString() << child.readAllStandardError().toStdString();
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(10000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    BoxStore::instance().init(boxDir_.path());
+    activate(upload::uploadProfile(peer_, peer_.port, bucket_));
+    restartManager();
+    test::run(manager_->loadWaitingQueue());
+    test::run(manager_->loadTransfers());
+    LocalFileRef ref(local);
+    ASSERT_TRUE(manager_->transfers().contains(*ref.fingerprint)) << "the cut-off upload is gone";
+    EXPECT_EQ(upload(*ref.fingerprint).status, TransferQueueStatus::waiting);
+    EXPECT_EQ(upload(*ref.fingerprint).fileUpload.path, local);
+    EXPECT_TRUE(manager_->waitingQueue().isEmpty());
+
+    // Sent again, the same upload completes with the file's bytes.
+    manager_->waitingQueue().append(upload(*ref.fingerprint));
+    runUploads();
+    EXPECT_EQ(upload(*ref.fingerprint).status, TransferQueueStatus::completed) << errorMessage(*ref.fingerprint).toStdString();
+    expectStoredPlain(QStringLiteral("big.bin"), local);
+}
