@@ -1,8 +1,47 @@
 #include "browser/DriveState.h"
 
+#include "core/AppGlobals.h"
+#include "core/AppSettings.h"
+#include "core/Feedback.h"
 #include "core/ServicesNotAvailable.h"
+#include "crypto/RemotePath.h"
+#include "platform/Logger.h"
+#include "platform/Platform.h"
+#include "storage/S3Client.h"
+#include "storage/PresignObjectUrl.h"
+#include "transfers/FileUploadTask.h"
+#include "transfers/TransferManager.h"
+#include "transfers/TransfersNavigation.h"
+
+#include <QFileInfo>
+#include <QIODevice>
 
 namespace tessary {
+
+namespace {
+
+// Runs the upload runner for a caller that does not wait, so that its failure is logged.
+QCoro::Task<> runLogged(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& error) {
+        instanceLogger().warning(QStringLiteral("The upload runner stopped"), QString::fromUtf8(error.what()));
+    }
+}
+
+// Streams one dropped file; the device lives as long as its upload.
+QCoro::Task<> streamDroppedFile(TransferManager& manager, QByteArray url, std::unique_ptr<QIODevice> device,
+                                qint64 size, QString extension, QString objectKey)
+{
+    try {
+        co_await manager.uploadDroppedFile(std::move(url), device.get(), size, std::move(extension), objectKey);
+    } catch (const std::exception& error) {
+        instanceLogger().warning("Drag&drop upload failed to start: " + objectKey, QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace
 
 DriveState::DriveState(DriveService& driveService, EntryCache& entryCache, SearchIndex& searchIndex,
                        OfflineFilesStore& offlineFilesStore, AppSettings& settings,
@@ -21,7 +60,70 @@ QCoro::Task<> DriveState::reload()
 
 void DriveState::clearForProfileChange()
 {
-    // The listing and the location arrive with the browser; until then there is nothing to clear.
+    // The listing arrives with the browser; until then only the location is cleared.
+    currentFolderId_.clear();
+}
+
+void DriveState::enqueueUpload(const QString& path, const QString& parentId)
+{
+    const LocalFileRef ref(path, parentId);
+    if (!ref.fingerprint || !QFileInfo(path).isFile())
+        throw UploadSourceMissingError(path);
+    transferManager_.waitingQueue().append(UploadTransfer(ref, *ref.fingerprint, appVersion()));
+}
+
+void DriveState::enqueueUploads(const QStringList& paths, const QString& folderId)
+{
+    for (const QString& path : paths)
+        if (!QFileInfo(path).isFile())
+            throw UploadSourceMissingError(path);
+    for (const QString& path : paths)
+        enqueueUpload(path, folderId);
+    transferManager_.notifyListeners();
+    showQueuedForUploadSnackbar(static_cast<int>(paths.size()));
+}
+
+void DriveState::enqueueUploadsAndRun(const QStringList& paths)
+{
+    enqueueUploads(paths, currentFolderId_);
+    runLogged(saveAndRunUploads());
+}
+
+QCoro::Task<> DriveState::saveAndRunUploads()
+{
+    co_await transferManager_.saveWaitingQueue();
+    co_await transferManager_.runUploads();
+}
+
+QCoro::Task<> DriveState::uploadDroppedWebFiles(QList<DroppedWebFile> items)
+{
+    if (!Platform::isWeb())
+        co_return;
+    for (DroppedWebFile& item : items)
+        co_await uploadDroppedWebFile(std::move(item), static_cast<int>(items.size()));
+}
+
+QCoro::Task<> DriveState::uploadDroppedWebFile(DroppedWebFile item, int count)
+{
+    qint64 size = 0;
+    try {
+        const auto& profile = settings_.activeProfile();
+        if (!profile)
+            throw NoActiveProfileError();
+        const QString objectKey = currentFolderId_ + encryptRemotePath(item.name, *profile);
+        QByteArray url = presignObjectUrl(objectKey, std::nullopt, true, profile->encryptionKey, *profile);
+        size = co_await item.length();
+        const QString extension = stripLeadingDots(QFileInfo(item.name).suffix()).toLower();
+        streamDroppedFile(transferManager_, std::move(url), item.open(), size, extension, objectKey);
+        showQueuedForUploadSnackbar(count);
+    } catch (const std::exception& error) {
+        const QString text = QString::fromUtf8(error.what());
+        instanceLogger().warning("Drag&drop exception: " + text);
+        const bool folder = text == QLatin1String("Exception: Could not load Blob from its URL. Has it been revoked?") &&
+                            (size == 4096 || item.mimeType.isEmpty());
+        showSnackMessage(folder ? QStringLiteral("Folder upload is not yet supported")
+                                : QStringLiteral("Drag&drop upload has failed"));
+    }
 }
 
 } // namespace tessary

@@ -1,7 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QCoro/QCoroTask>
+#include <functional>
+#include <memory>
+
+class QIODevice;
 
 namespace tessary {
 
@@ -12,6 +18,16 @@ class OfflineFilesStore;
 class SearchIndex;
 class SyncRunner;
 class TransferManager;
+
+// One file dropped on a folder screen of the web app: no local path, only its name, its MIME type
+// (empty when the browser did not know it), its length and its bytes.
+struct DroppedWebFile {
+    QString name;
+    QString mimeType;
+    std::function<QCoro::Task<qint64>()> length;
+    // Opens the file's bytes for reading; the upload owns the device.
+    std::function<std::unique_ptr<QIODevice>()> open;
+};
 
 // The browser's central state: the listing shown, the selection and the current location.
 class DriveState : public QObject {
@@ -26,7 +42,29 @@ public:
     // A profile change: empties the listing and clears the current location, without notifying.
     void clearForProfileChange();
 
+    // The object key of the folder the browser shows ("folderId", ending with "/"), or "" at the
+    // bucket root. The folder screens set it as they show a folder.
+    const QString& currentFolderId() const { return currentFolderId_; }
+    void setCurrentFolderId(QString folderId) { currentFolderId_ = std::move(folderId); }
+
+    // Appends an upload of the local file into the folder with that object key to the waiting
+    // queue, without notifying or saving. Throws UploadSourceMissingError when the path names no
+    // file (nothing is queued).
+    void enqueueUpload(const QString& path, const QString& parentId);
+    // Queues every path (all or none: a path that names no file throws before anything is
+    // queued), notifies, and tells the user how many were queued.
+    void enqueueUploads(const QStringList& paths, const QString& folderId);
+    // enqueueUploads into the current folder, then saveAndRunUploads without waiting for it.
+    void enqueueUploadsAndRun(const QStringList& paths);
+    // Writes the waiting queue, then runs the upload runner to its end.
+    QCoro::Task<> saveAndRunUploads();
+    // The web side of a drop: each file streams to the current folder outside the queue. Does
+    // nothing on other platforms.
+    QCoro::Task<> uploadDroppedWebFiles(QList<DroppedWebFile> items);
+
 private:
+    QCoro::Task<> uploadDroppedWebFile(DroppedWebFile item, int count);
+
     DriveService& driveService_;
     EntryCache& entryCache_;
     SearchIndex& searchIndex_;
@@ -34,6 +72,7 @@ private:
     AppSettings& settings_;
     SyncRunner& syncRunner_;
     TransferManager& transferManager_;
+    QString currentFolderId_;
 };
 
 } // namespace tessary

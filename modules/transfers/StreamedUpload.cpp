@@ -31,7 +31,9 @@ QCoro::Task<std::optional<UploadResult>> TransferManager::uploadDroppedFile(QByt
     auto putCancelToken = std::make_shared<S3CancelToken>();
     auto s3CancelToken = std::make_shared<S3CancelToken>();
 
-    const StorageProfile profile = requireActiveProfile();
+    if (!settings_.activeProfile())
+        throw NoActiveProfileError();
+    const StorageProfile profile = *settings_.activeProfile();
     LocalFileRef ref;
     ref.parentId = objectKey;
     ref.fingerprint = fingerprint;

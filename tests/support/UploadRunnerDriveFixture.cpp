@@ -1,0 +1,59 @@
+#include "support/UploadRunnerDriveFixture.h"
+
+#include "core/Feedback.h"
+#include "support/Async.h"
+
+namespace tessary::test {
+
+void UploadRunnerDriveTest::SetUp()
+{
+    UploadRunnerTest::SetUp();
+    searchIndex_ = std::make_unique<SearchIndex>(directories_);
+    offlineFiles_ = std::make_unique<OfflineFilesStore>(directories_, *manager_);
+    syncSettings_ = std::make_unique<SyncSettingsRepository>(directories_);
+    syncFolders_ = std::make_unique<SyncFoldersState>(*syncSettings_);
+    syncEngine_ = std::make_unique<SyncEngine>(*syncState_, *syncSettings_, *manager_);
+    syncRunner_ = std::make_unique<SyncRunner>(*syncSettings_, *syncFolders_, *syncEngine_);
+    driveState_ = std::make_unique<DriveState>(drive_, entryCache_, *searchIndex_, *offlineFiles_, settings_,
+                                               *syncRunner_, *manager_);
+    usageReporter_ = std::make_unique<FeatureUsageReporter>(settings_);
+    locationState_ = std::make_unique<LocationScreenState>(*driveState_, *usageReporter_);
+    snackConnection_ = QObject::connect(&Feedback::instance(), &Feedback::snackRequested,
+                                        [this](const QString& text) { snacks_.append(text); });
+}
+
+void UploadRunnerDriveTest::TearDown()
+{
+    QObject::disconnect(snackConnection_);
+    locationState_.reset();
+    driveState_.reset();
+    syncRunner_.reset();
+    syncEngine_.reset();
+    offlineFiles_.reset();
+    UploadRunnerTest::TearDown();
+}
+
+void UploadRunnerDriveTest::waitForUploads() const
+{
+    waitUntil([this] {
+        if (manager_->isUploadRunnerActive() || !manager_->waitingQueue().isEmpty())
+            return false;
+        for (const QString& key : manager_->transfers().keys()) {
+            const TransferQueueStatus status = transferBase(*manager_->transfers().find(key)).status;
+            if (status != TransferQueueStatus::completed && status != TransferQueueStatus::error)
+                return false;
+        }
+        return true;
+    });
+}
+
+QStringList UploadRunnerDriveTest::snackTexts() const
+{
+    QStringList texts;
+    for (const QString& text : snacks_)
+        if (!text.startsWith(QLatin1String("Queued ")))
+            texts.append(text);
+    return texts;
+}
+
+} // namespace tessary::test

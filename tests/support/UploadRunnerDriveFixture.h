@@ -1,0 +1,46 @@
+#pragma once
+
+#include "account/FeatureUsageReporter.h"
+#include "browser/DriveState.h"
+#include "browser/EntryCache.h"
+#include "browser/LocationScreenState.h"
+#include "browser/SearchIndex.h"
+#include "sync/SyncEngine.h"
+#include "sync/SyncFoldersState.h"
+#include "sync/SyncRunner.h"
+#include "sync/SyncSettingsRepository.h"
+#include "transfers/OfflineFilesStore.h"
+#include "support/UploadRunnerFixture.h"
+
+#include <memory>
+
+namespace tessary::test {
+
+// The browser's upload entry points (DriveState, the drop handling of the folder screens) over
+// the upload runner's manager and bucket.
+class UploadRunnerDriveTest : public UploadRunnerTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Waits until every transfer of the map has ended (completed or error) and the runner is idle.
+    void waitForUploads() const;
+    // The snackbar texts shown since the test started, without the "Queued ..." count of the
+    // transfers screen's own snackbar.
+    QStringList snackTexts() const;
+
+    EntryCache entryCache_;
+    std::unique_ptr<SearchIndex> searchIndex_;
+    std::unique_ptr<OfflineFilesStore> offlineFiles_;
+    std::unique_ptr<SyncSettingsRepository> syncSettings_;
+    std::unique_ptr<SyncFoldersState> syncFolders_;
+    std::unique_ptr<SyncEngine> syncEngine_;
+    std::unique_ptr<SyncRunner> syncRunner_;
+    std::unique_ptr<DriveState> driveState_;
+    std::unique_ptr<FeatureUsageReporter> usageReporter_;
+    std::unique_ptr<LocationScreenState> locationState_;
+    QStringList snacks_;
+    QMetaObject::Connection snackConnection_;
+};
+
+} // namespace tessary::test
