@@ -14,6 +14,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 
@@ -30,11 +31,23 @@ void reportFeatureUse(const QString& feature)
     }(feature));
 }
 
+// Saves a changed copy: the active profile of the app state changes only with a successful save.
+// On a failure the listeners are told anyway, so a switch the user flipped shows the saved value
+// again.
 QCoro::Task<> saveSwitch(std::optional<bool> StorageProfile::*field, bool value)
 {
     StorageProfile profile = requireActiveProfile();
     profile.*field = value;
-    co_await saveAndActivateProfile(appSettings(), std::move(profile));
+    std::exception_ptr failure;
+    try {
+        co_await saveAndActivateProfile(appSettings(), std::move(profile));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        appSettings().notifyListeners();
+        std::rethrow_exception(failure);
+    }
 }
 
 // The dialog's answer: the dialog calls answer() once, when it is confirmed or cancelled.

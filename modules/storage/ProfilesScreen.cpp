@@ -41,6 +41,17 @@ QString failureText(const std::exception_ptr& failure)
     }
 }
 
+// A profile lacking the fields an id is made of (a legacy record saved without its host) has no id:
+// it equals no other profile and is never the active one.
+std::optional<QString> idOf(const StorageProfile& profile)
+{
+    try {
+        return profileId(profile);
+    } catch (const StorageProfileError&) {
+        return std::nullopt;
+    }
+}
+
 // The user id of the hosted account's current session. The account service of this version keeps
 // no session (initAccountService reports it not available), so no user is ever signed in.
 std::optional<QString> currentAccountUserId()
@@ -77,9 +88,9 @@ QList<StorageProfile> mergedProfileList(const AppSettings& settings)
 {
     QList<StorageProfile> list = settings.profiles().value_or(QList<StorageProfile>());
     if (std::optional<StorageProfile> legacy = legacyCredentials()) {
-        const QString id = profileId(*legacy);
-        const bool listed = std::any_of(list.cbegin(), list.cend(),
-                                        [&](const StorageProfile& profile) { return profileId(profile) == id; });
+        const std::optional<QString> id = idOf(*legacy);
+        const bool listed = id && std::any_of(list.cbegin(), list.cend(),
+                                              [&](const StorageProfile& profile) { return idOf(profile) == id; });
         if (!listed)
             list.append(*legacy);
     }
@@ -102,9 +113,16 @@ void ProfilesScreenState::setStepsFactoryForTesting(StepsFactory factory)
 
 void ProfilesScreenState::reload()
 {
-    profiles_ = mergedProfileList(appSettings());
     const std::optional<StorageProfile>& active = appSettings().activeProfile();
-    activeId_ = active ? std::optional(profileId(*active)) : std::nullopt;
+    activeId_ = active ? idOf(*active) : std::nullopt;
+    try {
+        profiles_ = mergedProfileList(appSettings());
+    } catch (const std::exception& error) {
+        // An unreadable legacy record: the saved profiles are still listed.
+        instanceLogger().warning(QStringLiteral("The legacy profile cannot be read: ") + QString::fromUtf8(error.what()));
+        profiles_ = appSettings().profiles().value_or(QList<StorageProfile>());
+        std::stable_sort(profiles_.begin(), profiles_.end(), profileListedBefore);
+    }
     Q_EMIT tilesChanged();
 }
 
@@ -119,7 +137,7 @@ QVariantList ProfilesScreenState::tiles() const
             {QStringLiteral("encrypted"), profile.encryptionKey.has_value()},
             {QStringLiteral("subtitle"), managed ? profile.managedUserEmail.value_or(QString())
                                                  : profile.keyId + u'\n' + profile.endpoint},
-            {QStringLiteral("active"), activeId_ == profileId(profile)},
+            {QStringLiteral("active"), activeId_.has_value() && activeId_ == idOf(profile)},
         });
     }
     return tiles;
@@ -179,10 +197,10 @@ void ProfilesScreenState::remove(int index)
 
 QCoro::Task<> ProfilesScreenState::switchToProfile(StorageProfile profile)
 {
+    const std::shared_ptr<ProfileActivationSteps> steps = activationSteps();
     QPointer<ProfilesScreenState> self(this);
     setBusy(true);
     ProgressDialogGuard progress; // "Please wait..."
-    const std::shared_ptr<ProfileActivationSteps> steps = activationSteps();
     std::exception_ptr failure;
     try {
         if (!profile.managedUserId) {

@@ -93,6 +93,12 @@ TEST_F(ProfileListOrder, DifferentLegacyProfileIsAnExtraTileWithItsMasterKey)
     ASSERT_EQ(listed.size(), 2);
     EXPECT_EQ(listed.at(1).bucketName, "legacy-bucket");
     EXPECT_EQ(listed.at(1).encryptionKey, "bGVnYWN5");
+    // A legacy record saved without its host has no id: it is listed, equal to nothing.
+    nlohmann::ordered_json hostless = profileToJson(used("hostless", std::nullopt));
+    hostless["host"] = nullptr;
+    preferences.setValue(legacyPreferenceKeys::credentials, QString::fromStdString(hostless.dump()));
+    EXPECT_EQ(listedBuckets(), QStringList({"saved", "hostless"}));
+    storeLegacy(used("legacy-bucket", std::nullopt), QStringLiteral("bGVnYWN5"));
     // A legacy profile alone, with no list saved at all.
     settings.setProfiles(std::nullopt);
     EXPECT_EQ(listedBuckets(), QStringList({"legacy-bucket"}));

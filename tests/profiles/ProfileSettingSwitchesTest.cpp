@@ -8,6 +8,7 @@
 
 #include "support/Async.h"
 
+#include <QSignalSpy>
 #include <functional>
 
 using namespace tessary;
@@ -72,9 +73,12 @@ TEST_F(ProfileSettingSwitches, AFailedSaveLeavesTheProfileAsItWasAndThrows)
     keyring.setFailing(true);
     for (const SwitchCase& c : switches) {
         SCOPED_TRACE(c.name);
+        QSignalSpy told(&settings, &AppSettings::changed);
         const bool flipped = !(before.value().*c.field).value();
         EXPECT_THROW(test::run(c.set(flipped)), SecureStorageError);
         EXPECT_EQ(settings.activeProfile(), before);
+        // A switch bound to the settings reads the saved value again.
+        EXPECT_EQ(told.count(), 1);
     }
     EXPECT_EQ(keyring.entries(), storedBefore);
 }
