@@ -17,13 +17,17 @@ QCoro::Task<std::optional<UploadResult>> FileUploadTask::run()
 {
     putCancelToken_ = std::make_shared<S3CancelToken>();
     s3CancelToken_ = std::make_shared<S3CancelToken>();
+    std::optional<UploadResult> result;
     try {
-        co_return co_await upload();
+        result = co_await upload();
     } catch (...) {
         onUploadEvent(TransferEventCode::failed, std::nullopt,
                       uploadFailureError(std::current_exception(), copy_.fileUpload.name));
     }
-    co_return std::nullopt;
+    // The tokens belong to this worker thread: they end here, not wherever the task is freed.
+    putCancelToken_.reset();
+    s3CancelToken_.reset();
+    co_return result;
 }
 
 QCoro::Task<UploadResult> FileUploadTask::upload()
@@ -66,7 +70,7 @@ void FileUploadTask::onUploadEvent(TransferEventCode code, std::optional<int> va
 void FileUploadTask::readChannel()
 {
     const std::optional<QString> received = channel_->takeOldest();
-    if (received != UploadTaskChannel::cancelText)
+    if (received != UploadTaskChannel::cancelText || !putCancelToken_)
         return; // the one message a worker acts on; others are dropped
     putCancelToken_->cancel();
     s3CancelToken_->cancel();
