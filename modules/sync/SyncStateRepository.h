@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QCoro/QCoroTask>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace tessary {
 
@@ -26,19 +29,36 @@ struct SyncStateEntry {
     std::optional<QString> conflictResolution;
 };
 
-// The active profile's sync-state database. No database is opened by the constructor.
+// A failing open or statement of the sync-state database; the text is SQLite's.
+class SyncStateDatabaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The active profile's sync-state database: "sync-state.sql" in the profile's data directory
+// (named by the hex SHA-256 of host + "|" + bucketName), table "sync". No database is opened by
+// the constructor; each profile's file is opened on first use and kept open. Every value is bound,
+// never spliced into SQL.
 class SyncStateRepository {
 public:
-    explicit SyncStateRepository(const AppDirectories& directories) : directories_(directories) {}
+    explicit SyncStateRepository(const AppDirectories& directories);
+    ~SyncStateRepository();
+    SyncStateRepository(const SyncStateRepository&) = delete;
+    SyncStateRepository& operator=(const SyncStateRepository&) = delete;
 
-    // Writes the row, replacing one with the same key; completes with the row id.
+    // Writes the row, replacing one with the same (remoteId, localPath) whole; completes with the
+    // row id. The time fields are stored as given (callers write UTC ISO 8601 text).
     QCoro::Task<qint64> insert(SyncStateEntry row);
     // Sets remoteServerModified (and updated_at = now) of the rows of remoteId; completes with the
     // number of rows changed.
     QCoro::Task<int> setRemoteServerModified(QString remoteId, QDateTime time);
 
 private:
+    class Database;
+    Database& openDatabase();
+
     const AppDirectories& directories_;
+    QHash<QString, std::shared_ptr<Database>> databases_; // by profile directory key
 };
 
 } // namespace tessary

@@ -1,13 +1,64 @@
+// TransferManager::uploadFile: the direct uploads of folder sync and the media backup, one file per
+// call on the UI loop, registered in the transfer map under the file's fingerprint.
 #include "transfers/TransferManager.h"
 
-#include "core/ServicesNotAvailable.h"
+#include "core/AppGlobals.h"
+#include "core/AppSettings.h"
+#include "crypto/RemotePath.h"
+#include "transfers/UploadService.h"
 
 namespace tessary {
 
-QCoro::Task<> TransferManager::uploadFile(LocalFileRef, FileTransferType, bool)
+QCoro::Task<> TransferManager::uploadFile(LocalFileRef fileRef, FileTransferType type, bool forSync)
 {
-    throw NotAvailableYetError(QStringLiteral("Direct uploads"));
-    co_return;
+    if (!fileRef.fingerprint)
+        co_return; // its file did not exist when the reference was made
+    const std::optional<StorageProfile>& profile = settings_.activeProfile();
+    if (!profile)
+        throw NoActiveProfileError();
+    const QString fingerprint = *fileRef.fingerprint;
+    const QString objectKey = encryptRemotePath(fileRef.parentId.value_or(QString()) + fileRef.name, *profile);
+
+    // One token for the single PUT and the multipart requests, so a cancel stops either form.
+    auto cancelToken = std::make_shared<S3CancelToken>();
+    transfers_.put(fingerprint, UploadTransfer(fileRef, fileRef.path.value_or(QString()), appVersion(),
+                                               {.status = std::nullopt,
+                                                .cancelToken = cancelToken,
+                                                .profile = std::nullopt,
+                                                .type = type}));
+    updateNotification(type);
+    notifyListeners();
+    scheduleSave();
+
+    // Completion starts from the done event, so the transfer is completed while a sync upload's
+    // row is written and a failing record can still turn it into an error; awaited below.
+    auto finishing = std::make_shared<std::optional<QCoro::Task<>>>();
+    auto transferEventHandler = [this, fingerprint, objectKey, forSync, finishing](
+                                    TransferEventCode code, std::optional<int> value,
+                                    const std::optional<AppError>& error) {
+        switch (code) {
+        case TransferEventCode::done:
+            if (!*finishing)
+                finishing->emplace(onTransferFinished(fingerprint, objectKey, !forSync));
+            return;
+        case TransferEventCode::progress:
+            if (AnyTransfer* transfer = transfers_.find(fingerprint)) {
+                if (const std::optional<qint64> size = transferSize(*transfer); size && value)
+                    updateProgress(fingerprint, TransferProgress::init(*size, *value));
+            }
+            return;
+        case TransferEventCode::failed:
+            markError(fingerprint, error.value_or(AppError()));
+            return;
+        }
+    };
+    co_await uploadService_.upload(fileRef, transferEventHandler, cancelToken, forSync);
+    if (*finishing)
+        co_await std::move(**finishing);
+
+    updateNotification(type);
+    notifyListeners();
+    scheduleSave();
 }
 
 } // namespace tessary

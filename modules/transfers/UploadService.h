@@ -1,33 +1,50 @@
 #pragma once
 
-#include "core/ServicesNotAvailable.h"
 #include "storage/S3Transport.h"
 #include "transfers/TransferRecords.h"
 
+#include <QDateTime>
+#include <QString>
 #include <QCoro/QCoroTask>
+#include <memory>
+#include <stdexcept>
 
 namespace tessary {
 
 class AppSettings;
 class SyncStateRepository;
 
-// Sends files to the active profile's bucket.
+// The platform cannot upload local files: "Web platform is not supported", "Unsupported platform".
+class UploadPlatformError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Sends the files of folder sync and the media backup to the active profile's bucket, one upload
+// per call on the UI loop, and records what a sync upload stored.
 class UploadService {
 public:
     UploadService(SyncStateRepository& syncStateRepository, AppSettings& settings)
         : syncStateRepository_(syncStateRepository), settings_(settings) {}
 
-    // The upload half of TransferManager::cancelTransfer: fires the transfer's request cancel token
-    // (direct and streamed uploads) and, for an upload handed to a worker task, sends that task
-    // "cancel". The transfer then ends in error with "Upload cancelled" when its request fails.
-    QCoro::Task<> cancelUpload(UploadTransfer transfer)
-    {
-        if (transfer.cancelToken)
-            transfer.cancelToken->cancel();
-        if (transfer.taskChannel)
-            throw NotAvailableYetError(QStringLiteral("Cancelling an upload in a worker task"));
-        co_return;
-    }
+    // Uploads the file to (parentId or "") + name, the plain path, under its object key for the
+    // active profile; then, forSync, records the sync row. Failures before the upload starts (no
+    // profile, the key, the presigned URL, a platform without local files) are thrown. Failures of
+    // the upload and of the record are not: they reach onEvent as event 4 with the upload error
+    // text and the call completes normally.
+    // cancelToken aborts the single PUT and the multipart requests alike, so a cancelled multipart
+    // upload is aborted on the server too.
+    QCoro::Task<> upload(LocalFileRef fileRef, TransferEventCallback onEvent, std::shared_ptr<S3CancelToken> cancelToken,
+                         bool forSync);
+
+    // Writes the sync row of an uploaded file (remoteId = the plain key) and then sets its
+    // remoteServerModified from the listed object whose ETag (quotes trimmed) equals etag.
+    QCoro::Task<> recordSyncUpload(QString plainKey, QString localPath, QDateTime localModified, QString etag);
+
+    // The upload half of TransferManager::cancelTransfer: fires the transfer's cancel token (direct
+    // and streamed uploads) and sends a worker task "cancel". The transfer then ends in error with
+    // "Upload cancelled" when its request fails.
+    QCoro::Task<> cancelUpload(UploadTransfer transfer);
 
 private:
     SyncStateRepository& syncStateRepository_;
