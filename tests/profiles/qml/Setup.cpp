@@ -1,5 +1,6 @@
 #include "core/AppGlobals.h"
 #include "core/AppSettings.h"
+#include "core/Router.h"
 #include "crypto/EncryptionSettings.h"
 #include "platform/Preferences.h"
 #include "platform/SecureStorage.h"
@@ -142,6 +143,7 @@ public Q_SLOTS:
         settings_ = std::make_unique<AppSettings>();
         setAppSettings(settings_.get());
         probe_ = std::make_unique<ProfilesProbe>(*settings_, keyring_, preferences_);
+        router_ = std::make_unique<Router>(); // the app's router, for the screen's "add" button
         ProfilesScreenState::setStepsFactoryForTesting([this] {
             return std::make_unique<test::ShellActivationSteps>(
                 *settings_, [this](const QString& location) { probe_->recordNavigation(location); });
@@ -161,6 +163,7 @@ private:
     MemoryPreferences preferences_;
     std::unique_ptr<AppSettings> settings_;
     std::unique_ptr<ProfilesProbe> probe_;
+    std::unique_ptr<Router> router_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(profiles_qml, Setup)

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Tessary.Feedback
+import Tessary.Shell
 import Tessary.ProfilesProbe
 
 // The profiles screen over saved profiles: the tiles in their order with the active one
@@ -62,6 +63,11 @@ Item {
             verify(!tiles[2].active)
             verify(label(tile(1), "tileHighlight").color.a > 0)
             compare(label(tile(2), "tileHighlight").color.a, 0)
+        }
+
+        function test_addLeadsToTheConnectScreen() {
+            mouseClick(item("addProfileButton"))
+            tryCompare(Shell.router, "location", "/loginS3")
         }
 
         function test_failedSwitchOffersSwitchAnyway() {
