@@ -47,11 +47,11 @@ int countOf(const QStringList& lines, const QString& line)
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));
 }
 
-int completedCount(const TransferManager& manager)
+int countWithStatus(const TransferManager& manager, TransferQueueStatus status)
 {
     int count = 0;
     for (const QString& key : manager.transfers().keys())
-        count += transferBase(*manager.transfers().find(key)).status == TransferQueueStatus::completed;
+        count += transferBase(*manager.transfers().find(key)).status == status;
     return count;
 }
 
@@ -112,6 +112,7 @@ TEST_F(UploadRunnerTest, twentyQueuedFilesGoInTwoBatchesOfTenAndArriveByteExact)
         QString target;
         qsizetype waiting;
         int completed;
+        int running; // started (first progress applied) and not yet ended
     };
     QList<SeenPut> puts;
     proxy_->setOnRequest([&](const UploadProxy::Request& request) {
@@ -119,7 +120,9 @@ TEST_F(UploadRunnerTest, twentyQueuedFilesGoInTwoBatchesOfTenAndArriveByteExact)
         // The HTTP client may send a request again on a fresh connection: the first one counts.
         const bool seen = std::any_of(puts.begin(), puts.end(), [&](const SeenPut& put) { return put.target == target; });
         if (request.method == "PUT" && !seen)
-            puts.append({target, manager_->waitingQueue().size(), completedCount(*manager_)});
+            puts.append({target, manager_->waitingQueue().size(),
+                         countWithStatus(*manager_, TransferQueueStatus::completed),
+                         countWithStatus(*manager_, TransferQueueStatus::inProgress)});
     });
     QStringList names;
     QStringList keys;
@@ -155,6 +158,15 @@ TEST_F(UploadRunnerTest, twentyQueuedFilesGoInTwoBatchesOfTenAndArriveByteExact)
     }
     for (int i = 0; i < 10; ++i)
         EXPECT_TRUE(firstBatch.contains("/" + bucket_ + "/" + expectedKeys[i])) << i;
+    // A worker's next upload starts only after its last one's end was applied, so the uploads in
+    // progress at any request are those running at once.
+    const int mostAtOnce =
+        std::max_element(puts.begin(), puts.end(), [](const SeenPut& a, const SeenPut& b) { return a.running < b.running; })
+            ->running;
+    EXPECT_LE(mostAtOnce, UploadWorkerPool::defaultParallelism());
+    if (UploadWorkerPool::defaultParallelism() > 1) {
+        EXPECT_GE(mostAtOnce, 2) << "the uploads ran one after the other";
+    }
     EXPECT_TRUE(manager_->waitingQueue().isEmpty());
 
     ASSERT_EQ(published.size(), 20);
