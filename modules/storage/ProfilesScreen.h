@@ -59,7 +59,7 @@ public:
     // which activates the profile as stored.
     QCoro::Task<> switchToProfile(StorageProfile profile);
     // Fresh S3 credentials for a managed profile of the signed-in account, or none.
-    QCoro::Task<std::optional<StorageProfile>> refetchManagedCredentials(StorageProfile profile);
+    static QCoro::Task<std::optional<StorageProfile>> refetchManagedCredentials(StorageProfile profile);
     // Signs a managed profile's account out, then removes the profile; a failure propagates and
     // leaves the profile saved.
     QCoro::Task<> removeStoredProfile(StorageProfile profile);
@@ -76,9 +76,10 @@ private:
     void reload();
     void setBusy(bool busy);
     std::shared_ptr<ProfileActivationSteps> activationSteps();
-    QCoro::Task<> switchToUnfetchedManagedProfile(ProfileActivationSteps& steps, StorageProfile profile);
-    QCoro::Task<> switchToManagedProfile(ProfileActivationSteps& steps, StorageProfile profile);
-    void offerSwitchAnyway(std::shared_ptr<ProfileActivationSteps> steps, StorageProfile profile);
+    // Static: the screen may be gone before a switch ends (the activation replaces it).
+    static QCoro::Task<> switchToUnfetchedManagedProfile(ProfileActivationSteps& steps, StorageProfile profile);
+    static QCoro::Task<> switchToManagedProfile(ProfileActivationSteps& steps, StorageProfile profile);
+    static void offerSwitchAnyway(std::shared_ptr<ProfileActivationSteps> steps, StorageProfile profile);
 
     QList<StorageProfile> profiles_;
     std::optional<QString> activeId_;
