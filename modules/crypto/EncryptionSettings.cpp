@@ -11,6 +11,7 @@
 #include "storage/SecureValues.h"
 
 #include <QPointer>
+#include <functional>
 #include <stdexcept>
 
 namespace tessary {
@@ -154,8 +155,9 @@ void EncryptionSettingsState::setSwitches(bool e2ee, bool filename)
     Q_EMIT switchesChanged();
 }
 
-void EncryptionSettingsState::run(const QString& action, QCoro::Task<> task)
+void EncryptionSettingsState::run(const QString& action, const std::function<QCoro::Task<>()>& start)
 {
+    // One action at a time: a task starts running as soon as it is made.
     if (busy_)
         return;
     busy_ = true;
@@ -179,22 +181,22 @@ void EncryptionSettingsState::run(const QString& action, QCoro::Task<> task)
                       }
                       if (failure)
                           std::rethrow_exception(failure);
-                  }(this, action, std::move(task)));
+                  }(this, action, start()));
 }
 
 void EncryptionSettingsState::enableWithPassword(const QString& password)
 {
-    run(QStringLiteral("enable"), enableE2eeWithPassword(password));
+    run(QStringLiteral("enable"), [this, password] { return enableE2eeWithPassword(password); });
 }
 
 void EncryptionSettingsState::enableWithExistingKey(const QString& key)
 {
-    run(QStringLiteral("enable"), enableE2eeWithExistingKey(key));
+    run(QStringLiteral("enable"), [this, key] { return enableE2eeWithExistingKey(key); });
 }
 
 void EncryptionSettingsState::disable()
 {
-    run(QStringLiteral("disable"), disableE2ee());
+    run(QStringLiteral("disable"), [this] { return disableE2ee(); });
 }
 
 bool EncryptionSettingsState::mayToggleFilenameEncryption(bool on) const
@@ -208,7 +210,7 @@ bool EncryptionSettingsState::mayToggleFilenameEncryption(bool on) const
 
 void EncryptionSettingsState::setFilenameEncryption(bool on)
 {
-    run(QStringLiteral("filename"), changeFilenameEncryption(on));
+    run(QStringLiteral("filename"), [this, on] { return changeFilenameEncryption(on); });
 }
 
 QCoro::Task<> EncryptionSettingsState::enableE2eeWithPassword(QString password)

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace tessary {
@@ -74,7 +75,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> enable(QString key, bool snackBeforeReports);
-    void run(const QString& action, QCoro::Task<> task);
+    void run(const QString& action, const std::function<QCoro::Task<>()>& start);
     void setSwitches(bool e2ee, bool filename);
 
     bool e2eeOn_ = false;
