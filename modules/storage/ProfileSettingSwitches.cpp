@@ -63,7 +63,7 @@ Q_SIGNALS:
 QQuickItem* dialogParent()
 {
     auto* anchor = qobject_cast<QQuickItem*>(rootNavigatorKey().current());
-    if (!anchor || !anchor->window())
+    if (!anchor || !anchor->window() || !qmlEngine(anchor))
         throw std::logic_error("No window to show the warning on");
     return anchor->window()->contentItem();
 }
