@@ -59,13 +59,19 @@ Q_SIGNALS:
     void answered(bool confirmed);
 };
 
-// The item the warning dialog is put on: the content of the root navigator's window.
-QQuickItem* dialogParent()
+// Where the warning dialog goes: the root navigator's engine, and the content of its window.
+struct DialogPlace {
+    QQmlEngine* engine;
+    QQuickItem* parent;
+};
+
+DialogPlace dialogPlace()
 {
     auto* anchor = qobject_cast<QQuickItem*>(rootNavigatorKey().current());
-    if (!anchor || !anchor->window() || !qmlEngine(anchor))
+    QQmlEngine* engine = anchor ? qmlEngine(anchor) : nullptr;
+    if (!engine || !anchor->window())
         throw std::logic_error("No window to show the warning on");
-    return anchor->window()->contentItem();
+    return {engine, anchor->window()->contentItem()};
 }
 
 } // namespace
@@ -94,8 +100,8 @@ QCoro::Task<std::optional<bool>> showWarningOnce(QString message, QString prefer
     if (Preferences::instance().boolValue(preferenceKey))
         co_return false;
 
-    QQuickItem* parent = dialogParent();
-    QQmlComponent component(qmlEngine(parent), QUrl(QStringLiteral("qrc:/qml/storage/WarningOnceDialog.qml")));
+    const auto [engine, parent] = dialogPlace();
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qml/storage/WarningOnceDialog.qml")));
     WarningReply reply;
     const QVariantMap properties{{QStringLiteral("parent"), QVariant::fromValue<QObject*>(parent)},
                                  {QStringLiteral("reply"), QVariant::fromValue<QObject*>(&reply)},
