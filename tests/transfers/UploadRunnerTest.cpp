@@ -255,8 +255,8 @@ TEST_F(UploadRunnerTest, aFileDeletedBeforeItsTurnFailsAloneWhileTheRestUpload)
 
     runUploads();
 
-    EXPECT_EQ(upload(a).status, TransferQueueStatus::completed);
-    EXPECT_EQ(upload(c).status, TransferQueueStatus::completed);
+    EXPECT_EQ(upload(a).status, TransferQueueStatus::completed) << errorMessage(a).toStdString();
+    EXPECT_EQ(upload(c).status, TransferQueueStatus::completed) << errorMessage(c).toStdString();
     EXPECT_EQ(upload(b).status, TransferQueueStatus::error);
     EXPECT_EQ(errorMessage(b), "Error: The file to upload no longer exists: " + goneFile);
     EXPECT_EQ(countOf(log.lines, "WARNING Upload transfer failed, file: b.txt; Error: The file to upload no longer exists: " +
