@@ -34,9 +34,12 @@ namespace {
 constexpr qint64 KiB = 1024;
 constexpr qint64 MiB = 1024 * KiB;
 
+// Worker threads log too: the lines are taken under a lock.
 struct LogCapture {
+    std::mutex mutex;
     QStringList lines;
     int id = RootLogger::addListener([this](const LogRecord& record) {
+        const std::lock_guard lock(mutex);
         lines.append(record.level.name + QLatin1Char(' ') + record.message);
     });
     ~LogCapture() { RootLogger::removeListener(id); }

@@ -25,7 +25,7 @@ DropArea {
     Rectangle {
         anchors.fill: parent
         visible: root.containsDrag
-        color: Qt.alpha(Material.accent, 0.12)
+        color: Qt.rgba(Material.accent.r, Material.accent.g, Material.accent.b, 0.12)
         border.color: Material.accent
         border.width: 2
         radius: 8
