@@ -92,9 +92,14 @@ namespace {
 
 // Everything an upload reads and sends, held for its whole run.
 struct PreparedUpload {
-    std::unique_ptr<QFile> file;
-    std::unique_ptr<ObjectUploadSource> plain;
-    std::unique_ptr<EncryptingDevice> encrypting;
+    // Released with deleteLater: a request aborted mid-body may still have a read of its body
+    // queued, which must find the devices alive (they go after the reply, in posting order).
+    struct DeleteLater {
+        void operator()(QObject* device) const { device->deleteLater(); }
+    };
+    std::unique_ptr<QFile, DeleteLater> file;
+    std::unique_ptr<ObjectUploadSource, DeleteLater> plain;
+    std::unique_ptr<EncryptingDevice, DeleteLater> encrypting;
     qint64 plainSize = 0;
     qint64 sentSize = 0;
     S3Headers headers;
@@ -133,7 +138,7 @@ PreparedUpload prepareUpload(const ObjectUploadOptions& options)
     QIODevice* source = options.stream;
     QString name;
     if (options.file) {
-        upload.file = std::make_unique<QFile>(*options.file);
+        upload.file.reset(new QFile(*options.file));
         if (!upload.file->open(QIODevice::ReadOnly))
             throw ObjectUploadError("Cannot open " + *options.file + " for upload: " + upload.file->errorString());
         source = upload.file.get();
@@ -148,7 +153,7 @@ PreparedUpload prepareUpload(const ObjectUploadOptions& options)
         upload.plainSize = *options.streamSize;
     }
     const QByteArray firstBytes = source->peek(8);
-    upload.plain = std::make_unique<ObjectUploadSource>(source, upload.plainSize);
+    upload.plain.reset(new ObjectUploadSource(source, upload.plainSize));
     if (upload.plainSize == 0) {
         // An empty body is never read by the request, so the check for a longer source runs here.
         char probe = 0;
@@ -162,9 +167,9 @@ PreparedUpload prepareUpload(const ObjectUploadOptions& options)
             throw MissingEncryptionKeyError(QStringLiteral("The profile has no derived encryption key"));
         if (!upload.url.tessaryValue)
             throw ObjectUploadError("The upload URL carries no " + tessaryMetadataHeader + " value");
-        upload.encrypting = std::make_unique<EncryptingDevice>(upload.plain.get(), upload.plainSize,
-                                                               options.profile.rcloneDerivedKey,
-                                                               SecureRandom::bytes(RcloneChunkCipher::nonceSize));
+        upload.encrypting.reset(new EncryptingDevice(upload.plain.get(), upload.plainSize,
+                                                     options.profile.rcloneDerivedKey,
+                                                     SecureRandom::bytes(RcloneChunkCipher::nonceSize)));
         upload.headers.set(tessaryMetadataHeader, *upload.url.tessaryValue);
     }
     upload.sentSize = uploadSentSize(upload.plainSize, upload.encrypted());

@@ -14,6 +14,7 @@
 #include "support/TestPeers.h"
 #include "support/UploadPeers.h"
 
+#include <QTest>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -244,6 +245,8 @@ TEST_F(DirectUploadTest, cancelledSinglePutEndsCancelledWithoutObject)
     const QString path = localFile(QStringLiteral("big.bin"), 40 * MiB);
     cancelOnFirstProgress(path);
     const QString fingerprint = upload(path, std::nullopt);
+    // The aborted request may still have a read of its body queued: let it run.
+    QTest::qWait(300);
 
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(transfer(fingerprint).status, TransferQueueStatus::error);
