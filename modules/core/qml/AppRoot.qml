@@ -2,9 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import "feedback"
 import "about"
+import "rating"
 
-// The root view: the router's root navigator (starting at "/"), the new-version notice over the
-// current screen, and the snackbars, toasts and progress dialog over everything.
+// The root view: the router's root navigator (starting at "/"), the new-version notice and the
+// rating dialog over the current screen, and the snackbars, toasts and progress dialog over
+// everything.
 Item {
     id: root
 
@@ -14,6 +16,8 @@ Item {
     }
 
     ReleaseNotice {}
+
+    RatingDialog {}
 
     FeedbackHost {}
 }
