@@ -6,6 +6,7 @@
 #include "platform/BoxStore.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
+#include "storage/PresignObjectUrl.h"
 #include "transfers/UploadTaskChannel.h"
 #include "transfers/UploadWorkerPool.h"
 
@@ -13,6 +14,7 @@
 #include "support/LoopbackServer.h"
 #include "support/UploadRunnerFixture.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -245,6 +247,30 @@ TEST_F(UploadRunnerTest, aRefusedPutEndsWithTheWorkersSecondMessage)
     EXPECT_EQ(upload(key).status, TransferQueueStatus::error);
     EXPECT_EQ(messages, (QStringList{QStringLiteral("HTTP status code: 403"),
                                      QStringLiteral("Error: Exception: fileUploadPut HTTP status code: 403")}));
+}
+
+TEST_F(UploadRunnerTest, aStreamedUploadThatIsRefusedReturnsNothingAndEndsInError)
+{
+    LoopbackServer server([](const LoopbackServer::Request&) {
+        return LoopbackServer::xml(403, "<Error><Code>AccessDenied</Code><Message>Access Denied</Message></Error>");
+    });
+    const StorageProfile refused = upload::uploadProfile(peer_, server.port(), bucket_);
+    activate(refused);
+    QBuffer body;
+    body.setData(QByteArray(3000, 'x'));
+    body.open(QIODevice::ReadOnly);
+    const QString objectKey = QStringLiteral("inbox/note.txt");
+
+    const std::optional<UploadResult> result = test::run(manager_->uploadDroppedFile(
+        presignObjectUrl(objectKey, std::nullopt, true, std::nullopt, refused), &body, 3000, QStringLiteral("txt"),
+        objectKey));
+
+    EXPECT_FALSE(result);
+    ASSERT_EQ(manager_->transfers().size(), 1);
+    const QString key = manager_->transfers().keys().first();
+    EXPECT_EQ(upload(key).fileUpload.name, QStringLiteral("note.txt"));
+    EXPECT_EQ(upload(key).status, TransferQueueStatus::error);
+    EXPECT_EQ(errorMessage(key), QStringLiteral("Error: Exception: fileUploadPut HTTP status code: 403"));
 }
 
 TEST_F(UploadRunnerTest, aFileDeletedBeforeItsTurnFailsAloneWhileTheRestUpload)
