@@ -7,7 +7,6 @@
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "storage/PresignObjectUrl.h"
-#include "transfers/UploadTaskChannel.h"
 #include "transfers/UploadWorkerPool.h"
 
 #include "support/Async.h"
@@ -215,7 +214,7 @@ TEST_F(UploadRunnerTest, cancelDuringAPartEndsWithUploadCancelledAndLeavesNothin
     proxy_->setOnRequest([&](const UploadProxy::Request& request) {
         if (!sent && request.method == "PUT" && request.queryValue(QStringLiteral("partNumber")) == QStringLiteral("3")) {
             sent = true;
-            upload(key).taskChannel->send(UploadTaskChannel::cancelText);
+            manager_->cancelTransfer(key); // the transfers screen's cancel
         }
     });
 
