@@ -3,6 +3,7 @@
 #include "core/AppGlobals.h"
 #include "core/AppSettings.h"
 #include "core/InAppLogger.h"
+#include "platform/DeleteLater.h"
 #include "platform/Logger.h"
 #include "platform/SecureRandom.h"
 
@@ -97,7 +98,7 @@ QCoro::Task<bool> CrashReporter::capture(QString type, QString message)
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader("X-Sentry-Auth", authHeader());
     request.setTransferTimeout(10000);
-    std::unique_ptr<QNetworkReply> reply(
+    const DeleteLaterPtr<QNetworkReply> reply(
         co_await network_.post(request, QByteArray::fromStdString(event.dump())));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200) {

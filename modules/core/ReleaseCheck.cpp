@@ -5,6 +5,7 @@
 #include "core/AppSettings.h"
 #include "core/CrashReporter.h"
 #include "platform/BoxStore.h"
+#include "platform/DeleteLater.h"
 #include "platform/Platform.h"
 
 #include <QCoroNetworkReply>
@@ -94,7 +95,7 @@ QCoro::Task<> ReleaseCheck::fetchAndCompare(AppSettings& settings)
     QNetworkRequest request(releaseVersionUri(query));
     // Without a limit a silent server would keep the check pending for the whole run.
     request.setTransferTimeout(timeoutMs_);
-    std::unique_ptr<QNetworkReply> reply(co_await network_.get(request));
+    const DeleteLaterPtr<QNetworkReply> reply(co_await network_.get(request));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError && status == 0)
         throw std::runtime_error(reply->errorString().toStdString());

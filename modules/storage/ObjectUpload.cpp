@@ -3,6 +3,7 @@
 #include "crypto/CryptoErrors.h"
 #include "crypto/EncryptingDevice.h"
 #include "crypto/RcloneChunkCipher.h"
+#include "platform/DeleteLater.h"
 #include "platform/Platform.h"
 #include "platform/SecureRandom.h"
 #include "storage/MultipartUploadStreams.h"
@@ -92,14 +93,11 @@ namespace {
 
 // Everything an upload reads and sends, held for its whole run.
 struct PreparedUpload {
-    // Released with deleteLater: a request aborted mid-body may still have a read of its body
-    // queued, which must find the devices alive (they go after the reply, in posting order).
-    struct DeleteLater {
-        void operator()(QObject* device) const { device->deleteLater(); }
-    };
-    std::unique_ptr<QFile, DeleteLater> file;
-    std::unique_ptr<ObjectUploadSource, DeleteLater> plain;
-    std::unique_ptr<EncryptingDevice, DeleteLater> encrypting;
+    // A request aborted mid-body may still have a read of its body queued, which must find the
+    // devices alive (they go after the reply, in posting order).
+    DeleteLaterPtr<QFile> file;
+    DeleteLaterPtr<ObjectUploadSource> plain;
+    DeleteLaterPtr<EncryptingDevice> encrypting;
     qint64 plainSize = 0;
     qint64 sentSize = 0;
     S3Headers headers;

@@ -4,12 +4,14 @@
 #include "core/Feedback.h"
 #include "platform/Logger.h"
 #include "platform/Preferences.h"
+#include "platform/SecureStorage.h"
 #include "storage/ProfileStore.h"
 #include "support/Async.h"
 #include "support/ShellActivationSteps.h"
 #include "support/TestPeers.h"
 
 #include <QSignalSpy>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 using namespace tessary;
@@ -52,11 +54,13 @@ TEST(ConnectS3Form, ValidationNamesEveryEmptyFieldAndTheTerms)
 
 namespace {
 
-// The connect flow against the S3 test server, with the keyring of the test session.
+// The connect flow against the S3 test server, with the keyring of the test session under a
+// service name of its own, so test programs running at the same time never share an entry.
 class ConnectS3FormPeerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        SecureStorage::setInstanceForTesting(&keyring);
         Preferences::setInstanceForTesting(&preferences);
         test::run(settings.load());
         setAppSettings(&settings);
@@ -75,6 +79,7 @@ protected:
         test::run(removeActiveProfile(settings));
         setAppSettings(nullptr);
         Preferences::setInstanceForTesting(nullptr);
+        SecureStorage::setInstanceForTesting(nullptr);
     }
 
     void fill(ConnectS3Form& form, const QString& bucket)
@@ -87,6 +92,7 @@ protected:
     }
 
     test::S3Peer peer = test::S3Peer::get();
+    KeychainSecureStorage keyring{QStringLiteral("Tessary-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces)};
     MemoryPreferences preferences;
     AppSettings settings;
     QStringList navigations;
