@@ -52,11 +52,15 @@ QCoro::Task<> TransferManager::runUploads()
     }
     uploadRunnerActive_ = true;
     try {
-        UploadWorkerPool executor;
-        while (co_await runUploadBatch(executor)) {
-        }
-        instanceLogger().info(QStringLiteral("No more items in the queue. Uploads have finished."));
-        co_await executor.close();
+        // An upload queued while the workers close found the runner still active and did not
+        // start another: it is taken here instead of waiting for the next run.
+        do {
+            UploadWorkerPool executor;
+            while (co_await runUploadBatch(executor)) {
+            }
+            instanceLogger().info(QStringLiteral("No more items in the queue. Uploads have finished."));
+            co_await executor.close();
+        } while (!waitingQueue_.isEmpty());
     } catch (...) {
         uploadRunnerActive_ = false;
         throw;

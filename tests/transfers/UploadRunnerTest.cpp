@@ -314,6 +314,28 @@ TEST_F(UploadRunnerTest, aSecondRunWhileOneRunsReturnsAtOnceAndTheRunningOneTake
     EXPECT_EQ(countOf(log.lines, QStringLiteral("INFO No more items in the queue. Uploads have finished.")), 1);
 }
 
+TEST_F(UploadRunnerTest, aFileQueuedWhileTheWorkersCloseIsStillUploadedByTheRunningRunner)
+{
+    const QString first = enqueue(patternFile(QStringLiteral("a.txt"), 5000, 1));
+    const QString late = patternFile(QStringLiteral("b.txt"), 5000, 2);
+    QString second;
+    // The end of the last batch is logged just before the workers close.
+    const int listener = RootLogger::addListener([&](const LogRecord& record) {
+        if (second.isEmpty() && record.message == QLatin1String("No more items in the queue. Uploads have finished.")) {
+            second = enqueue(late);
+            runRethrowing(manager_->runUploads()); // "already running": returns at once
+        }
+    });
+
+    runUploads();
+    RootLogger::removeListener(listener);
+
+    EXPECT_EQ(upload(first).status, TransferQueueStatus::completed);
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_EQ(upload(second).status, TransferQueueStatus::completed) << "left waiting for a run nobody starts";
+    EXPECT_TRUE(manager_->waitingQueue().isEmpty());
+}
+
 TEST_F(UploadRunnerTest, withoutAnActiveProfileTheRunnerStopsAndEverythingStaysQueued)
 {
     const QString a = enqueue(patternFile(QStringLiteral("a.txt"), 100, 1));
