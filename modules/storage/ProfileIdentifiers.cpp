@@ -109,6 +109,13 @@ QString profileStorageKey()
     return profileStorageKey(requireActiveProfile());
 }
 
+QString profileDirectoryKey(const StorageProfile& profile)
+{
+    if (!profile.host)
+        throw StorageProfileError("The profile lacks its host");
+    return QString::fromLatin1(sha256((*profile.host + u'|' + profile.bucketName).toUtf8()).toHex());
+}
+
 QString profileKeyFingerprint(const StorageProfile& profile, bool withKey)
 {
     QByteArray parts = sha256(profile.keyId) + sha256(profile.endpoint);

@@ -98,6 +98,9 @@ std::optional<QByteArray> decodeBase64AnyAlphabet(const QString& text);
 QString profileStorageKey(const StorageProfile& profile);
 // Of the active profile (throws NoActiveProfileError when there is none).
 QString profileStorageKey();
+// Lower-case hex SHA-256 of host + "|" + bucketName: names the profile's folder of local
+// databases (sync state, offline files). Throws StorageProfileError when host is absent.
+QString profileDirectoryKey(const StorageProfile& profile);
 // 44 characters; keyId and endpoint as entered, salted.
 QString profileKeyFingerprint(const StorageProfile& profile, bool withKey);
 // managedUserId when present, else the base-62 text of the digest.

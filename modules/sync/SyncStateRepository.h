@@ -6,7 +6,6 @@
 #include <QCoro/QCoroTask>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 namespace tessary {
 
@@ -27,12 +26,6 @@ struct SyncStateEntry {
     std::optional<QString> conflict;
     std::optional<QString> conflictType;
     std::optional<QString> conflictResolution;
-};
-
-// A failing open or statement of the sync-state database; the text is SQLite's.
-class SyncStateDatabaseError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 // The active profile's sync-state database: "sync-state.sql" in the profile's data directory

@@ -27,14 +27,6 @@ namespace {
 const QString folderType = QStringLiteral("folder");
 constexpr qsizetype maxExtensionLength = 32;
 
-// Names the profile's local stores: hex SHA-256 of host + "|" + bucketName.
-QString profileDirectoryKey(const StorageProfile& profile)
-{
-    if (!profile.host)
-        throw StorageProfileError("The profile lacks its host");
-    return sha256Hex((*profile.host + u'|' + profile.bucketName).toUtf8());
-}
-
 // The id's extension without its leading dots: the part of its last segment after the last dot,
 // unless that dot starts the segment. Control characters are dropped and a long one is cut, so
 // the copy's name is always a valid file name.

@@ -2,78 +2,17 @@
 
 #include "platform/Logger.h"
 
-#include <QFile>
 #include <QSet>
-#include <sqlite3.h>
 
 namespace tessary {
 
 namespace {
 
-const char* const createTable =
+const char* const createSchema =
     "create table entries (id text primary key, parent_id text, type text not null, file_size integer, "
     "name text not null, filePath text not null, is_folder tinyint unsigned not null, "
-    "download_fingerprint text, created_at text, updated_at text)";
-
-// A prepared statement with its values bound in order.
-class Statement {
-public:
-    Statement(sqlite3* db, const QString& sql) : db_(db)
-    {
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt_, nullptr) != SQLITE_OK)
-            fail();
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& bind(const std::optional<QString>& text)
-    {
-        ++index_;
-        const int rc = text ? sqlite3_bind_text(stmt_, index_, text->toUtf8().constData(), -1, SQLITE_TRANSIENT)
-                            : sqlite3_bind_null(stmt_, index_);
-        if (rc != SQLITE_OK)
-            fail();
-        return *this;
-    }
-    Statement& bind(std::optional<qint64> number)
-    {
-        ++index_;
-        const int rc = number ? sqlite3_bind_int64(stmt_, index_, *number) : sqlite3_bind_null(stmt_, index_);
-        if (rc != SQLITE_OK)
-            fail();
-        return *this;
-    }
-    // True while a row is available.
-    bool step()
-    {
-        const int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            fail();
-        return false;
-    }
-    std::optional<QString> text(int column) const
-    {
-        if (sqlite3_column_type(stmt_, column) == SQLITE_NULL)
-            return std::nullopt;
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column)));
-    }
-    std::optional<qint64> number(int column) const
-    {
-        if (sqlite3_column_type(stmt_, column) == SQLITE_NULL)
-            return std::nullopt;
-        return sqlite3_column_int64(stmt_, column);
-    }
-
-private:
-    [[noreturn]] void fail() const { throw OfflineDatabaseError(sqlite3_errmsg(db_)); }
-
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
-    int index_ = 0;
-};
+    "download_fingerprint text, created_at text, updated_at text);"
+    "pragma user_version = 1;";
 
 std::optional<QString> dateText(const std::optional<QDateTime>& time)
 {
@@ -88,49 +27,17 @@ std::optional<QDateTime> dateFromText(const std::optional<QString>& text)
 } // namespace
 
 OfflineFilesStoreDatabase::OfflineFilesStoreDatabase(const QString& path)
+    : db_(path, QStringLiteral("the offline database"), createSchema)
 {
-    const bool isNew = !QFile::exists(path);
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr)
-        != SQLITE_OK) {
-        const std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close(db_);
-        throw OfflineDatabaseError("Cannot open the offline database: " + reason);
-    }
-    try {
-        exec("pragma journal_mode = wal");
-        if (isNew) {
-            exec(createTable);
-            exec("pragma user_version = 1");
-        }
-    } catch (...) {
-        sqlite3_close(db_);
-        throw;
-    }
     upgrade();
-}
-
-OfflineFilesStoreDatabase::~OfflineFilesStoreDatabase()
-{
-    sqlite3_close(db_);
-}
-
-void OfflineFilesStoreDatabase::exec(const char* sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string text = error ? error : sqlite3_errmsg(db_);
-        sqlite3_free(error);
-        throw OfflineDatabaseError(text);
-    }
 }
 
 void OfflineFilesStoreDatabase::upgrade()
 {
     // Tables of the first version had no filePath column; a table made now has it already.
     try {
-        exec("ALTER TABLE entries ADD filePath text;");
-    } catch (const OfflineDatabaseError& error) {
+        db_.exec("ALTER TABLE entries ADD filePath text;");
+    } catch (const DatabaseError& error) {
         if (!QString::fromUtf8(error.what()).contains(QLatin1String("duplicate column name")))
             instanceLogger().warning(QStringLiteral("Entries table UPGRADE issue") + QString::fromUtf8(error.what()));
     }
@@ -138,7 +45,7 @@ void OfflineFilesStoreDatabase::upgrade()
 
 void OfflineFilesStoreDatabase::insertOrReplace(const RemoteEntry& entry)
 {
-    Statement insert(db_, QStringLiteral(
+    SqliteStatement insert = db_.prepare(QStringLiteral(
         "insert or replace into entries (id, name, filePath, file_size, parent_id, updated_at, type, is_folder, "
         "download_fingerprint) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     insert.bind(entry.id)
@@ -155,7 +62,7 @@ void OfflineFilesStoreDatabase::insertOrReplace(const RemoteEntry& entry)
 
 QStringList OfflineFilesStoreDatabase::allIds() const
 {
-    Statement select(db_, QStringLiteral("select id from entries"));
+    SqliteStatement select = db_.prepare(QStringLiteral("select id from entries"));
     QStringList ids;
     while (select.step())
         ids.append(select.text(0).value_or(QString()));
@@ -171,7 +78,7 @@ QStringList OfflineFilesStoreDatabase::idsBelow(const QStringList& parentPrefixe
         QStringList conditions;
         for (qsizetype i = 0; i < batch.size(); ++i)
             conditions.append(QStringLiteral("substr(parent_id, 1, length(?)) = ?"));
-        Statement select(db_, "select id from entries where " + conditions.join(QStringLiteral(" or ")));
+        SqliteStatement select = db_.prepare("select id from entries where " + conditions.join(QStringLiteral(" or ")));
         for (const QString& prefix : batch)
             select.bind(prefix).bind(prefix);
         while (select.step()) {
@@ -187,26 +94,21 @@ QStringList OfflineFilesStoreDatabase::idsBelow(const QStringList& parentPrefixe
 
 void OfflineFilesStoreDatabase::deleteIds(const QStringList& ids)
 {
-    exec("begin immediate");
-    try {
+    db_.transaction([&] {
         for (qsizetype start = 0; start < ids.size(); start += batchSize) {
             const QStringList batch = ids.mid(start, batchSize);
             QStringList marks(batch.size(), QStringLiteral("?"));
-            Statement remove(db_, "delete from entries where id in (" + marks.join(u',') + ")");
+            SqliteStatement remove = db_.prepare("delete from entries where id in (" + marks.join(u',') + ")");
             for (const QString& id : batch)
                 remove.bind(id);
             remove.step();
         }
-        exec("commit");
-    } catch (...) {
-        sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
-        throw;
-    }
+    });
 }
 
 std::optional<RemoteEntry> OfflineFilesStoreDatabase::entry(const QString& id) const
 {
-    Statement select(db_, QStringLiteral(
+    SqliteStatement select = db_.prepare(QStringLiteral(
         "select id, name, filePath, file_size, parent_id, updated_at, type, download_fingerprint "
         "from entries where id = ?"));
     select.bind(id);

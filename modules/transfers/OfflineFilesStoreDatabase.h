@@ -1,20 +1,12 @@
 #pragma once
 
 #include "browser/RemoteEntry.h"
+#include "platform/SqliteDatabase.h"
 
 #include <QString>
 #include <QStringList>
-#include <stdexcept>
-
-struct sqlite3;
 
 namespace tessary {
-
-// A failing statement of the offline database; the text is SQLite's.
-class OfflineDatabaseError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // One profile's "offline_files.sql": the table "entries" that mirrors the remote tree of what is
 // kept offline. One connection per file, kept open; every value is bound, never spliced into SQL.
@@ -26,9 +18,6 @@ public:
     // Opens the file, creating the table (version 1) when the file is new, then adds the filePath
     // column when an older table lacks it.
     explicit OfflineFilesStoreDatabase(const QString& path);
-    ~OfflineFilesStoreDatabase();
-    OfflineFilesStoreDatabase(const OfflineFilesStoreDatabase&) = delete;
-    OfflineFilesStoreDatabase& operator=(const OfflineFilesStoreDatabase&) = delete;
 
     // Inserts the entry's row, replacing a row with the same id.
     void insertOrReplace(const RemoteEntry& entry);
@@ -41,13 +30,12 @@ public:
     // The stored row of an id, read back as an entry.
     std::optional<RemoteEntry> entry(const QString& id) const;
 
-    sqlite3* handle() const { return db_; }
+    sqlite3* handle() const { return db_.handle(); }
 
 private:
-    void exec(const char* sql);
     void upgrade();
 
-    sqlite3* db_ = nullptr;
+    SqliteDatabase db_;
 };
 
 } // namespace tessary

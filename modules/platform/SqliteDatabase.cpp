@@ -1,0 +1,117 @@
+#include "platform/SqliteDatabase.h"
+
+#include <QFile>
+#include <sqlite3.h>
+
+namespace tessary {
+
+SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql) : db_(db)
+{
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt_, nullptr) != SQLITE_OK)
+        fail();
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(stmt_);
+}
+
+SqliteStatement& SqliteStatement::bind(const std::optional<QString>& text)
+{
+    ++index_;
+    const int rc = text ? sqlite3_bind_text(stmt_, index_, text->toUtf8().constData(), -1, SQLITE_TRANSIENT)
+                        : sqlite3_bind_null(stmt_, index_);
+    if (rc != SQLITE_OK)
+        fail();
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bind(std::optional<qint64> number)
+{
+    ++index_;
+    const int rc = number ? sqlite3_bind_int64(stmt_, index_, *number) : sqlite3_bind_null(stmt_, index_);
+    if (rc != SQLITE_OK)
+        fail();
+    return *this;
+}
+
+bool SqliteStatement::step()
+{
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        fail();
+    return false;
+}
+
+std::optional<QString> SqliteStatement::text(int column) const
+{
+    if (sqlite3_column_type(stmt_, column) == SQLITE_NULL)
+        return std::nullopt;
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column)));
+}
+
+std::optional<qint64> SqliteStatement::number(int column) const
+{
+    if (sqlite3_column_type(stmt_, column) == SQLITE_NULL)
+        return std::nullopt;
+    return sqlite3_column_int64(stmt_, column);
+}
+
+void SqliteStatement::fail() const
+{
+    throw DatabaseError(sqlite3_errmsg(db_));
+}
+
+SqliteDatabase::SqliteDatabase(const QString& path, const QString& what, const char* createSchema)
+{
+    const bool isNew = !QFile::exists(path);
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr)
+        != SQLITE_OK) {
+        const std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        throw DatabaseError("Cannot open " + what.toStdString() + ": " + reason);
+    }
+    try {
+        exec("pragma journal_mode = wal");
+        if (isNew)
+            transaction([&] { exec(createSchema); });
+    } catch (...) {
+        sqlite3_close(db_);
+        throw;
+    }
+}
+
+SqliteDatabase::~SqliteDatabase()
+{
+    sqlite3_close(db_);
+}
+
+void SqliteDatabase::exec(const char* sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string text = error ? error : sqlite3_errmsg(db_);
+        sqlite3_free(error);
+        throw DatabaseError(text);
+    }
+}
+
+int SqliteDatabase::changes() const
+{
+    return sqlite3_changes(db_);
+}
+
+qint64 SqliteDatabase::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(db_);
+}
+
+void SqliteDatabase::rollback() noexcept
+{
+    sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
+}
+
+} // namespace tessary

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tessary {
+
+// A database file that cannot be opened or a statement that fails; the text is SQLite's.
+class DatabaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A prepared statement; values are bound in order, never spliced into the SQL text.
+class SqliteStatement {
+public:
+    SqliteStatement(sqlite3* db, const QString& sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    SqliteStatement& bind(const std::optional<QString>& text);
+    SqliteStatement& bind(std::optional<qint64> number);
+    // True while a row is available; false once the statement is done.
+    bool step();
+    std::optional<QString> text(int column) const;
+    std::optional<qint64> number(int column) const;
+
+private:
+    [[noreturn]] void fail() const;
+
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+    int index_ = 0;
+};
+
+// One SQLite file with one connection kept open, in WAL mode.
+class SqliteDatabase {
+public:
+    // Opens the file, creating it when missing; a new file gets createSchema (and whatever else
+    // the text holds) in one transaction. `what` names the database in the opening error.
+    SqliteDatabase(const QString& path, const QString& what, const char* createSchema);
+    ~SqliteDatabase();
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+    void exec(const char* sql);
+    SqliteStatement prepare(const QString& sql) const { return SqliteStatement(db_, sql); }
+    // Rows changed by the last statement, and the row id of the last insert.
+    int changes() const;
+    qint64 lastInsertRowId() const;
+    sqlite3* handle() const { return db_; }
+
+    // Runs body between "begin immediate" and "commit": all of it or, when it throws, none.
+    template<typename Body>
+    void transaction(Body&& body)
+    {
+        exec("begin immediate");
+        try {
+            body();
+            exec("commit");
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+
+private:
+    void rollback() noexcept;
+
+    sqlite3* db_ = nullptr;
+};
+
+} // namespace tessary
