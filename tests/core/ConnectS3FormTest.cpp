@@ -3,10 +3,10 @@
 #include "core/ConnectS3Form.h"
 #include "core/Feedback.h"
 #include "platform/Logger.h"
-#include "platform/Preferences.h"
 #include "platform/SecureStorage.h"
 #include "storage/ProfileStore.h"
 #include "support/Async.h"
+#include "support/MemoryAppEnvironment.h"
 #include "support/ShellActivationSteps.h"
 #include "support/TestPeers.h"
 
@@ -60,10 +60,8 @@ class ConnectS3FormPeerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SecureStorage::setInstanceForTesting(&keyring);
-        Preferences::setInstanceForTesting(&preferences);
+        SecureStorage::setInstanceForTesting(&keyring); // in place of the environment's in-memory one
         test::run(settings.load());
-        setAppSettings(&settings);
         ConnectS3Form::setStepsFactoryForTesting([this](ConnectS3Form&) {
             return std::make_unique<test::ShellActivationSteps>(settings,
                                                                 [this](const QString& to) { navigations.append(to); });
@@ -77,9 +75,6 @@ protected:
         RootLogger::removeListener(logListener);
         ConnectS3Form::setStepsFactoryForTesting(nullptr);
         test::run(removeActiveProfile(settings));
-        setAppSettings(nullptr);
-        Preferences::setInstanceForTesting(nullptr);
-        SecureStorage::setInstanceForTesting(nullptr);
     }
 
     void fill(ConnectS3Form& form, const QString& bucket)
@@ -93,8 +88,8 @@ protected:
 
     test::S3Peer peer = test::S3Peer::get();
     KeychainSecureStorage keyring{QStringLiteral("Tessary-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces)};
-    MemoryPreferences preferences;
-    AppSettings settings;
+    test::MemoryAppEnvironment env;
+    AppSettings& settings = env.settings;
     QStringList navigations;
     QStringList logs;
     int logListener = 0;

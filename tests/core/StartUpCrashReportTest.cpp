@@ -1,9 +1,8 @@
 #include "core/AppGlobals.h"
-#include "core/AppSettings.h"
 #include "core/CrashReporter.h"
-#include "platform/Preferences.h"
 #include "support/Async.h"
 #include "support/LoopbackServer.h"
+#include "support/MemoryAppEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +14,12 @@ namespace {
 // and the user's "Error reporting" switch is on, and records every error either way.
 class StartUpCrashReportTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Preferences::setInstanceForTesting(&preferences);
-        test::run(settings.load());
-        setAppSettings(&settings);
-    }
-    void TearDown() override
-    {
-        setAppSettings(nullptr);
-        Preferences::setInstanceForTesting(nullptr);
-    }
+    void SetUp() override { test::run(settings.load()); }
 
     QString dsn() const { return "http://publickey@127.0.0.1:" + QString::number(collector.port()) + "/42"; }
 
-    MemoryPreferences preferences;
-    AppSettings settings;
+    test::MemoryAppEnvironment env;
+    AppSettings& settings = env.settings;
     test::LoopbackServer collector{[](const test::LoopbackServer::Request&) { return test::LoopbackServer::Response{}; }};
 };
 

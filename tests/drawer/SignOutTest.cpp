@@ -6,13 +6,11 @@
 #include "browser/DriveService.h"
 #include "core/AppDirectories.h"
 #include "core/AppGlobals.h"
-#include "core/AppSettings.h"
 #include "core/NotificationService.h"
 #include "platform/BoxStore.h"
-#include "platform/Preferences.h"
-#include "platform/SecureStorage.h"
 #include "storage/ProfileStore.h"
 #include "support/Async.h"
+#include "support/MemoryAppEnvironment.h"
 #include "support/ShellActivationSteps.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
@@ -45,8 +43,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(boxDir.isValid());
-        SecureStorage::setInstanceForTesting(&keyring);
-        Preferences::setInstanceForTesting(&preferences);
         BoxStore::instance().closeAll();
         BoxStore::instance().init(boxDir.path());
         setAppVersion(QStringLiteral("2.0.0"));
@@ -56,8 +52,6 @@ protected:
     {
         manager.reset();
         BoxStore::instance().closeAll();
-        SecureStorage::setInstanceForTesting(nullptr);
-        Preferences::setInstanceForTesting(nullptr);
     }
 
     UploadTransfer queuedUpload(const QString& name)
@@ -107,9 +101,9 @@ protected:
 
     QTemporaryDir boxDir;
     QTemporaryDir files;
-    MemorySecureStorage keyring;
-    MemoryPreferences preferences;
-    AppSettings settings;
+    test::MemoryAppEnvironment env;
+    MemoryPreferences& preferences = env.preferences;
+    AppSettings& settings = env.settings;
     AppDirectories directories;
     NotificationService notifications;
     DriveService drive;

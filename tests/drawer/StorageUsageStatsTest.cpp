@@ -9,11 +9,10 @@
 #include "core/Services.h"
 #include "core/StorageUsageTileState.h"
 #include "platform/Clock.h"
-#include "platform/Preferences.h"
-#include "platform/SecureStorage.h"
 #include "storage/ProfileStore.h"
 #include "support/Async.h"
 #include "support/ListingsPeers.h"
+#include "support/MemoryAppEnvironment.h"
 #include "support/TestPeers.h"
 
 #include <QSignalSpy>
@@ -48,18 +47,8 @@ std::ostream& operator<<(std::ostream& out, const Figures& f)
 
 class StorageUsageStatsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        SecureStorage::setInstanceForTesting(&keyring);
-        Preferences::setInstanceForTesting(&preferences);
-        Clock::setForTesting([] { return fixedNow; });
-    }
-    void TearDown() override
-    {
-        Clock::reset();
-        SecureStorage::setInstanceForTesting(nullptr);
-        Preferences::setInstanceForTesting(nullptr);
-    }
+    void SetUp() override { Clock::setForTesting([] { return fixedNow; }); }
+    void TearDown() override { Clock::reset(); }
 
     StorageProfile peerProfile(const QString& bucket) const
     {
@@ -89,9 +78,8 @@ protected:
     }
 
     test::S3Peer peer = test::S3Peer::get();
-    MemorySecureStorage keyring;
-    MemoryPreferences preferences;
-    AppSettings settings;
+    test::MemoryAppEnvironment env;
+    AppSettings& settings = env.settings;
     DriveService drive;
     StorageUsageStats stats{drive, settings};
 };

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "core/AppGlobals.h"
-#include "core/AppSettings.h"
 #include "core/Feedback.h"
-#include "platform/Preferences.h"
-#include "platform/SecureStorage.h"
 #include "storage/StorageProfile.h"
+#include "support/MemoryAppEnvironment.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -22,22 +19,10 @@ public:
     static StorageProfile managedProfile(const QString& userId, const QString& keyId = QStringLiteral("AKIA-managed"));
 
 protected:
-    void SetUp() override
-    {
-        SecureStorage::setInstanceForTesting(&keyring);
-        Preferences::setInstanceForTesting(&preferences);
-        setAppSettings(&settings);
-    }
-    void TearDown() override
-    {
-        setAppSettings(nullptr);
-        Preferences::setInstanceForTesting(nullptr);
-        SecureStorage::setInstanceForTesting(nullptr);
-    }
-
-    MemorySecureStorage keyring;
-    MemoryPreferences preferences;
-    AppSettings settings;
+    MemoryAppEnvironment env;
+    MemorySecureStorage& keyring = env.keyring;
+    MemoryPreferences& preferences = env.preferences;
+    AppSettings& settings = env.settings;
 };
 
 inline StorageProfile ProfilesFixture::ownKeyProfile(const QString& bucket, std::optional<qint64> lastUsed)

@@ -6,10 +6,9 @@
 #include "core/AppSettings.h"
 #include "crypto/KeyMaterial.h"
 #include "platform/Platform.h"
-#include "platform/Preferences.h"
-#include "platform/SecureStorage.h"
 #include "storage/ProfileStore.h"
 #include "support/Async.h"
+#include "support/MemoryAppEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -77,18 +76,7 @@ private:
 
 class ProfileActivation : public ::testing::Test {
 protected:
-    // An in-memory keyring: test programs run side by side and would share the real one.
-    void SetUp() override
-    {
-        SecureStorage::setInstanceForTesting(&keyring);
-        Preferences::setInstanceForTesting(&preferences);
-    }
-    void TearDown() override
-    {
-        SecureStorage::setInstanceForTesting(nullptr);
-        Preferences::setInstanceForTesting(nullptr);
-        Platform::resetOverride();
-    }
+    void TearDown() override { Platform::resetOverride(); }
 
     static StorageProfile profileNamed(const QString& bucket)
     {
@@ -104,9 +92,10 @@ protected:
         return profile;
     }
 
-    MemorySecureStorage keyring;
-    MemoryPreferences preferences;
-    AppSettings settings;
+    // An in-memory keyring: test programs run side by side and would share the real one.
+    test::MemoryAppEnvironment env;
+    MemorySecureStorage& keyring = env.keyring;
+    AppSettings& settings = env.settings;
 };
 
 } // namespace

@@ -2,16 +2,13 @@
 #include "browser/DriveService.h"
 #include "browser/StorageUsageStats.h"
 #include "core/AppDrawerState.h"
-#include "core/AppGlobals.h"
-#include "core/AppSettings.h"
 #include "core/AppShell.h"
 #include "core/Router.h"
 #include "core/Services.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
-#include "platform/Preferences.h"
-#include "platform/SecureStorage.h"
 #include "support/ListingsPeers.h"
+#include "support/MemoryAppEnvironment.h"
 #include "support/TestPeers.h"
 
 #include <QQmlContext>
@@ -118,38 +115,31 @@ class Setup : public QObject {
 public Q_SLOTS:
     void applicationAvailable()
     {
-        SecureStorage::setInstanceForTesting(&keyring_);
-        Preferences::setInstanceForTesting(&preferences_);
-        settings_ = std::make_unique<AppSettings>();
-        setAppSettings(settings_.get());
-        stats_ = std::make_unique<StorageUsageStats>(drive_, *settings_);
-        reporter_ = std::make_unique<FeatureUsageReporter>(*settings_);
-        services_.provideValue(QStringLiteral("AppSettings"), *settings_);
+        env_ = std::make_unique<test::MemoryAppEnvironment>();
+        stats_ = std::make_unique<StorageUsageStats>(drive_, env_->settings);
+        reporter_ = std::make_unique<FeatureUsageReporter>(env_->settings);
+        services_.provideValue(QStringLiteral("AppSettings"), env_->settings);
         services_.provideValue(QStringLiteral("StorageUsageStats"), *stats_);
         services_.provideValue(QStringLiteral("FeatureUsageReporter"), *reporter_);
         router_ = std::make_unique<Router>();
         AppShell::instance().setRouter(router_.get());
-        probe_ = std::make_unique<DrawerProbe>(*settings_);
+        probe_ = std::make_unique<DrawerProbe>(env_->settings);
         qmlRegisterSingletonInstance("Tessary.DrawerProbe", 1, 0, "DrawerProbe", probe_.get());
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         engine->rootContext()->setContextProperty(QStringLiteral("services"), &services_);
-        engine->rootContext()->setContextProperty(QStringLiteral("appSettings"), settings_.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("appSettings"), &env_->settings);
     }
     void cleanupTestCase()
     {
         Platform::resetOverride();
-        setAppSettings(nullptr);
-        SecureStorage::setInstanceForTesting(nullptr);
-        Preferences::setInstanceForTesting(nullptr);
+        env_.reset();
     }
 
 private:
-    MemorySecureStorage keyring_;
-    MemoryPreferences preferences_;
     DriveService drive_;
-    std::unique_ptr<AppSettings> settings_;
+    std::unique_ptr<test::MemoryAppEnvironment> env_;
     std::unique_ptr<StorageUsageStats> stats_;
     std::unique_ptr<FeatureUsageReporter> reporter_;
     Services services_;

@@ -1,13 +1,11 @@
-#include "core/AppGlobals.h"
-#include "core/AppSettings.h"
 #include "core/InAppLogger.h"
 #include "core/RatingPrompt.h"
 #include "core/Router.h"
 #include "platform/BoxStore.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
-#include "platform/Preferences.h"
 #include "support/Async.h"
+#include "support/MemoryAppEnvironment.h"
 
 #include <QFile>
 #include <QQmlEngine>
@@ -106,33 +104,29 @@ public Q_SLOTS:
         BoxStore::instance().registerAdapter<InAppLoggerMessage>(InAppLoggerMessage::typeId,
                                                                  std::make_unique<InAppLoggerMessageAdapter>());
         BoxStore::instance().openBox(inAppLoggerBoxName);
-        Preferences::setInstanceForTesting(&preferences_);
-        settings_ = std::make_unique<AppSettings>();
-        test::run(settings_->load());
+        env_ = std::make_unique<test::MemoryAppEnvironment>();
+        test::run(env_->settings.load());
         // A sync logger's page needs a profile (only "/logs" opens without one).
         StorageProfile profile;
         profile.bucketName = QStringLiteral("photos");
         profile.keyId = QStringLiteral("key");
         profile.endpoint = QStringLiteral("127.0.0.1");
-        settings_->setActiveProfile(profile);
-        setAppSettings(settings_.get());
+        env_->settings.setActiveProfile(profile);
         router_ = std::make_unique<Router>();
-        probe_ = std::make_unique<LogsProbe>(preferences_);
+        probe_ = std::make_unique<LogsProbe>(env_->preferences);
         qmlRegisterSingletonInstance("Tessary.LogsProbe", 1, 0, "LogsProbe", probe_.get());
     }
     void cleanupTestCase()
     {
         Platform::resetOverride();
         Clock::reset();
-        setAppSettings(nullptr);
-        Preferences::setInstanceForTesting(nullptr);
+        env_.reset();
         BoxStore::instance().closeAll();
     }
 
 private:
     QTemporaryDir home_;
-    MemoryPreferences preferences_;
-    std::unique_ptr<AppSettings> settings_;
+    std::unique_ptr<test::MemoryAppEnvironment> env_;
     std::unique_ptr<Router> router_;
     std::unique_ptr<LogsProbe> probe_;
 };

@@ -1,13 +1,11 @@
 #include "core/AppGlobals.h"
-#include "core/AppSettings.h"
 #include "core/Router.h"
 #include "crypto/EncryptionSettings.h"
-#include "platform/Preferences.h"
-#include "platform/SecureStorage.h"
 #include "storage/ProfileSettingSwitches.h"
 #include "storage/ProfileStore.h"
 #include "storage/ProfilesScreen.h"
 #include "support/Async.h"
+#include "support/MemoryAppEnvironment.h"
 #include "support/ShellActivationSteps.h"
 
 #include <QQmlEngine>
@@ -138,30 +136,23 @@ class Setup : public QObject {
 public Q_SLOTS:
     void applicationAvailable()
     {
-        SecureStorage::setInstanceForTesting(&keyring_);
-        Preferences::setInstanceForTesting(&preferences_);
-        settings_ = std::make_unique<AppSettings>();
-        setAppSettings(settings_.get());
-        probe_ = std::make_unique<ProfilesProbe>(*settings_, keyring_, preferences_);
+        env_ = std::make_unique<test::MemoryAppEnvironment>();
+        probe_ = std::make_unique<ProfilesProbe>(env_->settings, env_->keyring, env_->preferences);
         router_ = std::make_unique<Router>(); // the app's router, for the screen's "add" button
         ProfilesScreenState::setStepsFactoryForTesting([this] {
             return std::make_unique<test::ShellActivationSteps>(
-                *settings_, [this](const QString& location) { probe_->recordNavigation(location); });
+                env_->settings, [this](const QString& location) { probe_->recordNavigation(location); });
         });
         qmlRegisterSingletonInstance("Tessary.ProfilesProbe", 1, 0, "ProfilesProbe", probe_.get());
     }
     void cleanupTestCase()
     {
         ProfilesScreenState::setStepsFactoryForTesting(nullptr);
-        setAppSettings(nullptr);
-        Preferences::setInstanceForTesting(nullptr);
-        SecureStorage::setInstanceForTesting(nullptr);
+        env_.reset();
     }
 
 private:
-    MemorySecureStorage keyring_;
-    MemoryPreferences preferences_;
-    std::unique_ptr<AppSettings> settings_;
+    std::unique_ptr<test::MemoryAppEnvironment> env_;
     std::unique_ptr<ProfilesProbe> probe_;
     std::unique_ptr<Router> router_;
 };

@@ -1,13 +1,10 @@
 #include "account/AccountSettings.h"
 #include "core/AppDirectories.h"
-#include "core/AppGlobals.h"
-#include "core/AppSettings.h"
 #include "core/Services.h"
 #include "core/SettingsScreenState.h"
-#include "platform/Preferences.h"
-#include "platform/SecureStorage.h"
 #include "storage/EndpointNormalization.h"
 #include "support/Async.h"
+#include "support/MemoryAppEnvironment.h"
 #include "support/TestPeers.h"
 
 #include <QDir>
@@ -131,41 +128,34 @@ class Setup : public QObject {
 public Q_SLOTS:
     void applicationAvailable()
     {
-        Preferences::setInstanceForTesting(&preferences_);
-        SecureStorage::setInstanceForTesting(&secureStorage_);
-        settings_ = std::make_unique<AppSettings>();
-        test::run(settings_->load());
-        setAppSettings(settings_.get());
+        env_ = std::make_unique<test::MemoryAppEnvironment>();
+        test::run(env_->settings.load());
 
         const QString cache = home_.filePath(QStringLiteral("cache"));
         ensurePrivateDirectory(cache);
         directories_.temp = AppDirectory{cache};
         services_.provideValue(QStringLiteral("AppDirectories"), directories_);
-        services_.provideValue(QStringLiteral("AppSettings"), *settings_);
+        services_.provideValue(QStringLiteral("AppSettings"), env_->settings);
 
-        probe_ = std::make_unique<SettingsProbe>(*settings_, preferences_, secureStorage_, cache);
+        probe_ = std::make_unique<SettingsProbe>(env_->settings, env_->preferences, env_->keyring, cache);
         qmlRegisterSingletonInstance("Tessary.SettingsProbe", 1, 0, "SettingsProbe", probe_.get());
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         engine->rootContext()->setContextProperty(QStringLiteral("services"), &services_);
-        engine->rootContext()->setContextProperty(QStringLiteral("appSettings"), settings_.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("appSettings"), &env_->settings);
     }
     void cleanupTestCase()
     {
         setAccountSessionUserSource(nullptr);
         SettingsScreenState::setThumbnailCacheEmptier(nullptr);
-        setAppSettings(nullptr);
-        SecureStorage::setInstanceForTesting(nullptr);
-        Preferences::setInstanceForTesting(nullptr);
+        env_.reset();
     }
 
 private:
     QTemporaryDir home_;
-    MemoryPreferences preferences_;
-    MemorySecureStorage secureStorage_;
+    std::unique_ptr<test::MemoryAppEnvironment> env_;
     AppDirectories directories_;
-    std::unique_ptr<AppSettings> settings_;
     Services services_;
     std::unique_ptr<SettingsProbe> probe_;
 };

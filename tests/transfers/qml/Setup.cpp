@@ -1,12 +1,11 @@
 #include "browser/DriveService.h"
 #include "core/AppDirectories.h"
 #include "core/AppGlobals.h"
-#include "core/AppSettings.h"
 #include "core/NotificationService.h"
 #include "core/Router.h"
 #include "platform/BoxStore.h"
 #include "platform/Platform.h"
-#include "platform/Preferences.h"
+#include "support/MemoryAppEnvironment.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/TransferManager.h"
@@ -41,7 +40,6 @@ class TransfersProbe : public QObject {
 public:
     TransfersProbe()
     {
-        Preferences::setInstanceForTesting(&preferences_);
         BoxStore::instance().init(home_.filePath(QStringLiteral("boxes")));
         setAppVersion(QStringLiteral("1.4.0"));
         StorageProfile profile;
@@ -51,7 +49,6 @@ public:
         profile.host = QStringLiteral("127.0.0.1");
         profile.useSSL = false;
         settings_.setActiveProfile(profile);
-        setAppSettings(&settings_);
         manager_ = std::make_unique<TransferManager>(notifications_, downloads_, uploads_, settings_);
         setTransferManager(manager_.get());
         setUploadRunnerStartForTesting([this](TransferManager&) {
@@ -63,10 +60,8 @@ public:
     {
         setUploadRunnerStartForTesting(nullptr);
         setTransferManager(nullptr);
-        setAppSettings(nullptr);
         manager_.reset();
         BoxStore::instance().closeAll();
-        Preferences::setInstanceForTesting(nullptr);
     }
 
     Q_INVOKABLE void clear()
@@ -182,8 +177,8 @@ private:
     }
 
     QTemporaryDir home_;
-    MemoryPreferences preferences_;
-    AppSettings settings_;
+    test::MemoryAppEnvironment env_;
+    AppSettings& settings_ = env_.settings;
     AppDirectories directories_;
     NotificationService notifications_;
     DriveService drive_;
