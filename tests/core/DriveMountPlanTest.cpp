@@ -3,6 +3,7 @@
 #include "core/RcloneVersion.h"
 #include "crypto/KeyMaterial.h"
 #include "crypto/RemotePath.h"
+#include "platform/SecureRandom.h"
 
 #include "support/DriveMountFixture.h"
 #include "support/TestPeers.h"
@@ -164,17 +165,13 @@ TEST(DriveMountPlanTest, RcloneReachesTheBucketThroughTheBuiltEnvironment)
     const auto peer = test::S3Peer::get();
     for (const bool encrypted : {false, true}) {
         SCOPED_TRACE(encrypted ? "encrypted" : "plain");
-        StorageProfile profile = test::mountProfile(encrypted);
-        profile.bucketName = peer.freshBucket();
-        profile.keyId = peer.accessKey;
-        profile.applicationKey = peer.secretKey;
+        StorageProfile profile = peer.profile(peer.freshBucket());
         profile.endpoint = peer.host + ":" + QString::number(peer.port);
-        profile.host = peer.host;
-        profile.port = peer.port;
-        profile.useSSL = false;
-        profile.region = peer.region;
-        if (encrypted)
+        if (encrypted) {
+            profile.encryptionKey = QString::fromLatin1(SecureRandom::bytes(32).toBase64());
+            profile.filepathEncryptionEnabled = true;
             profile.rcloneDerivedKey = deriveRcloneKeyFromMasterKey(*profile.encryptionKey);
+        }
         const RcloneMountPlan plan = rcloneMountPlan(profile);
 
         const auto written = rclone(plan, {"rcat", plan.source + (encrypted ? "" : "/") + "docs/note.txt"}, "hello");

@@ -11,6 +11,7 @@
 #include "storage/ProfileStore.h"
 #include "support/Async.h"
 #include "support/MemoryAppEnvironment.h"
+#include "support/PlaceholderProfile.h"
 #include "support/ShellActivationSteps.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
@@ -24,19 +25,6 @@
 using namespace tessary;
 
 namespace {
-
-StorageProfile profileNamed(const QString& bucket)
-{
-    StorageProfile profile;
-    profile.bucketName = bucket;
-    profile.keyId = QStringLiteral("key-") + bucket;
-    profile.applicationKey = QStringLiteral("secret");
-    profile.endpoint = QStringLiteral("s3.example.test");
-    profile.host = QStringLiteral("s3.example.test");
-    profile.port = 443;
-    profile.useSSL = true;
-    return profile;
-}
 
 class SignOutTest : public ::testing::Test {
 protected:
@@ -118,8 +106,8 @@ protected:
 
 TEST_F(SignOutTest, LeavesNoActiveProfileAndNoQueueAndKeepsTheOtherProfiles)
 {
-    const StorageProfile kept = profileNamed(QStringLiteral("kept"));
-    const StorageProfile active = profileNamed(QStringLiteral("active"));
+    const StorageProfile kept = test::placeholderProfile(QStringLiteral("kept"));
+    const StorageProfile active = test::placeholderProfile(QStringLiteral("active"));
     test::run(saveProfileToList(settings, kept));
     test::run(saveAndActivateProfile(settings, active));
     queueWithPendingSaves();
@@ -146,7 +134,7 @@ TEST_F(SignOutTest, LeavesNoActiveProfileAndNoQueueAndKeepsTheOtherProfiles)
 
 TEST_F(SignOutTest, AProfileOnlyInTheOlderPreferencesIsSignedOutToo)
 {
-    const StorageProfile legacy = profileNamed(QStringLiteral("legacy"));
+    const StorageProfile legacy = test::placeholderProfile(QStringLiteral("legacy"));
     preferences.setValue(QStringLiteral("s3Credentials"), profileToJsonText(legacy));
     preferences.setValue(QStringLiteral("masterEncryptionKey"), QStringLiteral("c2VjcmV0"));
     test::run(loadStoredProfiles(settings));

@@ -50,20 +50,6 @@ protected:
     void SetUp() override { Clock::setForTesting([] { return fixedNow; }); }
     void TearDown() override { Clock::reset(); }
 
-    StorageProfile peerProfile(const QString& bucket) const
-    {
-        StorageProfile profile;
-        profile.bucketName = bucket;
-        profile.keyId = peer.accessKey;
-        profile.applicationKey = peer.secretKey;
-        profile.endpoint = peer.endpoint;
-        profile.host = peer.host;
-        profile.port = peer.port;
-        profile.useSSL = false;
-        profile.region = peer.region;
-        return profile;
-    }
-
     // A versioned bucket: "a.txt" rewritten (10 old bytes, 4 current), "dir/b.bin" (100 bytes)
     // and "gone.txt" (7 bytes) hidden behind a delete marker.
     QString versionedBucket() const
@@ -102,7 +88,7 @@ TEST_F(StorageUsageStatsTest, TotalsFollowTheProfilesVersioningSwitchAndAreSaved
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StorageProfile profile = peerProfile(bucket);
+        StorageProfile profile = peer.profile(bucket);
         profile.supportVersioning = c.supportVersioning;
         profile.storageUsageVersionedBytes = 999; // a stale figure the plain walk must clear
         test::run(saveAndActivateProfile(settings, profile));
@@ -122,15 +108,15 @@ TEST_F(StorageUsageStatsTest, TotalsFollowTheProfilesVersioningSwitchAndAreSaved
 
 TEST_F(StorageUsageStatsTest, AnEmptyBucketStoresZeroes)
 {
-    test::run(saveAndActivateProfile(settings, peerProfile(peer.freshBucket(true))));
+    test::run(saveAndActivateProfile(settings, peer.profile(peer.freshBucket(true))));
     test::run(stats.fetch());
     EXPECT_EQ(figuresOf(settings.activeProfile()), (Figures{fixedNow.toSecsSinceEpoch(), 0, 0}));
 }
 
 TEST_F(StorageUsageStatsTest, FiguresAreNotStoredWhenTheActiveProfileChangedDuringTheWalk)
 {
-    const StorageProfile walked = peerProfile(versionedBucket());
-    const StorageProfile other = peerProfile(peer.freshBucket(false));
+    const StorageProfile walked = peer.profile(versionedBucket());
+    const StorageProfile other = peer.profile(peer.freshBucket(false));
     test::run(saveProfileToList(settings, other));
     test::run(saveAndActivateProfile(settings, walked));
 
@@ -150,7 +136,7 @@ TEST_F(StorageUsageStatsTest, FiguresAreNotStoredWhenTheActiveProfileChangedDuri
 
 TEST_F(StorageUsageStatsTest, AnUnreachableServerLowersTheFlagKeepsTheFiguresAndTheTileShowsAMessage)
 {
-    StorageProfile profile = peerProfile(QStringLiteral("any-bucket"));
+    StorageProfile profile = peer.profile(QStringLiteral("any-bucket"));
     profile.endpoint = QStringLiteral("http://127.0.0.1:9");
     profile.port = 9; // nothing listens on the discard port
     profile.storageUsageFetchTimestamp = 1000;

@@ -105,12 +105,7 @@ protected:
     static StorageProfile serverProfile()
     {
         const test::S3Peer peer = test::S3Peer::get();
-        StorageProfile profile;
-        profile.bucketName = peer.freshBucket();
-        profile.keyId = peer.accessKey;
-        profile.applicationKey = peer.secretKey;
-        profile.endpoint = peer.endpoint;
-        profile.region = peer.region;
+        StorageProfile profile = peer.profile(peer.freshBucket());
         normalizeProfileEndpoint(profile);
         return profile;
     }

@@ -17,15 +17,7 @@ QString downloadPassword()
 
 StorageProfile downloadProfile(const S3Peer& peer, const QString& bucket, bool encrypted)
 {
-    StorageProfile profile;
-    profile.bucketName = bucket;
-    profile.keyId = peer.accessKey;
-    profile.applicationKey = peer.secretKey;
-    profile.endpoint = peer.endpoint;
-    profile.host = peer.host;
-    profile.port = peer.port;
-    profile.useSSL = false;
-    profile.region = peer.region;
+    StorageProfile profile = peer.profile(bucket);
     if (encrypted) {
         const QByteArray master = downloadPassword().toUtf8();
         profile.encryptionKey = QString::fromLatin1(master.toBase64());

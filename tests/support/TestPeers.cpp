@@ -62,6 +62,20 @@ QString S3Peer::freshBucket(bool versioned) const
     return name;
 }
 
+StorageProfile S3Peer::profile(const QString& bucket) const
+{
+    StorageProfile profile;
+    profile.bucketName = bucket;
+    profile.keyId = accessKey;
+    profile.applicationKey = secretKey;
+    profile.endpoint = endpoint;
+    profile.host = host;
+    profile.port = port;
+    profile.useSSL = false;
+    profile.region = region;
+    return profile;
+}
+
 ProcessResult runProcess(const QString& program, const QStringList& args, const QByteArray& input,
                          const QProcessEnvironment& env, int timeoutMs)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/StorageProfile.h"
+
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
@@ -21,6 +23,9 @@ struct S3Peer {
     static S3Peer get();
     // A new, empty bucket with a unique name, optionally with versioning enabled.
     QString freshBucket(bool versioned = false) const;
+    // A profile of `bucket` on this server: its credentials, endpoint, host, port and region,
+    // over plain HTTP.
+    StorageProfile profile(const QString& bucket) const;
 };
 
 struct ProcessResult {

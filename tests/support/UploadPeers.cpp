@@ -11,15 +11,10 @@ namespace tessary::test::upload {
 StorageProfile uploadProfile(const S3Peer& peer, quint16 port, const QString& bucket,
                              const std::optional<QString>& password)
 {
-    StorageProfile profile;
-    profile.bucketName = bucket;
-    profile.keyId = peer.accessKey;
-    profile.applicationKey = peer.secretKey;
+    StorageProfile profile = peer.profile(bucket);
     profile.endpoint = QStringLiteral("http://127.0.0.1:%1").arg(port);
     profile.host = QStringLiteral("127.0.0.1");
     profile.port = port;
-    profile.useSSL = false;
-    profile.region = peer.region;
     if (password) {
         profile.encryptionKey = QString::fromLatin1(password->toUtf8().toBase64());
         profile.rcloneDerivedKey = deriveRcloneKey(password->toUtf8());

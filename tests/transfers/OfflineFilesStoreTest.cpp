@@ -78,14 +78,7 @@ protected:
     {
         ASSERT_TRUE(dataDir.isValid());
         directories.data = AppDirectory{dataDir.path()};
-        profile.endpoint = peer.endpoint;
-        profile.host = peer.host;
-        profile.port = peer.port;
-        profile.useSSL = false;
-        profile.region = peer.region;
-        profile.bucketName = bucket;
-        profile.keyId = peer.accessKey;
-        profile.applicationKey = peer.secretKey;
+        profile = peer.profile(bucket);
         settings.setActiveProfile(profile);
         setAppSettings(&settings);
         store = makeStore();

@@ -16,6 +16,7 @@
 #include "transfers/UploadedEntryNaming.h"
 
 #include "support/Async.h"
+#include "support/PlaceholderProfile.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -62,18 +63,6 @@ struct ManualTimers {
     Timer& transfers() { return *made.at(0); }
     Timer& waitingQueue() { return *made.at(1); }
 };
-
-StorageProfile profileNamed(const QString& bucket)
-{
-    StorageProfile profile;
-    profile.bucketName = bucket;
-    profile.keyId = QStringLiteral("key-") + bucket;
-    profile.applicationKey = QStringLiteral("secret");
-    profile.endpoint = QStringLiteral("s3.example.test");
-    profile.host = QStringLiteral("s3.example.test");
-    profile.useSSL = true;
-    return profile;
-}
 
 // test::run never returns when the task fails (QCoro's waitFor does not carry exceptions), so a
 // task expected to fail is run through this, which rethrows its failure.
@@ -188,8 +177,8 @@ protected:
 
     QTemporaryDir boxDir;
     QTemporaryDir files;
-    StorageProfile profileA = profileNamed(QStringLiteral("alpha"));
-    StorageProfile profileB = profileNamed(QStringLiteral("beta"));
+    StorageProfile profileA = test::placeholderProfile(QStringLiteral("alpha"));
+    StorageProfile profileB = test::placeholderProfile(QStringLiteral("beta"));
     AppSettings settings;
     AppDirectories directories;
     NotificationService notifications;

@@ -49,22 +49,17 @@ public:
     // (absent keys stay absent); "s3": true points the profile at the S3 test server.
     Q_INVOKABLE void setProfile(const QVariantMap& fields)
     {
+        const QString bucket = fields.value("bucket").toString();
         StorageProfile profile;
-        profile.bucketName = fields.value("bucket").toString();
-        profile.keyId = QStringLiteral("key");
-        profile.endpoint = QStringLiteral("s3.example.test");
-        profile.useSSL = true;
-        if (fields.contains("host"))
-            profile.host = fields.value("host").toString();
         if (fields.value("s3").toBool()) {
-            const test::S3Peer peer = test::S3Peer::get();
-            profile.keyId = peer.accessKey;
-            profile.applicationKey = peer.secretKey;
-            profile.endpoint = peer.endpoint;
-            profile.host = peer.host;
-            profile.port = peer.port;
-            profile.useSSL = false;
-            profile.region = peer.region;
+            profile = test::S3Peer::get().profile(bucket);
+        } else {
+            profile.bucketName = bucket;
+            profile.keyId = QStringLiteral("key");
+            profile.endpoint = QStringLiteral("s3.example.test");
+            profile.useSSL = true;
+            if (fields.contains("host"))
+                profile.host = fields.value("host").toString();
         }
         if (fields.contains("port"))
             profile.port = fields.value("port").toInt();

@@ -39,12 +39,7 @@ public:
     Q_INVOKABLE void useProfile(const QVariantMap& fields, const QString& sessionUserId)
     {
         const test::S3Peer peer = test::S3Peer::get();
-        StorageProfile profile;
-        profile.bucketName = peer.freshBucket();
-        profile.keyId = peer.accessKey;
-        profile.applicationKey = peer.secretKey;
-        profile.endpoint = peer.endpoint;
-        profile.region = peer.region;
+        StorageProfile profile = peer.profile(peer.freshBucket());
         normalizeProfileEndpoint(profile);
         const auto text = [&](const char* name) -> std::optional<QString> {
             return fields.contains(name) ? std::optional(fields.value(name).toString()) : std::nullopt;
