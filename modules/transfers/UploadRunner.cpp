@@ -59,7 +59,7 @@ QCoro::Task<> TransferManager::runUploads()
             while (co_await runUploadBatch(executor)) {
             }
             instanceLogger().info(QStringLiteral("No more items in the queue. Uploads have finished."));
-            co_await executor.close();
+            executor.close();
         } while (!waitingQueue_.isEmpty());
     } catch (...) {
         uploadRunnerActive_ = false;

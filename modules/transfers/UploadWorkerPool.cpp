@@ -3,7 +3,6 @@
 #include "platform/Logger.h"
 
 #include <QCoro/QCoroSignal>
-#include <QCoro/QCoroThread>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
@@ -103,13 +102,15 @@ void UploadWorkerPool::onJobEnded(Worker* worker)
         Q_EMIT jobsEnded();
 }
 
-QCoro::Task<> UploadWorkerPool::close()
+void UploadWorkerPool::close()
 {
     closed_ = true;
+    // A blocking join: the threads are idle by now, so each ends as soon as it is asked to. (An
+    // awaited finished signal can be missed when a thread ends between the check and the wait.)
     for (const auto& worker : workers_)
         worker->thread->quit();
     for (const auto& worker : workers_)
-        co_await qCoro(worker->thread).waitForFinished();
+        worker->thread->wait();
 }
 
 } // namespace tessary

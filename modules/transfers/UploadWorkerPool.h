@@ -31,8 +31,8 @@ public:
     int workerCount() const { return static_cast<int>(workers_.size()); }
     // Runs every job, in list order, at most workerCount() at once; completes when all ended.
     QCoro::Task<> execute(QList<Job> jobs);
-    // Ends the worker threads; the pool runs nothing afterwards.
-    QCoro::Task<> close();
+    // Ends the worker threads once their jobs have ended; the pool runs nothing afterwards.
+    void close();
 
     // The most jobs that ran at the same time since the pool was made.
     int peakRunning() const { return peakRunning_; }

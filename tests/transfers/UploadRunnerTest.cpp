@@ -106,7 +106,7 @@ TEST(UploadWorkerPool, runsAtMostItsWorkersAtOnceOnThreadsOfTheirOwn)
         EXPECT_EQ(pool.peakRunning(), workers);
         EXPECT_LE(threads.size(), size_t(workers));
         EXPECT_FALSE(threads.contains(QCoreApplication::instance()->thread()));
-        test::run(pool.close());
+        pool.close();
     }
 }
 
