@@ -42,10 +42,8 @@ QCoro::Task<> TransferManager::uploadFile(LocalFileRef fileRef, FileTransferType
                 finishing->emplace(onTransferFinished(fingerprint, objectKey, !forSync));
             return;
         case TransferEventCode::progress:
-            if (AnyTransfer* transfer = transfers_.find(fingerprint)) {
-                if (const std::optional<qint64> size = transferSize(*transfer); size && value)
-                    updateProgress(fingerprint, TransferProgress::init(*size, *value));
-            }
+            if (value)
+                updateProgressPercentage(fingerprint, value);
             return;
         case TransferEventCode::failed:
             markError(fingerprint, error.value_or(AppError()));

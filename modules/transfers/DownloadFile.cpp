@@ -92,8 +92,7 @@ QCoro::Task<QString> downloadFile(TransferManager& manager, DownloadService& ser
             done = true;
             return;
         case TransferEventCode::progress:
-            if (AnyTransfer* transfer = manager.transfers().find(fingerprint))
-                manager.updateProgress(fingerprint, TransferProgress::init(transferSize(*transfer).value_or(0), percentage));
+            manager.updateProgressPercentage(fingerprint, percentage);
             return;
         case TransferEventCode::failed:
             if (error)

@@ -52,8 +52,7 @@ QCoro::Task<std::optional<UploadResult>> TransferManager::uploadDroppedFile(QByt
             onTransferFinished(fingerprint, objectKey);
             break;
         case TransferEventCode::progress:
-            if (AnyTransfer* transfer = transfers_.find(fingerprint))
-                updateProgress(fingerprint, TransferProgress::init(transferSize(*transfer).value_or(0), value));
+            updateProgressPercentage(fingerprint, value);
             break;
         case TransferEventCode::failed:
             markError(fingerprint, error.value_or(initAppError()));

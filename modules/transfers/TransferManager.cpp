@@ -281,6 +281,15 @@ void TransferManager::updateProgress(const QString& key, const TransferProgress&
     notifyListeners();
 }
 
+void TransferManager::updateProgressPercentage(const QString& key, std::optional<int> percentage)
+{
+    AnyTransfer* transfer = transfers_.find(key);
+    if (!transfer)
+        return;
+    if (const std::optional<qint64> size = transferSize(*transfer))
+        updateProgress(key, TransferProgress::init(*size, percentage));
+}
+
 QCoro::Task<> TransferManager::onTransferFinished(QString key, QString objectKey, bool syncAffected)
 {
     AnyTransfer* transfer = transfers_.find(key);

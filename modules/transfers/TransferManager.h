@@ -92,6 +92,9 @@ public:
     void markError(const QString& key, const AppError& error);
     // Shown (stored, notified) only when the shared throttle admits it; never saved.
     void updateProgress(const QString& key, const TransferProgress& progress);
+    // A request's report in percent of the transfer's own size, shown through updateProgress; a
+    // key that is not in the map, or a transfer of unknown size, is ignored.
+    void updateProgressPercentage(const QString& key, std::optional<int> percentage);
     // Completes the transfer once; a second report for the same key does nothing.
     QCoro::Task<> onTransferFinished(QString key, QString objectKey, bool syncAffected = true);
     // Publishes the remote entry of a finished upload (downloads publish nothing).

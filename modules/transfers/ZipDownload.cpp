@@ -103,8 +103,7 @@ void onZipDownloadEvent(TransferManager& manager, ZipDownloadArchive& archive, c
         return;
     }
     case TransferEventCode::progress:
-        if (AnyTransfer* transfer = manager.transfers().find(fingerprint))
-            manager.updateProgress(fingerprint, TransferProgress::init(transferSize(*transfer).value_or(0), percentage));
+        manager.updateProgressPercentage(fingerprint, percentage);
         return;
     case TransferEventCode::failed:
         if (error)

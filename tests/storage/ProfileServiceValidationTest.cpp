@@ -11,6 +11,7 @@
 #include "support/ActivationRelay.h"
 #include "support/Async.h"
 #include "support/ListingsPeers.h"
+#include "support/LogCapture.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 using namespace tessary;
+using test::LogCapture;
 using test::S3Peer;
 using test::ScriptedS3;
 using test::xmlReply;
@@ -54,24 +56,6 @@ AppError validationError(const StorageProfile& profile)
     ADD_FAILURE() << "validation succeeded";
     return AppError();
 }
-
-// Records of the logger "instance" while alive.
-class LogCapture {
-public:
-    LogCapture()
-        : id_(RootLogger::addListener([this](const LogRecord& record) {
-              if (record.loggerName == QLatin1String("instance"))
-                  lines_.append(record.level.name + u' ' + record.message);
-          }))
-    {
-    }
-    ~LogCapture() { RootLogger::removeListener(id_); }
-    const QStringList& lines() const { return lines_; }
-
-private:
-    int id_;
-    QStringList lines_;
-};
 
 } // namespace
 

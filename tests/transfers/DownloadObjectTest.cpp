@@ -13,6 +13,7 @@
 #include "support/DownloadPeers.h"
 #include "support/ListingsPeers.h"
 #include "support/LoopbackServer.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,20 +42,6 @@ struct EventLog {
                       const std::optional<AppError>& error) { events.append({code, percentage, bytes, error}); };
     }
 };
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 // Every entry of the folder, dot files included.
 QStringList folderEntries(const QString& folder)

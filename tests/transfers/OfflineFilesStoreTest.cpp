@@ -17,6 +17,7 @@
 #include "transfers/UploadService.h"
 #include "support/Async.h"
 #include "support/ListingsPeers.h"
+#include "support/LogCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,7 @@
 #include <sqlite3.h>
 
 using namespace tessary;
+using test::LogCapture;
 using test::S3Peer;
 
 namespace {
@@ -50,24 +52,6 @@ QStringList rowsOf(OfflineFilesStoreDatabase& database)
     sqlite3_finalize(stmt);
     return rows;
 }
-
-// Records of the logger "instance" while alive.
-class LogCapture {
-public:
-    LogCapture()
-        : id_(RootLogger::addListener([this](const LogRecord& record) {
-              if (record.loggerName == QLatin1String("instance"))
-                  lines_.append(record.level.name + u' ' + record.message);
-          }))
-    {
-    }
-    ~LogCapture() { RootLogger::removeListener(id_); }
-    const QStringList& lines() const { return lines_; }
-
-private:
-    int id_;
-    QStringList lines_;
-};
 
 // A store of one bucket on the S3 test server, with the app's services around it. Downloads GET
 // the object from the server; a key containing "broken" fails and leaves no file; a gate can hold
