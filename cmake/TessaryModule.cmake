@@ -8,7 +8,6 @@ function(tessary_module name)
   if(NOT sources)
     return() # a module whose code has not landed yet
   endif()
-  set_property(GLOBAL APPEND PROPERTY TESSARY_MODULE_TARGETS tessary_${name})
   add_library(tessary_${name} STATIC ${sources})
   target_include_directories(tessary_${name} PUBLIC ${PROJECT_SOURCE_DIR}/modules)
   # What every module uses: Qt's core, network, GUI and QML types (headers of one module reach

@@ -1,6 +1,6 @@
 #include "account/AccountSettings.h"
 
-#include "core/AppGlobals.h"
+#include "storage/ProfileSession.h"
 #include "core/Feedback.h"
 #include "core/ServicesNotAvailable.h"
 

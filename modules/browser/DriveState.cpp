@@ -1,10 +1,10 @@
 #include "browser/DriveState.h"
 
 #include "core/AppGlobals.h"
-#include "core/AppSettings.h"
+#include "storage/ProfileSession.h"
 #include "core/Feedback.h"
 #include "core/ServicesNotAvailable.h"
-#include "crypto/RemotePath.h"
+#include "storage/RemotePath.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
 #include "storage/S3Client.h"
@@ -44,10 +44,10 @@ QCoro::Task<> streamDroppedFile(TransferManager& manager, QByteArray url, std::u
 } // namespace
 
 DriveState::DriveState(DriveService& driveService, EntryCache& entryCache, SearchIndex& searchIndex,
-                       OfflineFilesStore& offlineFilesStore, AppSettings& settings,
-                       SyncRunner& syncRunner, TransferManager& transferManager)
+                       OfflineFilesStore& offlineFilesStore, ProfileSession& session,
+                       TransferManager& transferManager)
     : driveService_(driveService), entryCache_(entryCache), searchIndex_(searchIndex),
-      offlineFilesStore_(offlineFilesStore), settings_(settings), syncRunner_(syncRunner),
+      offlineFilesStore_(offlineFilesStore), session_(session),
       transferManager_(transferManager)
 {
 }
@@ -107,11 +107,11 @@ QCoro::Task<> DriveState::uploadDroppedWebFile(DroppedWebFile item, int count)
 {
     qint64 size = 0;
     try {
-        const auto& profile = settings_.activeProfile();
+        const auto& profile = session_.activeProfile();
         if (!profile)
             throw NoActiveProfileError();
         const QString objectKey = currentFolderId_ + encryptRemotePath(item.name, *profile);
-        QByteArray url = presignObjectUrl(objectKey, std::nullopt, true, profile->encryptionKey, *profile);
+        QByteArray url = presignObjectUrl(objectKey, appVersion(), true, profile->encryptionKey, *profile);
         size = co_await item.length();
         const QString extension = stripLeadingDots(QFileInfo(item.name).suffix()).toLower();
         streamDroppedFile(transferManager_, std::move(url), item.open(), size, extension, objectKey);

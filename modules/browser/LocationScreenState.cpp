@@ -1,6 +1,6 @@
 #include "browser/LocationScreenState.h"
 
-#include "account/FeatureUsageReporter.h"
+#include "core/FeatureUsageReporter.h"
 #include "core/Feedback.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"

@@ -20,12 +20,6 @@ AppSettings*& settingsSlot()
     return settings;
 }
 
-TransferManager*& transferManagerSlot()
-{
-    static TransferManager* manager = nullptr;
-    return manager;
-}
-
 template <typename T>
 T& require(T* object, const char* name)
 {
@@ -56,23 +50,6 @@ AppSettings& appSettings()
 void setAppSettings(AppSettings* settings)
 {
     settingsSlot() = settings;
-}
-
-TransferManager& transferManager()
-{
-    return require(transferManagerSlot(), "transferManager");
-}
-
-void setTransferManager(TransferManager* manager)
-{
-    transferManagerSlot() = manager;
-}
-
-std::optional<StorageProfile> activeProfileOrNull()
-{
-    if (!settingsSlot())
-        return std::nullopt;
-    return settingsSlot()->activeProfile();
 }
 
 RootHandle& rootNavigatorKey()

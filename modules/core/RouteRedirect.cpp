@@ -1,6 +1,6 @@
 #include "core/RouteRedirect.h"
 
-#include "core/AppGlobals.h"
+#include "storage/ProfileSession.h"
 #include "platform/Logger.h"
 
 #include <QStringList>

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <optional>
 
 namespace tessary {
 
@@ -16,6 +17,16 @@ QByteArrayView nameTweak(QByteArrayView derived);
 // Throws MissingEncryptionKeyError unless `derived` has the full 80 bytes.
 void require(QByteArrayView derived);
 } // namespace DerivedKey
+
+// The keys that read a profile's encrypted objects: its master key text (standard Base64; it
+// unwraps envelope keys) and the key derived from it (rclone's format). Either may be missing.
+struct ContentKeys {
+    std::optional<QString> masterKey;
+    QByteArray derivedKey;
+
+    bool hasMasterKey() const { return masterKey && !masterKey->isEmpty(); }
+    bool hasDerivedKey() const { return derivedKey.size() == DerivedKey::size; }
+};
 
 // rclone's published default salt (used when no second password is configured; we never use one).
 QByteArray rcloneDefaultSalt();

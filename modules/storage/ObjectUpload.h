@@ -4,7 +4,7 @@
 #include "storage/ObjectUploadError.h"
 #include "storage/S3Transport.h"
 #include "storage/StorageProfile.h"
-#include "transfers/TransferRecords.h"
+#include "storage/TransferEvents.h"
 
 #include <QByteArray>
 #include <QString>

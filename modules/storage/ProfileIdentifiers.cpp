@@ -104,11 +104,6 @@ QString profileStorageKey(const StorageProfile& profile)
     return toUrlSafeBase64(*bytes).left(16);
 }
 
-QString profileStorageKey()
-{
-    return profileStorageKey(requireActiveProfile());
-}
-
 QString profileDirectoryKey(const StorageProfile& profile)
 {
     if (!profile.host)

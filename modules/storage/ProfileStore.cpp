@@ -1,6 +1,6 @@
 #include "storage/ProfileStore.h"
 
-#include "core/AppSettings.h"
+#include "storage/ProfileSession.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "storage/SecureValues.h"
@@ -21,21 +21,21 @@ QCoro::Task<StorageProfileList> storedListWith(const StorageProfile& profile)
 
 } // namespace
 
-QCoro::Task<> loadStoredProfiles(AppSettings& appSettings)
+QCoro::Task<> loadStoredProfiles(ProfileSession& session)
 {
     if (auto text = co_await readSecureValue(secureKeys::profiles))
-        appSettings.setProfiles(profileListFromJsonText(*text).profiles);
+        session.setProfiles(profileListFromJsonText(*text).profiles);
 
     if (auto active = co_await readActiveCredentials()) {
-        appSettings.setMasterEncryptionKey(active->encryptionKey);
-        appSettings.setActiveProfile(std::move(active));
+        session.setMasterEncryptionKey(active->encryptionKey);
+        session.setActiveProfile(std::move(active));
         co_return;
     }
     // First start after the single-profile versions: use their preferences as they are.
     if (auto legacy = legacyCredentials())
-        appSettings.setActiveProfile(std::move(legacy));
+        session.setActiveProfile(std::move(legacy));
     if (auto key = legacyMasterKey())
-        appSettings.setMasterEncryptionKey(std::move(key));
+        session.setMasterEncryptionKey(std::move(key));
 }
 
 QCoro::Task<std::optional<StorageProfile>> readActiveCredentials()
@@ -46,28 +46,28 @@ QCoro::Task<std::optional<StorageProfile>> readActiveCredentials()
     co_return profileFromJsonText(*text);
 }
 
-QCoro::Task<> saveAndActivateProfile(AppSettings& appSettings, StorageProfile profile)
+QCoro::Task<> saveAndActivateProfile(ProfileSession& session, StorageProfile profile)
 {
     profile.lastUsed = Clock::now().toSecsSinceEpoch();
     const StorageProfileList list = co_await storedListWith(profile);
     co_await writeSecureValue(secureKeys::credentials, profileToJsonText(profile));
     co_await writeSecureValue(secureKeys::profiles, profileListToJsonText(list));
 
-    appSettings.setMasterEncryptionKey(profile.encryptionKey);
-    appSettings.setActiveProfile(std::move(profile));
-    appSettings.setProfiles(list.profiles);
-    appSettings.notifyListeners();
+    session.setMasterEncryptionKey(profile.encryptionKey);
+    session.setActiveProfile(std::move(profile));
+    session.setProfiles(list.profiles);
+    session.notifyListeners();
 }
 
-QCoro::Task<> saveProfileToList(AppSettings& appSettings, StorageProfile profile)
+QCoro::Task<> saveProfileToList(ProfileSession& session, StorageProfile profile)
 {
     const StorageProfileList list = co_await storedListWith(profile);
     co_await writeSecureValue(secureKeys::profiles, profileListToJsonText(list));
-    appSettings.setProfiles(list.profiles);
-    appSettings.notifyListeners();
+    session.setProfiles(list.profiles);
+    session.notifyListeners();
 }
 
-QCoro::Task<> removeProfile(AppSettings& appSettings, StorageProfile profile)
+QCoro::Task<> removeProfile(ProfileSession& session, StorageProfile profile)
 {
     const QString id = profileId(profile);
 
@@ -75,12 +75,12 @@ QCoro::Task<> removeProfile(AppSettings& appSettings, StorageProfile profile)
         StorageProfileList list = profileListFromJsonText(*text);
         list.remove(profile);
         co_await writeSecureValue(secureKeys::profiles, profileListToJsonText(list));
-        appSettings.setProfiles(list.profiles);
+        session.setProfiles(list.profiles);
     }
 
     if (auto active = co_await readActiveCredentials(); active && profileId(*active) == id) {
         co_await deleteSecureValue(secureKeys::credentials);
-        appSettings.setActiveProfile(std::nullopt);
+        session.setActiveProfile(std::nullopt);
     }
 
     if (auto legacy = legacyCredentials(); legacy && profileId(*legacy) == id) {
@@ -88,15 +88,15 @@ QCoro::Task<> removeProfile(AppSettings& appSettings, StorageProfile profile)
         removeLegacyMasterKey();
     }
 
-    appSettings.notifyListeners();
+    session.notifyListeners();
 }
 
-QCoro::Task<> removeActiveProfile(AppSettings& appSettings)
+QCoro::Task<> removeActiveProfile(ProfileSession& session)
 {
     // Awaited, unlike a fire-and-forget removal: callers (sign-out) go on assuming no profile is
     // active, and a failure must reach them.
     if (auto active = co_await readActiveCredentials())
-        co_await removeProfile(appSettings, std::move(*active));
+        co_await removeProfile(session, std::move(*active));
 }
 
 std::optional<StorageProfile> legacyCredentials()

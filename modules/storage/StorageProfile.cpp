@@ -1,6 +1,5 @@
 #include "storage/StorageProfile.h"
 
-#include "core/AppGlobals.h"
 
 namespace tessary {
 
@@ -240,14 +239,6 @@ StorageProfileList profileListFromJsonText(const QString& text)
 QString profileListToJsonText(const StorageProfileList& list)
 {
     return jsonText(list.toJson());
-}
-
-StorageProfile requireActiveProfile()
-{
-    auto profile = activeProfileOrNull();
-    if (!profile)
-        throw NoActiveProfileError();
-    return *profile;
 }
 
 } // namespace tessary

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "crypto/KeyMaterial.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -43,6 +45,8 @@ struct StorageProfile {
 
     static constexpr int derivedKeyLength = 80;
     bool hasDerivedKey() const { return rcloneDerivedKey.size() == derivedKeyLength; }
+    // What reads the profile's encrypted objects.
+    ContentKeys contentKeys() const { return {encryptionKey, rcloneDerivedKey}; }
 
     bool operator==(const StorageProfile&) const = default;
 };
@@ -54,7 +58,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Thrown by requireActiveProfile when no profile is active.
+// Thrown where an active profile is required and none is active.
 class NoActiveProfileError : public std::exception {
 public:
     const char* what() const noexcept override { return "NoActiveProfileError"; }
@@ -96,8 +100,6 @@ QString toUrlSafeBase64(const QByteArray& bytes);
 std::optional<QByteArray> decodeBase64AnyAlphabet(const QString& text);
 // First 16 URL-safe Base64 characters of profileIdWithoutKey: names per-profile stores.
 QString profileStorageKey(const StorageProfile& profile);
-// Of the active profile (throws NoActiveProfileError when there is none).
-QString profileStorageKey();
 // Lower-case hex SHA-256 of host + "|" + bucketName: names the profile's folder of local
 // databases (sync state, offline files). Throws StorageProfileError when host is absent.
 QString profileDirectoryKey(const StorageProfile& profile);
@@ -108,8 +110,5 @@ QString profileShortId(const StorageProfile& profile);
 QString profileShortIdWithoutKey(const StorageProfile& profile);
 // Base-62 (digits, a-z, A-Z); one "0" per leading zero byte.
 QString toBase62(const QByteArray& bytes);
-
-// The active profile; throws NoActiveProfileError when none is active.
-StorageProfile requireActiveProfile();
 
 } // namespace tessary

@@ -1,5 +1,6 @@
 #include "sync/SyncStateRepository.h"
 
+#include "storage/ProfileSession.h"
 #include "core/AppDirectories.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"

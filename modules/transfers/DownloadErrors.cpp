@@ -1,6 +1,7 @@
 #include "transfers/DownloadErrors.h"
 
 #include "core/AppGlobals.h"
+#include "storage/ProfileSession.h"
 #include "storage/SorviError.h"
 
 #include <QRegularExpression>

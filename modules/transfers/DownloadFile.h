@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/RemoteEntry.h"
+#include "transfers/RemoteEntry.h"
 #include "transfers/TransferRecords.h"
 
 #include <QString>

@@ -1,5 +1,6 @@
 #include "transfers/DownloadObject.h"
 
+#include "core/FeatureUsageReporter.h"
 #include "core/Utilities.h"
 #include "crypto/DecryptingReader.h"
 #include "platform/Logger.h"
@@ -14,12 +15,6 @@
 namespace tessary {
 
 namespace {
-
-std::function<void()>& externalRcloneReporter()
-{
-    static std::function<void()> reporter;
-    return reporter;
-}
 
 void checkArguments(const std::optional<QString>& file, const QByteArray* outputBytes, bool serviceWorker)
 {
@@ -92,11 +87,6 @@ qint64 streamPartThreshold()
     return Platform::isMobile() ? 37749760 : 104858624;
 }
 
-void setExternalRcloneReporter(std::function<void()> reporter)
-{
-    externalRcloneReporter() = std::move(reporter);
-}
-
 QCoro::Task<DownloadResult> downloadObject(std::optional<QString> file, QByteArray* outputBytes, QByteArray url,
                                            DownloadEventCallback onEvent, std::shared_ptr<S3CancelToken> cancelToken,
                                            StorageProfile profile, bool writeResponseServiceWorker)
@@ -110,7 +100,7 @@ QCoro::Task<DownloadResult> downloadObject(std::optional<QString> file, QByteArr
     }
 
     const QMap<QString, QString>& headers = response.headers();
-    DecryptingReader reader(headers, profile,
+    DecryptingReader reader(headers, profile.contentKeys(),
                             {.rcloneWithoutKeyPassesThrough = false,
                              .envelopeNeedsLength = true,
                              .wholeObjectInMemoryLimit = file ? streamPartThreshold() : std::numeric_limits<qint64>::max()});
@@ -127,8 +117,9 @@ QCoro::Task<DownloadResult> downloadObject(std::optional<QString> file, QByteArr
         sink.write(plain);
         if (!rcloneReported && reader.isRclone()) {
             rcloneReported = true;
-            if (!ownMarker && externalRcloneReporter())
-                externalRcloneReporter()();
+            // An object written by rclone itself, without the app's own marker.
+            if (!ownMarker)
+                reportFeatureUse(QStringLiteral("read_external_rclone"));
         }
         if (contentLength && *contentLength > 0)
             onEvent(TransferEventCode::progress, int(std::lround(double(received) * 100.0 / double(*contentLength))),

@@ -46,9 +46,4 @@ QCoro::Task<DownloadResult> downloadObject(std::optional<QString> file, QByteArr
                                            DownloadEventCallback onEvent, std::shared_ptr<S3CancelToken> cancelToken,
                                            StorageProfile profile, bool writeResponseServiceWorker = false);
 
-// Called when a body in rclone's format arrives without the app's own "x-amz-meta-tessary"
-// marker (an object written by rclone itself): the feature "read_external_rclone". Set by the
-// start-up wiring, which owns the usage reporter; unset, nothing is reported.
-void setExternalRcloneReporter(std::function<void()> reporter);
-
 } // namespace tessary

@@ -34,7 +34,7 @@ QCoro::Task<QByteArray> downloadAndDecryptObject(RemoteEntry entry, StorageProfi
         const QByteArray body = co_await response.readAll();
         throw DownloadError(maskUrlQueries(QString::fromUtf8(body)));
     }
-    DecryptingReader reader(response.headers(), profile,
+    DecryptingReader reader(response.headers(), profile.contentKeys(),
                             {.rcloneWithoutKeyPassesThrough = true,
                              .envelopeNeedsLength = false,
                              .wholeObjectInMemoryLimit = std::numeric_limits<qint64>::max()});
@@ -52,7 +52,7 @@ QCoro::Task<QByteArray> downloadAndDecryptObject(RemoteEntry entry, StorageProfi
 QCoro::Task<> saveDecryptedCacheFile(StorageProfile profile, S3StreamedResponse& response, QString cacheFilePath,
                                      std::function<void(qint64)> onProgress)
 {
-    DecryptingReader reader(response.headers(), profile,
+    DecryptingReader reader(response.headers(), profile.contentKeys(),
                             {.rcloneWithoutKeyPassesThrough = false,
                              .envelopeNeedsLength = true,
                              .wholeObjectInMemoryLimit = wholeObjectDecryptLimit()});

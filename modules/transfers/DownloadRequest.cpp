@@ -13,13 +13,13 @@
 
 namespace tessary {
 
-QByteArray resolveDownloadUrl(const RemoteEntry& entry, bool preferStreamUrl, std::optional<StorageProfile> profile)
+QByteArray resolveDownloadUrl(const RemoteEntry& entry, bool preferStreamUrl, const StorageProfile& profile)
 {
     if (preferStreamUrl && entry.streamUrl)
         return entry.streamUrl->toUtf8();
     if (entry.fullUrl)
         return entry.fullUrl->toUtf8();
-    return presignObjectUrl(entry.id, std::nullopt, false, std::nullopt, std::move(profile));
+    return presignObjectUrl(entry.id, std::nullopt, false, std::nullopt, profile);
 }
 
 S3Headers downloadRequestHeaders(const QByteArray& url)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/RemoteEntry.h"
+#include "transfers/RemoteEntry.h"
 #include "storage/S3Transport.h"
 #include "storage/StorageProfile.h"
 
@@ -20,9 +20,8 @@ S3Headers downloadRequestHeaders(const QByteArray& url);
 
 // The URL of an entry's content: with preferStreamUrl its streaming URL when it has one (the local
 // decrypting proxy), else its fullUrl when present (received share links), else a GET URL of its
-// key presigned for 7 days for the profile (default: the active one).
-QByteArray resolveDownloadUrl(const RemoteEntry& entry, bool preferStreamUrl = false,
-                              std::optional<StorageProfile> profile = std::nullopt);
+// key presigned for 7 days for the profile.
+QByteArray resolveDownloadUrl(const RemoteEntry& entry, bool preferStreamUrl, const StorageProfile& profile);
 
 // A GET of a ready URL (presigned, a share link's, the local proxy's) outside the signing layer;
 // completes once status and headers are in, the body unread. Throws S3NetworkError (text without

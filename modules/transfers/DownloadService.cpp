@@ -1,6 +1,6 @@
 #include "transfers/DownloadService.h"
 
-#include "core/AppSettings.h"
+#include "storage/ProfileSession.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
 #include "transfers/DownloadErrors.h"
@@ -18,7 +18,7 @@ QCoro::Task<> DownloadService::download(RemoteEntry entry, QString file, Downloa
     try {
         if (Platform::isWeb())
             throw DownloadError(QStringLiteral("Web platform is not supported"));
-        const std::optional<StorageProfile>& profile = settings_.activeProfile();
+        const std::optional<StorageProfile>& profile = session_.activeProfile();
         if (!profile)
             throw NoActiveProfileError();
         const QByteArray url = resolveDownloadUrl(entry, false, *profile);
@@ -27,8 +27,11 @@ QCoro::Task<> DownloadService::download(RemoteEntry entry, QString file, Downloa
         failure = std::current_exception();
     }
     if (!failure) {
-        if (forSync && syncDownloadRecorder_)
-            co_await recordSyncDownload(SyncDownload{entry.id, file, QFileInfo(file).lastModified(), *result});
+        if (forSync && syncDownloadRecorder_) {
+            // Named, not a temporary inside the co_await: g++ 12 destroys such a temporary twice.
+            SyncDownload downloaded{entry.id, file, QFileInfo(file).lastModified(), *result};
+            co_await recordSyncDownload(std::move(downloaded));
+        }
         co_return;
     }
     instanceLogger().warning("Download transfer failed, fingerprint: " + fingerprint + "; Error: " + downloadErrorText(failure));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/RemoteEntry.h"
+#include "transfers/RemoteEntry.h"
 #include "storage/S3Transport.h"
 #include "transfers/DownloadObject.h"
 #include "transfers/TransferRecords.h"
@@ -13,16 +13,12 @@
 
 namespace tessary {
 
-class AppSettings;
-class DriveService;
-class SyncStateRepository;
+class ProfileSession;
 
 // Fetches (and decrypts) objects of the active profile's bucket into local files.
 class DownloadService {
 public:
-    DownloadService(DriveService& driveService, SyncStateRepository& syncStateRepository,
-                    AppSettings& settings)
-        : driveService_(driveService), syncStateRepository_(syncStateRepository), settings_(settings) {}
+    explicit DownloadService(ProfileSession& session) : session_(session) {}
 
     // A finished sync download, for folder sync to record as the state both sides agree on.
     struct SyncDownload {
@@ -54,9 +50,7 @@ public:
 private:
     QCoro::Task<> recordSyncDownload(SyncDownload download);
 
-    DriveService& driveService_;
-    SyncStateRepository& syncStateRepository_;
-    AppSettings& settings_;
+    ProfileSession& session_;
     SyncDownloadRecorder syncDownloadRecorder_;
 };
 

@@ -1,6 +1,6 @@
 #include "transfers/FileUploadTask.h"
 
-#include "crypto/RemotePath.h"
+#include "storage/RemotePath.h"
 #include "storage/PresignObjectUrl.h"
 #include "transfers/UploadErrorText.h"
 

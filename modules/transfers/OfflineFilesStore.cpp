@@ -1,9 +1,10 @@
 #include "transfers/OfflineFilesStore.h"
 
+#include "storage/ProfileSession.h"
 #include "core/AppDirectories.h"
 #include "core/AppGlobals.h"
 #include "core/CrashReporter.h"
-#include "crypto/RemotePath.h"
+#include "storage/RemotePath.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
 #include "storage/S3ClientFactory.h"
@@ -109,9 +110,8 @@ QString OfflineFilesStore::profileDirectory(const StorageProfile& profile) const
     return directories_.data->subdirectory(profileDirectoryKey(profile)).path;
 }
 
-OfflineFilesStoreDatabase& OfflineFilesStore::openOfflineDatabase(const std::optional<StorageProfile>& profile)
+OfflineFilesStoreDatabase& OfflineFilesStore::openOfflineDatabase(const StorageProfile& owner)
 {
-    const StorageProfile owner = profile ? *profile : requireActiveProfile();
     const QString key = profileDirectoryKey(owner);
     auto found = databases_.find(key);
     if (found == databases_.end()) {
@@ -121,9 +121,9 @@ OfflineFilesStoreDatabase& OfflineFilesStore::openOfflineDatabase(const std::opt
     return **found;
 }
 
-QString OfflineFilesStore::offlineFilesDirectory(const std::optional<StorageProfile>& profile) const
+QString OfflineFilesStore::offlineFilesDirectory(const StorageProfile& profile) const
 {
-    const QString path = profileDirectory(profile ? *profile : requireActiveProfile()) + QStringLiteral("/offline-files");
+    const QString path = profileDirectory(profile) + QStringLiteral("/offline-files");
     if (!QDir().mkpath(path))
         throw AppDirectoryError(("Cannot create the folder " + path).toStdString());
     return path;
@@ -134,7 +134,7 @@ QString OfflineFilesStore::offlineFileName(const QString& id)
     return sha256Hex(id.toUtf8()) + u'.' + safeExtension(id);
 }
 
-QString OfflineFilesStore::offlineFilePath(const RemoteEntry& entry, const std::optional<StorageProfile>& profile) const
+QString OfflineFilesStore::offlineFilePath(const RemoteEntry& entry, const StorageProfile& profile) const
 {
     return offlineFilesDirectory(profile) + u'/' + offlineFileName(entry.id);
 }
@@ -282,7 +282,7 @@ QCoro::Task<> OfflineFilesStore::removeOffline(QList<RemoteEntry> entries)
 
 QCoro::Task<QStringList> OfflineFilesStore::listOfflineIds(std::optional<QStringList> parentIds)
 {
-    OfflineFilesStoreDatabase& database = openOfflineDatabase();
+    OfflineFilesStoreDatabase& database = openOfflineDatabase(requireActiveProfile());
     co_return parentIds ? database.idsBelow(*parentIds) : database.allIds();
 }
 
@@ -318,7 +318,7 @@ std::optional<QString> OfflineFilesStore::offlineFileFor(const RemoteEntry& entr
 {
     if (!isFullyDownloaded(entry))
         return std::nullopt;
-    return offlineFilePath(entry);
+    return offlineFilePath(entry, requireActiveProfile());
 }
 
 } // namespace tessary

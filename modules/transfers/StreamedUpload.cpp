@@ -1,8 +1,8 @@
 #include "transfers/TransferManager.h"
 
 #include "core/AppGlobals.h"
-#include "core/AppSettings.h"
-#include "crypto/RemotePath.h"
+#include "storage/ProfileSession.h"
+#include "storage/RemotePath.h"
 #include "storage/ObjectUpload.h"
 #include "transfers/UploadErrorText.h"
 
@@ -31,9 +31,9 @@ QCoro::Task<std::optional<UploadResult>> TransferManager::uploadDroppedFile(QByt
     auto putCancelToken = std::make_shared<S3CancelToken>();
     auto s3CancelToken = std::make_shared<S3CancelToken>();
 
-    if (!settings_.activeProfile())
+    if (!session_.activeProfile())
         throw NoActiveProfileError();
-    const StorageProfile profile = *settings_.activeProfile();
+    const StorageProfile profile = *session_.activeProfile();
     LocalFileRef ref;
     ref.parentId = objectKey;
     ref.fingerprint = fingerprint;

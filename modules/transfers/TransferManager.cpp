@@ -1,14 +1,13 @@
 #include "transfers/TransferManager.h"
 
 #include "core/AppGlobals.h"
-#include "core/AppSettings.h"
+#include "storage/ProfileSession.h"
 #include "core/ServicesNotAvailable.h"
-#include "crypto/RemotePath.h"
+#include "storage/RemotePath.h"
 #include "platform/BoxStore.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
-#include "sync/SyncRunner.h"
 #include "transfers/DownloadFile.h"
 #include "transfers/DownloadService.h"
 #include "transfers/UploadService.h"
@@ -68,10 +67,10 @@ std::optional<Json> parseStored(const QString& text, bool (Json::*expectedKind)(
 } // namespace
 
 TransferManager::TransferManager(NotificationService& notifications, DownloadService& downloadService,
-                                 UploadService& uploadService, AppSettings& settings,
+                                 UploadService& uploadService, ProfileSession& session,
                                  const DebounceTimerFactory& timers)
     : notifications_(notifications), downloadService_(downloadService), uploadService_(uploadService),
-      settings_(settings),
+      session_(session),
       transfersSlot_(transferQueueBox, transferQueueKey, transfersSaveDelay, timers(),
                      [this] { return activeStorageKey(); }, [this] { return transfers_.toJson().dump(); }),
       waitingQueueSlot_(waitingQueueBox, waitingQueueKey, waitingQueueSaveDelay, timers(),
@@ -89,7 +88,7 @@ TransferManager::~TransferManager() = default;
 
 std::optional<QString> TransferManager::activeStorageKey() const
 {
-    const auto& profile = settings_.activeProfile();
+    const auto& profile = session_.activeProfile();
     if (!profile)
         return std::nullopt;
     return profileStorageKey(*profile);
@@ -314,7 +313,7 @@ QCoro::Task<> TransferManager::addUploadedEntry(QString objectKey, AnyTransfer t
     if (!std::holds_alternative<UploadTransfer>(transfer))
         co_return;
     const QString parent = parentOfObjectKey(objectKey);
-    const auto& profile = settings_.activeProfile();
+    const auto& profile = session_.activeProfile();
     if (!profile)
         throw NoActiveProfileError();
     const QString plain = decryptRemotePath(objectKey, *profile);
@@ -329,8 +328,8 @@ QCoro::Task<> TransferManager::addUploadedEntry(QString objectKey, AnyTransfer t
     entry.updatedAt = entry.createdAt;
     entry.type = uploadedEntryType(plain);
 
-    if (syncAffected && syncRunner)
-        startLogged(syncRunner->syncAffectedPairs(objectKey), QStringLiteral("The sync of the uploaded path"));
+    if (syncAffected)
+        Q_EMIT syncedPathUploaded(objectKey);
     QMetaObject::invokeMethod(
         this,
         [this, entry] {
@@ -380,6 +379,28 @@ QCoro::Task<QString> TransferManager::downloadFile(RemoteEntry entry, bool avoid
 {
     co_return co_await tessary::downloadFile(*this, downloadService_, std::move(entry), avoidOverwrite,
                                              std::move(localPath), forSync, type);
+}
+
+namespace {
+
+TransferManager*& transferManagerSlot()
+{
+    static TransferManager* manager = nullptr;
+    return manager;
+}
+
+} // namespace
+
+TransferManager& transferManager()
+{
+    if (!transferManagerSlot())
+        throw std::logic_error("transferManager is not available before start-up has set it");
+    return *transferManagerSlot();
+}
+
+void setTransferManager(TransferManager* manager)
+{
+    transferManagerSlot() = manager;
 }
 
 } // namespace tessary

@@ -1,7 +1,7 @@
 #include "browser/DriveState.h"
 
 #include "core/AppGlobals.h"
-#include "crypto/RemotePath.h"
+#include "storage/RemotePath.h"
 #include "platform/Platform.h"
 #include "transfers/FileUploadTask.h"
 #include "transfers/TransferManager.h"

@@ -1,8 +1,8 @@
-#include "core/RcloneMountPlan.h"
-#include "core/RcloneObscure.h"
-#include "core/RcloneVersion.h"
+#include "shell/RcloneMountPlan.h"
+#include "shell/RcloneObscure.h"
+#include "shell/RcloneVersion.h"
 #include "crypto/KeyMaterial.h"
-#include "crypto/RemotePath.h"
+#include "storage/RemotePath.h"
 #include "platform/SecureRandom.h"
 
 #include "support/DriveMountFixture.h"

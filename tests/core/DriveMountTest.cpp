@@ -1,7 +1,8 @@
+#include "storage/ProfileSession.h"
 #include "core/AppGlobals.h"
 #include "core/AppSettings.h"
-#include "core/DriveMount.h"
-#include "core/RcloneMountPlan.h"
+#include "shell/DriveMount.h"
+#include "shell/RcloneMountPlan.h"
 #include "platform/Platform.h"
 
 #include "support/Async.h"
@@ -35,6 +36,7 @@ protected:
         for (const QString& tool : {QStringLiteral("rclone"), QStringLiteral("fusermount3")})
             ASSERT_TRUE(QFile::link(standinDir + "/" + tool, dir.path() + "/bin/" + tool));
         setAppSettings(&settings);
+        setProfileSession(&session);
     }
     void TearDown() override
     {
@@ -42,6 +44,7 @@ protected:
             ::kill(static_cast<pid_t>(pid), SIGTERM); // stand-ins this test started
         settle(); // toasts still on their way belong to this test
         setAppSettings(nullptr);
+        setProfileSession(nullptr);
         Platform::resetOverride();
     }
 
@@ -76,7 +79,7 @@ protected:
                 pids.append(mount.first);
         return pids;
     }
-    void activate(const StorageProfile& profile) { settings.setActiveProfile(profile); }
+    void activate(const StorageProfile& profile) { session.setActiveProfile(profile); }
     // Toasts show 100 ms after they are asked for.
     static void settle(int ms = 250)
     {
@@ -96,6 +99,7 @@ protected:
     QString home = dir.path() + "/home of ann";
     QString mountFolder = home + "/TessaryMount";
     AppSettings settings;
+    ProfileSession session;
     test::FeedbackRecorder recorder;
 };
 

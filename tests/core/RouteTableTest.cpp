@@ -1,3 +1,4 @@
+#include "storage/ProfileSession.h"
 #include "core/AppGlobals.h"
 #include "core/AppSettings.h"
 #include "core/Router.h"
@@ -91,18 +92,18 @@ TEST(RouteTable, ArgumentsFromExtraAndFixedValues)
 
 namespace {
 
-// A router over a settings object whose active profile the test sets.
+// A router over a profile session whose active profile the test sets.
 class RouterTest : public ::testing::Test {
 protected:
-    void SetUp() override { setAppSettings(&settings); }
-    void TearDown() override { setAppSettings(nullptr); }
+    void SetUp() override { setProfileSession(&session); }
+    void TearDown() override { setProfileSession(nullptr); }
 
     void activate()
     {
         StorageProfile profile;
         profile.bucketName = QStringLiteral("mine");
         profile.endpoint = QStringLiteral("127.0.0.1");
-        settings.setActiveProfile(profile);
+        session.setActiveProfile(profile);
     }
     void navigate(Router::Operation operation, const QString& location, const QVariant& extra = {})
     {
@@ -116,7 +117,7 @@ protected:
         return list;
     }
 
-    AppSettings settings;
+    ProfileSession session;
     Router router;
 };
 
@@ -126,7 +127,7 @@ TEST_F(RouterTest, GoBuildsTheParentStackAndRedirectsWithoutProfile)
 {
     navigate(Router::Operation::Go, "/about");
     EXPECT_EQ(locations(), QStringList{"/loginS3"});
-    EXPECT_EQ(router.pages().last().screen, QUrl("qrc:/qml/core/connect/ConnectS3Screen.qml"));
+    EXPECT_EQ(router.pages().last().screen, QUrl("qrc:/qml/profiles/connect/ConnectS3Screen.qml"));
 
     activate();
     navigate(Router::Operation::Go, "/about");
@@ -171,7 +172,7 @@ TEST_F(RouterTest, PagesOpenedWithoutProfileShowTheEmptyState)
 TEST_F(RouterTest, ShareLinkProfileNeverReplacesTheUsersProfile)
 {
     activate();
-    const StorageProfile own = *settings.activeProfile();
+    const StorageProfile own = *session.activeProfile();
     navigate(Router::Operation::Go, "/");
     navigate(Router::Operation::Push, "/s/" + bytesToBase64Url("https://example.com/m.json"));
     ASSERT_TRUE(router.shareLinkProfile());
@@ -179,12 +180,12 @@ TEST_F(RouterTest, ShareLinkProfileNeverReplacesTheUsersProfile)
     EXPECT_FALSE(router.shareLinkProfile()->encryptionKey); // no fragment reaches the route here
     EXPECT_EQ(router.shareLinkProfile()->filepathEncryptionEnabled, false);
     EXPECT_FALSE(router.shareLinkProfile()->host);
-    EXPECT_EQ(settings.activeProfile(), own); // saves keep going to the user's own profile
+    EXPECT_EQ(session.activeProfile(), own); // saves keep going to the user's own profile
     EXPECT_EQ(router.pages().last().arguments.value("manifestUrl"), "https://example.com/m.json");
 
     EXPECT_TRUE(router.pop());
     EXPECT_FALSE(router.shareLinkProfile());
-    EXPECT_EQ(settings.activeProfile(), own);
+    EXPECT_EQ(session.activeProfile(), own);
 }
 
 TEST(ShareLinkProfile, KeyFromTheFragmentSetsEncryption)

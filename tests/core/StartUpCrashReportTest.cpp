@@ -20,6 +20,7 @@ protected:
 
     test::MemoryAppEnvironment env;
     AppSettings& settings = env.settings;
+    ProfileSession& session = env.session;
     test::LoopbackServer collector{[](const test::LoopbackServer::Request&) { return test::LoopbackServer::Response{}; }};
 };
 

@@ -1,11 +1,12 @@
 // The encryption settings' actions: what they store for the active profile, that names encrypted
 // with a password-derived key are the ones rclone makes from the same password, the key form's
 // checks, and that a keyring failure leaves the switches and the app state as they were.
-#include "crypto/EncryptionSettings.h"
+#include "storage/ProfileSession.h"
+#include "profiles/EncryptionSettings.h"
 
 #include "ProfilesFixture.h"
 #include "crypto/KeyMaterial.h"
-#include "crypto/RemotePath.h"
+#include "storage/RemotePath.h"
 #include "storage/ProfileStore.h"
 #include "storage/SecureValues.h"
 
@@ -22,7 +23,7 @@ class EncryptionSettings : public test::ProfilesFixture {
 protected:
     void activate(const QString& bucket)
     {
-        test::run(saveAndActivateProfile(settings, ownKeyProfile(bucket)));
+        test::run(saveAndActivateProfile(session, ownKeyProfile(bucket)));
     }
 
     StorageProfile storedActive() { return *test::run(readActiveCredentials()); }
@@ -49,18 +50,18 @@ TEST_F(EncryptionSettings, PasswordKeyEncryptsNamesAsRcloneDoesWithTheSamePasswo
     EXPECT_EQ(stored.encryptionKey, QString::fromLatin1(password.toUtf8().toBase64()));
     EXPECT_EQ(stored.rcloneDerivedKey.size(), 80);
     EXPECT_EQ(stored.filepathEncryptionEnabled, true);
-    EXPECT_EQ(settings.activeProfile(), stored);
-    EXPECT_EQ(settings.masterEncryptionKey(), stored.encryptionKey);
+    EXPECT_EQ(session.activeProfile(), stored);
+    EXPECT_EQ(session.masterEncryptionKey(), stored.encryptionKey);
     // Replaced in place of its old entry (which had no key), not kept beside it.
     const QList<StorageProfile> list = storedList();
     ASSERT_EQ(list.size(), 2);
     EXPECT_EQ(list.last(), stored);
-    EXPECT_EQ(settings.profiles(), list);
+    EXPECT_EQ(session.profiles(), list);
 
     const test::Rclone rclone(password, QStringLiteral("/nonexistent"));
     for (const QString& plain : {QStringLiteral("Holiday/2024/été à la plage.jpg"), QStringLiteral("notes.txt")}) {
         SCOPED_TRACE(plain.toStdString());
-        const QString encrypted = encryptRemotePath(plain);
+        const QString encrypted = encryptRemotePath(plain, *session.activeProfile());
         EXPECT_NE(encrypted, plain);
         EXPECT_EQ(rclone.decryptName(encrypted), plain);
     }
@@ -118,7 +119,7 @@ TEST_F(EncryptionSettings, KeyThatDecodesToNoBytesIsNeverStored)
     EncryptionSettingsState state;
     for (const QString& key : {QString(), QStringLiteral("=")}) {
         EXPECT_THROW(test::run(state.enableE2eeWithExistingKey(key)), std::invalid_argument);
-        EXPECT_THROW(test::run(setProfileEncryptionKey(settings, key)), std::invalid_argument);
+        EXPECT_THROW(test::run(setProfileEncryptionKey(session, key)), std::invalid_argument);
     }
     EXPECT_FALSE(state.e2eeOn());
     EXPECT_EQ(keyring.entries(), before);
@@ -130,7 +131,7 @@ TEST_F(EncryptionSettings, KeyringFailureLeavesSwitchesAndStateAsTheyWere)
     EncryptionSettingsState state;
     QSignalSpy finished(&state, &EncryptionSettingsState::actionFinished);
     const auto storedBefore = keyring.entries();
-    const std::optional<StorageProfile> activeBefore = settings.activeProfile();
+    const std::optional<StorageProfile> activeBefore = session.activeProfile();
 
     keyring.setFailing(true);
     EXPECT_THROW(test::run(state.enableE2eeWithPassword(QStringLiteral("pw"))), SecureStorageError);
@@ -139,19 +140,19 @@ TEST_F(EncryptionSettings, KeyringFailureLeavesSwitchesAndStateAsTheyWere)
     EXPECT_EQ(finished.at(0), QVariantList({"enable", false}));
     EXPECT_FALSE(state.e2eeOn());
     EXPECT_FALSE(state.filenameEncryptionOn());
-    EXPECT_EQ(settings.activeProfile(), activeBefore);
+    EXPECT_EQ(session.activeProfile(), activeBefore);
     EXPECT_EQ(keyring.entries(), storedBefore);
 
     // And when turning it off.
     keyring.setFailing(false);
     test::run(state.enableE2eeWithPassword(QStringLiteral("pw")));
-    const std::optional<StorageProfile> encrypted = settings.activeProfile();
+    const std::optional<StorageProfile> encrypted = session.activeProfile();
     keyring.setFailing(true);
     EXPECT_THROW(test::run(state.disableE2ee()), SecureStorageError);
     EXPECT_THROW(test::run(state.changeFilenameEncryption(false)), SecureStorageError);
     EXPECT_TRUE(state.e2eeOn());
     EXPECT_TRUE(state.filenameEncryptionOn());
-    EXPECT_EQ(settings.activeProfile(), encrypted);
+    EXPECT_EQ(session.activeProfile(), encrypted);
 }
 
 TEST_F(EncryptionSettings, DisablingDropsTheKeyMaterialEverywhere)
@@ -169,9 +170,9 @@ TEST_F(EncryptionSettings, DisablingDropsTheKeyMaterialEverywhere)
     EXPECT_EQ(stored.filepathEncryptionEnabled, false);
     ASSERT_EQ(storedList().size(), 1);
     EXPECT_EQ(storedList().at(0), stored);
-    EXPECT_FALSE(settings.masterEncryptionKey());
+    EXPECT_FALSE(session.masterEncryptionKey());
     // Names are plain again.
-    EXPECT_EQ(encryptRemotePath(QStringLiteral("docs/a.txt")), "docs/a.txt");
+    EXPECT_EQ(encryptRemotePath(QStringLiteral("docs/a.txt"), *session.activeProfile()), "docs/a.txt");
 }
 
 TEST_F(EncryptionSettings, FilenameEncryptionNeedsEndToEndEncryption)
@@ -190,7 +191,7 @@ TEST_F(EncryptionSettings, FilenameEncryptionNeedsEndToEndEncryption)
     test::run(state.changeFilenameEncryption(false));
     EXPECT_FALSE(state.filenameEncryptionOn());
     EXPECT_EQ(storedActive().filepathEncryptionEnabled, false);
-    EXPECT_EQ(encryptRemotePath(QStringLiteral("docs/a.txt")), "docs/a.txt");
+    EXPECT_EQ(encryptRemotePath(QStringLiteral("docs/a.txt"), *session.activeProfile()), "docs/a.txt");
     test::run(state.changeFilenameEncryption(true));
     EXPECT_TRUE(state.filenameEncryptionOn());
     EXPECT_EQ(storedActive().filepathEncryptionEnabled, true);
@@ -201,7 +202,7 @@ TEST_F(EncryptionSettings, LegacyProfileIsChangedAndItsPreferencesRemoved)
     const StorageProfile legacy = ownKeyProfile(QStringLiteral("legacy"));
     preferences.setValue(legacyPreferenceKeys::credentials, profileToJsonText(legacy));
     preferences.setValue(legacyPreferenceKeys::masterEncryptionKey, QStringLiteral("b2xk"));
-    test::run(setProfileEncryptionKey(settings, QStringLiteral("bmV3")));
+    test::run(setProfileEncryptionKey(session, QStringLiteral("bmV3")));
 
     EXPECT_EQ(storedActive().bucketName, "legacy");
     EXPECT_EQ(storedActive().encryptionKey, "bmV3");
@@ -213,7 +214,7 @@ TEST_F(EncryptionSettings, LegacyProfileIsChangedAndItsPreferencesRemoved)
     MemorySecureStorage empty;
     SecureStorage::setInstanceForTesting(&empty);
     preferences.remove(legacyPreferenceKeys::credentials);
-    EXPECT_THROW(test::run(setFilenameEncryptionEnabled(settings, true)), std::runtime_error);
+    EXPECT_THROW(test::run(setFilenameEncryptionEnabled(session, true)), std::runtime_error);
     EXPECT_TRUE(empty.entries().isEmpty());
     SecureStorage::setInstanceForTesting(&keyring);
 }

@@ -1,5 +1,4 @@
-#include "core/AppGlobals.h"
-#include "core/AppSettings.h"
+#include "storage/ProfileSession.h"
 #include "storage/StorageProfile.h"
 
 #include "support/TestPeers.h"
@@ -195,19 +194,17 @@ TEST(ProfileIdentifiers, DigestNeedsHostAndUseSsl)
 
 TEST(ProfileIdentifiers, StorageKeyOfTheActiveProfile)
 {
-    setAppSettings(nullptr);
+    setProfileSession(nullptr);
     EXPECT_THROW(requireActiveProfile(), NoActiveProfileError);
-    EXPECT_THROW(profileStorageKey(), NoActiveProfileError);
 
-    AppSettings settings;
-    setAppSettings(&settings);
+    ProfileSession session;
+    setProfileSession(&session);
     EXPECT_THROW(requireActiveProfile(), NoActiveProfileError);
     const StorageProfile active = profile(QStringLiteral("photos"), true, 443, QStringLiteral("a2V5"));
-    settings.setActiveProfile(active);
+    session.setActiveProfile(active);
     EXPECT_EQ(requireActiveProfile(), active);
-    EXPECT_EQ(profileStorageKey(), profileStorageKey(active));
-    EXPECT_EQ(profileStorageKey(), toUrlSafeBase64(profileDigest(active, false)).left(16));
-    setAppSettings(nullptr);
+    EXPECT_EQ(profileStorageKey(requireActiveProfile()), toUrlSafeBase64(profileDigest(active, false)).left(16));
+    setProfileSession(nullptr);
 }
 
 TEST(ProfileIdentifiers, Base64AcceptsBothAlphabetsWithPadding)

@@ -1,6 +1,6 @@
 #include "support/UploadFixture.h"
 
-#include "crypto/RemotePath.h"
+#include "storage/RemotePath.h"
 #include "storage/PresignObjectUrl.h"
 #include "support/Async.h"
 

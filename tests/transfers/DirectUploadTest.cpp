@@ -1,6 +1,7 @@
 // Direct uploads of folder sync and the media backup (TransferManager::uploadFile through
 // UploadService) against the S3 test server: object keys, sync rows, replacement of a transfer,
 // cancellation of both upload forms and the texts of failed uploads.
+#include "storage/ProfileSession.h"
 #include "core/AppGlobals.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
@@ -47,7 +48,7 @@ protected:
     }
     void TearDown() override
     {
-        setAppSettings(nullptr);
+        setProfileSession(nullptr);
         Clock::reset();
         Platform::resetOverride();
     }
@@ -57,7 +58,7 @@ protected:
         harness.reset(); // one box store at a time
         harness = std::make_unique<DownloadHarness>(profile);
         harness->directories.data = AppDirectory{folder.filePath(QStringLiteral("data"))};
-        setAppSettings(&harness->settings);
+        setProfileSession(&harness->session);
     }
     // A fresh bucket of the S3 test server, optionally with encrypted names and content.
     void useS3Peer(const std::optional<QString>& withPassword = std::nullopt)
@@ -147,7 +148,7 @@ protected:
     // The rows of the profile's sync-state file, read straight from SQLite.
     QList<SyncRow> syncRows() const
     {
-        const StorageProfile& profile = *harness->settings.activeProfile();
+        const StorageProfile& profile = *harness->session.activeProfile();
         const QString path = folder.filePath("data/" + sha256Hex((*profile.host + u'|' + profile.bucketName).toUtf8()) +
                                              "/sync-state.sql");
         sqlite3* db = nullptr;
@@ -291,7 +292,9 @@ TEST_F(DirectUploadTest, syncRowWithoutMatchingETagKeepsServerTimeEmpty)
     const QString path = localFile(QStringLiteral("a.txt"), 100);
     upload(path, QStringLiteral("Docs/"));
     const QDateTime modified = QDateTime::fromString(QStringLiteral("2024-03-01T10:00:00.000+02:00"), Qt::ISODateWithMs);
-    run(harness->uploads.recordSyncUpload(QStringLiteral("Docs/a.txt"), path, modified, QStringLiteral("0123abc")));
+    SyncUpload uploaded{QStringLiteral("Docs/a.txt"), path, modified, QStringLiteral("0123abc"),
+                        *harness->session.activeProfile()};
+    run(harness->syncRecorder.recordUpload(std::move(uploaded)));
 
     const QList<SyncRow> rows = syncRows();
     ASSERT_EQ(rows.size(), 1);
@@ -320,9 +323,10 @@ TEST_F(DirectUploadTest, webPlatformFailsBeforeTheUploadAndLeavesWaitingTransfer
 TEST(UploadServiceCancel, firesTheTokenAndTellsAWorkerTask)
 {
     AppDirectories directories;
-    AppSettings settings;
+    ProfileSession session;
     SyncStateRepository syncState{directories};
-    UploadService service{syncState, settings};
+    SyncStateRecorder syncRecorder{syncState};
+    UploadService service{syncRecorder, session};
     UploadTransfer running(LocalFileRef(QStringLiteral("/nowhere/a.txt")), QStringLiteral("fp"), QStringLiteral("1.0"));
     running.cancelToken = std::make_shared<S3CancelToken>();
     running.taskChannel = std::make_shared<UploadTaskChannel>();

@@ -1,6 +1,7 @@
 // The GET of an object into a file or bytes, decrypted by its form: objects on the S3 test server
 // written as plain bytes, by rclone through its S3 backend, and as AES-GCM envelopes made with
 // OpenSSL; failures from the loopback stand-in.
+#include "core/FeatureUsageReporter.h"
 #include "crypto/CryptoErrors.h"
 #include "crypto/DecryptingReader.h"
 #include "storage/PresignObjectUrl.h"
@@ -163,8 +164,16 @@ TEST_F(DownloadObjectTest, EveryFormDownloadsByteExactIntoFilesAndBytes)
 
 TEST_F(DownloadObjectTest, ObjectsWrittenByRcloneItselfAreReportedAsExternalReads)
 {
-    int reports = 0;
-    setExternalRcloneReporter([&reports] { ++reports; });
+    struct CountingReporter : FeatureUsageReporter {
+        QCoro::Task<bool> report(QString feature, std::optional<StorageProfile>) override
+        {
+            reports += feature == QLatin1String("read_external_rclone");
+            co_return true;
+        }
+        int reports = 0;
+    } reporter;
+    int& reports = reporter.reports;
+    setFeatureUsageReporterLookup([&reporter]() -> FeatureUsageReporter& { return reporter; });
     const QString external = rcat(QStringLiteral("external"), "from rclone");
     put(QStringLiteral("own"), raw(external), {{QStringLiteral("x-amz-meta-tessary"), QStringLiteral("1.0.0")}});
     QByteArray bytes;
@@ -174,7 +183,7 @@ TEST_F(DownloadObjectTest, ObjectsWrittenByRcloneItselfAreReportedAsExternalRead
     run(downloadObject(std::nullopt, &bytes, urlOf(QStringLiteral("own")), EventLog().callback(), nullptr, profile(true)));
     EXPECT_EQ(bytes, "from rclone");
     EXPECT_EQ(reports, 1);
-    setExternalRcloneReporter({});
+    setFeatureUsageReporterLookup({});
 }
 
 TEST_F(DownloadObjectTest, TamperedContentLeavesNoFileAtTheTargetOrBesideIt)

@@ -1,5 +1,6 @@
 // The offline store against the S3 test server: folder walks, exact prefix removal with awkward
 // keys, a walk cancelled by removal, a restart, the copy completeness rules and the table upgrade.
+#include "storage/ProfileSession.h"
 #include "transfers/OfflineFilesStore.h"
 
 #include "browser/DriveService.h"
@@ -10,6 +11,7 @@
 #include "platform/Logger.h"
 #include "platform/Platform.h"
 #include "storage/SigV4.h"
+#include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/OfflineFilesStoreDatabase.h"
@@ -63,14 +65,16 @@ protected:
         ASSERT_TRUE(dataDir.isValid());
         directories.data = AppDirectory{dataDir.path()};
         profile = peer.profile(bucket);
-        settings.setActiveProfile(profile);
+        session.setActiveProfile(profile);
         setAppSettings(&settings);
+        setProfileSession(&session);
         store = makeStore();
     }
     void TearDown() override
     {
         store.reset();
         setAppSettings(nullptr);
+        setProfileSession(nullptr);
         Platform::resetOverride();
     }
 
@@ -118,7 +122,7 @@ protected:
 
     QStringList copies() const
     {
-        return QDir(store->offlineFilesDirectory()).entryList(QDir::Files);
+        return QDir(store->offlineFilesDirectory(*session.activeProfile())).entryList(QDir::Files);
     }
 
     S3Peer peer = S3Peer::get();
@@ -127,12 +131,14 @@ protected:
     AppDirectories directories;
     StorageProfile profile;
     AppSettings settings;
+    ProfileSession session;
     NotificationService notifications;
     DriveService driveService;
     SyncStateRepository syncState{directories};
-    DownloadService downloadService{driveService, syncState, settings};
-    UploadService uploadService{syncState, settings};
-    TransferManager transfers{notifications, downloadService, uploadService, settings};
+    DownloadService downloadService{session};
+    SyncStateRecorder syncRecorder{syncState};
+    UploadService uploadService{syncRecorder, session};
+    TransferManager transfers{notifications, downloadService, uploadService, session};
     std::unique_ptr<OfflineFilesStore> store;
 
     QStringList downloaded;
@@ -150,7 +156,7 @@ TEST_F(OfflineStoreFixture, FolderWalkWritesFileAndAncestorRowsDownloadingOneAft
     test::run(store->makeEntryOffline(folder("a/b/"), profile));
     test::run(store->makeEntryOffline(folder("e/"), profile));
 
-    EXPECT_EQ(rowsOf(store->openOfflineDatabase()), QStringList({
+    EXPECT_EQ(rowsOf(store->openOfflineDatabase(*session.activeProfile())), QStringList({
         "a/|-|folder|a|a/|1|-",
         "a/b/|a/|folder|b|a/b/|1|-",
         "a/b/broken.txt|a/b/|file|broken.txt|a/b/broken.txt|0|fp-a/b/broken.txt", // kept: the entry stays offline
@@ -167,7 +173,7 @@ TEST_F(OfflineStoreFixture, FolderWalkWritesFileAndAncestorRowsDownloadingOneAft
     LogCapture log;
     EXPECT_TRUE(store->isFullyDownloaded(file("a/b/x.txt", "a/b/", 5)));
     EXPECT_EQ(store->offlineFileFor(file("a/b/c/y.txt", "a/b/c/", 5)),
-              store->offlineFilesDirectory() + "/" + OfflineFilesStore::offlineFileName("a/b/c/y.txt"));
+              store->offlineFilesDirectory(*session.activeProfile()) + "/" + OfflineFilesStore::offlineFileName("a/b/c/y.txt"));
     EXPECT_FALSE(store->isFullyDownloaded(file("a/b/broken.txt", "a/b/", 5))); // no copy: silent
     EXPECT_TRUE(log.lines().isEmpty());
 }
@@ -207,7 +213,7 @@ TEST_F(OfflineStoreFixture, RemovalComparesPrefixesExactly)
 
 TEST_F(OfflineStoreFixture, ManyRowsBelowAFolderAreRemovedInBatches)
 {
-    OfflineFilesStoreDatabase& database = store->openOfflineDatabase();
+    OfflineFilesStoreDatabase& database = store->openOfflineDatabase(*session.activeProfile());
     QList<RemoteEntry> folders;
     ASSERT_EQ(sqlite3_exec(database.handle(), "begin", nullptr, nullptr, nullptr), SQLITE_OK);
     for (int i = 0; i < 1200; ++i) {
@@ -249,7 +255,7 @@ TEST_F(OfflineStoreFixture, AProfileSwitchStopsTheWalk)
     test::waitUntil([&] { return downloaded.size() == 1; });
     StorageProfile other = profile;
     other.bucketName = peer.freshBucket();
-    settings.setActiveProfile(other);
+    session.setActiveProfile(other);
     held = false;
     gate.setSingleShot(true);
     gate.start(0);
@@ -302,7 +308,7 @@ TEST_F(OfflineStoreFixture, RowsAndCopiesSurviveARestart)
 TEST_F(OfflineStoreFixture, CopyCompletenessBySize)
 {
     const RemoteEntry entry = file("sizes/f.bin", "sizes/");
-    QFile copy(store->offlineFilePath(entry));
+    QFile copy(store->offlineFilePath(entry, *session.activeProfile()));
     ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
     copy.write(QByteArray(100000, 'x'));
     copy.close();
@@ -318,11 +324,11 @@ TEST_F(OfflineStoreFixture, CopyCompletenessBySize)
     EXPECT_FALSE(store->isFullyDownloaded(withSize(100064)));
     StorageProfile encrypted = profile;
     encrypted.encryptionKey = QStringLiteral("c2VjcmV0");
-    settings.setActiveProfile(encrypted);
+    session.setActiveProfile(encrypted);
     EXPECT_TRUE(store->isFullyDownloaded(withSize(100064)));
     EXPECT_FALSE(store->isFullyDownloaded(withSize(100063)));
     EXPECT_FALSE(store->isFullyDownloaded(withSize(200000)));
-    const QString path = store->offlineFilePath(entry);
+    const QString path = store->offlineFilePath(entry, *session.activeProfile());
     EXPECT_EQ(log.lines().last(), "INFO File (" + path
                                       + ") is not fully downloaded. Expected size: 200000; localFileSize: 100000'");
     EXPECT_EQ(log.lines().size(), 3);

@@ -1,3 +1,4 @@
+#include "storage/ProfileSession.h"
 #include "transfers/TransferManager.h"
 
 #include "browser/DriveService.h"
@@ -10,6 +11,7 @@
 #include "platform/Logger.h"
 #include "platform/Platform.h"
 #include "storage/S3Transport.h"
+#include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/UploadService.h"
@@ -102,8 +104,8 @@ protected:
         BoxStore::instance().closeAll();
         BoxStore::instance().init(boxDir.path());
         setAppVersion(QStringLiteral("2.0.0"));
-        settings.setActiveProfile(profileA);
-        manager = std::make_unique<TransferManager>(notifications, downloads, uploads, settings, timers.factory());
+        session.setActiveProfile(profileA);
+        manager = std::make_unique<TransferManager>(notifications, downloads, uploads, session, timers.factory());
     }
 
     void TearDown() override
@@ -172,20 +174,21 @@ protected:
     // A manager built from scratch over the same boxes, as after a restart.
     std::unique_ptr<TransferManager> restarted()
     {
-        return std::make_unique<TransferManager>(notifications, downloads, uploads, settings, restartTimers.factory());
+        return std::make_unique<TransferManager>(notifications, downloads, uploads, session, restartTimers.factory());
     }
 
     QTemporaryDir boxDir;
     QTemporaryDir files;
     StorageProfile profileA = test::placeholderProfile(QStringLiteral("alpha"));
     StorageProfile profileB = test::placeholderProfile(QStringLiteral("beta"));
-    AppSettings settings;
+    ProfileSession session;
     AppDirectories directories;
     NotificationService notifications;
     DriveService drive;
     SyncStateRepository syncState{directories};
-    DownloadService downloads{drive, syncState, settings};
-    UploadService uploads{syncState, settings};
+    DownloadService downloads{session};
+    SyncStateRecorder syncRecorder{syncState};
+    UploadService uploads{syncRecorder, session};
     ManualTimers timers;
     ManualTimers restartTimers;
     std::unique_ptr<TransferManager> manager;
@@ -316,7 +319,7 @@ TEST_F(TransferManagerTest, aPendingSaveIsWrittenToTheProfileItBelongsTo)
     manager->scheduleWaitingQueueSave();
 
     // The profile switch: the new profile becomes active, then its collections are loaded.
-    settings.setActiveProfile(profileB);
+    session.setActiveProfile(profileB);
     test::run(manager->loadTransfers());
     test::run(manager->loadWaitingQueue());
     EXPECT_TRUE(manager->transfers().isEmpty());
@@ -346,13 +349,13 @@ TEST_F(TransferManagerTest, flushBeforeSignOutAndNoSaveWithoutAnActiveProfile)
     EXPECT_TRUE(storedTransfers(profileA)->contains(*upload.fileUpload.fingerprint));
     EXPECT_TRUE(manager->transfers().isEmpty());
 
-    settings.setActiveProfile(std::nullopt);
+    session.setActiveProfile(std::nullopt);
     put(upload);
     manager->scheduleSave();
     timers.transfers().fire();
     test::run(manager->saveWaitingQueue());
     EXPECT_THROW(runRethrowing(manager->loadTransfers()), NoActiveProfileError);
-    settings.setActiveProfile(profileA);
+    session.setActiveProfile(profileA);
     EXPECT_TRUE(storedTransfers(profileA)->contains(*upload.fileUpload.fingerprint));
     EXPECT_FALSE(storedQueue(profileA));
 }

@@ -1,3 +1,4 @@
+#include "shell/ShellQmlTypes.h"
 #include "core/Feedback.h"
 #include "storage/AppError.h"
 
@@ -95,6 +96,7 @@ class Setup : public QObject {
 public Q_SLOTS:
     void applicationAvailable()
     {
+        registerShellQmlTypes();
         Feedback::registerQmlSingleton();
         qmlRegisterSingletonInstance("Tessary.FeedbackProbe", 1, 0, "Probe", &probe_);
     }
