@@ -66,7 +66,6 @@ void SqliteStatement::fail() const
 
 SqliteDatabase::SqliteDatabase(const QString& path, const QString& what, const char* createSchema)
 {
-    const bool isNew = !QFile::exists(path);
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr)
         != SQLITE_OK) {
@@ -74,14 +73,32 @@ SqliteDatabase::SqliteDatabase(const QString& path, const QString& what, const c
         sqlite3_close(db_);
         throw DatabaseError("Cannot open " + what.toStdString() + ": " + reason);
     }
+    sqlite3_busy_timeout(db_, sqliteBusyTimeoutMs);
     try {
         exec("pragma journal_mode = wal");
-        if (isNew)
-            transaction([&] { exec(createSchema); });
+        createSchemaOnce(createSchema);
     } catch (...) {
         sqlite3_close(db_);
         throw;
     }
+}
+
+void SqliteDatabase::createSchemaOnce(const char* createSchema)
+{
+    const auto userVersion = [this] {
+        SqliteStatement version(db_, QStringLiteral("pragma user_version"));
+        version.step();
+        return version.number(0).value_or(0);
+    };
+    // Once the schema is there, opening takes no write lock. Otherwise the version is read again
+    // inside the write transaction, so a second connection making the same file waits for the
+    // first one's schema and then finds it.
+    if (userVersion() != 0)
+        return;
+    transaction([&] {
+        if (userVersion() == 0)
+            exec(createSchema);
+    });
 }
 
 SqliteDatabase::~SqliteDatabase()
