@@ -1,16 +1,20 @@
-// The shared SQLite wrapper: a creation killed at any step and a second connection's write lock.
+// The shared SQLite wrapper: a creation killed at any step, a second connection's write lock, and
+// files only their owner can read.
 #include "PlatformTestHelper.h"
 #include "helper/LargeSchema.h"
 #include "platform/SqliteDatabase.h"
+#include "support/TestFiles.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <thread>
 
 using namespace tessary;
+using test::permissionsOf;
 
 namespace {
 
@@ -85,4 +89,31 @@ TEST_F(SqliteDatabaseTest, aWriteWaitsForAnotherConnectionsTransaction)
     EXPECT_NO_THROW(waiter.exec("insert into notes (body) select 'waiter'"));
     committer.join();
     EXPECT_EQ(single(waiter, "select count(*) from notes"), test::largeSchemaRows + 2);
+}
+
+// The file and the -wal and -shm files SQLite adds are the owner's alone from the start, whatever
+// the umask; files left wider (by an older version, or by hand) are narrowed when opened.
+TEST_F(SqliteDatabaseTest, theFilesAreTheOwnersAloneAndWiderOnesAreNarrowed)
+{
+    const test::UsualUmask umask;
+    const QString path = dir.filePath(QStringLiteral("private.sql"));
+    {
+        SqliteDatabase database = openLarge(path);
+        for (const QString& file : {path, path + "-wal", path + "-shm"})
+            EXPECT_EQ(permissionsOf(file), 0600u) << file.toStdString();
+    }
+
+    // A connection of someone else keeps -wal and -shm in place while they are made wider.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "insert into notes (body) select 'other'", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (const QString& file : {path, path + "-wal", path + "-shm"})
+        test::setPermissions(file, 0644);
+    {
+        SqliteDatabase database = openLarge(path);
+        for (const QString& file : {path, path + "-wal", path + "-shm"})
+            EXPECT_EQ(permissionsOf(file), 0600u) << file.toStdString();
+        EXPECT_EQ(single(database, "select count(*) from notes"), test::largeSchemaRows + 1);
+    }
+    sqlite3_close(other);
 }
