@@ -8,6 +8,12 @@
 
 namespace tessary::test {
 
+// A file or folder under tests/fixtures ("s3xml/list-objects-v2.xml").
+inline QString fixturePath(const QString& relative)
+{
+    return QStringLiteral(TESSARY_TEST_FIXTURES "/") + relative;
+}
+
 // The whole content of a file the test expects to exist.
 inline QByteArray readFile(const QString& path)
 {
