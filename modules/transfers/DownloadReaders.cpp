@@ -57,7 +57,7 @@ QCoro::Task<> saveDecryptedCacheFile(StorageProfile profile, S3StreamedResponse&
                              .envelopeNeedsLength = true,
                              .wholeObjectInMemoryLimit = wholeObjectDecryptLimit()});
     const bool countPlaintext = reader.envelope() == EnvelopeScheme::chunked;
-    DownloadTempFile temp(cacheFilePath);
+    DownloadTempFile temp(cacheFilePath, DownloadedFileAccess::ownerOnly);
     QByteArray plain;
     qint64 received = 0;
     qint64 written = 0;

@@ -10,7 +10,8 @@
 
 namespace tessary {
 
-QCoro::Task<> DownloadService::download(RemoteEntry entry, QString file, DownloadEventCallback onEvent,
+QCoro::Task<> DownloadService::download(RemoteEntry entry, QString file, DownloadedFileAccess access,
+                                        DownloadEventCallback onEvent,
                                         std::shared_ptr<S3CancelToken> cancelToken, QString fingerprint, bool forSync)
 {
     std::exception_ptr failure;
@@ -22,7 +23,7 @@ QCoro::Task<> DownloadService::download(RemoteEntry entry, QString file, Downloa
         if (!profile)
             throw NoActiveProfileError();
         const QByteArray url = resolveDownloadUrl(entry, false, *profile);
-        result = co_await downloadObject(file, nullptr, url, onEvent, cancelToken, *profile);
+        result = co_await downloadObject(file, nullptr, url, onEvent, cancelToken, *profile, false, access);
     } catch (...) {
         failure = std::current_exception();
     }

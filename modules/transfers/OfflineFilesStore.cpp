@@ -13,7 +13,6 @@
 #include "transfers/OfflineFilesStoreDatabase.h"
 #include "transfers/TransferManager.h"
 
-#include <QDir>
 #include <algorithm>
 #include <QFile>
 #include <QFileInfo>
@@ -103,11 +102,11 @@ OfflineFilesStore::OfflineFilesStore(const AppDirectories& directories, Transfer
 
 OfflineFilesStore::~OfflineFilesStore() = default;
 
-QString OfflineFilesStore::profileDirectory(const StorageProfile& profile) const
+AppDirectory OfflineFilesStore::profileDirectory(const StorageProfile& profile) const
 {
     if (!directories_.data)
         throw AppDirectoryError("The data directory is not set up");
-    return directories_.data->subdirectory(profileDirectoryKey(profile)).path;
+    return directories_.data->subdirectory(profileDirectoryKey(profile));
 }
 
 OfflineFilesStoreDatabase& OfflineFilesStore::openOfflineDatabase(const StorageProfile& owner)
@@ -115,7 +114,7 @@ OfflineFilesStoreDatabase& OfflineFilesStore::openOfflineDatabase(const StorageP
     const QString key = profileDirectoryKey(owner);
     auto found = databases_.find(key);
     if (found == databases_.end()) {
-        const QString path = profileDirectory(owner) + QStringLiteral("/offline_files.sql");
+        const QString path = profileDirectory(owner).path + QStringLiteral("/offline_files.sql");
         found = databases_.insert(key, std::make_shared<OfflineFilesStoreDatabase>(path));
     }
     return **found;
@@ -123,10 +122,7 @@ OfflineFilesStoreDatabase& OfflineFilesStore::openOfflineDatabase(const StorageP
 
 QString OfflineFilesStore::offlineFilesDirectory(const StorageProfile& profile) const
 {
-    const QString path = profileDirectory(profile) + QStringLiteral("/offline-files");
-    if (!QDir().mkpath(path))
-        throw AppDirectoryError(("Cannot create the folder " + path).toStdString());
-    return path;
+    return profileDirectory(profile).subdirectory(QStringLiteral("offline-files")).path;
 }
 
 QString OfflineFilesStore::offlineFileName(const QString& id)

@@ -15,8 +15,8 @@ public:
     // SQLite's default limit is 32766 bound values; batches stay far below it.
     static constexpr qsizetype batchSize = 400;
 
-    // Opens the file, creating the table (version 1) when the file is new, then adds the filePath
-    // column when an older table lacks it.
+    // Opens the file, creating the table (version 1) when the file has none yet (user_version 0),
+    // then adds the filePath column when an older table lacks it.
     explicit OfflineFilesStoreDatabase(const QString& path);
 
     // Inserts the entry's row, replacing a row with the same id.

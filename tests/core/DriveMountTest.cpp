@@ -7,6 +7,7 @@
 
 #include "support/Async.h"
 #include "support/DriveMountFixture.h"
+#include "support/TestFiles.h"
 #include "support/TestPeers.h"
 
 #include <QDir>
@@ -21,7 +22,7 @@ using namespace tessary;
 
 namespace {
 
-const QString standinDir = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../fixtures/rclone-standin";
+const QString standinDir = test::fixturePath(QStringLiteral("rclone-standin"));
 
 // Mounts through the rclone stand-in (FUSE is not available here): its daemon child is the
 // "mount", and the fusermount3 stand-in ends the child mounted at a given folder.

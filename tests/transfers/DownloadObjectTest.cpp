@@ -235,6 +235,7 @@ TEST_F(DownloadObjectTest, EnvelopeOnAProfileWithoutKeyFailsBeforeWritingAnythin
 
 TEST_F(DownloadObjectTest, CacheSaveKeepsOnlyAuthenticatedFiles)
 {
+    const UsualUmask umask;
     const QByteArray plain = patternBytes(5000, 21);
     EnvelopeFixture good = chunkedEnvelope(plain, downloadPassword().toUtf8(), 1000);
     put(QStringLiteral("cache/good"), good.body, good.headers);
@@ -253,6 +254,7 @@ TEST_F(DownloadObjectTest, CacheSaveKeepsOnlyAuthenticatedFiles)
     const QString cacheFile = path(QStringLiteral("entry"));
     const QList<qint64> progress = save(QStringLiteral("cache/good"), profile(true), cacheFile);
     EXPECT_EQ(readFile(cacheFile), plain);
+    EXPECT_EQ(permissionsOf(cacheFile), 0600u) << "a decrypted cache file is the user's alone";
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last(), plain.size());
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));

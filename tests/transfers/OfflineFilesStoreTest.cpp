@@ -360,7 +360,8 @@ TEST(OfflineFilesStoreDatabaseUpgrade, OldTablesGainTheColumnAndNewOnesLogNothin
                            "create table entries (id text primary key, parent_id text, type text not null, "
                            "file_size integer, name text not null, is_folder tinyint unsigned not null, "
                            "download_fingerprint text, created_at text, updated_at text);"
-                           "insert into entries (id, type, name, is_folder) values ('old.txt', 'file', 'old.txt', 0);",
+                           "insert into entries (id, type, name, is_folder) values ('old.txt', 'file', 'old.txt', 0);"
+                           "pragma user_version = 1;", // the table's version then, as now
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);

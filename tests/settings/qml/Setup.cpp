@@ -130,7 +130,7 @@ public Q_SLOTS:
         test::run(env_->settings.load());
 
         const QString cache = home_.filePath(QStringLiteral("cache"));
-        ensurePrivateDirectory(cache);
+        ensurePrivateDirectory(cache, FolderLink::replace);
         directories_.temp = AppDirectory{cache};
         services_.provideValue(QStringLiteral("AppDirectories"), directories_);
         services_.provideValue(QStringLiteral("AppSettings"), env_->settings);
