@@ -20,7 +20,7 @@ using namespace tessary;
 
 namespace {
 
-const QString standinDir = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../fixtures/rclone-standin";
+const QString standinDir = QStringLiteral(TESSARY_TEST_FIXTURES "/rclone-standin");
 
 // Mounts through the rclone stand-in (FUSE is not available here): its daemon child is the
 // "mount", and the fusermount3 stand-in ends the child mounted at a given folder.

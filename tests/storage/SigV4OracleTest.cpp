@@ -9,9 +9,7 @@
 #include "support/Async.h"
 #include "support/TestPeers.h"
 
-#include <QFileInfo>
 #include <QTimeZone>
-#include <QDir>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -306,8 +304,7 @@ QList<OracleCase> oracleTable()
 
 json runOracle(const json& input)
 {
-    const QString script =
-        QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath("../fixtures/sigv4/botocore_oracle.py");
+    const QString script = QStringLiteral(TESSARY_TEST_FIXTURES "/sigv4/botocore_oracle.py");
     const test::ProcessResult result =
         test::runProcess("/usr/bin/python3", {script}, QByteArray::fromStdString(input.dump()));
     if (result.exitCode != 0)
