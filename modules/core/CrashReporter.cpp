@@ -2,9 +2,9 @@
 
 #include "core/AppGlobals.h"
 #include "core/AppSettings.h"
-#include "core/InAppLogger.h"
 #include "platform/DeleteLater.h"
 #include "platform/Logger.h"
+#include "platform/SecretMask.h"
 #include "platform/SecureRandom.h"
 
 #include <QCoro/QCoroNetworkReply>

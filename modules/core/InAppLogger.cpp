@@ -3,11 +3,11 @@
 #include "core/Feedback.h"
 #include "core/Translate.h"
 #include "platform/Platform.h"
+#include "platform/SecretMask.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cstdio>
@@ -122,34 +122,6 @@ void InAppLoggerMessageAdapter::write(BoxWriter& writer, const InAppLoggerMessag
     writer.writeValue(optionalValue(value.context));
     writer.writeByte(StacktraceField);
     writer.writeValue(optionalValue(value.stacktrace));
-}
-
-QString maskSecrets(const QString& text)
-{
-    // A parameter, option or field name that names a secret: passwords (rclone's "pass",
-    // "password2"), secret keys, session tokens, presigned signatures and credentials, and the
-    // app's own key material.
-    static const QString secretName = QStringLiteral(
-        "[\\w-]*(?:pass|secret|token|signature|credential|encryption[-_]?key|derived[-_]?key)[\\w-]*");
-    static const QList<QRegularExpression> carriers = {
-        // Authorization header values, to the end of the line (or of a quoted value).
-        QRegularExpression(QStringLiteral("(\\bauthorization\\b\"?\\s*[:=]\\s*\"?)[^\"\\r\\n]+"),
-                           QRegularExpression::CaseInsensitiveOption),
-        // JSON members: "secretKey": "value".
-        QRegularExpression(QStringLiteral("(\"%1\"\\s*:\\s*\")(?:[^\"\\\\]|\\\\.)*").arg(secretName),
-                           QRegularExpression::CaseInsensitiveOption),
-        // Command-line options: --crypt-password value, --s3-secret-access-key=value.
-        QRegularExpression(QStringLiteral("(--%1(?:=|\\s+))(?:\"[^\"]*\"|'[^']*'|[^\\s\"']+)").arg(secretName),
-                           QRegularExpression::CaseInsensitiveOption),
-        // name=value pairs: URL queries (X-Amz-Signature=...), environment variables
-        // (RCLONE_CONFIG_X_PASSWORD=...), config lines (password = ...), connection strings.
-        QRegularExpression(QStringLiteral("((?<![-\\w])%1\\s*=\\s*)[^\\s&,;:\"'#]+").arg(secretName),
-                           QRegularExpression::CaseInsensitiveOption),
-    };
-    QString masked = text;
-    for (const auto& carrier : carriers)
-        masked.replace(carrier, QStringLiteral("\\1***"));
-    return masked;
 }
 
 InAppLogger::InAppLogger()

@@ -1,6 +1,7 @@
 #include "storage/S3Transport.h"
 
 #include "platform/Clock.h"
+#include "platform/SecretMask.h"
 #include "storage/BucketRegion.h"
 #include "storage/ReplyHead.h"
 #include "storage/S3Client.h"
@@ -203,7 +204,7 @@ void throwIfFailed(QNetworkReply* reply, const std::shared_ptr<S3CancelToken>& c
     if (cancelToken && cancelToken->isCancelled())
         throw RequestCancelledError();
     if (isTransportFailure(reply->error()))
-        throw S3NetworkError(maskSigningSecrets(reply->errorString()));
+        throw S3NetworkError(maskSecrets(reply->errorString()));
 }
 
 QCoro::Task<S3StreamedResponse> sendHttp(QNetworkAccessManager& manager, S3Request request,

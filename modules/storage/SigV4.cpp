@@ -1,6 +1,5 @@
 #include "storage/SigV4.h"
 
-#include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
 #include <cstring>
@@ -242,18 +241,6 @@ QByteArray presignV4(const S3Request& request, const SigV4Credentials& credentia
     const QByteArray canonical = canonicalRequest(presigned, names, QString::fromLatin1(unsignedPayload));
     return presigned.url + "&X-Amz-Signature="
         + signature(stringToSign(canonical, date, region), date, region, credentials.secretKey).toLatin1();
-}
-
-QString maskSigningSecrets(const QString& text)
-{
-    static const QRegularExpression secrets(
-        QStringLiteral("(X-Amz-(?:Signature|Credential|Security-Token)=)[^&\\s\"'<>]*"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression authorization(QStringLiteral("(Signature=)[0-9a-fA-F]+"));
-    QString masked = text;
-    masked.replace(secrets, QStringLiteral("\\1***"));
-    masked.replace(authorization, QStringLiteral("\\1***"));
-    return masked;
 }
 
 } // namespace tessary

@@ -77,8 +77,4 @@ QString signV4(const S3Request& request, const SigV4Credentials& credentials, co
 QByteArray presignV4(const S3Request& request, const SigV4Credentials& credentials, const QString& region,
                      const QDateTime& date, qint64 expiresSeconds);
 
-// Replaces the values of X-Amz-Signature, X-Amz-Credential and X-Amz-Security-Token in a text
-// (an URL, an error message) with "***", so no log or error shows them.
-QString maskSigningSecrets(const QString& text);
-
 } // namespace tessary

@@ -2,6 +2,7 @@
 
 #include "crypto/DecryptingReader.h"
 #include "platform/Platform.h"
+#include "platform/SecretMask.h"
 #include "transfers/DownloadErrors.h"
 #include "transfers/DownloadRequest.h"
 #include "transfers/DownloadTempFile.h"
@@ -32,7 +33,7 @@ QCoro::Task<QByteArray> downloadAndDecryptObject(RemoteEntry entry, StorageProfi
     S3StreamedResponse response = co_await sendGetRequest(url, downloadRequestHeaders(url), nullptr);
     if (response.statusCode() != 200 && response.statusCode() != 206) {
         const QByteArray body = co_await response.readAll();
-        throw DownloadError(maskUrlQueries(QString::fromUtf8(body)));
+        throw DownloadError(maskSecrets(QString::fromUtf8(body)));
     }
     DecryptingReader reader(response.headers(), profile.contentKeys(),
                             {.rcloneWithoutKeyPassesThrough = true,

@@ -1,5 +1,6 @@
 #include "transfers/DownloadRequest.h"
 
+#include "platform/SecretMask.h"
 #include "storage/PresignObjectUrl.h"
 #include "storage/ReplyHead.h"
 #include "transfers/DownloadErrors.h"
@@ -63,7 +64,7 @@ QCoro::Task<S3StreamedResponse> sendGetRequest(QByteArray url, S3Headers headers
     throwIfCancelled(cancelToken);
     const QUrl target = QUrl::fromEncoded(url, QUrl::StrictMode);
     if (!target.isValid() || target.scheme().isEmpty())
-        throw S3NetworkError("The download URL is not valid: " + maskUrlQueries(QString::fromUtf8(url)));
+        throw S3NetworkError("The download URL is not valid: " + maskSecrets(QString::fromUtf8(url)));
     QNetworkRequest request(target);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
@@ -80,7 +81,7 @@ QCoro::Task<S3StreamedResponse> sendGetRequest(QByteArray url, S3Headers headers
     co_await ReplyHeadAwaiter{reply};
     throwIfCancelled(cancelToken);
     if (isConnectionFailure(reply->error()))
-        throw S3NetworkError(maskUrlQueries(reply->errorString()));
+        throw S3NetworkError(maskSecrets(reply->errorString()));
     co_return S3StreamedResponse(guard.release(), std::move(cancelToken));
 }
 
@@ -99,7 +100,7 @@ QCoro::Task<> readBodyPieces(S3StreamedResponse& response, std::shared_ptr<S3Can
     }
     throwIfCancelled(cancelToken);
     if (isConnectionFailure(reply->error()))
-        throw DownloadConnectionClosedError(maskUrlQueries(reply->errorString()));
+        throw DownloadConnectionClosedError(maskSecrets(reply->errorString()));
 }
 
 } // namespace tessary

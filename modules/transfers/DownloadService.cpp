@@ -3,6 +3,7 @@
 #include "storage/ProfileSession.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
+#include "platform/SecretMask.h"
 #include "transfers/DownloadErrors.h"
 #include "transfers/DownloadRequest.h"
 
@@ -47,7 +48,7 @@ QCoro::Task<> DownloadService::recordSyncDownload(SyncDownload download)
         co_await syncDownloadRecorder_(download);
     } catch (const std::exception& error) {
         instanceLogger().warning("Could not record the sync download of " + download.localPath,
-                                 maskUrlQueries(QString::fromUtf8(error.what())));
+                                 maskSecrets(QString::fromUtf8(error.what())));
     }
 }
 

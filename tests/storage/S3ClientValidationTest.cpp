@@ -301,17 +301,6 @@ TEST(PresignRules, PutUrlsAreSignedForAnHourAndCarryTheMetadataValueFirst)
     EXPECT_FALSE(get.contains("x-amz-meta-tessary"));
 }
 
-TEST(SigningSecrets, AreMaskedInTexts)
-{
-    FixedClock clock;
-    const QByteArray url = presignedGetObject(S3Client(settingsFor("storage")), "photos", "a.txt", 60);
-    const QString masked = maskSigningSecrets("Error transferring " + QString::fromUtf8(url) + " - server replied: Forbidden");
-    EXPECT_FALSE(masked.contains("AKIAIOSFODNN7EXAMPLE"));
-    EXPECT_FALSE(masked.contains(url.mid(url.indexOf("X-Amz-Signature=") + 16)));
-    EXPECT_TRUE(masked.contains("X-Amz-Signature=***"));
-    EXPECT_TRUE(masked.contains("server replied: Forbidden"));
-}
-
 TEST(S3ClientFactory, ClientsComeFromTheProfilesConnectionFields)
 {
     StorageProfile profile = profileFor({});

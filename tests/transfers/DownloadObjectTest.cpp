@@ -322,18 +322,6 @@ TEST(DownloadObjectLoopback, CancellingEndsWithDownloadCancelled)
     EXPECT_TRUE(mapped.isCancel);
 }
 
-TEST(DownloadErrors, UrlQueriesNeverReachErrorTexts)
-{
-    const QString text = QStringLiteral(
-        "Error transferring http://127.0.0.1:9000/b/k?X-Amz-Credential=AKIA%2F1&X-Amz-Signature=abc123 - server replied: x");
-    const QString masked = maskUrlQueries(text);
-    EXPECT_EQ(masked, QStringLiteral("Error transferring http://127.0.0.1:9000/b/k?<query hidden> - server replied: x"));
-    const AppError mapped = mapDownloadError(std::make_exception_ptr(std::runtime_error(text.toStdString())));
-    EXPECT_FALSE(mapped.message.contains(QLatin1String("abc123")));
-    EXPECT_FALSE(mapped.message.contains(QLatin1String("AKIA")));
-    EXPECT_EQ(maskUrlQueries(QStringLiteral("no url here")), QStringLiteral("no url here"));
-}
-
 TEST(DownloadArguments, ExactlyOneTargetIsRequired)
 {
     QByteArray bytes;

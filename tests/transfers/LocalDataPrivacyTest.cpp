@@ -2,12 +2,12 @@
 // decrypted offline copies), so it is the user's alone; a file the user downloads into a folder
 // of their own keeps the usual mode. The services are built as start-up builds them, over a
 // fresh data folder and the S3 test server, under the usual umask.
-#include "browser/DriveService.h"
+#include "storage/ProfileSession.h"
 #include "core/AppDirectories.h"
 #include "core/AppGlobals.h"
-#include "core/AppSettings.h"
 #include "core/NotificationService.h"
 #include "platform/BoxStore.h"
+#include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/OfflineFilesStore.h"
@@ -38,15 +38,15 @@ protected:
         for (const auto& [name, sub] : {std::pair{"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"}})
             saved.append({name, qgetenv(name)}), qputenv(name, QFile::encodeName(home.filePath(sub)));
         putObjectWithHeaders(peer, bucket, entry.id, envelope.body, envelope.headers);
-        settings.setActiveProfile(profile);
-        setAppSettings(&settings);
+        session.setActiveProfile(profile);
+        setProfileSession(&session);
     }
     void TearDown() override
     {
         store.reset();
         manager.reset();
         BoxStore::instance().closeAll();
-        setAppSettings(nullptr);
+        setProfileSession(nullptr);
         for (const auto& [name, value] : saved)
             qputenv(name, value);
     }
@@ -59,22 +59,22 @@ protected:
         BoxStore::instance().init(dataFolder());
         BoxStore::instance().openBox(QStringLiteral("startUpBox"));
         run(initAppDirectories(directories));
-        manager = std::make_unique<TransferManager>(notifications, downloads, uploads, settings);
+        manager = std::make_unique<TransferManager>(notifications, downloads, uploads, session);
         store = std::make_unique<OfflineFilesStore>(directories, *manager, [this](RemoteEntry offline, QString path) {
             return manager->downloadFile(std::move(offline), false, std::move(path), false, FileTransferType::offline);
         });
         run(store->makeEntryOffline(entry, profile));
-        ASSERT_EQ(readFile(store->offlineFilePath(entry)), plain);
+        ASSERT_EQ(readFile(store->offlineFilePath(entry, profile)), plain);
     }
 
     void expectPrivate()
     {
         const QString profileFolder = dataFolder() + u'/' + profileDirectoryKey(profile);
-        for (const QString& folder : {dataFolder(), profileFolder, store->offlineFilesDirectory()})
+        for (const QString& folder : {dataFolder(), profileFolder, store->offlineFilesDirectory(profile)})
             EXPECT_EQ(permissionsOf(folder), 0700u) << folder.toStdString();
         const QString database = profileFolder + QStringLiteral("/offline_files.sql");
         for (const QString& file : {dataFolder() + QStringLiteral("/startUpBox.box"), database, database + "-wal",
-                                    database + "-shm", store->offlineFilePath(entry)})
+                                    database + "-shm", store->offlineFilePath(entry, profile)})
             EXPECT_EQ(permissionsOf(file), 0600u) << file.toStdString();
     }
 
@@ -99,13 +99,13 @@ protected:
     StorageProfile profile = downloadProfile(peer, bucket, true);
     EnvelopeFixture envelope = wholeObjectEnvelope(plain, downloadPassword().toUtf8());
     RemoteEntry entry = fileEntry();
-    AppSettings settings;
+    ProfileSession session;
     AppDirectories directories;
     NotificationService notifications;
-    DriveService drive;
     SyncStateRepository syncState{directories};
-    DownloadService downloads{drive, syncState, settings};
-    UploadService uploads{syncState, settings};
+    DownloadService downloads{session};
+    SyncStateRecorder syncRecorder{syncState};
+    UploadService uploads{syncRecorder, session};
     std::unique_ptr<TransferManager> manager;
     std::unique_ptr<OfflineFilesStore> store;
 };
