@@ -8,15 +8,15 @@
 #include "core/NotificationService.h"
 #include "platform/BoxStore.h"
 #include "storage/ProfileSession.h"
+#include "support/Async.h"
+#include "support/TestPeers.h"
+#include "support/UploadPeers.h"
 #include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/TransferManager.h"
 #include "transfers/UploadService.h"
 #include "transfers/UploadWorkerPool.h"
-#include "support/Async.h"
-#include "support/TestPeers.h"
-#include "support/UploadPeers.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "browser/StorageUsageStats.h"
 
-#include "storage/ProfileSession.h"
 #include "platform/Clock.h"
+#include "storage/ProfileSession.h"
 #include "storage/ProfileStore.h"
 #include "storage/S3ClientFactory.h"
 #include "storage/S3Listings.h"

@@ -1,7 +1,7 @@
 #include "core/RouteRedirect.h"
 
-#include "storage/ProfileSession.h"
 #include "platform/Logger.h"
+#include "storage/ProfileSession.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #include "core/Router.h"
 
-#include "storage/ProfileSession.h"
 #include "core/CrashReporter.h"
 #include "core/Feedback.h"
+#include "storage/ProfileSession.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,8 +2,8 @@
 
 #include "crypto/Envelope.h"
 #include "crypto/EnvelopeCiphers.h"
-#include "crypto/RcloneDecryptor.h"
 #include "crypto/KeyMaterial.h"
+#include "crypto/RcloneDecryptor.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,7 +1,7 @@
 #include "profiles/EncryptionSettings.h"
 
-#include "core/FeatureUsageReporter.h"
 #include "core/CrashReporter.h"
+#include "core/FeatureUsageReporter.h"
 #include "core/Feedback.h"
 #include "crypto/KeyMaterial.h"
 #include "platform/Logger.h"

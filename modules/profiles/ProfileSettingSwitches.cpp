@@ -1,7 +1,7 @@
 #include "profiles/ProfileSettingSwitches.h"
 
-#include "core/FeatureUsageReporter.h"
 #include "core/CrashReporter.h"
+#include "core/FeatureUsageReporter.h"
 #include "storage/ProfileSession.h"
 #include "storage/ProfileStore.h"
 

@@ -1,7 +1,7 @@
 #include "shell/AppMain.h"
 
-#include "shell/AppRunner.h"
 #include "core/CrashReporter.h"
+#include "shell/AppRunner.h"
 #include "shell/FatalErrorWindow.h"
 #include "shell/TerminationSignals.h"
 

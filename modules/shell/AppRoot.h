@@ -1,8 +1,8 @@
 #pragma once
 
-#include "shell/AppRunnerTrace.h"
 #include "core/Lifecycle.h"
 #include "core/Router.h"
+#include "shell/AppRunnerTrace.h"
 
 #include <QObject>
 #include <QCoro/QCoroTask>

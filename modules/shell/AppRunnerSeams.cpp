@@ -1,7 +1,7 @@
 #include "shell/AppRunnerSeams.h"
 
-#include "shell/DriveMount.h"
 #include "core/ServicesNotAvailable.h"
+#include "shell/DriveMount.h"
 
 #include <clocale>
 

@@ -1,14 +1,14 @@
 #include "shell/DesktopTray.h"
 
-#include "core/FeatureUsageReporter.h"
 #include "core/AboutPage.h"
 #include "core/AppGlobals.h"
 #include "core/CrashReporter.h"
-#include "shell/DriveMount.h"
+#include "core/FeatureUsageReporter.h"
 #include "core/Router.h"
 #include "core/Services.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
+#include "shell/DriveMount.h"
 
 #include <QCursor>
 #include <QFile>

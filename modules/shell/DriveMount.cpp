@@ -1,10 +1,10 @@
 #include "shell/DriveMount.h"
 
 #include "core/Feedback.h"
-#include "shell/RcloneMountPlan.h"
-#include "shell/RcloneVersion.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
+#include "shell/RcloneMountPlan.h"
+#include "shell/RcloneVersion.h"
 #include "storage/ProfileSession.h"
 
 #include <QCoro/QCoroProcess>

@@ -3,7 +3,6 @@
 #include "account/AccountSettings.h"
 #include "core/AppDirectories.h"
 #include "core/AppSettings.h"
-#include "storage/ProfileSession.h"
 #include "core/ByteSize.h"
 #include "core/CrashReporter.h"
 #include "core/DocumentCache.h"
@@ -11,9 +10,10 @@
 #include "core/Services.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
-#include "storage/ObjectUpload.h"
 #include "profiles/ProfileService.h"
 #include "profiles/ProfileSettingSwitches.h"
+#include "storage/ObjectUpload.h"
+#include "storage/ProfileSession.h"
 
 #include <QFile>
 

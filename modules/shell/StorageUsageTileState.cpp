@@ -1,15 +1,15 @@
 #include "shell/StorageUsageTileState.h"
 
-#include "core/FeatureUsageReporter.h"
 #include "browser/StorageUsageStats.h"
-#include "storage/ProfileSession.h"
 #include "core/ByteSize.h"
 #include "core/CrashReporter.h"
+#include "core/FeatureUsageReporter.h"
 #include "core/Feedback.h"
 #include "core/Services.h"
 #include "core/Translate.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
+#include "storage/ProfileSession.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "storage/ProfileStore.h"
 
-#include "storage/ProfileSession.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
+#include "storage/ProfileSession.h"
 #include "storage/SecureValues.h"
 
 namespace tessary {

@@ -1,10 +1,10 @@
 #include "sync/SyncStateRepository.h"
 
-#include "storage/ProfileSession.h"
 #include "core/AppDirectories.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/SqliteDatabase.h"
+#include "storage/ProfileSession.h"
 #include "storage/StorageProfile.h"
 
 #include <memory>

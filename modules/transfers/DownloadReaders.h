@@ -1,8 +1,8 @@
 #pragma once
 
-#include "transfers/RemoteEntry.h"
 #include "storage/S3Transport.h"
 #include "storage/StorageProfile.h"
+#include "transfers/RemoteEntry.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "transfers/DownloadService.h"
 
-#include "storage/ProfileSession.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
 #include "platform/SecretMask.h"
+#include "storage/ProfileSession.h"
 #include "transfers/DownloadErrors.h"
 #include "transfers/DownloadRequest.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "transfers/RemoteEntry.h"
 #include "storage/S3Transport.h"
 #include "transfers/DownloadObject.h"
+#include "transfers/RemoteEntry.h"
 #include "transfers/TransferRecords.h"
 
 #include <QDateTime>

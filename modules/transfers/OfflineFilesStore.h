@@ -1,7 +1,7 @@
 #pragma once
 
-#include "transfers/RemoteEntry.h"
 #include "storage/StorageProfile.h"
+#include "transfers/RemoteEntry.h"
 
 #include <QHash>
 #include <QObject>

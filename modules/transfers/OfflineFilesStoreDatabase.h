@@ -1,7 +1,7 @@
 #pragma once
 
-#include "transfers/RemoteEntry.h"
 #include "platform/SqliteDatabase.h"
+#include "transfers/RemoteEntry.h"
 
 #include <QString>
 #include <QStringList>

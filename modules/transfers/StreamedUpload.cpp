@@ -1,9 +1,9 @@
 #include "transfers/TransferManager.h"
 
 #include "core/AppGlobals.h"
+#include "storage/ObjectUpload.h"
 #include "storage/ProfileSession.h"
 #include "storage/RemotePath.h"
-#include "storage/ObjectUpload.h"
 #include "transfers/UploadErrorText.h"
 
 #include <openssl/evp.h>

@@ -1,17 +1,17 @@
 #include "transfers/TransferManager.h"
 
 #include "core/AppGlobals.h"
-#include "storage/ProfileSession.h"
 #include "core/ServicesNotAvailable.h"
-#include "storage/RemotePath.h"
 #include "platform/BoxStore.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
+#include "storage/ProfileSession.h"
+#include "storage/RemotePath.h"
 #include "transfers/DownloadFile.h"
 #include "transfers/DownloadService.h"
-#include "transfers/UploadService.h"
 #include "transfers/UploadedEntryNaming.h"
+#include "transfers/UploadService.h"
 
 #include <QMetaObject>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "transfers/RemoteEntry.h"
 #include "storage/AppError.h"
 #include "storage/StorageProfile.h"
 #include "storage/TransferEvents.h"
+#include "transfers/RemoteEntry.h"
 
 #include <QString>
 #include <functional>

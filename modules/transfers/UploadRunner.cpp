@@ -1,10 +1,10 @@
 #include "transfers/TransferManager.h"
 
-#include "storage/ProfileSession.h"
 #include "core/Feedback.h"
-#include "storage/RemotePath.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
+#include "storage/ProfileSession.h"
+#include "storage/RemotePath.h"
 #include "transfers/FileUploadTask.h"
 #include "transfers/TransfersNavigation.h"
 #include "transfers/UploadWorkerPool.h"

@@ -1,7 +1,7 @@
-#include "storage/ProfileSession.h"
 #include "core/AppGlobals.h"
 #include "core/AppSettings.h"
 #include "platform/Preferences.h"
+#include "storage/ProfileSession.h"
 #include "support/Async.h"
 
 #include <QSettings>

@@ -1,9 +1,9 @@
+#include "crypto/KeyMaterial.h"
+#include "platform/SecureRandom.h"
 #include "shell/RcloneMountPlan.h"
 #include "shell/RcloneObscure.h"
 #include "shell/RcloneVersion.h"
-#include "crypto/KeyMaterial.h"
 #include "storage/RemotePath.h"
-#include "platform/SecureRandom.h"
 
 #include "support/DriveMountFixture.h"
 #include "support/TestPeers.h"

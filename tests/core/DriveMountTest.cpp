@@ -1,9 +1,9 @@
-#include "storage/ProfileSession.h"
 #include "core/AppGlobals.h"
 #include "core/AppSettings.h"
+#include "platform/Platform.h"
 #include "shell/DriveMount.h"
 #include "shell/RcloneMountPlan.h"
-#include "platform/Platform.h"
+#include "storage/ProfileSession.h"
 
 #include "support/Async.h"
 #include "support/DriveMountFixture.h"

@@ -1,8 +1,8 @@
-#include "storage/ProfileSession.h"
 #include "core/AppGlobals.h"
 #include "core/AppSettings.h"
 #include "core/Router.h"
 #include "core/RouteTable.h"
+#include "storage/ProfileSession.h"
 #include "support/Async.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Sign-out with a real transfer manager over boxes in a temporary folder and an in-memory
 // keyring: nothing stays active, nothing stays queued, and the pending queue saves reach the
 // signed-out profile's own boxes before it goes.
-#include "storage/ProfileSession.h"
 #include "account/SignOut.h"
+#include "storage/ProfileSession.h"
 
 #include "browser/DriveService.h"
 #include "core/AppDirectories.h"

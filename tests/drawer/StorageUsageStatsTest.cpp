@@ -1,15 +1,15 @@
 // The storage usage walk against the S3 test server: the totals of current and older versions,
 // the figures stored only on the profile that was walked, and a server that cannot be reached.
-#include "storage/ProfileSession.h"
 #include "browser/StorageUsageStats.h"
+#include "storage/ProfileSession.h"
 
 #include "account/EnrolmentReporter.h"
 #include "browser/DriveService.h"
 #include "core/AppSettings.h"
 #include "core/Feedback.h"
 #include "core/Services.h"
-#include "shell/StorageUsageTileState.h"
 #include "platform/Clock.h"
+#include "shell/StorageUsageTileState.h"
 #include "storage/ProfileStore.h"
 #include "support/Async.h"
 #include "support/ListingsPeers.h"

@@ -1,5 +1,5 @@
-#include "PlatformTestHelper.h"
 #include "platform/BoxStore.h"
+#include "PlatformTestHelper.h"
 #include "support/TestFiles.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
 // The shared SQLite wrapper: a creation killed at any step, a second connection's write lock, and
 // files only their owner can read.
-#include "PlatformTestHelper.h"
 #include "helper/LargeSchema.h"
 #include "platform/SqliteDatabase.h"
+#include "PlatformTestHelper.h"
 #include "support/TestFiles.h"
 
 #include <QProcess>

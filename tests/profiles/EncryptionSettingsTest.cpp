@@ -1,13 +1,13 @@
 // The encryption settings' actions: what they store for the active profile, that names encrypted
 // with a password-derived key are the ones rclone makes from the same password, the key form's
 // checks, and that a keyring failure leaves the switches and the app state as they were.
-#include "storage/ProfileSession.h"
 #include "profiles/EncryptionSettings.h"
+#include "storage/ProfileSession.h"
 
-#include "ProfilesFixture.h"
 #include "crypto/KeyMaterial.h"
-#include "storage/RemotePath.h"
+#include "ProfilesFixture.h"
 #include "storage/ProfileStore.h"
+#include "storage/RemotePath.h"
 #include "storage/SecureValues.h"
 
 #include "support/Async.h"

@@ -1,6 +1,6 @@
 // The profiles screen's list: saved profiles merged with the legacy one, in the screen's order.
-#include "storage/ProfileSession.h"
 #include "profiles/ProfilesScreen.h"
+#include "storage/ProfileSession.h"
 
 #include "ProfilesFixture.h"
 #include "storage/ProfileStore.h"

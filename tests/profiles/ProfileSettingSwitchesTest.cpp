@@ -1,10 +1,10 @@
 // The per-profile switches of the settings screen: each saves the active profile, and a save that
 // fails changes neither the stored nor the in-memory profile.
-#include "storage/ProfileSession.h"
 #include "profiles/ProfileSettingSwitches.h"
+#include "storage/ProfileSession.h"
 
-#include "ProfilesFixture.h"
 #include "platform/Clock.h"
+#include "ProfilesFixture.h"
 #include "storage/ProfileStore.h"
 
 #include "support/Async.h"

@@ -1,18 +1,18 @@
 // Switching profiles from the profiles screen: validation against the S3 test server, activation
 // that reloads the new profile's transfer queues into a real transfer manager, the "Switch
 // anyway" of a failed validation, managed profiles without an account session, and removal.
-#include "storage/ProfileSession.h"
 #include "profiles/ProfilesScreen.h"
+#include "storage/ProfileSession.h"
 
-#include "ProfilesFixture.h"
 #include "browser/DriveService.h"
 #include "core/AppDirectories.h"
 #include "core/NotificationService.h"
 #include "platform/BoxStore.h"
 #include "platform/Logger.h"
-#include "storage/EndpointNormalization.h"
 #include "profiles/ProfileActivationSteps.h"
 #include "profiles/ProfileService.h"
+#include "ProfilesFixture.h"
+#include "storage/EndpointNormalization.h"
 #include "storage/ProfileStore.h"
 #include "storage/SecureValues.h"
 #include "sync/SyncStateRecorder.h"

@@ -1,8 +1,8 @@
 // uploadObject against the S3 test server through a recording proxy. What was stored is read
 // back by other clients: awscli for plain objects, rclone's crypt remote for encrypted ones.
 
-#include "storage/ObjectUpload.h"
 #include "storage/MultipartUploader.h"
+#include "storage/ObjectUpload.h"
 #include "storage/PresignObjectUrl.h"
 #include "support/Async.h"
 #include "support/UploadFixture.h"

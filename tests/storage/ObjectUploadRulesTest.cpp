@@ -1,8 +1,8 @@
 // The rules of an upload that need no server: path choice, part sizes, progress, URL split,
 // header mapping, stream shaping, content types and the size-checking source.
 
-#include "storage/MultipartUploadStreams.h"
 #include "storage/MultipartUploader.h"
+#include "storage/MultipartUploadStreams.h"
 #include "storage/ObjectUpload.h"
 #include "storage/ObjectUploadSource.h"
 #include "support/Async.h"

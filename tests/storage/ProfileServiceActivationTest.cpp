@@ -1,8 +1,8 @@
 // The activation sequence: the order of its steps, what each step finds done before it (the
 // profile saved in secure storage, its derived key), and where a failing step stops it.
-#include "storage/ProfileSession.h"
 #include "profiles/ProfileActivationSteps.h"
 #include "profiles/ProfileService.h"
+#include "storage/ProfileSession.h"
 
 #include "browser/EntryCache.h"
 #include "core/AppSettings.h"

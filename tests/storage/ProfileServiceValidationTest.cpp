@@ -1,14 +1,14 @@
 // Validation of a profile against its bucket: the S3 test server for real answers, the loopback
 // stand-in for replies it cannot give (403, region errors, a server that never answers in time).
-#include "storage/ProfileSession.h"
 #include "core/AppGlobals.h"
 #include "core/AppSettings.h"
 #include "core/Feedback.h"
+#include "platform/Logger.h"
+#include "profiles/ProfileService.h"
 #include "storage/AppError.h"
 #include "storage/EndpointNormalization.h"
-#include "profiles/ProfileService.h"
+#include "storage/ProfileSession.h"
 #include "storage/S3Client.h"
-#include "platform/Logger.h"
 #include "support/ActivationRelay.h"
 #include "support/Async.h"
 #include "support/ListingsPeers.h"

@@ -1,8 +1,8 @@
-#include "storage/ProfileSession.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Preferences.h"
 #include "platform/SecureStorage.h"
+#include "storage/ProfileSession.h"
 #include "storage/ProfileStore.h"
 #include "storage/SecureValues.h"
 

@@ -3,8 +3,8 @@
 #include "platform/Clock.h"
 #include "storage/Presign.h"
 #include "storage/PresignObjectUrl.h"
-#include "storage/S3ClientFactory.h"
 #include "storage/S3Client.h"
+#include "storage/S3ClientFactory.h"
 #include "storage/SigV4.h"
 
 #include <QBuffer>

@@ -5,8 +5,8 @@
 #include "storage/Presign.h"
 #include "storage/S3Client.h"
 #include "storage/SigV4.h"
-#include "support/LoopbackServer.h"
 #include "support/Async.h"
+#include "support/LoopbackServer.h"
 #include "support/TestFiles.h"
 #include "support/TestPeers.h"
 

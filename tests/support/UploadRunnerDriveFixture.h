@@ -7,8 +7,8 @@
 #include "browser/LocationScreenState.h"
 #include "browser/SearchIndex.h"
 #include "core/AppSettings.h"
-#include "transfers/OfflineFilesStore.h"
 #include "support/UploadRunnerFixture.h"
+#include "transfers/OfflineFilesStore.h"
 
 #include <memory>
 

@@ -3,12 +3,12 @@
 #include "core/AppDirectories.h"
 #include "core/NotificationService.h"
 #include "storage/ProfileSession.h"
+#include "support/UploadFixture.h"
 #include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/TransferManager.h"
 #include "transfers/UploadService.h"
-#include "support/UploadFixture.h"
 
 #include <QTemporaryDir>
 #include <memory>

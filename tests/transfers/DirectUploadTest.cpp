@@ -1,10 +1,10 @@
 // Direct uploads of folder sync and the media backup (TransferManager::uploadFile through
 // UploadService) against the S3 test server: object keys, sync rows, replacement of a transfer,
 // cancellation of both upload forms and the texts of failed uploads.
-#include "storage/ProfileSession.h"
 #include "core/AppGlobals.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
+#include "storage/ProfileSession.h"
 #include "storage/SigV4.h"
 #include "transfers/UploadService.h"
 #include "transfers/UploadTaskChannel.h"

@@ -2,20 +2,20 @@
 // decrypted offline copies), so it is the user's alone; a file the user downloads into a folder
 // of their own keeps the usual mode. The services are built as start-up builds them, over a
 // fresh data folder and the S3 test server, under the usual umask.
-#include "storage/ProfileSession.h"
 #include "core/AppDirectories.h"
 #include "core/AppGlobals.h"
 #include "core/NotificationService.h"
 #include "platform/BoxStore.h"
+#include "storage/ProfileSession.h"
+#include "support/Async.h"
+#include "support/DownloadPeers.h"
+#include "support/TestFiles.h"
 #include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/OfflineFilesStore.h"
 #include "transfers/TransferManager.h"
 #include "transfers/UploadService.h"
-#include "support/Async.h"
-#include "support/DownloadPeers.h"
-#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QStandardPaths>

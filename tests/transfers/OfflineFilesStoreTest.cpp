@@ -11,15 +11,15 @@
 #include "platform/Logger.h"
 #include "platform/Platform.h"
 #include "storage/SigV4.h"
+#include "support/Async.h"
+#include "support/ListingsPeers.h"
+#include "support/LogCapture.h"
 #include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/OfflineFilesStoreDatabase.h"
 #include "transfers/TransferManager.h"
 #include "transfers/UploadService.h"
-#include "support/Async.h"
-#include "support/ListingsPeers.h"
-#include "support/LogCapture.h"
 
 #include <QDir>
 #include <QFile>

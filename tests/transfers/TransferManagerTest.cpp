@@ -14,8 +14,8 @@
 #include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
-#include "transfers/UploadService.h"
 #include "transfers/UploadedEntryNaming.h"
+#include "transfers/UploadService.h"
 
 #include "support/Async.h"
 #include "support/PlaceholderProfile.h"

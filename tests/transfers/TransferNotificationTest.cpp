@@ -1,9 +1,9 @@
 // The transfer notification: its content per kind from the transfer map and the waiting queue, and
 // that only Android shows or cancels it.
-#include "storage/ProfileSession.h"
 #include "core/AppDirectories.h"
 #include "core/NotificationService.h"
 #include "platform/Platform.h"
+#include "storage/ProfileSession.h"
 #include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"

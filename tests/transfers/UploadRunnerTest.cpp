@@ -3,11 +3,11 @@
 
 #include "core/AppGlobals.h"
 #include "core/Feedback.h"
-#include "storage/RemotePath.h"
 #include "platform/BoxStore.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "storage/PresignObjectUrl.h"
+#include "storage/RemotePath.h"
 #include "transfers/UploadWorkerPool.h"
 
 #include "support/Async.h"

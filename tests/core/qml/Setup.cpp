@@ -1,5 +1,5 @@
-#include "shell/ShellQmlTypes.h"
 #include "core/Feedback.h"
+#include "shell/ShellQmlTypes.h"
 #include "storage/AppError.h"
 
 #include <QList>

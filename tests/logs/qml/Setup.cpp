@@ -1,11 +1,11 @@
-#include "storage/ProfileSession.h"
-#include "shell/ShellQmlTypes.h"
 #include "core/InAppLogger.h"
 #include "core/RatingPrompt.h"
 #include "core/Router.h"
 #include "platform/BoxStore.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
+#include "shell/ShellQmlTypes.h"
+#include "storage/ProfileSession.h"
 #include "support/Async.h"
 #include "support/MemoryAppEnvironment.h"
 
