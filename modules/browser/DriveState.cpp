@@ -97,7 +97,7 @@ QCoro::Task<> DriveState::saveAndRunUploads()
 
 QCoro::Task<> DriveState::uploadDroppedWebFiles(QList<DroppedWebFile> items)
 {
-    if (!Platform::isWeb())
+    if (!Platform::receivesDroppedFileContents())
         co_return;
     for (DroppedWebFile& item : items)
         co_await uploadDroppedWebFile(std::move(item), static_cast<int>(items.size()));

@@ -117,15 +117,15 @@ QCoro::Task<> AppRunner::runApplication()
     co_await loadSettings();
 
     // 4-6. Desktop media player and window, URL scheme.
-    if (isDesktopPlatform()) {
+    if (Platform::playsMediaThroughMpv()) {
         initMediaPlayer();
         trace_.record(QStringLiteral("mediaPlayer"));
     }
-    if (Platform::isWindows() || Platform::isMacOS()) {
+    if (Platform::registersUrlScheme()) {
         startReported(QStringLiteral("Registering the URL scheme"), registerUrlScheme());
         trace_.record(QStringLiteral("urlScheme"));
     }
-    if (isDesktopPlatform())
+    if (Platform::hasResizableWindow())
         trace_.record(QStringLiteral("windowSetup")); // applied when the root window exists (showMainWindow)
 
     // 7. Bootstrap configuration.
@@ -133,7 +133,7 @@ QCoro::Task<> AppRunner::runApplication()
     co_await loadBootstrapConfig(*refs_.bootstrapConfig);
 
     // 8. Box store.
-    if (!Platform::isWeb())
+    if (Platform::hasLocalAppFolders())
         initBoxStore();
 
     // 9. Managed accounts start the account service without waiting for it.
@@ -151,7 +151,7 @@ QCoro::Task<> AppRunner::runApplication()
     trace_.record(QStringLiteral("initLogging"));
 
     // 13. Android's display refresh rate: best effort.
-    if (Platform::isAndroid()) {
+    if (Platform::hasSelectableRefreshRate()) {
         try {
             selectHighRefreshRate();
             std::printf("Enabled high refresh mode\n");
@@ -164,7 +164,7 @@ QCoro::Task<> AppRunner::runApplication()
 
     // 14. App directories.
     refs_.directories = &services_->own(QStringLiteral("AppDirectories"), std::make_unique<AppDirectories>());
-    if (!Platform::isWeb())
+    if (Platform::hasLocalAppFolders())
         co_await initAppDirectories(*refs_.directories);
     trace_.record(QStringLiteral("AppDirectories"));
 
@@ -381,7 +381,7 @@ void AppRunner::startRootView()
 
 void AppRunner::showMainWindow(QQuickWindow& window)
 {
-    if (isDesktopPlatform())
+    if (Platform::hasResizableWindow())
         window.setMinimumSize(QSize(740, 690));
     QObject::connect(&window, &QQuickWindow::frameSwapped, root_.get(), &AppRoot::afterFirstFrame,
                      Qt::SingleShotConnection);

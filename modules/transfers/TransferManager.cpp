@@ -128,7 +128,7 @@ void TransferManager::readStoredTransfers(const QString& text)
                 if (upload.value("status", Json()) == "inProgress")
                     upload["status"] = "waiting"; // nothing runs it any more
                 UploadTransfer transfer = uploadTransferFromJson(upload, runningVersion);
-                if (!Platform::isWeb() && !transfer.fileUpload.fileExists())
+                if (Platform::supportsLocalFiles() && !transfer.fileUpload.fileExists())
                     continue; // its file is gone, so it can never run again
                 transfers_.put(QString::fromStdString(key), std::move(transfer));
             } else {
@@ -192,13 +192,13 @@ QCoro::Task<> TransferManager::saveWaitingQueue()
 
 void TransferManager::scheduleSave()
 {
-    if (!Platform::isWeb())
+    if (Platform::hasLocalAppFolders())
         transfersSlot_.scheduleSave();
 }
 
 void TransferManager::scheduleWaitingQueueSave()
 {
-    if (!Platform::isWeb())
+    if (Platform::hasLocalAppFolders())
         waitingQueueSlot_.scheduleSave();
 }
 
