@@ -25,6 +25,7 @@
 #include "core/Services.h"
 #include "platform/BoxStore.h"
 #include "platform/Platform.h"
+#include "profiles/AccountAccess.h"
 #include "profiles/ProfileService.h"
 #include "shell/AppActivationSteps.h"
 #include "shell/AppRoot.h"
@@ -91,6 +92,7 @@ AppRunner::~AppRunner()
     if (loggingStarted_)
         stopLogging();
     setProfileActivationStepsFactory({});
+    setAccountAccess(nullptr);
     setFeatureUsageReporterLookup({});
     setTransferManager(nullptr);
     setProfileSession(nullptr);
@@ -339,6 +341,7 @@ void AppRunner::buildProviderTree()
         return s.own(QStringLiteral("ShareLinkState"), std::make_unique<ShareLinkState>());
     });
     setFeatureUsageReporterLookup([&s]() -> FeatureUsageReporter& { return s.get<FeatureUsageReporter>(); });
+    setAccountAccess(&accountSession_);
     // Downloads sit below the feedback helpers, so they reach them through this hook.
     setDownloadSnackPresenter([](const QString& text, int durationMs) {
         showSnackMessage(text, SnackOptions{.action = std::nullopt, .backgroundColor = std::nullopt,

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
+#include "platform/ProcessSlot.h"
 #include "storage/ProfileSession.h"
 #include "storage/RemotePath.h"
 #include "transfers/DownloadFile.h"
@@ -383,24 +384,18 @@ QCoro::Task<QString> TransferManager::downloadFile(RemoteEntry entry, bool avoid
 
 namespace {
 
-TransferManager*& transferManagerSlot()
-{
-    static TransferManager* manager = nullptr;
-    return manager;
-}
+ProcessSlot<TransferManager> transferManagerSlot("transferManager");
 
 } // namespace
 
 TransferManager& transferManager()
 {
-    if (!transferManagerSlot())
-        throw std::logic_error("transferManager is not available before start-up has set it");
-    return *transferManagerSlot();
+    return transferManagerSlot.get();
 }
 
 void setTransferManager(TransferManager* manager)
 {
-    transferManagerSlot() = manager;
+    transferManagerSlot.set(manager);
 }
 
 } // namespace tessary
