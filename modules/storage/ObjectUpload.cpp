@@ -193,7 +193,8 @@ QCoro::Task<UploadResult> uploadInParts(const ObjectUploadOptions& options, Prep
     MultipartUploader uploader(client, options.profile.bucketName, *options.objectKey, partSize, upload.headers,
                                progress, options.s3CancelToken, !upload.encrypted());
     try {
-        co_await uploader.addStream(rechunkStream(partSize, deviceChunks(upload.body())));
+        // A part at a time, each read straight into its own buffer.
+        co_await uploader.addStream(rechunkStream(partSize, deviceChunks(upload.body(), partSize)));
     } catch (const ObjectUploadSourceError&) {
         upload.throwIfSourceFailed();
         throw;
