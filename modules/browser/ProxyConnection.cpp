@@ -112,11 +112,6 @@ QCoro::Task<> serveProxyConnection(QTcpSocket* socket, ProxyRoute route)
     }
 }
 
-std::chrono::milliseconds proxyHeadTimeout()
-{
-    return headTimeout;
-}
-
 void setProxyHeadTimeoutForTesting(std::chrono::milliseconds timeout)
 {
     headTimeout = timeout.count() > 0 ? timeout : 30s;

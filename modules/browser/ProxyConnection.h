@@ -37,8 +37,7 @@ inline constexpr qsizetype proxyRequestHeadLimit = 16 * 1024;
 QCoro::Task<> serveProxyConnection(QTcpSocket* socket, ProxyRoute route);
 
 // How long a connection may take to send a complete request head, at its start and between
-// requests: 30 s. Tests shorten it; zero restores it.
-std::chrono::milliseconds proxyHeadTimeout();
+// requests, is 30 s. Tests shorten it; zero restores it.
 void setProxyHeadTimeoutForTesting(std::chrono::milliseconds timeout);
 
 } // namespace tessary
