@@ -16,10 +16,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -28,11 +28,17 @@ namespace {
 
 constexpr int rounds = 3;
 
-long selfPeakRssKiB()
+// A memory figure of this process from /proc/self/status ("VmRSS:" now, "VmHWM:" its peak).
+// getrusage's peak is no use in a child: it is kept across exec, so it starts at the parent's.
+long statusKiB(const char* field)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        qFatal("cannot read /proc/self/status");
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
+    qFatal("no %s in /proc/self/status", field);
 }
 
 StorageProfile benchProfile(const S3Peer& peer, const QString& bucket, bool decryptNames)
@@ -40,6 +46,14 @@ StorageProfile benchProfile(const S3Peer& peer, const QString& bucket, bool decr
     StorageProfile profile = downloadProfile(peer, bucket, decryptNames);
     profile.filepathEncryptionEnabled = decryptNames;
     return profile;
+}
+
+double secondsOf(const std::function<void()>& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e9;
 }
 
 // Every page of the folder; returns the number of entries listed.
@@ -60,12 +74,8 @@ qsizetype listWholeFolder(const DriveService& drive, const QString& folderKey)
 double bestSeconds(const std::function<void()>& work)
 {
     double best = 1e9;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, timer.nsecsElapsed() / 1e9);
-    }
+    for (int i = 0; i < rounds; ++i)
+        best = std::min(best, secondsOf(work));
     return best;
 }
 
@@ -76,11 +86,10 @@ int runRecent(const QString& bucket)
     setProfileSession(&session);
     session.setActiveProfile(benchProfile(S3Peer::get(), bucket, true));
     const DriveService drive;
-    const long before = selfPeakRssKiB();
-    QElapsedTimer timer;
-    timer.start();
-    const QList<RemoteEntry> recent = run(drive.listRecent({}));
-    std::printf("%.3f %lld %ld %ld\n", timer.nsecsElapsed() / 1e9, qlonglong(recent.size()), before, selfPeakRssKiB());
+    const long before = statusKiB("VmRSS:");
+    QList<RemoteEntry> recent;
+    const double seconds = secondsOf([&] { recent = run(drive.listRecent({})); });
+    std::printf("%.3f %lld %ld %ld\n", seconds, qlonglong(recent.size()), before, statusKiB("VmHWM:"));
     setProfileSession(nullptr);
     return 0;
 }
@@ -138,15 +147,20 @@ int main(int argc, char** argv)
     ProfileSession session;
     setProfileSession(&session);
     const DriveService drive;
-    qsizetype listed = 0;
-    session.setActiveProfile(benchProfile(peer, bucket, false));
-    const double plainSecs = bestSeconds([&] { listed = listWholeFolder(drive, folderKey); });
-    if (listed != count)
-        qFatal("listed %lld of %d keys", qlonglong(listed), count);
-    session.setActiveProfile(decrypting);
-    const double decryptSecs = bestSeconds([&] { listed = listWholeFolder(drive, folderKey); });
-    if (listed != count)
-        qFatal("listed %lld of %d keys", qlonglong(listed), count);
+    const StorageProfile keeping = benchProfile(peer, bucket, false);
+    // Rounds alternate between the two, so that a drift of the server's speed weighs on both.
+    double plainSecs = 1e9;
+    double decryptSecs = 1e9;
+    for (int i = 0; i < rounds; ++i) {
+        for (const StorageProfile* profile : {&keeping, &decrypting}) {
+            session.setActiveProfile(*profile);
+            qsizetype listed = 0;
+            double& best = profile == &keeping ? plainSecs : decryptSecs;
+            best = std::min(best, secondsOf([&] { listed = listWholeFolder(drive, folderKey); }));
+            if (listed != count)
+                qFatal("listed %lld of %d keys", qlonglong(listed), count);
+        }
+    }
     setProfileSession(nullptr);
 
     const QStringList recent = runChild({QStringLiteral("--recent"), bucket});
