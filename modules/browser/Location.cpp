@@ -11,9 +11,10 @@ using Action = DriveContextAction;
 const QString folderIcon = QStringLiteral("folder-file-custom.svg");
 const QString folderEmpty = QStringLiteral("This folder is empty");
 
+// An empty folder invites the drop that folder screens take as local paths, where there is one.
 QString addFilesHint()
 {
-    return isDesktopPlatform() ? QStringLiteral("Drag&drop or use + to add files here")
+    return Platform::receivesDroppedPaths() ? QStringLiteral("Drag&drop or use + to add files here")
                                : QStringLiteral("Tap + to add files here");
 }
 

@@ -73,7 +73,8 @@ void initLocation(Location& location, QString icon, QString title, QString empty
                   std::optional<QString> name, LocationOptions options = {});
 
 // Each fills its kind with the texts and actions of that kind. The root's and the folder's empty
-// hints are the desktop ones on Linux, macOS and Windows and the mobile one elsewhere, chosen now.
+// hints invite a drag and drop where files dropped on a folder screen arrive as local paths (the
+// desktop systems) and a tap on + elsewhere, chosen now.
 void initRootLocation(Location& location);
 void initFolderLocation(Location& location, const RemoteEntry& folder);
 void initTrashRootLocation(Location& location);

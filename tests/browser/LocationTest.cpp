@@ -98,14 +98,20 @@ TEST(Location, AlbumsAndPlatformHints)
     EXPECT_EQ(all.forceReload, true);
     EXPECT_EQ(all.emptyTitle, "No photos or videos");
     Location album;
-    initDeviceAlbumsLocation(album, DeviceAlbum{QStringLiteral("id-7"), QStringLiteral("Camera"), 3, DeviceAlbumKind::image});
+    initDeviceAlbumsLocation(album,
+                             DeviceAlbum{QStringLiteral("id-7"), QStringLiteral("Camera"), 3, DeviceAlbumKind::image});
     EXPECT_EQ(album.title, "Camera");
     EXPECT_EQ(album.name, "id-7");
     EXPECT_EQ(album.forceReload, true);
 
     const auto reset = qScopeGuard([] { Platform::resetOverride(); });
-    for (const auto& [platform, hint] : {std::pair{PlatformKind::MacOS, desktopHint}, std::pair{PlatformKind::Windows, desktopHint},
-                                         std::pair{PlatformKind::Android, mobileHint}, std::pair{PlatformKind::IOS, mobileHint}}) {
+    const std::vector<std::pair<PlatformKind, QString>> hints{{PlatformKind::Linux, desktopHint},
+                                                              {PlatformKind::MacOS, desktopHint},
+                                                              {PlatformKind::Windows, desktopHint},
+                                                              {PlatformKind::Android, mobileHint},
+                                                              {PlatformKind::IOS, mobileHint},
+                                                              {PlatformKind::Web, mobileHint}};
+    for (const auto& [platform, hint] : hints) {
         Platform::overrideForTesting(platform);
         Location root;
         initRootLocation(root);
