@@ -16,7 +16,8 @@ struct ExtensionRule {
     QStringList extensions;
 };
 
-// Rules 1 to 12 in the order they are tried; between the lists stand the MIME rules.
+// The extension lists in the order they are tried; mediaKindForPath tries the MIME rules between
+// them.
 const ExtensionRule videoExtensions{"video", {"mp4", "3gp", "mkv", "avi", "m4v", "flv"}};
 const ExtensionRule audioExtensions{"audio", {"mp3", "wav", "m4a", "aac", "wma", "flac", "ape"}};
 const std::array documentRules{
