@@ -6,11 +6,13 @@
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
+#include "platform/ProcessSlot.h"
 #include "storage/ProfileSession.h"
 #include "storage/RemotePath.h"
 #include "transfers/DownloadFile.h"
 #include "transfers/DownloadService.h"
-#include "transfers/UploadedEntryNaming.h"
+#include "transfers/EntryPath.h"
+#include "transfers/MediaKind.h"
 #include "transfers/UploadService.h"
 
 #include <QMetaObject>
@@ -39,13 +41,6 @@ QCoro::Task<> startLogged(QCoro::Task<> task, QString what)
     } catch (const std::exception& error) {
         instanceLogger().warning(what + QStringLiteral(" failed"), errorText(error));
     }
-}
-
-// The folder part of an object key followed by "/", or "" for a key at the bucket root.
-QString parentOfObjectKey(const QString& objectKey)
-{
-    const qsizetype slash = objectKey.lastIndexOf(u'/');
-    return slash < 0 ? QString() : objectKey.left(slash + 1);
 }
 
 bool sameWaitingItem(const UploadTransfer& a, const UploadTransfer& b)
@@ -128,7 +123,7 @@ void TransferManager::readStoredTransfers(const QString& text)
                 if (upload.value("status", Json()) == "inProgress")
                     upload["status"] = "waiting"; // nothing runs it any more
                 UploadTransfer transfer = uploadTransferFromJson(upload, runningVersion);
-                if (!Platform::isWeb() && !transfer.fileUpload.fileExists())
+                if (Platform::supportsLocalFiles() && !transfer.fileUpload.fileExists())
                     continue; // its file is gone, so it can never run again
                 transfers_.put(QString::fromStdString(key), std::move(transfer));
             } else {
@@ -192,13 +187,13 @@ QCoro::Task<> TransferManager::saveWaitingQueue()
 
 void TransferManager::scheduleSave()
 {
-    if (!Platform::isWeb())
+    if (Platform::hasLocalAppFolders())
         transfersSlot_.scheduleSave();
 }
 
 void TransferManager::scheduleWaitingQueueSave()
 {
-    if (!Platform::isWeb())
+    if (Platform::hasLocalAppFolders())
         waitingQueueSlot_.scheduleSave();
 }
 
@@ -312,7 +307,7 @@ QCoro::Task<> TransferManager::addUploadedEntry(QString objectKey, AnyTransfer t
 {
     if (!std::holds_alternative<UploadTransfer>(transfer))
         co_return;
-    const QString parent = parentOfObjectKey(objectKey);
+    const QString parent = parentFolderKey(objectKey);
     const auto& profile = session_.activeProfile();
     if (!profile)
         throw NoActiveProfileError();
@@ -320,13 +315,13 @@ QCoro::Task<> TransferManager::addUploadedEntry(QString objectKey, AnyTransfer t
 
     RemoteEntry entry;
     entry.id = objectKey;
-    entry.name = plain.section(u'/', -1);
+    entry.name = lastPathSegment(plain);
     entry.filePath = plain;
     entry.fileSize = transferSize(transfer);
     entry.parentId = parent;
     entry.createdAt = Clock::now();
     entry.updatedAt = entry.createdAt;
-    entry.type = uploadedEntryType(plain);
+    entry.type = entryTypeForPath(plain);
 
     if (syncAffected)
         Q_EMIT syncedPathUploaded(objectKey);
@@ -383,24 +378,18 @@ QCoro::Task<QString> TransferManager::downloadFile(RemoteEntry entry, bool avoid
 
 namespace {
 
-TransferManager*& transferManagerSlot()
-{
-    static TransferManager* manager = nullptr;
-    return manager;
-}
+ProcessSlot<TransferManager> transferManagerSlot("transferManager");
 
 } // namespace
 
 TransferManager& transferManager()
 {
-    if (!transferManagerSlot())
-        throw std::logic_error("transferManager is not available before start-up has set it");
-    return *transferManagerSlot();
+    return transferManagerSlot.get();
 }
 
 void setTransferManager(TransferManager* manager)
 {
-    transferManagerSlot() = manager;
+    transferManagerSlot.set(manager);
 }
 
 } // namespace tessary
