@@ -1,6 +1,7 @@
 #include "profiles/ProfileService.h"
 
 #include "core/Feedback.h"
+#include "core/Utilities.h"
 #include "crypto/KeyMaterial.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
@@ -37,12 +38,8 @@ const QString endpointHint = QStringLiteral(
 // "Exception: ".
 QString failureMessage(const std::exception& error)
 {
-    QString text = QString::fromUtf8(error.what());
-    for (const QLatin1String prefix : {QLatin1String("SorviError: "), QLatin1String("Exception: ")}) {
-        if (text.startsWith(prefix))
-            text = text.mid(prefix.size());
-    }
-    return text;
+    return removePrefix(removePrefix(QString::fromUtf8(error.what()), QStringLiteral("SorviError: ")),
+                        QStringLiteral("Exception: "));
 }
 
 bool isMissingObject(const S3ResponseError& error)
