@@ -34,7 +34,7 @@ StorageProfile profileOf(const QString& keyId)
     profile.host = QStringLiteral("s3.eu-west-1.example.com");
     profile.useSSL = true;
     // The report's hash leaves the encryption key out; a key here shows it does.
-    profile.encryptionKey = QStringLiteral("cGFzc3dvcmQ=");
+    profile.encryptionKey = SecretBytes("cGFzc3dvcmQ=");
     return profile;
 }
 
