@@ -152,6 +152,7 @@ TEST_F(StartUpTest, BuildsEveryServiceOnceInTheDocumentedOrder)
     // Without a profile: no account start, the queue loads are skipped and the desktop sync
     // start (which does nothing) follows; no backup resume on the desktop.
     test::waitUntil([&] { return runner->trace().contains("restartSyncForProfile"); });
+    EXPECT_FALSE(services.get<SyncRunner>().watchedProfileKey());
     EXPECT_FALSE(runner->trace().contains("initAccountService"));
     EXPECT_FALSE(runner->trace().contains("TransferManager.loadTransfers"));
     EXPECT_FALSE(runner->root()->scheduleBackupOnResume());
@@ -224,14 +225,15 @@ TEST_F(StartUpTest, AnActiveManagedProfileStartsTheAccountServiceAndSyncsAfterTh
     EXPECT_TRUE(profileSession().activeProfile()->hasDerivedKey());
     EXPECT_TRUE(test::run(readActiveCredentials())->hasDerivedKey());
 
-    test::waitUntil([&] { return runner->trace().contains("OfflineFilesStore.loadOfflineIds"); });
-    test::waitUntil([&] { return runner->trace().contains("restartSyncForProfile") || !runner->trace().contains("SyncRunner.startWatchers"); });
-    const qsizetype lastLoad = indexOf("OfflineFilesStore.loadOfflineIds");
-    EXPECT_LT(indexOf("TransferManager.loadTransfers"), indexOf("TransferManager.loadWaitingQueue"));
-    EXPECT_LT(indexOf("TransferManager.loadWaitingQueue"), lastLoad);
-    if (runner->trace().contains("SyncRunner.startWatchers")) {
-        EXPECT_GT(indexOf("SyncRunner.startWatchers"), lastLoad);
-    }
+    // Each load once, then the sync: its watchers serve the active profile.
+    test::waitUntil([&] { return runner->trace().contains("restartSyncForProfile"); });
+    const QStringList profileWork{"TransferManager.loadTransfers", "TransferManager.loadWaitingQueue",
+                                  "OfflineFilesStore.loadOfflineIds", "SyncRunner.startWatchers",
+                                  "restartSyncForProfile"};
+    QStringList ran = runner->trace();
+    ran.removeIf([&](const QString& step) { return !profileWork.contains(step); });
+    EXPECT_EQ(ran, profileWork);
+    EXPECT_EQ(runner->services().get<SyncRunner>().watchedProfileKey(), profileStorageKey(profile));
 }
 
 TEST_F(StartUpTest, AProfileWithoutManagedUserDoesNotStartTheAccountService)
