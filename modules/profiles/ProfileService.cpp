@@ -157,7 +157,7 @@ QCoro::Task<> ProfileService::ensureDerivedKey(ProfileSession& session)
 
 QCoro::Task<> ProfileService::stopProfileServices(ProfileActivationSteps& steps)
 {
-    if (Platform::isMobile())
+    if (Platform::runsMediaBackup())
         steps.stopBackup();
     co_await steps.cancelSyncWatchers();
     co_await steps.flushTransferSaves();

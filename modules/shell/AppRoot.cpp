@@ -33,7 +33,7 @@ void AppRoot::initState()
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { onLifecycleChange(lifecycleStateFor(state)); });
     trace_.record(QStringLiteral("lifecycleObserver"));
-    if (isDesktopPlatform()) {
+    if (Platform::hasSystemTray()) {
         DesktopTray::start(services_, router_);
         trace_.record(QStringLiteral("trayMenu"));
     }
@@ -48,7 +48,7 @@ QCoro::Task<> AppRoot::startProfileWork()
             "Folder sync not started: the stored transfer queues could not be loaded"));
         co_return;
     }
-    if (isDesktopPlatform())
+    if (Platform::runsFolderSync())
         co_await startDesktopSync();
 }
 
@@ -87,7 +87,7 @@ void AppRoot::onLifecycleChange(AppStateEnum state)
 
 bool AppRoot::scheduleBackupOnResume()
 {
-    if (!activeProfileOrNull() || !Platform::isMobile())
+    if (!activeProfileOrNull() || !Platform::runsMediaBackup())
         return false;
     QTimer::singleShot(0, this, [this] { startReported(QStringLiteral("Resuming the media backup"), resumeBackupAfterFrame()); });
     return true;

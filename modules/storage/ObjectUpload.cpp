@@ -129,7 +129,7 @@ PreparedUpload prepareUpload(const ObjectUploadOptions& options)
         throw ObjectUploadError(QStringLiteral("You need to specify at least file or stream"));
     if (options.file && options.stream)
         throw ObjectUploadError(QStringLiteral("You need to specify either file or stream"));
-    if (options.file && Platform::isWeb())
+    if (options.file && !Platform::supportsLocalFiles())
         throw ObjectUploadError(QStringLiteral("Web only supports inputBytes"));
 
     PreparedUpload upload;

@@ -45,7 +45,7 @@ SyncStateRepository::~SyncStateRepository() = default;
 
 SyncStateRepository::Database& SyncStateRepository::openDatabase()
 {
-    if (Platform::isWeb())
+    if (!Platform::hasLocalAppFolders())
         throw DatabaseError("Web not supported");
     const QString key = profileDirectoryKey(requireActiveProfile());
     auto found = databases_.find(key);

@@ -24,7 +24,7 @@ void requireWholeBody(const DecryptingReader& reader, qint64 received)
 
 qint64 wholeObjectDecryptLimit()
 {
-    return Platform::isMobile() ? 14681088 : 52429824;
+    return Platform::hasTightMemory() ? 14681088 : 52429824;
 }
 
 QCoro::Task<QByteArray> downloadAndDecryptObject(RemoteEntry entry, StorageProfile profile)

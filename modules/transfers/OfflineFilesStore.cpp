@@ -284,7 +284,7 @@ QCoro::Task<QStringList> OfflineFilesStore::listOfflineIds(std::optional<QString
 
 QCoro::Task<> OfflineFilesStore::loadOfflineIds()
 {
-    if (!Platform::isMobile())
+    if (!Platform::hasOfflineFiles())
         co_return;
     offlineIds_.clear();
     offlineIds_ = co_await listOfflineIds();

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
+#include "platform/ProcessSlot.h"
 #include "storage/ProfileSession.h"
 #include "storage/RemotePath.h"
 #include "transfers/DownloadFile.h"
@@ -128,7 +129,7 @@ void TransferManager::readStoredTransfers(const QString& text)
                 if (upload.value("status", Json()) == "inProgress")
                     upload["status"] = "waiting"; // nothing runs it any more
                 UploadTransfer transfer = uploadTransferFromJson(upload, runningVersion);
-                if (!Platform::isWeb() && !transfer.fileUpload.fileExists())
+                if (Platform::supportsLocalFiles() && !transfer.fileUpload.fileExists())
                     continue; // its file is gone, so it can never run again
                 transfers_.put(QString::fromStdString(key), std::move(transfer));
             } else {
@@ -192,13 +193,13 @@ QCoro::Task<> TransferManager::saveWaitingQueue()
 
 void TransferManager::scheduleSave()
 {
-    if (!Platform::isWeb())
+    if (Platform::hasLocalAppFolders())
         transfersSlot_.scheduleSave();
 }
 
 void TransferManager::scheduleWaitingQueueSave()
 {
-    if (!Platform::isWeb())
+    if (Platform::hasLocalAppFolders())
         waitingQueueSlot_.scheduleSave();
 }
 
@@ -383,24 +384,18 @@ QCoro::Task<QString> TransferManager::downloadFile(RemoteEntry entry, bool avoid
 
 namespace {
 
-TransferManager*& transferManagerSlot()
-{
-    static TransferManager* manager = nullptr;
-    return manager;
-}
+ProcessSlot<TransferManager> transferManagerSlot("transferManager");
 
 } // namespace
 
 TransferManager& transferManager()
 {
-    if (!transferManagerSlot())
-        throw std::logic_error("transferManager is not available before start-up has set it");
-    return *transferManagerSlot();
+    return transferManagerSlot.get();
 }
 
 void setTransferManager(TransferManager* manager)
 {
-    transferManagerSlot() = manager;
+    transferManagerSlot.set(manager);
 }
 
 } // namespace tessary

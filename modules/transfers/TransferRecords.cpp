@@ -172,7 +172,7 @@ std::optional<qint64> LocalFileRef::size()
 {
     if (cachedSize)
         return cachedSize;
-    if (Platform::isWeb() || !fileExists())
+    if (!Platform::supportsLocalFiles() || !fileExists())
         return std::nullopt;
     cachedSize = QFileInfo(*path).size();
     return cachedSize;

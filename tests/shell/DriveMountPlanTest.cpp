@@ -70,9 +70,10 @@ TEST(DriveMountPlanTest, ObscuredPasswordsAreRevealedByRclone)
         EXPECT_FALSE(obscured.contains(QLatin1Char('='))) << obscured.toStdString();
         EXPECT_FALSE(obscured.contains(QLatin1Char('+')) || obscured.contains(QLatin1Char('/')));
         EXPECT_NE(obscured, obscureRclonePassword(password)); // a fresh IV each time
+        // "--": a fresh IV may make the text start with "-", which rclone would read as a flag.
         const auto revealed = test::runProcess(QStringLiteral("/usr/bin/rclone"),
                                                {QStringLiteral("--config"), QStringLiteral("/dev/null"),
-                                                QStringLiteral("reveal"), obscured});
+                                                QStringLiteral("reveal"), QStringLiteral("--"), obscured});
         ASSERT_EQ(revealed.exitCode, 0) << revealed.err.toStdString();
         EXPECT_EQ(revealed.out, password + "\n");
     }
