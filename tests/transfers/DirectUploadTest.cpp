@@ -14,6 +14,7 @@
 #include "support/LoopbackServer.h"
 #include "support/TestPeers.h"
 #include "support/UploadPeers.h"
+#include "support/UploadProxy.h"
 
 #include <QTest>
 #include <QFile>
@@ -103,12 +104,28 @@ protected:
         TransferManager* manager = harness->manager.get();
         QObject::connect(manager, &TransferManager::changed, manager, [this, manager, fingerprint] {
             const AnyTransfer* running = std::as_const(*manager).transfers().find(fingerprint);
-            if (running && !cancelled && transferBase(*running).progress.percentage > 0) {
-                cancelled = true;
-                QMetaObject::invokeMethod(manager, [manager, fingerprint] { manager->cancelTransfer(fingerprint); },
-                                          Qt::QueuedConnection);
-            }
+            if (running && transferBase(*running).progress.percentage > 0)
+                cancelFromEventLoop(fingerprint);
         });
+    }
+    // Cancels the transfer as the head of its first PUT reaches the proxy, before any byte of its
+    // body has passed on to the server.
+    void cancelOnFirstPut(UploadProxy& proxy, const QString& path)
+    {
+        const QString fingerprint = *LocalFileRef(path).fingerprint;
+        proxy.setOnRequest([this, fingerprint](const UploadProxy::Request& request) {
+            if (request.method == "PUT")
+                cancelFromEventLoop(fingerprint);
+        });
+    }
+    void cancelFromEventLoop(const QString& fingerprint)
+    {
+        if (cancelled)
+            return;
+        cancelled = true;
+        TransferManager* manager = harness->manager.get();
+        QMetaObject::invokeMethod(manager, [manager, fingerprint] { manager->cancelTransfer(fingerprint); },
+                                  Qt::QueuedConnection);
     }
 
     ProcessResult aws(QStringList args) const
@@ -242,9 +259,13 @@ TEST_F(DirectUploadTest, samePathTwiceReplacesTheFirstTransferAndMissingFilesAre
 
 TEST_F(DirectUploadTest, cancelledSinglePutEndsCancelledWithoutObject)
 {
+    // Not on progress: the network layer reports it at most every 100 ms, and a fast server may
+    // have stored the whole body by the second report.
     useS3Peer();
+    UploadProxy proxy(peer.host, static_cast<quint16>(peer.port));
+    useProfile(upload::uploadProfile(peer, proxy.port(), bucket));
     const QString path = localFile(QStringLiteral("big.bin"), 40 * MiB);
-    cancelOnFirstProgress(path);
+    cancelOnFirstPut(proxy, path);
     const QString fingerprint = upload(path, std::nullopt);
     // The aborted request may still have a read of its body queued: let it run.
     QTest::qWait(300);
@@ -274,7 +295,7 @@ TEST_F(DirectUploadTest, refusedPutEndsWithTheUploadsOwnStatusText)
     for (const int status : {403, 500}) {
         LoopbackServer server([status](const LoopbackServer::Request&) {
             return LoopbackServer::Response{.status = status, .reason = "Refused", .headers = {}, .body = "no",
-                                            .dropAfterBytes = std::nullopt, .delayMs = 0};
+                                            .dropAfterBytes = std::nullopt, .delayMs = 0, .holdAfterBytes = std::nullopt};
         });
         useProfile(upload::uploadProfile(S3Peer{}, server.port(), QStringLiteral("bucket")));
         const QString path = localFile(QStringLiteral("a.txt"), 100);
