@@ -3,6 +3,7 @@
 #include "platform/Logger.h"
 
 #include <QFile>
+#include <QUnhandledException>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 #include <algorithm>
@@ -130,9 +131,16 @@ private:
 
 QCoro::Task<SyncTree> localTree(QString localRoot, Logger logger)
 {
-    co_return co_await QtConcurrent::run([root = std::move(localRoot), log = std::move(logger)] {
+    // Named, not a temporary inside the co_await: g++ 12 destroys such a temporary twice.
+    QFuture<SyncTree> walk = QtConcurrent::run([root = std::move(localRoot), log = std::move(logger)] {
         return Walk(root, log).run();
     });
+    try {
+        co_return co_await walk;
+    } catch (const QUnhandledException& failure) {
+        // Qt carries only its own exceptions across threads as they are; the walk's come wrapped.
+        std::rethrow_exception(failure.exception());
+    }
 }
 
 } // namespace tessary
