@@ -58,9 +58,12 @@ QCoro::Task<SyncTree> remoteTree(StorageProfile profile, QString remoteRoot, QSt
 {
     const QString keyPrefix = remoteKeyPrefix(remoteRoot);
     const QString prefix = keyPrefix + subPath;
+    // The whole bucket is listed with no prefix: the name cipher would turn an empty path into a
+    // name of its own.
+    const QString listedPrefix = prefix.isEmpty() ? QString() : encryptRemotePath(prefix, profile);
     SyncTree tree;
     QCORO_FOREACH(const ListObjectsResult& page,
-                  listAllObjects(createS3Client(profile), profile.bucketName, encryptRemotePath(prefix, profile))) {
+                  listAllObjects(createS3Client(profile), profile.bucketName, listedPrefix)) {
         for (const Object& object : page.objects) {
             const QString key = decryptRemotePath(object.key.value_or(QString()), profile);
             const QString rel = relativeTo(key, keyPrefix);

@@ -86,6 +86,17 @@ TEST_F(RemoteTreesTest, theTreeHoldsRelativePathsWithTheirImpliedFolders)
          {".aatrash/docs/old.txt=.aatrash/docs/old.txt file", ".aatrash/docs/=.aatrash/docs/ folder",
           ".aatrash/=.aatrash/ folder", ".tessary_bucket_read_test=.tessary_bucket_read_test file",
           "docs/=docs/ folder", "top.txt=top.txt file"}},
+        {"the bucket root of a profile that encrypts names",
+         {},
+         [this](const QString& bucket) {
+             test::Rclone rclone(password, "s3:" + bucket);
+             rclone.addS3Remote(peer);
+             const test::ProcessResult result = rclone.run({"rcat", "secret:docs/x.txt"}, "content");
+             ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+         },
+         "/",
+         "",
+         {"docs/x.txt=docs/x.txt file", "docs/=docs/ folder"}},
         {"a sub path under the bucket root",
          {"docs/a.txt", "docs/a.txt2", "a.txt"},
          {},
