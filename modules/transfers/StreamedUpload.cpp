@@ -4,6 +4,7 @@
 #include "storage/ObjectUpload.h"
 #include "storage/ProfileSession.h"
 #include "storage/RemotePath.h"
+#include "transfers/EntryPath.h"
 #include "transfers/UploadErrorText.h"
 
 #include <openssl/evp.h>
@@ -38,7 +39,7 @@ QCoro::Task<std::optional<UploadResult>> TransferManager::uploadDroppedFile(QByt
     ref.parentId = objectKey;
     ref.fingerprint = fingerprint;
     ref.cachedSize = size;
-    ref.name = decryptRemotePath(objectKey, profile).section(u'/', -1);
+    ref.name = lastPathSegment(decryptRemotePath(objectKey, profile));
     UploadTransfer::Options transferOptions;
     transferOptions.cancelToken = putCancelToken;
     transfers_.put(fingerprint, UploadTransfer(ref, fingerprint, appVersion(), transferOptions));

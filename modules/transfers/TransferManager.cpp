@@ -11,7 +11,8 @@
 #include "storage/RemotePath.h"
 #include "transfers/DownloadFile.h"
 #include "transfers/DownloadService.h"
-#include "transfers/UploadedEntryNaming.h"
+#include "transfers/EntryPath.h"
+#include "transfers/MediaKind.h"
 #include "transfers/UploadService.h"
 
 #include <QMetaObject>
@@ -40,13 +41,6 @@ QCoro::Task<> startLogged(QCoro::Task<> task, QString what)
     } catch (const std::exception& error) {
         instanceLogger().warning(what + QStringLiteral(" failed"), errorText(error));
     }
-}
-
-// The folder part of an object key followed by "/", or "" for a key at the bucket root.
-QString parentOfObjectKey(const QString& objectKey)
-{
-    const qsizetype slash = objectKey.lastIndexOf(u'/');
-    return slash < 0 ? QString() : objectKey.left(slash + 1);
 }
 
 bool sameWaitingItem(const UploadTransfer& a, const UploadTransfer& b)
@@ -313,7 +307,7 @@ QCoro::Task<> TransferManager::addUploadedEntry(QString objectKey, AnyTransfer t
 {
     if (!std::holds_alternative<UploadTransfer>(transfer))
         co_return;
-    const QString parent = parentOfObjectKey(objectKey);
+    const QString parent = parentFolderKey(objectKey);
     const auto& profile = session_.activeProfile();
     if (!profile)
         throw NoActiveProfileError();
@@ -321,13 +315,13 @@ QCoro::Task<> TransferManager::addUploadedEntry(QString objectKey, AnyTransfer t
 
     RemoteEntry entry;
     entry.id = objectKey;
-    entry.name = plain.section(u'/', -1);
+    entry.name = lastPathSegment(plain);
     entry.filePath = plain;
     entry.fileSize = transferSize(transfer);
     entry.parentId = parent;
     entry.createdAt = Clock::now();
     entry.updatedAt = entry.createdAt;
-    entry.type = uploadedEntryType(plain);
+    entry.type = entryTypeForPath(plain);
 
     if (syncAffected)
         Q_EMIT syncedPathUploaded(objectKey);
