@@ -37,6 +37,15 @@ LoopbackServer::Response LoopbackServer::xml(int status, const QByteArray& body)
     return response;
 }
 
+LoopbackServer::Response LoopbackServer::plain(int status, const QByteArray& reason, const QByteArray& body)
+{
+    Response response;
+    response.status = status;
+    response.reason = reason;
+    response.body = body;
+    return response;
+}
+
 namespace {
 
 // Parses one complete request out of `buffer`; returns false while more bytes are needed.
@@ -63,24 +72,94 @@ bool parseRequest(QByteArray& buffer, LoopbackServer::Request& request)
     return true;
 }
 
-void writeResponse(QTcpSocket* socket, const LoopbackServer::Response& response)
+QByteArray headOf(const LoopbackServer::Response& response)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " " + response.reason + "\r\n";
     for (const auto& [name, value] : response.headers)
         head += name + ": " + value + "\r\n";
-    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    const qint64 length = response.fillerBodyBytes > 0 ? response.fillerBodyBytes : response.body.size();
+    head += response.chunked ? QByteArray("Transfer-Encoding: chunked\r\n")
+                             : "Content-Length: " + QByteArray::number(length) + "\r\n";
     if (response.dropAfterBytes)
         head += "Connection: close\r\n";
-    head += "\r\n";
-    socket->write(head);
-    if (response.dropAfterBytes) {
-        socket->write(response.body.left(*response.dropAfterBytes));
-        socket->flush();
-        socket->abort();
-        return;
-    }
-    socket->write(response.body);
+    return head + "\r\n";
 }
+
+// Writes one reply as the connection drains, keeping at most a few pieces in the socket's buffer:
+// the head, then the body (in chunks when asked), until a drop or a stall.
+class ReplyWriter : public QObject {
+public:
+    ReplyWriter(QTcpSocket* socket, LoopbackServer::Response response)
+        : QObject(socket), socket_(socket), response_(std::move(response))
+    {
+        pending_ = headOf(response_);
+        bodySize_ = response_.fillerBodyBytes > 0 ? response_.fillerBodyBytes : response_.body.size();
+        bodyLeft_ = bodySize_;
+        connect(socket_, &QTcpSocket::bytesWritten, this, &ReplyWriter::pump);
+        pump();
+    }
+
+private:
+    static constexpr qint64 pieceBytes = 256 * 1024;
+
+    void pump()
+    {
+        while (socket_->bytesToWrite() < 4 * pieceBytes) {
+            if (pending_.isEmpty() && !nextPiece())
+                return finish();
+            qint64 take = pending_.size();
+            if (response_.stallAfterBytes)
+                take = std::min(take, *response_.stallAfterBytes - written_);
+            if (take <= 0)
+                return stall();
+            socket_->write(pending_.left(take));
+            pending_.remove(0, take);
+            written_ += take;
+        }
+    }
+
+    // The next piece of the body into pending_; false once the body (and its last chunk) is out,
+    // or the connection was dropped.
+    bool nextPiece()
+    {
+        const qint64 sent = bodySize_ - bodyLeft_;
+        if (response_.dropAfterBytes && (sent >= *response_.dropAfterBytes || bodyLeft_ == 0)) {
+            socket_->flush();
+            socket_->abort();
+            return false;
+        }
+        if (bodyLeft_ == 0) {
+            if (!response_.chunked || lastChunkSent_)
+                return false;
+            lastChunkSent_ = true;
+            pending_ = "0\r\n\r\n";
+            return true;
+        }
+        qint64 take = std::min(bodyLeft_, pieceBytes);
+        if (response_.dropAfterBytes)
+            take = std::min(take, *response_.dropAfterBytes - sent);
+        const QByteArray piece = response_.fillerBodyBytes > 0 ? QByteArray(take, 'x') : response_.body.mid(sent, take);
+        bodyLeft_ -= take;
+        pending_ = response_.chunked ? QByteArray::number(take, 16) + "\r\n" + piece + "\r\n" : piece;
+        return true;
+    }
+
+    void finish()
+    {
+        disconnect(socket_, nullptr, this, nullptr);
+        deleteLater();
+    }
+
+    void stall() { disconnect(socket_, nullptr, this, nullptr); }
+
+    QTcpSocket* socket_;
+    LoopbackServer::Response response_;
+    QByteArray pending_;
+    qint64 bodySize_ = 0;
+    qint64 bodyLeft_ = 0;
+    qint64 written_ = 0;
+    bool lastChunkSent_ = false;
+};
 
 } // namespace
 
@@ -98,13 +177,10 @@ void LoopbackServer::onConnection()
                     requests_.append(request);
                 }
                 const Response response = handler_(request);
-                if (response.delayMs > 0) {
-                    QTimer::singleShot(response.delayMs, socket, [socket, response] {
-                        writeResponse(socket, response);
-                    });
-                } else {
-                    writeResponse(socket, response);
-                }
+                if (response.delayMs > 0)
+                    QTimer::singleShot(response.delayMs, socket, [socket, response] { new ReplyWriter(socket, response); });
+                else
+                    new ReplyWriter(socket, response);
             }
         });
     }

@@ -272,8 +272,7 @@ TEST_F(DirectUploadTest, refusedPutEndsWithTheUploadsOwnStatusText)
 {
     for (const int status : {403, 500}) {
         LoopbackServer server([status](const LoopbackServer::Request&) {
-            return LoopbackServer::Response{.status = status, .reason = "Refused", .headers = {}, .body = "no",
-                                            .dropAfterBytes = std::nullopt, .delayMs = 0};
+            return LoopbackServer::plain(status, "Refused", "no");
         });
         useProfile(upload::uploadProfile(S3Peer{}, server.port(), QStringLiteral("bucket")));
         const QString path = localFile(QStringLiteral("a.txt"), 100);

@@ -41,7 +41,9 @@ RemoteEntry entryAt(const QString& url, const QString& name, qint64 size)
 
 LoopbackServer::Response reply(const QByteArray& body, std::optional<qsizetype> dropAfter = std::nullopt)
 {
-    return {.status = 200, .reason = "OK", .headers = {}, .body = body, .dropAfterBytes = dropAfter, .delayMs = 0};
+    LoopbackServer::Response response = LoopbackServer::plain(200, "OK", body);
+    response.dropAfterBytes = dropAfter;
+    return response;
 }
 
 class DownloadFileTest : public ::testing::Test {

@@ -258,8 +258,7 @@ TEST(DownloadObjectLoopback, StatusFailuresMapToTheirMessagesAndRequestsAskForId
 {
     for (int status : {403, 500}) {
         LoopbackServer server([status](const LoopbackServer::Request&) {
-            return LoopbackServer::Response{.status = status, .reason = "No", .headers = {}, .body = "denied",
-                                            .dropAfterBytes = std::nullopt, .delayMs = 0};
+            return LoopbackServer::plain(status, "No", "denied");
         });
         EventLog log;
         QByteArray bytes;
@@ -278,8 +277,9 @@ TEST(DownloadObjectLoopback, StatusFailuresMapToTheirMessagesAndRequestsAskForId
 TEST(DownloadObjectLoopback, ConnectionDroppedAfterTheHeadersLeavesTheExistingFileUntouched)
 {
     LoopbackServer server([](const LoopbackServer::Request&) {
-        return LoopbackServer::Response{.status = 200, .reason = "OK", .headers = {}, .body = QByteArray(100000, 'n'),
-                                        .dropAfterBytes = 3000, .delayMs = 0};
+        LoopbackServer::Response response = LoopbackServer::plain(200, "OK", QByteArray(100000, 'n'));
+        response.dropAfterBytes = 3000;
+        return response;
     });
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("report.pdf"));
@@ -298,8 +298,9 @@ TEST(DownloadObjectLoopback, ConnectionDroppedAfterTheHeadersLeavesTheExistingFi
 TEST(DownloadObjectLoopback, CancellingEndsWithDownloadCancelled)
 {
     LoopbackServer server([](const LoopbackServer::Request&) {
-        return LoopbackServer::Response{.status = 200, .reason = "OK", .headers = {}, .body = "late",
-                                        .dropAfterBytes = std::nullopt, .delayMs = 2000};
+        LoopbackServer::Response response = LoopbackServer::plain(200, "OK", "late");
+        response.delayMs = 2000;
+        return response;
     });
     auto token = std::make_shared<S3CancelToken>();
     QTimer::singleShot(100, token.get(), [token] { token->cancel(); });
