@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QNetworkReply>
+#include <array>
 #include <coroutine>
 
 namespace tessary {
@@ -8,35 +9,47 @@ namespace tessary {
 // Status and headers are in and final: a redirect with a Location is not, Qt follows it on the
 // same reply (and finishes with an error past the redirect limit).
 bool replyHeadReady(QNetworkReply* reply);
+// Body bytes wait to be read, or the reply has ended, or it failed without ending (Qt leaves a
+// reply whose compressed body it refused to expand unfinished while it holds back the rest).
+bool replyDataReady(QNetworkReply* reply);
+// Qt refused to expand the reply's compressed body. Qt gives that error code to some HTTP error
+// statuses as well, which are not meant.
+bool replyDecompressionFailed(QNetworkReply* reply);
 
-// co_await ReplyHeadAwaiter{reply}: resumes once the reply's status and headers are in, or it has
-// finished (failed).
-struct ReplyHeadAwaiter {
-    QNetworkReply* reply;
-    QMetaObject::Connection metaData = {};
-    QMetaObject::Connection finished = {};
-
+// co_await ReplyAwaiter(reply, replyHeadReady): resumes once the condition holds, checked at each
+// of the reply's head, data, error and end signals.
+class ReplyAwaiter {
+public:
+    ReplyAwaiter(QNetworkReply* reply, bool (*ready)(QNetworkReply*)) : reply(reply), ready(ready) {}
     // A coroutine destroyed while waiting must not be resumed by the reply it aborts.
-    ~ReplyHeadAwaiter()
-    {
-        QObject::disconnect(metaData);
-        QObject::disconnect(finished);
-    }
+    ~ReplyAwaiter() { disconnectAll(); }
 
-    bool await_ready() const { return replyHeadReady(reply); }
+    bool await_ready() const { return ready(reply); }
     void await_suspend(std::coroutine_handle<> handle)
     {
         auto resume = [this, handle] {
-            if (!replyHeadReady(reply))
+            if (!ready(reply))
                 return;
-            QObject::disconnect(metaData);
-            QObject::disconnect(finished);
+            disconnectAll();
             handle.resume();
         };
-        metaData = QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, resume);
-        finished = QObject::connect(reply, &QNetworkReply::finished, reply, resume);
+        connections = {QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, resume),
+                       QObject::connect(reply, &QNetworkReply::readyRead, reply, resume),
+                       QObject::connect(reply, &QNetworkReply::errorOccurred, reply, resume),
+                       QObject::connect(reply, &QNetworkReply::finished, reply, resume)};
     }
     void await_resume() const {}
+
+private:
+    QNetworkReply* reply;
+    bool (*ready)(QNetworkReply*);
+    std::array<QMetaObject::Connection, 4> connections;
+
+    void disconnectAll()
+    {
+        for (const QMetaObject::Connection& connection : connections)
+            QObject::disconnect(connection);
+    }
 };
 
 } // namespace tessary
