@@ -312,6 +312,22 @@ TEST(DownloadObjectLoopback, CancellingEndsWithDownloadCancelled)
     EXPECT_TRUE(mapped.isCancel);
 }
 
+TEST(DownloadObjectLoopback, APresignedAddressFollowsARedirectToAnotherHost)
+{
+    LoopbackServer elsewhere([](const LoopbackServer::Request&) { return LoopbackServer::plain(200, "OK", "moved bytes"); });
+    LoopbackServer server([&elsewhere](const LoopbackServer::Request& request) {
+        LoopbackServer::Response redirect = LoopbackServer::plain(307, "Temporary Redirect", {});
+        redirect.headers.append({QByteArray("Location"), elsewhere.baseUrl().toUtf8() + request.target});
+        return redirect;
+    });
+    QByteArray bytes;
+    test::run(downloadObject(std::nullopt, &bytes, server.baseUrl().toUtf8() + "/b/k?X-Amz-Signature=abc",
+                             EventLog().callback(), nullptr, StorageProfile{}));
+    EXPECT_EQ(bytes, "moved bytes");
+    ASSERT_EQ(elsewhere.requests().size(), 1);
+    EXPECT_EQ(elsewhere.requests()[0].target, "/b/k?X-Amz-Signature=abc");
+}
+
 TEST(DownloadErrors, UrlQueriesNeverReachErrorTexts)
 {
     const QString text = QStringLiteral(
