@@ -1,4 +1,4 @@
-#include "core/AppMain.h"
+#include "shell/AppMain.h"
 
 extern "C" __attribute__((visibility("default"))) int tessary_app_main(int argc, char** argv)
 {

@@ -3,20 +3,20 @@
 // files of 64 KiB and 4 of 64 MiB. Prints the wall time of each side and their ratio.
 // Usage (with the test peers up, e.g. scripts/bench upload_runner_bench): upload_runner_bench
 // [rounds, default 2]; each side's best round counts.
-#include "browser/DriveService.h"
 #include "core/AppDirectories.h"
 #include "core/AppGlobals.h"
-#include "core/AppSettings.h"
 #include "core/NotificationService.h"
 #include "platform/BoxStore.h"
+#include "storage/ProfileSession.h"
+#include "support/Async.h"
+#include "support/TestPeers.h"
+#include "support/UploadPeers.h"
+#include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/TransferManager.h"
 #include "transfers/UploadService.h"
 #include "transfers/UploadWorkerPool.h"
-#include "support/Async.h"
-#include "support/TestPeers.h"
-#include "support/UploadPeers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,7 +62,7 @@ public:
     {
         BoxStore::instance().init(boxes);
         setAppVersion(QStringLiteral("bench"));
-        settings_.setActiveProfile(test::upload::uploadProfile(peer, static_cast<quint16>(peer.port), bucket));
+        session_.setActiveProfile(test::upload::uploadProfile(peer, static_cast<quint16>(peer.port), bucket));
     }
 
     double upload(const Workload& workload, const QString& prefix)
@@ -85,14 +85,14 @@ public:
     }
 
 private:
-    AppSettings settings_;
+    ProfileSession session_;
     AppDirectories directories_;
     NotificationService notifications_;
-    DriveService drive_;
     SyncStateRepository syncState_{directories_};
-    DownloadService downloads_{drive_, syncState_, settings_};
-    UploadService uploads_{syncState_, settings_};
-    TransferManager manager_{notifications_, downloads_, uploads_, settings_};
+    SyncStateRecorder syncRecorder_{syncState_};
+    DownloadService downloads_{session_};
+    UploadService uploads_{syncRecorder_, session_};
+    TransferManager manager_{notifications_, downloads_, uploads_, session_};
 };
 
 double uploadWithAws(const test::S3Peer& peer, const QString& bucket, const Workload& workload, const QString& prefix)

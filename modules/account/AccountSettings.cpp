@@ -1,8 +1,8 @@
 #include "account/AccountSettings.h"
 
-#include "core/AppGlobals.h"
 #include "core/Feedback.h"
 #include "core/ServicesNotAvailable.h"
+#include "storage/ProfileSession.h"
 
 namespace tessary {
 

@@ -82,8 +82,8 @@ std::optional<QList<T>> optionalList(const Json& parent, const char* key, Read r
 BootstrapMenuSection readSection(const Json& json)
 {
     BootstrapMenuSection section;
-    const auto items = optionalList<MenuItemRecord>(json, "items", [](const Json& item) {
-        return MenuItemRecord{optionalText(item, "label"), optionalText(item, "action")};
+    const auto items = optionalList<BootstrapMenuItem>(json, "items", [](const Json& item) {
+        return BootstrapMenuItem{optionalText(item, "label"), optionalText(item, "action")};
     });
     if (!items)
         mismatch("items", "a list");

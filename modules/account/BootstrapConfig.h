@@ -16,13 +16,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct MenuItemRecord {
+struct BootstrapMenuItem {
     std::optional<QString> label;
     std::optional<QString> action;
 };
 
 struct BootstrapMenuSection {
-    QList<MenuItemRecord> items;
+    QList<BootstrapMenuItem> items;
     std::optional<QString> name;
 };
 

@@ -1,20 +1,13 @@
 #include "browser/DriveState.h"
 
 #include "core/AppGlobals.h"
-#include "core/AppSettings.h"
-#include "core/Feedback.h"
 #include "core/ServicesNotAvailable.h"
-#include "crypto/RemotePath.h"
 #include "platform/Logger.h"
-#include "platform/Platform.h"
-#include "storage/S3Client.h"
-#include "storage/PresignObjectUrl.h"
 #include "transfers/FileUploadTask.h"
 #include "transfers/TransferManager.h"
 #include "transfers/TransfersNavigation.h"
 
 #include <QFileInfo>
-#include <QIODevice>
 
 namespace tessary {
 
@@ -30,24 +23,13 @@ QCoro::Task<> runLogged(QCoro::Task<> task)
     }
 }
 
-// Streams one dropped file; the device lives as long as its upload.
-QCoro::Task<> streamDroppedFile(TransferManager& manager, QByteArray url, std::unique_ptr<QIODevice> device,
-                                qint64 size, QString extension, QString objectKey)
-{
-    try {
-        co_await manager.uploadDroppedFile(std::move(url), device.get(), size, std::move(extension), objectKey);
-    } catch (const std::exception& error) {
-        instanceLogger().warning("Drag&drop upload failed to start: " + objectKey, QString::fromUtf8(error.what()));
-    }
-}
-
 } // namespace
 
 DriveState::DriveState(DriveService& driveService, EntryCache& entryCache, SearchIndex& searchIndex,
-                       OfflineFilesStore& offlineFilesStore, AppSettings& settings,
-                       SyncRunner& syncRunner, TransferManager& transferManager)
+                       OfflineFilesStore& offlineFilesStore, ProfileSession& session,
+                       TransferManager& transferManager)
     : driveService_(driveService), entryCache_(entryCache), searchIndex_(searchIndex),
-      offlineFilesStore_(offlineFilesStore), settings_(settings), syncRunner_(syncRunner),
+      offlineFilesStore_(offlineFilesStore), session_(session),
       transferManager_(transferManager)
 {
 }
@@ -93,37 +75,6 @@ QCoro::Task<> DriveState::saveAndRunUploads()
 {
     co_await transferManager_.saveWaitingQueue();
     co_await transferManager_.runUploads();
-}
-
-QCoro::Task<> DriveState::uploadDroppedWebFiles(QList<DroppedWebFile> items)
-{
-    if (!Platform::isWeb())
-        co_return;
-    for (DroppedWebFile& item : items)
-        co_await uploadDroppedWebFile(std::move(item), static_cast<int>(items.size()));
-}
-
-QCoro::Task<> DriveState::uploadDroppedWebFile(DroppedWebFile item, int count)
-{
-    qint64 size = 0;
-    try {
-        const auto& profile = settings_.activeProfile();
-        if (!profile)
-            throw NoActiveProfileError();
-        const QString objectKey = currentFolderId_ + encryptRemotePath(item.name, *profile);
-        QByteArray url = presignObjectUrl(objectKey, std::nullopt, true, profile->encryptionKey, *profile);
-        size = co_await item.length();
-        const QString extension = stripLeadingDots(QFileInfo(item.name).suffix()).toLower();
-        streamDroppedFile(transferManager_, std::move(url), item.open(), size, extension, objectKey);
-        showQueuedForUploadSnackbar(count);
-    } catch (const std::exception& error) {
-        const QString text = QString::fromUtf8(error.what());
-        instanceLogger().warning("Drag&drop exception: " + text);
-        const bool folder = text == QLatin1String("Exception: Could not load Blob from its URL. Has it been revoked?") &&
-                            (size == 4096 || item.mimeType.isEmpty());
-        showSnackMessage(folder ? QStringLiteral("Folder upload is not yet supported")
-                                : QStringLiteral("Drag&drop upload has failed"));
-    }
 }
 
 } // namespace tessary

@@ -11,12 +11,11 @@ class QIODevice;
 
 namespace tessary {
 
-class AppSettings;
+class ProfileSession;
 class DriveService;
 class EntryCache;
 class OfflineFilesStore;
 class SearchIndex;
-class SyncRunner;
 class TransferManager;
 
 // One file dropped on a folder screen of the web app: no local path, only its name, its MIME type
@@ -34,8 +33,7 @@ class DriveState : public QObject {
     Q_OBJECT
 public:
     DriveState(DriveService& driveService, EntryCache& entryCache, SearchIndex& searchIndex,
-               OfflineFilesStore& offlineFilesStore, AppSettings& settings, SyncRunner& syncRunner,
-               TransferManager& transferManager);
+               OfflineFilesStore& offlineFilesStore, ProfileSession& session, TransferManager& transferManager);
 
     // Clears the selection and the listing, then loads the current location again.
     QCoro::Task<> reload();
@@ -58,8 +56,8 @@ public:
     void enqueueUploadsAndRun(const QStringList& paths);
     // Writes the waiting queue, then runs the upload runner to its end.
     QCoro::Task<> saveAndRunUploads();
-    // The web side of a drop: each file streams to the current folder outside the queue. Does
-    // nothing on other platforms.
+    // The web side of a drop (DriveStateWeb.cpp): each file streams to the current folder outside
+    // the queue. Does nothing where drops carry paths instead of contents.
     QCoro::Task<> uploadDroppedWebFiles(QList<DroppedWebFile> items);
 
 private:
@@ -69,8 +67,7 @@ private:
     EntryCache& entryCache_;
     SearchIndex& searchIndex_;
     OfflineFilesStore& offlineFilesStore_;
-    AppSettings& settings_;
-    SyncRunner& syncRunner_;
+    ProfileSession& session_;
     TransferManager& transferManager_;
     QString currentFolderId_;
 };

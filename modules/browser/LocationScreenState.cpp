@@ -1,6 +1,6 @@
 #include "browser/LocationScreenState.h"
 
-#include "account/FeatureUsageReporter.h"
+#include "core/FeatureUsageReporter.h"
 #include "core/Feedback.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
@@ -39,9 +39,9 @@ LocationScreenState::LocationScreenState(DriveState& driveState, FeatureUsageRep
 void LocationScreenState::onFilesDropped(DropDetails details)
 {
     reportQuietly(usageReporter_.report(QStringLiteral("dragdrop")));
-    if (isDesktopPlatform())
+    if (Platform::receivesDroppedPaths())
         queueDroppedPaths(details.paths);
-    else if (Platform::isWeb())
+    else if (Platform::receivesDroppedFileContents())
         uploadLogged(driveState_.uploadDroppedWebFiles(std::move(details.webFiles)));
 }
 

@@ -4,7 +4,7 @@
 
 namespace tessary {
 
-class AppSettings;
+class ProfileSession;
 class DriveService;
 class OfflineFilesStore;
 struct AppDirectories;
@@ -14,15 +14,15 @@ class PreviewState : public QObject {
     Q_OBJECT
 public:
     PreviewState(OfflineFilesStore& offlineFilesStore, const AppDirectories& directories,
-                 DriveService& driveService, AppSettings& settings)
+                 DriveService& driveService, ProfileSession& session)
         : offlineFilesStore_(offlineFilesStore), directories_(directories),
-          driveService_(driveService), settings_(settings) {}
+          driveService_(driveService), session_(session) {}
 
 private:
     OfflineFilesStore& offlineFilesStore_;
     const AppDirectories& directories_;
     DriveService& driveService_;
-    AppSettings& settings_;
+    ProfileSession& session_;
 };
 
 } // namespace tessary

@@ -1,7 +1,7 @@
 #include "browser/StorageUsageStats.h"
 
-#include "core/AppSettings.h"
 #include "platform/Clock.h"
+#include "storage/ProfileSession.h"
 #include "storage/ProfileStore.h"
 #include "storage/S3ClientFactory.h"
 #include "storage/S3Listings.h"
@@ -30,7 +30,7 @@ private:
 QCoro::Task<StorageUsage> StorageUsageStats::fetch()
 {
     RunningScope running([this](int change) { countRunning(change); });
-    const std::optional<StorageProfile> profile = settings_.activeProfile();
+    const std::optional<StorageProfile> profile = session_.activeProfile();
     if (!profile)
         throw NoActiveProfileError();
     const QString id = profileIdWithoutKey(*profile);
@@ -43,13 +43,13 @@ QCoro::Task<StorageUsage> StorageUsageStats::fetch()
 QCoro::Task<> StorageUsageStats::storeOnActiveProfile(const QString& walkedProfileId, const StorageUsage& usage)
 {
     // The user may have switched profiles during the walk: the totals belong to the walked one.
-    std::optional<StorageProfile> active = settings_.activeProfile();
+    std::optional<StorageProfile> active = session_.activeProfile();
     if (!active || profileIdWithoutKey(*active) != walkedProfileId)
         co_return;
     active->storageUsageFetchTimestamp = Clock::now().toSecsSinceEpoch();
     active->storageUsageCurrentBytes = usage.currentBytes;
     active->storageUsageVersionedBytes = usage.versionedBytes;
-    co_await saveAndActivateProfile(settings_, std::move(*active));
+    co_await saveAndActivateProfile(session_, std::move(*active));
 }
 
 QCoro::Task<StorageUsage> StorageUsageStats::walkCurrent(StorageProfile profile)

@@ -8,7 +8,7 @@
 
 namespace tessary {
 
-class AppSettings;
+class ProfileSession;
 class DriveService;
 
 // The result of one walk over a bucket. versionedBytes is absent when the walk saw current
@@ -25,8 +25,8 @@ class StorageUsageStats : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
 public:
-    StorageUsageStats(DriveService& driveService, AppSettings& settings)
-        : driveService_(driveService), settings_(settings) {}
+    StorageUsageStats(DriveService& driveService, ProfileSession& session)
+        : driveService_(driveService), session_(session) {}
 
     // True from the start of a fetch to its end, successful or not (while any of several runs).
     bool loading() const { return running_ > 0; }
@@ -51,7 +51,7 @@ private:
     void countRunning(int change);
 
     [[maybe_unused]] DriveService& driveService_;
-    AppSettings& settings_;
+    ProfileSession& session_;
     int running_ = 0;
 };
 

@@ -1,33 +1,34 @@
 #pragma once
 
+#include "platform/PrivateFiles.h"
+
 #include <QString>
 #include <optional>
 #include <qcoro/qcorotask.h>
-#include <stdexcept>
 
 namespace tessary {
 
 // A local directory the app keeps files in.
-class AppDirectoryError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 struct AppDirectory {
     QString path;
 
-    // path + "/" + name, created with all missing parents; throws AppDirectoryError when it cannot
-    // be created. The name may hold several levels ("a/b").
+    // path + "/" + name, the folder itself and every level of name made private (mode 0700,
+    // owned by the user; an existing wider level is narrowed); throws AppDirectoryError when one
+    // cannot be. The name may hold several levels ("a/b").
     AppDirectory subdirectory(const QString& name) const;
 
     bool operator==(const AppDirectory&) const = default;
 };
 
-// The two directories every local store derives its paths from.
-//  - data: the application-support directory (survives restarts).
-//  - temp: the document cache, where decrypted previews are kept. It is a private folder of the
-//    user ("tessary" under the user's cache directory, mode 0700, owned by the user, never a
-//    symbolic link), not a predictable name in the shared temporary directory.
+// The two directories every local store derives its paths from. Both are private folders of the
+// user (mode 0700, owned by the user, narrowed when found wider), since what they hold is
+// plaintext: the data folder keeps the boxes, the per-profile folders with their databases (plain
+// names and paths that filename encryption hides from the server) and the decrypted offline
+// copies; the cache keeps decrypted previews.
+//  - data: the application-support directory (survives restarts). A symbolic link there is the
+//    user's and is followed.
+//  - temp: the document cache, "tessary" under the user's cache directory, never a symbolic link,
+//    not a predictable name in the shared temporary directory.
 // Both stay unset until initAppDirectories has run, and on the web.
 struct AppDirectories {
     std::optional<AppDirectory> data;
@@ -36,10 +37,5 @@ struct AppDirectories {
 
 // Fills both directories; throws AppDirectoryError when either cannot be made safely.
 QCoro::Task<> initAppDirectories(AppDirectories& directories);
-
-// Creates (or checks) a folder only its owner can enter: mode 0700, owned by the current user,
-// not a symbolic link. An existing folder with wider permissions is narrowed; a symbolic link or
-// a folder of another user is refused with AppDirectoryError.
-void ensurePrivateDirectory(const QString& path);
 
 } // namespace tessary

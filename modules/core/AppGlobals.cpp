@@ -1,6 +1,7 @@
 #include "core/AppGlobals.h"
 
 #include "core/AppSettings.h"
+#include "platform/ProcessSlot.h"
 
 #include <stdexcept>
 
@@ -14,25 +15,7 @@ QString& versionSlot()
     return version;
 }
 
-AppSettings*& settingsSlot()
-{
-    static AppSettings* settings = nullptr;
-    return settings;
-}
-
-TransferManager*& transferManagerSlot()
-{
-    static TransferManager* manager = nullptr;
-    return manager;
-}
-
-template <typename T>
-T& require(T* object, const char* name)
-{
-    if (!object)
-        throw std::logic_error(std::string(name) + " is not available before start-up has set it");
-    return *object;
-}
+ProcessSlot<AppSettings> settingsSlot("appSettings");
 
 } // namespace
 
@@ -50,29 +33,12 @@ void setAppVersion(QString version)
 
 AppSettings& appSettings()
 {
-    return require(settingsSlot(), "appSettings");
+    return settingsSlot.get();
 }
 
 void setAppSettings(AppSettings* settings)
 {
-    settingsSlot() = settings;
-}
-
-TransferManager& transferManager()
-{
-    return require(transferManagerSlot(), "transferManager");
-}
-
-void setTransferManager(TransferManager* manager)
-{
-    transferManagerSlot() = manager;
-}
-
-std::optional<StorageProfile> activeProfileOrNull()
-{
-    if (!settingsSlot())
-        return std::nullopt;
-    return settingsSlot()->activeProfile();
+    settingsSlot.set(settings);
 }
 
 RootHandle& rootNavigatorKey()

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "storage/StorageProfile.h"
-
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -11,7 +9,6 @@
 namespace tessary {
 
 class AppSettings;
-class TransferManager;
 
 // Process-wide handles that start-up sets once, for code that runs outside a screen. Reading one
 // before start-up has set it throws std::logic_error naming the handle, instead of dereferencing
@@ -22,12 +19,6 @@ void setAppVersion(QString version);
 
 AppSettings& appSettings();
 void setAppSettings(AppSettings* settings); // nullptr clears it (tests, shutdown)
-
-TransferManager& transferManager();
-void setTransferManager(TransferManager* manager); // nullptr clears it (tests, shutdown)
-
-// The active profile of the global settings, or none (also none while start-up has not set them).
-std::optional<StorageProfile> activeProfileOrNull();
 
 // A handle on a root view object (the router's root navigator, the root snack-bar messenger):
 // created on first use, pointed at the QML object once the root view exists. current() is null

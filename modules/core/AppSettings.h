@@ -1,7 +1,5 @@
 #pragma once
 
-#include "storage/StorageProfile.h"
-
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -26,9 +24,9 @@ public:
     using std::logic_error::logic_error;
 };
 
-// The app's settings store and in-memory app state: the user's preferences, kept in the platform
-// preferences store, and the storage profiles that the profile code loads and activates. A change
-// notifier (changed()) for the screens that show a preference.
+// The app's settings store: the user's preferences, kept in the platform preferences store. A
+// change notifier (changed()) for the screens that show a preference. The profiles of the run are
+// the storage module's ProfileSession.
 //
 // Every setter writes the preference first and changes the field only once the write succeeded,
 // so a failing store never leaves the screen showing a value that is not saved.
@@ -68,15 +66,6 @@ public:
     bool hideFilesStartingWithDot() const;
     bool isLoaded() const { return loaded_; }
 
-    // Profile state: set by the profile loading and activation code, which calls notifyListeners()
-    // itself. These mutators write nothing.
-    const std::optional<QList<StorageProfile>>& profiles() const { return profiles_; }
-    void setProfiles(std::optional<QList<StorageProfile>> profiles) { profiles_ = std::move(profiles); }
-    const std::optional<StorageProfile>& activeProfile() const { return activeProfile_; }
-    void setActiveProfile(std::optional<StorageProfile> profile) { activeProfile_ = std::move(profile); }
-    const std::optional<QString>& masterEncryptionKey() const { return masterEncryptionKey_; }
-    void setMasterEncryptionKey(std::optional<QString> key) { masterEncryptionKey_ = std::move(key); }
-
     // Memory only: set by the release check once the release service answered; false at every start.
     bool releaseCheckDone = false;
 
@@ -95,9 +84,6 @@ private:
     Preferences* preferences_ = nullptr;
     ThemeMode themeMode_ = ThemeMode::System;
     FileListMode fileListMode_ = FileListMode::Grid;
-    std::optional<QList<StorageProfile>> profiles_;
-    std::optional<StorageProfile> activeProfile_;
-    std::optional<QString> masterEncryptionKey_;
     std::optional<bool> versionCheckEnabled_;
     std::optional<bool> errorReportingEnabled_;
     std::optional<bool> analyticsEnabled_;

@@ -3,11 +3,11 @@
 #include "core/Feedback.h"
 #include "core/Translate.h"
 #include "platform/Platform.h"
+#include "platform/SecretMask.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cstdio>
@@ -124,34 +124,6 @@ void InAppLoggerMessageAdapter::write(BoxWriter& writer, const InAppLoggerMessag
     writer.writeValue(optionalValue(value.stacktrace));
 }
 
-QString maskSecrets(const QString& text)
-{
-    // A parameter, option or field name that names a secret: passwords (rclone's "pass",
-    // "password2"), secret keys, session tokens, presigned signatures and credentials, and the
-    // app's own key material.
-    static const QString secretName = QStringLiteral(
-        "[\\w-]*(?:pass|secret|token|signature|credential|encryption[-_]?key|derived[-_]?key)[\\w-]*");
-    static const QList<QRegularExpression> carriers = {
-        // Authorization header values, to the end of the line (or of a quoted value).
-        QRegularExpression(QStringLiteral("(\\bauthorization\\b\"?\\s*[:=]\\s*\"?)[^\"\\r\\n]+"),
-                           QRegularExpression::CaseInsensitiveOption),
-        // JSON members: "secretKey": "value".
-        QRegularExpression(QStringLiteral("(\"%1\"\\s*:\\s*\")(?:[^\"\\\\]|\\\\.)*").arg(secretName),
-                           QRegularExpression::CaseInsensitiveOption),
-        // Command-line options: --crypt-password value, --s3-secret-access-key=value.
-        QRegularExpression(QStringLiteral("(--%1(?:=|\\s+))(?:\"[^\"]*\"|'[^']*'|[^\\s\"']+)").arg(secretName),
-                           QRegularExpression::CaseInsensitiveOption),
-        // name=value pairs: URL queries (X-Amz-Signature=...), environment variables
-        // (RCLONE_CONFIG_X_PASSWORD=...), config lines (password = ...), connection strings.
-        QRegularExpression(QStringLiteral("((?<![-\\w])%1\\s*=\\s*)[^\\s&,;:\"'#]+").arg(secretName),
-                           QRegularExpression::CaseInsensitiveOption),
-    };
-    QString masked = text;
-    for (const auto& carrier : carriers)
-        masked.replace(carrier, QStringLiteral("\\1***"));
-    return masked;
-}
-
 InAppLogger::InAppLogger()
 {
     loggerBox();
@@ -265,7 +237,7 @@ namespace {
 
 QString exportFolder()
 {
-    const auto location = Platform::isMobile() ? QStandardPaths::TempLocation : QStandardPaths::DownloadLocation;
+    const auto location = Platform::exportsToDownloads() ? QStandardPaths::DownloadLocation : QStandardPaths::TempLocation;
     const QString folder = QStandardPaths::writableLocation(location);
     if (folder.isEmpty())
         throw LogExportError("This system has no Downloads folder.");
@@ -294,7 +266,7 @@ QCoro::Task<QString> exportLogsCsv(const InAppLogger& logger, std::optional<QStr
     try {
         const QString path = QDir(exportFolder()).filePath(QStringLiteral("tessary_log_") + time + QStringLiteral(".csv"));
         writeFile(path, logsCsv(context ? logger.byContext(*context) : logger.all()));
-        if (isDesktopPlatform())
+        if (Platform::tellsWhereExportsWent())
         {
             SnackOptions options;
             options.durationMs = 5000;

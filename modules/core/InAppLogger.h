@@ -41,10 +41,6 @@ public:
 inline const QString inAppLoggerBoxName = QStringLiteral("InAppLogger");
 inline const QString routerLoggerName = QStringLiteral("router");
 
-// Replaces the secrets a log line may carry (presigned URL signatures and credentials,
-// Authorization header values, password/secret/token option values) with "***".
-QString maskSecrets(const QString& text);
-
 // A light handle on the box "InAppLogger", which must be open. Creating one trims the box to
 // maxEntries, dropping the oldest records.
 class InAppLogger {

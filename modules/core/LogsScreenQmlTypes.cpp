@@ -1,6 +1,7 @@
+#include "core/LogsScreenQmlTypes.h"
+
 #include "core/LogsScreenModel.h"
 #include "core/RatingPrompt.h"
-#include "core/ScreenQmlTypes.h"
 
 #include <QQmlEngine>
 

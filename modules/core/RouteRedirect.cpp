@@ -1,7 +1,7 @@
 #include "core/RouteRedirect.h"
 
-#include "core/AppGlobals.h"
 #include "platform/Logger.h"
+#include "storage/ProfileSession.h"
 
 #include <QStringList>
 

@@ -1,12 +1,12 @@
 #include "core/Router.h"
 
-#include "core/AppGlobals.h"
-#include "core/AppShell.h"
 #include "core/CrashReporter.h"
 #include "core/Feedback.h"
+#include "storage/ProfileSession.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTimer>
 #include <algorithm>
 
 namespace tessary {
@@ -44,12 +44,12 @@ QMap<QString, QString> textMap(const QVariantMap& map)
 
 } // namespace
 
-StorageProfile receivedShareLinkProfile(const std::optional<QByteArray>& key)
+StorageProfile receivedShareLinkProfile(std::optional<SecretBytes> key)
 {
     StorageProfile profile;
     if (key) {
-        profile.encryptionKey = QString();
-        profile.rcloneDerivedKey = QByteArray(key->constData(), key->size());
+        profile.encryptionKey.emplace(); // present and empty: the link gives the derived key only
+        profile.rcloneDerivedKey = std::move(*key);
     }
     profile.filepathEncryptionEnabled = key.has_value();
     // Not normalised: the endpoint is empty (the shared files come with ready download
@@ -57,16 +57,38 @@ StorageProfile receivedShareLinkProfile(const std::optional<QByteArray>& key)
     return profile;
 }
 
+ActiveRouter& ActiveRouter::instance()
+{
+    static ActiveRouter active;
+    return active;
+}
+
+void ActiveRouter::set(Router* router)
+{
+    if (router_ == router)
+        return;
+    router_ = router;
+    Q_EMIT changed();
+}
+
+void navigateLater(const QString& location)
+{
+    QTimer::singleShot(0, &ActiveRouter::instance(), [location] {
+        if (Router* router = ActiveRouter::instance().router())
+            router->go(location);
+    });
+}
+
 Router::Router(QObject* parent) : QObject(parent)
 {
-    if (!AppShell::instance().router())
-        AppShell::instance().setRouter(this);
+    if (!ActiveRouter::instance().router())
+        ActiveRouter::instance().set(this);
 }
 
 Router::~Router()
 {
-    if (AppShell::instance().router() == this)
-        AppShell::instance().setRouter(nullptr);
+    if (ActiveRouter::instance().router() == this)
+        ActiveRouter::instance().set(nullptr);
 }
 
 QString Router::location() const
@@ -231,10 +253,3 @@ bool Router::pop()
 }
 
 } // namespace tessary
-
-// The shell's QML types are there for every engine the process creates.
-static void registerShellTypesAtStart()
-{
-    tessary::registerShellQmlTypes();
-}
-Q_COREAPP_STARTUP_FUNCTION(registerShellTypesAtStart)

@@ -2,6 +2,7 @@
 
 #include "core/RouteRedirect.h"
 #include "core/RouteTable.h"
+#include "platform/SecretBytes.h"
 #include "storage/StorageProfile.h"
 
 #include <QCoro/QCoroTask>
@@ -41,7 +42,7 @@ public:
 
 // The stand-in pages of the router.
 namespace routePages {
-inline const QUrl placeholder{QStringLiteral("qrc:/qml/core/routes/PlaceholderPage.qml")};
+inline const QUrl placeholder{QStringLiteral("qrc:/qml/shell/routes/PlaceholderPage.qml")};
 inline const QUrl noProfile{QStringLiteral("qrc:/qml/core/routes/NoProfilePage.qml")};
 inline const QUrl error{QStringLiteral("qrc:/qml/core/routes/RouteErrorPage.qml")};
 } // namespace routePages
@@ -60,7 +61,7 @@ public:
     enum class Operation { Go, Push, Replace, Pop };
     Q_ENUM(Operation)
 
-    // The first router built becomes the one the screens navigate with (AppShell::router).
+    // The first router built becomes the one the screens navigate with (ActiveRouter).
     explicit Router(QObject* parent = nullptr);
     ~Router() override;
 
@@ -110,9 +111,28 @@ private:
     std::optional<StorageProfile> shareLinkProfile_;
 };
 
+// The router the screens navigate with: the first one built (the root's), while it lives.
+class ActiveRouter : public QObject {
+    Q_OBJECT
+public:
+    static ActiveRouter& instance();
+    Router* router() const { return router_; }
+    void set(Router* router);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    Router* router_ = nullptr;
+};
+
+// Replaces the active router's location from the event loop, not at once: the navigation replaces
+// the page that asks for it, which must not happen under its feet. Nothing without a router.
+void navigateLater(const QString& location);
+
 // A received share link's profile: empty connection fields, and the key from the link's
 // fragment when there is one (on desktop no fragment reaches the route).
-StorageProfile receivedShareLinkProfile(const std::optional<QByteArray>& key);
+StorageProfile receivedShareLinkProfile(std::optional<SecretBytes> key);
 
 } // namespace tessary
 

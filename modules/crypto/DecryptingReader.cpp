@@ -25,18 +25,18 @@ std::optional<qint64> responseContentLength(const QMap<QString, QString>& header
     return length;
 }
 
-DecryptingReader::DecryptingReader(const QMap<QString, QString>& headers, const StorageProfile& profile,
+DecryptingReader::DecryptingReader(const QMap<QString, QString>& headers, const ContentKeys& keys,
                                    Options options)
     : contentLength_(responseContentLength(headers))
 {
     const EnvelopeHeaders envelope = EnvelopeHeaders::fromHeaders(headers);
     scheme_ = envelope.scheme();
     if (scheme_ != EnvelopeScheme::none) {
-        if (!profile.encryptionKey || profile.encryptionKey->isEmpty())
+        if (!keys.hasMasterKey())
             throw MissingEncryptionKeyError(missingKeyText);
         if (options.envelopeNeedsLength && !contentLength_)
             throw MissingContentLengthError();
-        EnvelopeKey key = unwrapEnvelopeKey(envelope, *profile.encryptionKey);
+        EnvelopeKey key = unwrapEnvelopeKey(envelope, keys.masterKey->bytes());
         if (scheme_ == EnvelopeScheme::chunked)
             chunked_.emplace(key.contentKey, key.nonce, key.chunkSize);
         else if (contentLength_ && *contentLength_ <= options.wholeObjectInMemoryLimit)
@@ -45,9 +45,9 @@ DecryptingReader::DecryptingReader(const QMap<QString, QString>& headers, const 
             wholeStream_.emplace(key.contentKey, key.nonce);
         return;
     }
-    const bool hasKey = profile.encryptionKey && !profile.encryptionKey->isEmpty();
-    if (hasKey && profile.hasDerivedKey())
-        rclone_.emplace(profile.rcloneDerivedKey);
+    const bool hasKey = keys.hasMasterKey();
+    if (hasKey && keys.hasDerivedKey())
+        rclone_.emplace(keys.derivedKey.bytes());
     else
         sniffing_ = hasKey || !options.rcloneWithoutKeyPassesThrough;
 }

@@ -2,8 +2,8 @@
 
 #include "crypto/Envelope.h"
 #include "crypto/EnvelopeCiphers.h"
+#include "crypto/KeyMaterial.h"
 #include "crypto/RcloneDecryptor.h"
-#include "storage/StorageProfile.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -24,7 +24,7 @@ public:
 // Turns an object's body, fed in the pieces the network delivers, into its plaintext, whatever its
 // form, decided from the response headers (lower-case names) and the body's first bytes:
 // - an AES-GCM envelope (x-amz-meta-key/-iv/-chunk, or x-amz-meta-x-amz-key-v2/-x-amz-iv; the
-//   chunked one wins when both are present), unwrapped under the profile's master key;
+//   chunked one wins when both are present), unwrapped under the master key;
 // - rclone's format, recognised from the first 32 bytes of the body only, however they are split;
 // - anything else is plain and passes through unchanged.
 // Whole-object envelope plaintext is released before its tag is checked (finish() checks it):
@@ -32,8 +32,8 @@ public:
 class DecryptingReader {
 public:
     struct Options {
-        // True: a body in rclone's format on a profile without encryptionKey passes through as
-        // received (the in-memory preview reader). False: it is an error (MissingEncryptionKeyError).
+        // True: a body in rclone's format read without a master key passes through as received
+        // (the in-memory preview reader). False: it is an error (MissingEncryptionKeyError).
         bool rcloneWithoutKeyPassesThrough = false;
         // An envelope response without content-length is refused (MissingContentLengthError).
         bool envelopeNeedsLength = true;
@@ -42,9 +42,9 @@ public:
         qint64 wholeObjectInMemoryLimit = 0;
     };
 
-    // Throws before any body byte: MissingEncryptionKeyError (an envelope and no encryptionKey),
+    // Throws before any body byte: MissingEncryptionKeyError (an envelope and no master key),
     // MissingContentLengthError, EnvelopeFormatError, KeyUnwrapError, CipherFormatError.
-    DecryptingReader(const QMap<QString, QString>& headers, const StorageProfile& profile, Options options);
+    DecryptingReader(const QMap<QString, QString>& headers, const ContentKeys& keys, Options options);
     ~DecryptingReader();
     DecryptingReader(const DecryptingReader&) = delete;
     DecryptingReader& operator=(const DecryptingReader&) = delete;

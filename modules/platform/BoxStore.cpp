@@ -1,7 +1,9 @@
 #include "platform/BoxStore.h"
 
+#include "platform/PrivateFiles.h"
+#include "platform/SqliteDatabase.h"
+
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 #include <limits>
 #include <sqlite3.h>
@@ -189,10 +191,11 @@ Box::Box(const BoxStore& store, QString name, const QString& filePath)
     : store_(store), name_(std::move(name)), db_(std::make_unique<Database>())
 {
     db_->boxName = name_;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(QFile::encodeName(filePath).constData(), &db_->handle, flags, nullptr) != SQLITE_OK)
-        db_->fail();
-    sqlite3_busy_timeout(db_->handle, 10000);
+    try {
+        db_->handle = openPrivateSqliteFile(filePath, SQLITE_OPEN_FULLMUTEX);
+    } catch (const DatabaseError& error) {
+        fail(QString::fromUtf8(error.what()));
+    }
     db_->execute("PRAGMA journal_mode=WAL;"
                  "PRAGMA synchronous=NORMAL;"
                  "CREATE TABLE IF NOT EXISTS entries(key PRIMARY KEY NOT NULL, value BLOB NOT NULL) WITHOUT ROWID;"
@@ -382,8 +385,13 @@ BoxStore& BoxStore::instance()
 
 void BoxStore::init(const QString& directory)
 {
-    if (!QDir().mkpath(directory))
-        throw BoxError(QStringLiteral("The box folder %1 cannot be created.").arg(directory).toStdString());
+    try {
+        ensurePrivateDirectory(directory, FolderLink::follow);
+    } catch (const AppDirectoryError& error) {
+        throw BoxError(QStringLiteral("The box folder %1 cannot be used: %2")
+                           .arg(directory, QString::fromUtf8(error.what()))
+                           .toStdString());
+    }
     std::lock_guard lock(mutex_);
     directory_ = directory;
 }

@@ -138,7 +138,8 @@ private:
 };
 
 // The set of boxes of the app: one SQLite file per box ("<name>.box") in the directory given to
-// init, each opened once and kept open until closed.
+// init, each opened once and kept open until closed. The folder and the box files are the user's
+// alone (0700 and 0600): boxes hold plain names and paths.
 class BoxStore {
 public:
     BoxStore();
@@ -148,7 +149,8 @@ public:
 
     static BoxStore& instance();
 
-    // The folder for the box files; created when missing. Boxes already open stay where they are.
+    // The folder for the box files; created when missing, made private (a wider one is narrowed,
+    // a symbolic link followed). Boxes already open stay where they are.
     void init(const QString& directory);
 
     template<typename T>

@@ -1,5 +1,7 @@
 #include "platform/SqliteDatabase.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <QFile>
 #include <sqlite3.h>
 
@@ -64,24 +66,59 @@ void SqliteStatement::fail() const
     throw DatabaseError(sqlite3_errmsg(db_));
 }
 
-SqliteDatabase::SqliteDatabase(const QString& path, const QString& what, const char* createSchema)
+sqlite3* openPrivateSqliteFile(const QString& path, int flags)
 {
-    const bool isNew = !QFile::exists(path);
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+    try {
+        ensurePrivateFile(path);
+        for (const char* suffix : {"-wal", "-shm"})
+            narrowExistingFile(path + QLatin1String(suffix));
+    } catch (const AppDirectoryError& error) {
+        throw DatabaseError(error.what());
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | flags,
                         nullptr)
         != SQLITE_OK) {
-        const std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close(db_);
-        throw DatabaseError("Cannot open " + what.toStdString() + ": " + reason);
+        const std::string reason = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        throw DatabaseError(reason);
+    }
+    sqlite3_busy_timeout(db, sqliteBusyTimeoutMs);
+    return db;
+}
+
+SqliteDatabase::SqliteDatabase(const QString& path, const QString& what, const char* createSchema)
+{
+    try {
+        db_ = openPrivateSqliteFile(path, 0);
+    } catch (const DatabaseError& error) {
+        throw DatabaseError("Cannot open " + what.toStdString() + ": " + error.what());
     }
     try {
         exec("pragma journal_mode = wal");
-        if (isNew)
-            transaction([&] { exec(createSchema); });
+        createSchemaOnce(createSchema);
     } catch (...) {
         sqlite3_close(db_);
         throw;
     }
+}
+
+void SqliteDatabase::createSchemaOnce(const char* createSchema)
+{
+    const auto userVersion = [this] {
+        SqliteStatement version(db_, QStringLiteral("pragma user_version"));
+        version.step();
+        return version.number(0).value_or(0);
+    };
+    // Once the schema is there, opening takes no write lock. Otherwise the version is read again
+    // inside the write transaction, so a second connection making the same file waits for the
+    // first one's schema and then finds it.
+    if (userVersion() != 0)
+        return;
+    transaction([&] {
+        if (userVersion() == 0)
+            exec(createSchema);
+    });
 }
 
 SqliteDatabase::~SqliteDatabase()

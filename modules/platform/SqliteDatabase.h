@@ -38,11 +38,25 @@ private:
     int index_ = 0;
 };
 
+// How long a statement waits for a write lock held by another connection (another thread, or
+// another process on the same file) before it fails as busy.
+constexpr int sqliteBusyTimeoutMs = 10000;
+
+// Opens a connection to a SQLite file only its owner may read or write, creating the file when
+// missing, with `flags` added to read-write-create and the busy timeout set. The file is made
+// (or narrowed to) 0600 before SQLite opens it: SQLite gives the -wal and -shm files it creates
+// the database file's own mode, so they are private too; leftover ones are narrowed. Throws
+// DatabaseError with SQLite's or the system's reason.
+sqlite3* openPrivateSqliteFile(const QString& path, int flags);
+
 // One SQLite file with one connection kept open, in WAL mode.
 class SqliteDatabase {
 public:
-    // Opens the file, creating it when missing; a new file gets createSchema (and whatever else
-    // the text holds) in one transaction. `what` names the database in the opening error.
+    // Opens the file, creating it when missing (private, as openPrivateSqliteFile). A file whose
+    // user_version is 0 has no schema yet, even when it exists (a process killed while creating
+    // it leaves such a file): it gets createSchema, which must set user_version above 0, in one
+    // transaction, so the schema is either all there or made again at the next open. `what`
+    // names the database in the opening error.
     SqliteDatabase(const QString& path, const QString& what, const char* createSchema);
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase&) = delete;
@@ -70,6 +84,7 @@ public:
     }
 
 private:
+    void createSchemaOnce(const char* createSchema);
     void rollback() noexcept;
 
     sqlite3* db_ = nullptr;

@@ -1,6 +1,5 @@
 #include "storage/PresignObjectUrl.h"
 
-#include "core/AppGlobals.h"
 #include "storage/Presign.h"
 #include "storage/S3ClientFactory.h"
 #include "storage/S3Transport.h"
@@ -28,19 +27,21 @@ QByteArray withHeaderValueParameter(const QByteArray& url, const QString& value)
 } // namespace
 
 QByteArray presignObjectUrl(const QString& objectKey, std::optional<QString> headerValue, bool isPut,
-                            std::optional<QString> encryptionKey, std::optional<StorageProfile> profile,
+                            const std::optional<SharedSecret>& encryptionKey, const StorageProfile& profile,
                             qint64 expirySeconds)
 {
     if (expirySeconds > maxPresignExpirySeconds)
         throw std::invalid_argument("Expiry time can't be longer than maximum of 604800s");
-    const StorageProfile used = profile ? *profile : requireActiveProfile();
+    const StorageProfile& used = profile;
     const S3Client client = createS3Client(used);
     if (!isPut)
         return presignedGetObject(client, used.bucketName, objectKey, expirySeconds);
 
     if (!encryptionKey)
         return presignedPutObject(client, used.bucketName, objectKey, putUrlExpirySeconds);
-    const QString value = headerValue ? *headerValue : appVersion();
+    if (!headerValue)
+        throw std::invalid_argument("An encrypted upload's URL needs its metadata header value");
+    const QString value = *headerValue;
     const QByteArray url =
         presignedPutObject(client, used.bucketName, objectKey, putUrlExpirySeconds, {{metadataHeader, value}});
     return withHeaderValueParameter(url, value);

@@ -5,19 +5,19 @@
 
 namespace tessary {
 
-QString profileBoxName(const QString& name)
+QString profileBoxName(const QString& name, const StorageProfile& profile)
 {
-    return name + u'_' + profileStorageKey();
+    return name + u'_' + profileStorageKey(profile);
 }
 
-Box& openProfileBox(const QString& name)
+Box& openProfileBox(const QString& name, const StorageProfile& profile)
 {
-    return BoxStore::instance().openBox(profileBoxName(name));
+    return BoxStore::instance().openBox(profileBoxName(name, profile));
 }
 
-Box& profileBox(const QString& name)
+Box& profileBox(const QString& name, const StorageProfile& profile)
 {
-    return BoxStore::instance().box(profileBoxName(name));
+    return BoxStore::instance().box(profileBoxName(name, profile));
 }
 
 } // namespace tessary

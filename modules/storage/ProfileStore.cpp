@@ -1,8 +1,9 @@
 #include "storage/ProfileStore.h"
 
-#include "core/AppSettings.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
+#include "platform/SecretBytes.h"
+#include "storage/ProfileSession.h"
 #include "storage/SecureValues.h"
 
 namespace tessary {
@@ -14,28 +15,28 @@ QCoro::Task<StorageProfileList> storedListWith(const StorageProfile& profile)
 {
     StorageProfileList list;
     if (auto text = co_await readSecureValue(secureKeys::profiles))
-        list = profileListFromJsonText(*text);
+        list = profileListFromJsonText(std::move(*text));
     list.upsert(profile);
     co_return list;
 }
 
 } // namespace
 
-QCoro::Task<> loadStoredProfiles(AppSettings& appSettings)
+QCoro::Task<> loadStoredProfiles(ProfileSession& session)
 {
     if (auto text = co_await readSecureValue(secureKeys::profiles))
-        appSettings.setProfiles(profileListFromJsonText(*text).profiles);
+        session.setProfiles(profileListFromJsonText(std::move(*text)).profiles);
 
     if (auto active = co_await readActiveCredentials()) {
-        appSettings.setMasterEncryptionKey(active->encryptionKey);
-        appSettings.setActiveProfile(std::move(active));
+        session.setMasterEncryptionKey(active->encryptionKey);
+        session.setActiveProfile(std::move(active));
         co_return;
     }
     // First start after the single-profile versions: use their preferences as they are.
     if (auto legacy = legacyCredentials())
-        appSettings.setActiveProfile(std::move(legacy));
+        session.setActiveProfile(std::move(legacy));
     if (auto key = legacyMasterKey())
-        appSettings.setMasterEncryptionKey(std::move(key));
+        session.setMasterEncryptionKey(std::move(key));
 }
 
 QCoro::Task<std::optional<StorageProfile>> readActiveCredentials()
@@ -43,44 +44,44 @@ QCoro::Task<std::optional<StorageProfile>> readActiveCredentials()
     auto text = co_await readSecureValue(secureKeys::credentials);
     if (!text)
         co_return std::nullopt;
-    co_return profileFromJsonText(*text);
+    co_return profileFromJsonText(std::move(*text));
 }
 
-QCoro::Task<> saveAndActivateProfile(AppSettings& appSettings, StorageProfile profile)
+QCoro::Task<> saveAndActivateProfile(ProfileSession& session, StorageProfile profile)
 {
     profile.lastUsed = Clock::now().toSecsSinceEpoch();
     const StorageProfileList list = co_await storedListWith(profile);
     co_await writeSecureValue(secureKeys::credentials, profileToJsonText(profile));
     co_await writeSecureValue(secureKeys::profiles, profileListToJsonText(list));
 
-    appSettings.setMasterEncryptionKey(profile.encryptionKey);
-    appSettings.setActiveProfile(std::move(profile));
-    appSettings.setProfiles(list.profiles);
-    appSettings.notifyListeners();
+    session.setMasterEncryptionKey(profile.encryptionKey);
+    session.setActiveProfile(std::move(profile));
+    session.setProfiles(list.profiles);
+    session.notifyListeners();
 }
 
-QCoro::Task<> saveProfileToList(AppSettings& appSettings, StorageProfile profile)
+QCoro::Task<> saveProfileToList(ProfileSession& session, StorageProfile profile)
 {
     const StorageProfileList list = co_await storedListWith(profile);
     co_await writeSecureValue(secureKeys::profiles, profileListToJsonText(list));
-    appSettings.setProfiles(list.profiles);
-    appSettings.notifyListeners();
+    session.setProfiles(list.profiles);
+    session.notifyListeners();
 }
 
-QCoro::Task<> removeProfile(AppSettings& appSettings, StorageProfile profile)
+QCoro::Task<> removeProfile(ProfileSession& session, StorageProfile profile)
 {
     const QString id = profileId(profile);
 
     if (auto text = co_await readSecureValue(secureKeys::profiles)) {
-        StorageProfileList list = profileListFromJsonText(*text);
+        StorageProfileList list = profileListFromJsonText(std::move(*text));
         list.remove(profile);
         co_await writeSecureValue(secureKeys::profiles, profileListToJsonText(list));
-        appSettings.setProfiles(list.profiles);
+        session.setProfiles(list.profiles);
     }
 
     if (auto active = co_await readActiveCredentials(); active && profileId(*active) == id) {
         co_await deleteSecureValue(secureKeys::credentials);
-        appSettings.setActiveProfile(std::nullopt);
+        session.setActiveProfile(std::nullopt);
     }
 
     if (auto legacy = legacyCredentials(); legacy && profileId(*legacy) == id) {
@@ -88,15 +89,15 @@ QCoro::Task<> removeProfile(AppSettings& appSettings, StorageProfile profile)
         removeLegacyMasterKey();
     }
 
-    appSettings.notifyListeners();
+    session.notifyListeners();
 }
 
-QCoro::Task<> removeActiveProfile(AppSettings& appSettings)
+QCoro::Task<> removeActiveProfile(ProfileSession& session)
 {
     // Awaited, unlike a fire-and-forget removal: callers (sign-out) go on assuming no profile is
     // active, and a failure must reach them.
     if (auto active = co_await readActiveCredentials())
-        co_await removeProfile(appSettings, std::move(*active));
+        co_await removeProfile(session, std::move(*active));
 }
 
 std::optional<StorageProfile> legacyCredentials()
@@ -104,15 +105,20 @@ std::optional<StorageProfile> legacyCredentials()
     auto text = Preferences::instance().stringValue(legacyPreferenceKeys::credentials);
     if (!text)
         return std::nullopt;
-    StorageProfile profile = profileFromJsonText(*text);
+    StorageProfile profile = profileFromJsonText(std::move(*text));
     if (auto key = legacyMasterKey())
         profile.encryptionKey = std::move(key);
     return profile;
 }
 
-std::optional<QString> legacyMasterKey()
+std::optional<SharedSecret> legacyMasterKey()
 {
-    return Preferences::instance().stringValue(legacyPreferenceKeys::masterEncryptionKey);
+    std::optional<QString> text = Preferences::instance().stringValue(legacyPreferenceKeys::masterEncryptionKey);
+    if (!text)
+        return std::nullopt;
+    SharedSecret key = SecretBytes::fromUtf8(*text);
+    wipe(*text);
+    return key;
 }
 
 void removeLegacyMasterKey()

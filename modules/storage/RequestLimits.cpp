@@ -12,6 +12,19 @@ constexpr std::chrono::milliseconds defaultIdleTimeout = std::chrono::seconds(60
 // Read by upload worker threads as they send.
 std::atomic<qint64> idleTimeoutMs{defaultIdleTimeout.count()};
 
+QNetworkRequest::RedirectPolicy redirectPolicy(RedirectRule redirects)
+{
+    switch (redirects) {
+    case RedirectRule::sameOrigin:
+        return QNetworkRequest::SameOriginRedirectPolicy;
+    case RedirectRule::notLessSafe:
+        return QNetworkRequest::NoLessSafeRedirectPolicy;
+    case RedirectRule::answer:
+        break;
+    }
+    return QNetworkRequest::ManualRedirectPolicy;
+}
+
 } // namespace
 
 QString bufferedReplyLimitText()
@@ -34,9 +47,7 @@ void limitRequest(QNetworkRequest& request, RedirectRule redirects)
     // Qt restarts this timer whenever bytes go out or come in, so it bounds a stall, not a
     // transfer; it aborts the reply as a cancel does (the reply's owner tells the two apart).
     request.setTransferTimeout(int(requestIdleTimeout().count()));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         redirects == RedirectRule::sameOrigin ? QNetworkRequest::SameOriginRedirectPolicy
-                                                               : QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, redirectPolicy(redirects));
     request.setMaximumRedirectsAllowed(5);
     // Qt refuses a compressed body that expands past this at a ratio no honest reply has, before
     // expanding it; from the buffered limit on, so what it refuses is always past that limit.

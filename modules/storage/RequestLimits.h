@@ -28,6 +28,8 @@ enum class RedirectRule {
     sameOrigin,
     // A presigned URL carries no secret in a header: anywhere but from HTTPS to HTTP.
     notLessSafe,
+    // None followed: the redirect is the reply, for a caller that answers with it itself.
+    answer,
 };
 
 // Puts the idle time-out, the redirect rule and Qt's check of compressed bodies on a request about

@@ -18,9 +18,4 @@ S3Client createS3Client(const StorageProfile& profile, std::optional<QString> pr
     return S3Client(std::move(settings));
 }
 
-S3Client createClientForActiveProfile()
-{
-    return createS3Client(requireActiveProfile());
-}
-
 } // namespace tessary

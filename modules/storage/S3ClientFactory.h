@@ -11,7 +11,5 @@ namespace tessary {
 // secretKey = applicationKey, region.
 S3Client createS3Client(const StorageProfile& profile, std::optional<QString> proxyPrefix = std::nullopt,
                         bool sendPartMd5 = false);
-// createS3Client(requireActiveProfile()).
-S3Client createClientForActiveProfile();
 
 } // namespace tessary

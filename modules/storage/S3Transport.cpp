@@ -1,6 +1,7 @@
 #include "storage/S3Transport.h"
 
 #include "platform/Clock.h"
+#include "platform/SecretMask.h"
 #include "storage/BucketRegion.h"
 #include "storage/ReplyAwaiter.h"
 #include "storage/S3Client.h"
@@ -276,7 +277,7 @@ void S3StreamedResponse::throwIfFailed(qint64 bodyBytesRead) const
         throw S3NetworkError(
             QStringLiteral("Reply from %1 ended after %2 of %3 bytes").arg(host).arg(bodyBytesRead).arg(*length));
     if (isTransportFailure(reply->error()))
-        throw S3NetworkError(maskSigningSecrets(reply->errorString()));
+        throw S3NetworkError(maskSecrets(reply->errorString()));
 }
 
 QCoro::Task<> S3StreamedResponse::readPieces(std::function<void(QByteArrayView)> onPiece)

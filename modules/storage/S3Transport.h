@@ -123,7 +123,7 @@ struct S3Response {
 };
 
 // A reply whose status and headers are known and whose body is not read yet. Owns the reply and
-// stops it when it goes; read the body once, with readPieces or readAll.
+// stops it when it goes; read the body once, with readPieces or readAll (or from reply()).
 class S3StreamedResponse {
 public:
     S3StreamedResponse(); // holds no reply (a moved-from or not yet assigned value)
@@ -134,6 +134,9 @@ public:
     int statusCode() const { return statusCode_; }
     const QString& reasonPhrase() const { return reasonPhrase_; }
     const QMap<QString, QString>& headers() const { return headers_; }
+    // For a reader with a loop of its own (the streaming proxy, which reads as its player drains):
+    // the request's time-out and cancel still hold, the cap of readAll does not.
+    QNetworkReply* reply() const;
 
     // Hands the body to onPiece as it arrives, without a limit (onPiece may throw to stop; the
     // request is then aborted). Throws RequestCancelledError when the token fired,
@@ -153,7 +156,6 @@ private:
                                                               std::shared_ptr<S3CancelToken>,
                                                               std::function<QNetworkReply*(const QNetworkRequest&)>);
     S3StreamedResponse(QNetworkReply* reply, RedirectRule redirects, std::shared_ptr<S3CancelToken> cancelToken);
-    QNetworkReply* reply() const;
     void takeHead();
     void throwIfFailed(qint64 bodyBytesRead) const;
 

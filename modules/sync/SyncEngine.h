@@ -2,7 +2,6 @@
 
 namespace tessary {
 
-class DriveState;
 class SyncSettingsRepository;
 class SyncStateRepository;
 class TransferManager;
@@ -14,10 +13,6 @@ public:
                TransferManager& transferManager)
         : stateRepository_(stateRepository), settingsRepository_(settingsRepository),
           transferManager_(transferManager) {}
-
-    // Set by whoever builds the service graph, right after the browser state exists (the browser
-    // state is built after the engine, so this closes the cycle).
-    DriveState* driveState = nullptr;
 
 private:
     SyncStateRepository& stateRepository_;

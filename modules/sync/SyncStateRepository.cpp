@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/SqliteDatabase.h"
+#include "storage/ProfileSession.h"
 #include "storage/StorageProfile.h"
 
 #include <memory>
@@ -44,7 +45,7 @@ SyncStateRepository::~SyncStateRepository() = default;
 
 SyncStateRepository::Database& SyncStateRepository::openDatabase()
 {
-    if (Platform::isWeb())
+    if (!Platform::hasLocalAppFolders())
         throw DatabaseError("Web not supported");
     const QString key = profileDirectoryKey(requireActiveProfile());
     auto found = databases_.find(key);

@@ -3,8 +3,8 @@
 #include "transfers/TransferManager.h"
 
 #include "core/AppGlobals.h"
-#include "core/AppSettings.h"
-#include "crypto/RemotePath.h"
+#include "storage/ProfileSession.h"
+#include "storage/RemotePath.h"
 #include "transfers/UploadService.h"
 
 namespace tessary {
@@ -13,7 +13,7 @@ QCoro::Task<> TransferManager::uploadFile(LocalFileRef fileRef, FileTransferType
 {
     if (!fileRef.fingerprint)
         co_return; // its file did not exist when the reference was made
-    const std::optional<StorageProfile>& profile = settings_.activeProfile();
+    const std::optional<StorageProfile>& profile = session_.activeProfile();
     if (!profile)
         throw NoActiveProfileError();
     const QString fingerprint = *fileRef.fingerprint;

@@ -1,26 +1,18 @@
 #include "transfers/DownloadErrors.h"
 
 #include "core/AppGlobals.h"
+#include "platform/SecretMask.h"
+#include "storage/ProfileSession.h"
 #include "storage/SorviError.h"
 
-#include <QRegularExpression>
-
 namespace tessary {
-
-QString maskUrlQueries(const QString& text)
-{
-    static const QRegularExpression urlQuery(QStringLiteral(R"(([a-zA-Z][a-zA-Z0-9+.-]*://[^\s?#"'<>]*)\?[^\s"'<>]*)"));
-    QString masked = text;
-    masked.replace(urlQuery, QStringLiteral("\\1?<query hidden>"));
-    return masked;
-}
 
 QString downloadErrorText(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& exception) {
-        return maskUrlQueries(QString::fromUtf8(exception.what()));
+        return maskSecrets(QString::fromUtf8(exception.what()));
     } catch (...) {
         return QStringLiteral("Unknown error");
     }

@@ -45,11 +45,7 @@ public:
     explicit UnsafeLocalPathError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
-// Every URL in text loses its query (where presigned URLs carry their signature and credential):
-// "https://h/b/k?X-Amz-Signature=..." becomes "https://h/b/k?<query hidden>".
-QString maskUrlQueries(const QString& text);
-
-// The text of an error as stored and logged, URL queries masked.
+// The text of an error as stored and logged, its secrets masked (platform/SecretMask.h).
 QString downloadErrorText(const std::exception_ptr& error);
 
 // Shows a snackbar text for durationMs. Set by the start-up wiring to the app's feedback helper

@@ -101,7 +101,10 @@ QCoro::Task<QString> downloadFile(TransferManager& manager, DownloadService& ser
             return;
         }
     };
-    co_await service.download(entry, chosen.path, onEvent, cancelToken, fingerprint, forSync);
+    // An offline copy lives in the app's private data folder; every other download is a file the
+    // user asked for in a folder of their own.
+    const auto access = type == FileTransferType::offline ? DownloadedFileAccess::ownerOnly : DownloadedFileAccess::usual;
+    co_await service.download(entry, chosen.path, access, onEvent, cancelToken, fingerprint, forSync);
     if (done)
         co_await manager.onTransferFinished(fingerprint, QString());
     manager.updateNotification(type);

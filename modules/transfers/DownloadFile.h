@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/RemoteEntry.h"
+#include "transfers/RemoteEntry.h"
 #include "transfers/TransferRecords.h"
 
 #include <QString>
@@ -23,7 +23,8 @@ class TransferManager;
 //   itself, which may exist.
 // Every download writes into a temporary dot file beside the target, renamed over it only on
 // success: a failed or cancelled download leaves an existing file exactly as it was and removes
-// only what it created. A localPath that climbs out with ".." is refused (UnsafeLocalPathError)
+// only what it created. An offline copy (type offline) is readable by the user only; every other
+// download keeps the usual mode. A localPath that climbs out with ".." is refused (UnsafeLocalPathError)
 // before anything is created; build it with localDownloadPath or safeLocalPath.
 QCoro::Task<QString> downloadFile(TransferManager& manager, DownloadService& service, RemoteEntry entry,
                                   bool avoidOverwrite, QString localPath, bool forSync = false,

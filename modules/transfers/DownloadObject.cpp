@@ -1,5 +1,6 @@
 #include "transfers/DownloadObject.h"
 
+#include "core/FeatureUsageReporter.h"
 #include "core/Utilities.h"
 #include "crypto/DecryptingReader.h"
 #include "platform/Logger.h"
@@ -15,18 +16,12 @@ namespace tessary {
 
 namespace {
 
-std::function<void()>& externalRcloneReporter()
-{
-    static std::function<void()> reporter;
-    return reporter;
-}
-
 void checkArguments(const std::optional<QString>& file, const QByteArray* outputBytes, bool serviceWorker)
 {
     const int given = int(file.has_value()) + int(outputBytes != nullptr) + int(serviceWorker);
     if (given == 0)
         throw DownloadError(QStringLiteral("You need to specify either file or outputBytes or writeResponseServiceWorker"));
-    if (serviceWorker && !Platform::isWeb())
+    if (serviceWorker && !Platform::usesServiceWorkerDownload())
         throw DownloadError(QStringLiteral("writeResponseServiceWorker is only supported for web platform"));
     if (given > 1)
         throw DownloadError(QStringLiteral(
@@ -52,11 +47,11 @@ DownloadResult resultOf(const QMap<QString, QString>& headers)
 // back unless the download completes).
 class PlaintextSink {
 public:
-    PlaintextSink(const std::optional<QString>& file, QByteArray* outputBytes)
+    PlaintextSink(const std::optional<QString>& file, DownloadedFileAccess access, QByteArray* outputBytes)
         : bytes_(outputBytes), bytesAtStart_(outputBytes ? outputBytes->size() : 0)
     {
         if (file)
-            temp_.emplace(*file);
+            temp_.emplace(*file, access);
     }
     ~PlaintextSink()
     {
@@ -89,17 +84,13 @@ private:
 
 qint64 streamPartThreshold()
 {
-    return Platform::isMobile() ? 37749760 : 104858624;
-}
-
-void setExternalRcloneReporter(std::function<void()> reporter)
-{
-    externalRcloneReporter() = std::move(reporter);
+    return Platform::hasTightMemory() ? 37749760 : 104858624;
 }
 
 QCoro::Task<DownloadResult> downloadObject(std::optional<QString> file, QByteArray* outputBytes, QByteArray url,
                                            DownloadEventCallback onEvent, std::shared_ptr<S3CancelToken> cancelToken,
-                                           StorageProfile profile, bool writeResponseServiceWorker)
+                                           StorageProfile profile, bool writeResponseServiceWorker,
+                                           DownloadedFileAccess access)
 {
     checkArguments(file, outputBytes, writeResponseServiceWorker);
     onEvent(TransferEventCode::progress, 0, 0, std::nullopt, std::nullopt);
@@ -110,13 +101,13 @@ QCoro::Task<DownloadResult> downloadObject(std::optional<QString> file, QByteArr
     }
 
     const QMap<QString, QString>& headers = response.headers();
-    DecryptingReader reader(headers, profile,
+    DecryptingReader reader(headers, profile.contentKeys(),
                             {.rcloneWithoutKeyPassesThrough = false,
                              .envelopeNeedsLength = true,
                              .wholeObjectInMemoryLimit = file ? streamPartThreshold() : std::numeric_limits<qint64>::max()});
     const std::optional<qint64> contentLength = reader.contentLength();
     const bool ownMarker = headers.contains(QStringLiteral("x-amz-meta-tessary"));
-    PlaintextSink sink(file, outputBytes);
+    PlaintextSink sink(file, access, outputBytes);
     QByteArray plain;
     qint64 received = 0;
     bool rcloneReported = false;
@@ -127,8 +118,9 @@ QCoro::Task<DownloadResult> downloadObject(std::optional<QString> file, QByteArr
         sink.write(plain);
         if (!rcloneReported && reader.isRclone()) {
             rcloneReported = true;
-            if (!ownMarker && externalRcloneReporter())
-                externalRcloneReporter()();
+            // An object written by rclone itself, without the app's own marker.
+            if (!ownMarker)
+                reportFeatureUse(QStringLiteral("read_external_rclone"));
         }
         if (contentLength && *contentLength > 0)
             onEvent(TransferEventCode::progress, int(std::lround(double(received) * 100.0 / double(*contentLength))),

@@ -3,6 +3,7 @@
 #include "storage/AppError.h"
 #include "storage/S3Transport.h"
 #include "storage/StorageProfile.h"
+#include "transfers/DownloadTempFile.h"
 #include "transfers/TransferRecords.h"
 
 #include <QByteArray>
@@ -34,8 +35,9 @@ qint64 streamPartThreshold();
 
 // The one GET of an object, decrypted by its form (plain, rclone's format, an AES-GCM envelope;
 // DecryptingReader) into exactly one of:
-// - file: written through a temporary file beside it, renamed over it only when the whole body
-//   has arrived, been decrypted and authenticated; on failure the file is as it was;
+// - file: written through a temporary file beside it (created with `access`), renamed over it
+//   only when the whole body has arrived, been decrypted and authenticated; on failure the file
+//   is as it was;
 // - outputBytes: the plaintext is appended; on failure it is taken out again. The byte list must
 //   outlive the call.
 // Every request carries "accept-encoding: identity" (downloadRequestHeaders). Only a 200 is
@@ -44,11 +46,7 @@ qint64 streamPartThreshold();
 // not exist here: asking for it fails.
 QCoro::Task<DownloadResult> downloadObject(std::optional<QString> file, QByteArray* outputBytes, QByteArray url,
                                            DownloadEventCallback onEvent, std::shared_ptr<S3CancelToken> cancelToken,
-                                           StorageProfile profile, bool writeResponseServiceWorker = false);
-
-// Called when a body in rclone's format arrives without the app's own "x-amz-meta-tessary"
-// marker (an object written by rclone itself): the feature "read_external_rclone". Set by the
-// start-up wiring, which owns the usage reporter; unset, nothing is reported.
-void setExternalRcloneReporter(std::function<void()> reporter);
+                                           StorageProfile profile, bool writeResponseServiceWorker = false,
+                                           DownloadedFileAccess access = DownloadedFileAccess::usual);
 
 } // namespace tessary

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/RemoteEntry.h"
+#include "transfers/RemoteEntry.h"
 
 #include <QString>
 

@@ -2,6 +2,7 @@
 
 #include "crypto/DecryptingReader.h"
 #include "platform/Platform.h"
+#include "platform/SecretMask.h"
 #include "transfers/DownloadErrors.h"
 #include "transfers/DownloadRequest.h"
 #include "transfers/DownloadTempFile.h"
@@ -23,7 +24,7 @@ void requireWholeBody(const DecryptingReader& reader, qint64 received)
 
 qint64 wholeObjectDecryptLimit()
 {
-    return Platform::isMobile() ? 14681088 : 52429824;
+    return Platform::hasTightMemory() ? 14681088 : 52429824;
 }
 
 QCoro::Task<QByteArray> downloadAndDecryptObject(RemoteEntry entry, StorageProfile profile)
@@ -32,9 +33,9 @@ QCoro::Task<QByteArray> downloadAndDecryptObject(RemoteEntry entry, StorageProfi
     S3StreamedResponse response = co_await sendGetRequest(url, downloadRequestHeaders(url), nullptr);
     if (response.statusCode() != 200 && response.statusCode() != 206) {
         const QByteArray body = co_await response.readAll();
-        throw DownloadError(maskUrlQueries(QString::fromUtf8(body)));
+        throw DownloadError(maskSecrets(QString::fromUtf8(body)));
     }
-    DecryptingReader reader(response.headers(), profile,
+    DecryptingReader reader(response.headers(), profile.contentKeys(),
                             {.rcloneWithoutKeyPassesThrough = true,
                              .envelopeNeedsLength = false,
                              .wholeObjectInMemoryLimit = std::numeric_limits<qint64>::max()});
@@ -52,12 +53,12 @@ QCoro::Task<QByteArray> downloadAndDecryptObject(RemoteEntry entry, StorageProfi
 QCoro::Task<> saveDecryptedCacheFile(StorageProfile profile, S3StreamedResponse& response, QString cacheFilePath,
                                      std::function<void(qint64)> onProgress)
 {
-    DecryptingReader reader(response.headers(), profile,
+    DecryptingReader reader(response.headers(), profile.contentKeys(),
                             {.rcloneWithoutKeyPassesThrough = false,
                              .envelopeNeedsLength = true,
                              .wholeObjectInMemoryLimit = wholeObjectDecryptLimit()});
     const bool countPlaintext = reader.envelope() == EnvelopeScheme::chunked;
-    DownloadTempFile temp(cacheFilePath);
+    DownloadTempFile temp(cacheFilePath, DownloadedFileAccess::ownerOnly);
     QByteArray plain;
     qint64 received = 0;
     qint64 written = 0;

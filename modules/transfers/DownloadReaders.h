@@ -1,8 +1,8 @@
 #pragma once
 
-#include "browser/RemoteEntry.h"
 #include "storage/S3Transport.h"
 #include "storage/StorageProfile.h"
+#include "transfers/RemoteEntry.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,7 +24,7 @@ qint64 wholeObjectDecryptLimit();
 QCoro::Task<QByteArray> downloadAndDecryptObject(RemoteEntry entry, StorageProfile profile);
 
 // The save step of the decrypting preview-cache fetcher: writes the plaintext of a response that
-// the caller has already accepted into cacheFilePath, through a temporary file beside it that
+// the caller has already accepted into cacheFilePath (readable by the user only), through a temporary file beside it that
 // takes the cache file's name only once everything has been decrypted and authenticated (a
 // failure leaves no cache file behind and a previous one untouched). Reports running byte counts
 // to onProgress (plaintext written for chunked envelopes, body bytes received otherwise). Throws

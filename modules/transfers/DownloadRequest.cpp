@@ -1,5 +1,6 @@
 #include "transfers/DownloadRequest.h"
 
+#include "platform/SecretMask.h"
 #include "storage/PresignObjectUrl.h"
 #include "transfers/DownloadErrors.h"
 
@@ -9,13 +10,13 @@
 
 namespace tessary {
 
-QByteArray resolveDownloadUrl(const RemoteEntry& entry, bool preferStreamUrl, std::optional<StorageProfile> profile)
+QByteArray resolveDownloadUrl(const RemoteEntry& entry, bool preferStreamUrl, const StorageProfile& profile)
 {
     if (preferStreamUrl && entry.streamUrl)
         return entry.streamUrl->toUtf8();
     if (entry.fullUrl)
         return entry.fullUrl->toUtf8();
-    return presignObjectUrl(entry.id, std::nullopt, false, std::nullopt, std::move(profile));
+    return presignObjectUrl(entry.id, std::nullopt, false, std::nullopt, profile);
 }
 
 S3Headers downloadRequestHeaders(const QByteArray& url)
@@ -34,18 +35,18 @@ constexpr qint64 readAheadBytes = 4 * 1024 * 1024;
 } // namespace
 
 QCoro::Task<S3StreamedResponse> sendGetRequest(QByteArray url, S3Headers headers,
-                                               std::shared_ptr<S3CancelToken> cancelToken)
+                                               std::shared_ptr<S3CancelToken> cancelToken, RedirectRule redirects)
 {
     if (cancelToken && cancelToken->isCancelled())
         throw RequestCancelledError();
     const QUrl target = QUrl::fromEncoded(url, QUrl::StrictMode);
     if (!target.isValid() || target.scheme().isEmpty())
-        throw S3NetworkError("The download URL is not valid: " + maskUrlQueries(QString::fromUtf8(url)));
+        throw S3NetworkError("The download URL is not valid: " + maskSecrets(QString::fromUtf8(url)));
     QNetworkRequest request(target);
     for (const auto& [name, value] : headers.entries())
         request.setRawHeader(name.toUtf8(), value.toUtf8());
-    co_return co_await sendLimitedRequest(std::move(request), RedirectRule::notLessSafe, readAheadBytes,
-                                          std::move(cancelToken), [](const QNetworkRequest& limited) {
+    co_return co_await sendLimitedRequest(std::move(request), redirects, readAheadBytes, std::move(cancelToken),
+                                          [](const QNetworkRequest& limited) {
                                               return threadNetworkAccessManager().get(limited);
                                           });
 }
@@ -57,7 +58,7 @@ QCoro::Task<> readBodyPieces(S3StreamedResponse& response, std::function<void(QB
     } catch (const RequestTimeoutError&) {
         throw;
     } catch (const S3NetworkError& broken) {
-        throw DownloadConnectionClosedError(maskUrlQueries(broken.message()));
+        throw DownloadConnectionClosedError(broken.message());
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "browser/RemoteEntry.h"
 #include "storage/S3Transport.h"
 #include "storage/StorageProfile.h"
+#include "transfers/RemoteEntry.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -20,16 +20,17 @@ S3Headers downloadRequestHeaders(const QByteArray& url);
 
 // The URL of an entry's content: with preferStreamUrl its streaming URL when it has one (the local
 // decrypting proxy), else its fullUrl when present (received share links), else a GET URL of its
-// key presigned for 7 days for the profile (default: the active one).
-QByteArray resolveDownloadUrl(const RemoteEntry& entry, bool preferStreamUrl = false,
-                              std::optional<StorageProfile> profile = std::nullopt);
+// key presigned for 7 days for the profile.
+QByteArray resolveDownloadUrl(const RemoteEntry& entry, bool preferStreamUrl, const StorageProfile& profile);
 
 // A GET of a ready URL (presigned, a share link's, the local proxy's) outside the signing layer,
-// under the request limits (it follows redirects, and reads at most 4 MiB ahead of the reader);
-// completes once status and headers are in, the body unread. Throws S3NetworkError (text without
-// the URL's query), RequestTimeoutError and RequestCancelledError.
+// under the request limits: it follows redirects (notLessSafe) unless told to answer with them,
+// and reads at most 4 MiB ahead of the reader. Completes once status and headers are in, the body
+// unread. Throws S3NetworkError (text without the URL's secrets), RequestTimeoutError and
+// RequestCancelledError.
 QCoro::Task<S3StreamedResponse> sendGetRequest(QByteArray url, S3Headers headers,
-                                               std::shared_ptr<S3CancelToken> cancelToken);
+                                               std::shared_ptr<S3CancelToken> cancelToken,
+                                               RedirectRule redirects = RedirectRule::notLessSafe);
 
 // Reads the body as it arrives and hands each piece to onPiece (which may throw to stop the
 // read; the request is then aborted). Throws DownloadConnectionClosedError when the connection

@@ -1,8 +1,9 @@
 #include "transfers/DownloadService.h"
 
-#include "core/AppSettings.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
+#include "platform/SecretMask.h"
+#include "storage/ProfileSession.h"
 #include "transfers/DownloadErrors.h"
 #include "transfers/DownloadRequest.h"
 
@@ -10,25 +11,29 @@
 
 namespace tessary {
 
-QCoro::Task<> DownloadService::download(RemoteEntry entry, QString file, DownloadEventCallback onEvent,
+QCoro::Task<> DownloadService::download(RemoteEntry entry, QString file, DownloadedFileAccess access,
+                                        DownloadEventCallback onEvent,
                                         std::shared_ptr<S3CancelToken> cancelToken, QString fingerprint, bool forSync)
 {
     std::exception_ptr failure;
     std::optional<DownloadResult> result;
     try {
-        if (Platform::isWeb())
+        if (!Platform::supportsLocalFiles())
             throw DownloadError(QStringLiteral("Web platform is not supported"));
-        const std::optional<StorageProfile>& profile = settings_.activeProfile();
+        const std::optional<StorageProfile>& profile = session_.activeProfile();
         if (!profile)
             throw NoActiveProfileError();
         const QByteArray url = resolveDownloadUrl(entry, false, *profile);
-        result = co_await downloadObject(file, nullptr, url, onEvent, cancelToken, *profile);
+        result = co_await downloadObject(file, nullptr, url, onEvent, cancelToken, *profile, false, access);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure) {
-        if (forSync && syncDownloadRecorder_)
-            co_await recordSyncDownload(SyncDownload{entry.id, file, QFileInfo(file).lastModified(), *result});
+        if (forSync && syncDownloadRecorder_) {
+            // Named, not a temporary inside the co_await: g++ 12 destroys such a temporary twice.
+            SyncDownload downloaded{entry.id, file, QFileInfo(file).lastModified(), *result};
+            co_await recordSyncDownload(std::move(downloaded));
+        }
         co_return;
     }
     instanceLogger().warning("Download transfer failed, fingerprint: " + fingerprint + "; Error: " + downloadErrorText(failure));
@@ -43,7 +48,7 @@ QCoro::Task<> DownloadService::recordSyncDownload(SyncDownload download)
         co_await syncDownloadRecorder_(download);
     } catch (const std::exception& error) {
         instanceLogger().warning("Could not record the sync download of " + download.localPath,
-                                 maskUrlQueries(QString::fromUtf8(error.what())));
+                                 maskSecrets(QString::fromUtf8(error.what())));
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "browser/RemoteEntry.h"
 #include "storage/S3Transport.h"
 #include "transfers/DownloadObject.h"
+#include "transfers/RemoteEntry.h"
 #include "transfers/TransferRecords.h"
 
 #include <QDateTime>
@@ -13,16 +13,12 @@
 
 namespace tessary {
 
-class AppSettings;
-class DriveService;
-class SyncStateRepository;
+class ProfileSession;
 
 // Fetches (and decrypts) objects of the active profile's bucket into local files.
 class DownloadService {
 public:
-    DownloadService(DriveService& driveService, SyncStateRepository& syncStateRepository,
-                    AppSettings& settings)
-        : driveService_(driveService), syncStateRepository_(syncStateRepository), settings_(settings) {}
+    explicit DownloadService(ProfileSession& session) : session_(session) {}
 
     // A finished sync download, for folder sync to record as the state both sides agree on.
     struct SyncDownload {
@@ -36,11 +32,11 @@ public:
     void setSyncDownloadRecorder(SyncDownloadRecorder recorder) { syncDownloadRecorder_ = std::move(recorder); }
 
     // Downloads the entry (its fullUrl, else a presigned GET of its key) with the active profile
-    // into file, through a temporary file beside it (downloadObject). A failure does not fail the
+    // into file, through a temporary file beside it created with `access` (downloadObject). A failure does not fail the
     // call: it is logged and reported as event 4 with fingerprint and mapDownloadError's AppError.
     // After a successful sync download the result goes to the sync download recorder (a failure
     // there is logged; the file is complete).
-    QCoro::Task<> download(RemoteEntry entry, QString file, DownloadEventCallback onEvent,
+    QCoro::Task<> download(RemoteEntry entry, QString file, DownloadedFileAccess access, DownloadEventCallback onEvent,
                            std::shared_ptr<S3CancelToken> cancelToken, QString fingerprint, bool forSync);
 
     // The download half of TransferManager::cancelTransfer: fires the transfer's cancel token, so
@@ -54,9 +50,7 @@ public:
 private:
     QCoro::Task<> recordSyncDownload(SyncDownload download);
 
-    DriveService& driveService_;
-    SyncStateRepository& syncStateRepository_;
-    AppSettings& settings_;
+    ProfileSession& session_;
     SyncDownloadRecorder syncDownloadRecorder_;
 };
 

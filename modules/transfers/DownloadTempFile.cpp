@@ -32,16 +32,25 @@ QString tempPathFor(const QString& target)
     return info.path() + u'/' + u'.' + base + u'.' + randomName() + u'.' + ext;
 }
 
+// NewOnly: created by this call or not at all, so no other file is ever truncated. The mode is
+// set at creation, so no byte is ever readable by others; the rename keeps it.
+bool openNew(QFile& file, DownloadedFileAccess access)
+{
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::NewOnly;
+    if (access == DownloadedFileAccess::ownerOnly)
+        return file.open(mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return file.open(mode);
+}
+
 } // namespace
 
-DownloadTempFile::DownloadTempFile(QString targetPath)
+DownloadTempFile::DownloadTempFile(QString targetPath, DownloadedFileAccess access)
     : target_(std::move(targetPath))
 {
     for (int attempt = 0; attempt < tries; ++attempt) {
         const QString candidate = tempPathFor(target_);
         file_.setFileName(candidate);
-        // NewOnly: created by this call or not at all, so no other file is ever truncated.
-        if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (openNew(file_, access)) {
             instanceLogger().info("Opening tmp file for write: " + candidate);
             path_ = candidate;
             return;

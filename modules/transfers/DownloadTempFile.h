@@ -6,6 +6,16 @@
 
 namespace tessary {
 
+// Who may read the file a download writes.
+enum class DownloadedFileAccess {
+    // A file the user asked for in a folder of their own (Downloads, a sync folder): the usual
+    // mode the umask gives.
+    usual,
+    // A decrypted copy in the app's own folders (an offline copy, the document cache): the
+    // user's alone (0600) from its first byte.
+    ownerOnly,
+};
+
 // The file a download writes into: created new beside its target, named "." + base + "." + 8
 // random characters + "." + ext (a dot file, which the folder-sync watcher ignores), and renamed
 // over the target only by commit(). Until then the target is untouched; a temporary file that was
@@ -16,7 +26,7 @@ public:
 
     // Throws DownloadError "Failed to open tmp file for write" when 10 random names are taken or
     // the folder cannot be written.
-    explicit DownloadTempFile(QString targetPath);
+    DownloadTempFile(QString targetPath, DownloadedFileAccess access);
     ~DownloadTempFile();
     DownloadTempFile(const DownloadTempFile&) = delete;
     DownloadTempFile& operator=(const DownloadTempFile&) = delete;

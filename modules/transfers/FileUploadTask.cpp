@@ -1,7 +1,7 @@
 #include "transfers/FileUploadTask.h"
 
-#include "crypto/RemotePath.h"
 #include "storage/PresignObjectUrl.h"
+#include "storage/RemotePath.h"
 #include "transfers/UploadErrorText.h"
 
 namespace tessary {

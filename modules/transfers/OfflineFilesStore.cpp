@@ -3,16 +3,17 @@
 #include "core/AppDirectories.h"
 #include "core/AppGlobals.h"
 #include "core/CrashReporter.h"
-#include "crypto/RemotePath.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
+#include "storage/ProfileSession.h"
+#include "storage/RemotePath.h"
 #include "storage/S3ClientFactory.h"
 #include "storage/S3Listings.h"
 #include "storage/SigV4.h"
+#include "transfers/EntryPath.h"
 #include "transfers/OfflineFilesStoreDatabase.h"
 #include "transfers/TransferManager.h"
 
-#include <QDir>
 #include <algorithm>
 #include <QFile>
 #include <QFileInfo>
@@ -32,10 +33,7 @@ constexpr qsizetype maxExtensionLength = 32;
 // the copy's name is always a valid file name.
 QString safeExtension(const QString& id)
 {
-    QString segment = id;
-    while (segment.endsWith(u'/'))
-        segment.chop(1);
-    segment = segment.mid(segment.lastIndexOf(u'/') + 1);
+    const QString segment = lastPathSegment(id);
     const qsizetype dot = segment.lastIndexOf(u'.');
     QString extension = dot > 0 ? segment.mid(dot) : QString();
     while (extension.startsWith(u'.'))
@@ -44,24 +42,12 @@ QString safeExtension(const QString& id)
     return extension.left(maxExtensionLength);
 }
 
-// The key's containing folder with its trailing "/", or none at the bucket root.
-std::optional<QString> parentFolderKey(const QString& key)
+// The parent_id of a row: the key's containing folder, or null at the bucket root, where the
+// offline listing looks for rows whose parent_id is null.
+std::optional<QString> rowParentId(const QString& key)
 {
-    QString path = key;
-    if (path.endsWith(u'/'))
-        path.chop(1);
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash < 0)
-        return std::nullopt;
-    return path.left(slash + 1);
-}
-
-QString lastSegment(const QString& path)
-{
-    QString trimmed = path;
-    while (trimmed.endsWith(u'/'))
-        trimmed.chop(1);
-    return trimmed.mid(trimmed.lastIndexOf(u'/') + 1);
+    QString parent = parentFolderKey(key);
+    return parent.isEmpty() ? std::nullopt : std::optional<QString>(std::move(parent));
 }
 
 // The plain size of an rclone-encrypted object of the listed size (32-byte header, then blocks of
@@ -102,31 +88,27 @@ OfflineFilesStore::OfflineFilesStore(const AppDirectories& directories, Transfer
 
 OfflineFilesStore::~OfflineFilesStore() = default;
 
-QString OfflineFilesStore::profileDirectory(const StorageProfile& profile) const
+AppDirectory OfflineFilesStore::profileDirectory(const StorageProfile& profile) const
 {
     if (!directories_.data)
         throw AppDirectoryError("The data directory is not set up");
-    return directories_.data->subdirectory(profileDirectoryKey(profile)).path;
+    return directories_.data->subdirectory(profileDirectoryKey(profile));
 }
 
-OfflineFilesStoreDatabase& OfflineFilesStore::openOfflineDatabase(const std::optional<StorageProfile>& profile)
+OfflineFilesStoreDatabase& OfflineFilesStore::openOfflineDatabase(const StorageProfile& owner)
 {
-    const StorageProfile owner = profile ? *profile : requireActiveProfile();
     const QString key = profileDirectoryKey(owner);
     auto found = databases_.find(key);
     if (found == databases_.end()) {
-        const QString path = profileDirectory(owner) + QStringLiteral("/offline_files.sql");
+        const QString path = profileDirectory(owner).path + QStringLiteral("/offline_files.sql");
         found = databases_.insert(key, std::make_shared<OfflineFilesStoreDatabase>(path));
     }
     return **found;
 }
 
-QString OfflineFilesStore::offlineFilesDirectory(const std::optional<StorageProfile>& profile) const
+QString OfflineFilesStore::offlineFilesDirectory(const StorageProfile& profile) const
 {
-    const QString path = profileDirectory(profile ? *profile : requireActiveProfile()) + QStringLiteral("/offline-files");
-    if (!QDir().mkpath(path))
-        throw AppDirectoryError(("Cannot create the folder " + path).toStdString());
-    return path;
+    return profileDirectory(profile).subdirectory(QStringLiteral("offline-files")).path;
 }
 
 QString OfflineFilesStore::offlineFileName(const QString& id)
@@ -134,7 +116,7 @@ QString OfflineFilesStore::offlineFileName(const QString& id)
     return sha256Hex(id.toUtf8()) + u'.' + safeExtension(id);
 }
 
-QString OfflineFilesStore::offlineFilePath(const RemoteEntry& entry, const std::optional<StorageProfile>& profile) const
+QString OfflineFilesStore::offlineFilePath(const RemoteEntry& entry, const StorageProfile& profile) const
 {
     return offlineFilesDirectory(profile) + u'/' + offlineFileName(entry.id);
 }
@@ -201,14 +183,14 @@ QCoro::Task<> OfflineFilesStore::makeFolderOffline(const RemoteEntry& folder, co
                 continue;
             }
             const QString plain = decryptRemotePath(key, profile);
-            for (auto parent = parentFolderKey(key); parent; parent = parentFolderKey(*parent))
-                addFolder(*parent);
+            for (QString parent = parentFolderKey(key); !parent.isEmpty(); parent = parentFolderKey(parent))
+                addFolder(parent);
             RemoteEntry file;
             file.id = key;
-            file.name = lastSegment(plain);
+            file.name = lastPathSegment(plain);
             file.filePath = plain;
             file.fileSize = object.size;
-            file.parentId = parentFolderKey(key);
+            file.parentId = rowParentId(key);
             file.updatedAt = object.lastModified;
             file.type = QStringLiteral("file");
             co_await makeFileOffline(std::move(file), profile, walk);
@@ -220,10 +202,10 @@ QCoro::Task<> OfflineFilesStore::makeFolderOffline(const RemoteEntry& folder, co
         const QString plain = decryptRemotePath(key, profile);
         RemoteEntry entry;
         entry.id = key;
-        entry.name = lastSegment(plain);
+        entry.name = lastPathSegment(plain);
         entry.filePath = plain;
         entry.type = folderType;
-        entry.parentId = parentFolderKey(key);
+        entry.parentId = rowParentId(key);
         storeRow(profile, entry);
     }
 }
@@ -282,13 +264,13 @@ QCoro::Task<> OfflineFilesStore::removeOffline(QList<RemoteEntry> entries)
 
 QCoro::Task<QStringList> OfflineFilesStore::listOfflineIds(std::optional<QStringList> parentIds)
 {
-    OfflineFilesStoreDatabase& database = openOfflineDatabase();
+    OfflineFilesStoreDatabase& database = openOfflineDatabase(requireActiveProfile());
     co_return parentIds ? database.idsBelow(*parentIds) : database.allIds();
 }
 
 QCoro::Task<> OfflineFilesStore::loadOfflineIds()
 {
-    if (!Platform::isMobile())
+    if (!Platform::hasOfflineFiles())
         co_return;
     offlineIds_.clear();
     offlineIds_ = co_await listOfflineIds();
@@ -318,7 +300,7 @@ std::optional<QString> OfflineFilesStore::offlineFileFor(const RemoteEntry& entr
 {
     if (!isFullyDownloaded(entry))
         return std::nullopt;
-    return offlineFilePath(entry);
+    return offlineFilePath(entry, requireActiveProfile());
 }
 
 } // namespace tessary

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "browser/RemoteEntry.h"
 #include "storage/StorageProfile.h"
+#include "transfers/RemoteEntry.h"
 
 #include <QHash>
 #include <QObject>
@@ -17,6 +17,7 @@ namespace tessary {
 class OfflineFilesStoreDatabase;
 class TransferManager;
 struct AppDirectories;
+struct AppDirectory;
 
 // Downloads one entry (decrypted) into a local file as an offline transfer and completes with
 // the transfer's fingerprint once the download has ended, done or failed (a failed download
@@ -35,9 +36,9 @@ public:
 
     void setDownload(OfflineDownload download) { download_ = std::move(download); }
 
-    // The open database of the profile (default the active one), opened and upgraded on first use
+    // The open database of the profile, opened and upgraded on first use
     // and kept open for the rest of the run.
-    OfflineFilesStoreDatabase& openOfflineDatabase(const std::optional<StorageProfile>& profile = std::nullopt);
+    OfflineFilesStoreDatabase& openOfflineDatabase(const StorageProfile& profile);
 
     // Starts making every entry offline (a folder with everything below it) for the active profile
     // and returns; each walk reports its own failure.
@@ -61,12 +62,12 @@ public:
     const QStringList& offlineIds() const { return offlineIds_; }
     bool isMarkedOffline(const RemoteEntry& entry) const { return offlineIds_.contains(entry.id); }
 
-    // The places of the active profile (or the given one).
-    QString offlineFilesDirectory(const std::optional<StorageProfile>& profile = std::nullopt) const;
+    // The places of the profile.
+    QString offlineFilesDirectory(const StorageProfile& profile) const;
     // Hex SHA-256 of the id, "." and the id's extension without its leading dots (an extension
     // that is over-long or holds control characters is cut to a safe one).
     static QString offlineFileName(const QString& id);
-    QString offlineFilePath(const RemoteEntry& entry, const std::optional<StorageProfile>& profile = std::nullopt) const;
+    QString offlineFilePath(const RemoteEntry& entry, const StorageProfile& profile) const;
 
     // Whether the copy is complete: its length is the listed size, the listed size less a 16-byte
     // envelope tag, or (for an encrypted profile) the plain size of an rclone-encrypted object of
@@ -80,7 +81,7 @@ Q_SIGNALS:
 private:
     struct Walk;
 
-    QString profileDirectory(const StorageProfile& profile) const;
+    AppDirectory profileDirectory(const StorageProfile& profile) const;
     QCoro::Task<> makeFileOffline(RemoteEntry entry, const StorageProfile& profile, Walk& walk);
     QCoro::Task<> makeFolderOffline(const RemoteEntry& folder, const StorageProfile& profile, Walk& walk);
     void storeRow(const StorageProfile& profile, const RemoteEntry& entry);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "browser/RemoteEntry.h"
 #include "platform/SqliteDatabase.h"
+#include "transfers/RemoteEntry.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,8 +15,8 @@ public:
     // SQLite's default limit is 32766 bound values; batches stay far below it.
     static constexpr qsizetype batchSize = 400;
 
-    // Opens the file, creating the table (version 1) when the file is new, then adds the filePath
-    // column when an older table lacks it.
+    // Opens the file, creating the table (version 1) when the file has none yet (user_version 0),
+    // then adds the filePath column when an older table lacks it.
     explicit OfflineFilesStoreDatabase(const QString& path);
 
     // Inserts the entry's row, replacing a row with the same id.
@@ -27,7 +27,8 @@ public:
     QStringList idsBelow(const QStringList& parentPrefixes) const;
     // Deletes the rows of these ids, all or none.
     void deleteIds(const QStringList& ids);
-    // The stored row of an id, read back as an entry.
+    // The stored row of an id, read back as an entry (RemoteEntry::fromJson: a stored value it
+    // cannot read throws JsonFieldError naming the column).
     std::optional<RemoteEntry> entry(const QString& id) const;
 
     sqlite3* handle() const { return db_.handle(); }

@@ -1,9 +1,10 @@
 #include "transfers/TransferManager.h"
 
 #include "core/AppGlobals.h"
-#include "core/AppSettings.h"
-#include "crypto/RemotePath.h"
 #include "storage/ObjectUpload.h"
+#include "storage/ProfileSession.h"
+#include "storage/RemotePath.h"
+#include "transfers/EntryPath.h"
 #include "transfers/UploadErrorText.h"
 
 #include <openssl/evp.h>
@@ -31,14 +32,14 @@ QCoro::Task<std::optional<UploadResult>> TransferManager::uploadDroppedFile(QByt
     auto putCancelToken = std::make_shared<S3CancelToken>();
     auto s3CancelToken = std::make_shared<S3CancelToken>();
 
-    if (!settings_.activeProfile())
+    if (!session_.activeProfile())
         throw NoActiveProfileError();
-    const StorageProfile profile = *settings_.activeProfile();
+    const StorageProfile profile = *session_.activeProfile();
     LocalFileRef ref;
     ref.parentId = objectKey;
     ref.fingerprint = fingerprint;
     ref.cachedSize = size;
-    ref.name = decryptRemotePath(objectKey, profile).section(u'/', -1);
+    ref.name = lastPathSegment(decryptRemotePath(objectKey, profile));
     UploadTransfer::Options transferOptions;
     transferOptions.cancelToken = putCancelToken;
     transfers_.put(fingerprint, UploadTransfer(ref, fingerprint, appVersion(), transferOptions));

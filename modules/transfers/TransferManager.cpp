@@ -1,18 +1,19 @@
 #include "transfers/TransferManager.h"
 
 #include "core/AppGlobals.h"
-#include "core/AppSettings.h"
 #include "core/ServicesNotAvailable.h"
-#include "crypto/RemotePath.h"
 #include "platform/BoxStore.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
-#include "sync/SyncRunner.h"
+#include "platform/ProcessSlot.h"
+#include "storage/ProfileSession.h"
+#include "storage/RemotePath.h"
 #include "transfers/DownloadFile.h"
 #include "transfers/DownloadService.h"
+#include "transfers/EntryPath.h"
+#include "transfers/MediaKind.h"
 #include "transfers/UploadService.h"
-#include "transfers/UploadedEntryNaming.h"
 
 #include <QMetaObject>
 
@@ -42,13 +43,6 @@ QCoro::Task<> startLogged(QCoro::Task<> task, QString what)
     }
 }
 
-// The folder part of an object key followed by "/", or "" for a key at the bucket root.
-QString parentOfObjectKey(const QString& objectKey)
-{
-    const qsizetype slash = objectKey.lastIndexOf(u'/');
-    return slash < 0 ? QString() : objectKey.left(slash + 1);
-}
-
 bool sameWaitingItem(const UploadTransfer& a, const UploadTransfer& b)
 {
     return a.taskId == b.taskId && a.fileUpload == b.fileUpload;
@@ -68,10 +62,10 @@ std::optional<Json> parseStored(const QString& text, bool (Json::*expectedKind)(
 } // namespace
 
 TransferManager::TransferManager(NotificationService& notifications, DownloadService& downloadService,
-                                 UploadService& uploadService, AppSettings& settings,
+                                 UploadService& uploadService, ProfileSession& session,
                                  const DebounceTimerFactory& timers)
     : notifications_(notifications), downloadService_(downloadService), uploadService_(uploadService),
-      settings_(settings),
+      session_(session),
       transfersSlot_(transferQueueBox, transferQueueKey, transfersSaveDelay, timers(),
                      [this] { return activeStorageKey(); }, [this] { return transfers_.toJson().dump(); }),
       waitingQueueSlot_(waitingQueueBox, waitingQueueKey, waitingQueueSaveDelay, timers(),
@@ -89,7 +83,7 @@ TransferManager::~TransferManager() = default;
 
 std::optional<QString> TransferManager::activeStorageKey() const
 {
-    const auto& profile = settings_.activeProfile();
+    const auto& profile = session_.activeProfile();
     if (!profile)
         return std::nullopt;
     return profileStorageKey(*profile);
@@ -129,7 +123,7 @@ void TransferManager::readStoredTransfers(const QString& text)
                 if (upload.value("status", Json()) == "inProgress")
                     upload["status"] = "waiting"; // nothing runs it any more
                 UploadTransfer transfer = uploadTransferFromJson(upload, runningVersion);
-                if (!Platform::isWeb() && !transfer.fileUpload.fileExists())
+                if (Platform::supportsLocalFiles() && !transfer.fileUpload.fileExists())
                     continue; // its file is gone, so it can never run again
                 transfers_.put(QString::fromStdString(key), std::move(transfer));
             } else {
@@ -193,13 +187,13 @@ QCoro::Task<> TransferManager::saveWaitingQueue()
 
 void TransferManager::scheduleSave()
 {
-    if (!Platform::isWeb())
+    if (Platform::hasLocalAppFolders())
         transfersSlot_.scheduleSave();
 }
 
 void TransferManager::scheduleWaitingQueueSave()
 {
-    if (!Platform::isWeb())
+    if (Platform::hasLocalAppFolders())
         waitingQueueSlot_.scheduleSave();
 }
 
@@ -313,24 +307,24 @@ QCoro::Task<> TransferManager::addUploadedEntry(QString objectKey, AnyTransfer t
 {
     if (!std::holds_alternative<UploadTransfer>(transfer))
         co_return;
-    const QString parent = parentOfObjectKey(objectKey);
-    const auto& profile = settings_.activeProfile();
+    const QString parent = parentFolderKey(objectKey);
+    const auto& profile = session_.activeProfile();
     if (!profile)
         throw NoActiveProfileError();
     const QString plain = decryptRemotePath(objectKey, *profile);
 
     RemoteEntry entry;
     entry.id = objectKey;
-    entry.name = plain.section(u'/', -1);
+    entry.name = lastPathSegment(plain);
     entry.filePath = plain;
     entry.fileSize = transferSize(transfer);
     entry.parentId = parent;
     entry.createdAt = Clock::now();
     entry.updatedAt = entry.createdAt;
-    entry.type = uploadedEntryType(plain);
+    entry.type = entryTypeForPath(plain);
 
-    if (syncAffected && syncRunner)
-        startLogged(syncRunner->syncAffectedPairs(objectKey), QStringLiteral("The sync of the uploaded path"));
+    if (syncAffected)
+        Q_EMIT syncedPathUploaded(objectKey);
     QMetaObject::invokeMethod(
         this,
         [this, entry] {
@@ -380,6 +374,22 @@ QCoro::Task<QString> TransferManager::downloadFile(RemoteEntry entry, bool avoid
 {
     co_return co_await tessary::downloadFile(*this, downloadService_, std::move(entry), avoidOverwrite,
                                              std::move(localPath), forSync, type);
+}
+
+namespace {
+
+ProcessSlot<TransferManager> transferManagerSlot("transferManager");
+
+} // namespace
+
+TransferManager& transferManager()
+{
+    return transferManagerSlot.get();
+}
+
+void setTransferManager(TransferManager* manager)
+{
+    transferManagerSlot.set(manager);
 }
 
 } // namespace tessary

@@ -15,10 +15,9 @@
 
 namespace tessary {
 
-class AppSettings;
+class ProfileSession;
 class DownloadService;
 class NotificationService;
-class SyncRunner;
 class UploadService;
 class UploadWorkerPool;
 struct UploadResult;
@@ -35,13 +34,9 @@ public:
     static constexpr std::chrono::milliseconds waitingQueueSaveDelay{100};
 
     TransferManager(NotificationService& notifications, DownloadService& downloadService,
-                    UploadService& uploadService, AppSettings& settings,
+                    UploadService& uploadService, ProfileSession& session,
                     const DebounceTimerFactory& timers = makeEventLoopDebounceTimer);
     ~TransferManager() override;
-
-    // Set by whoever builds the service graph right after the sync runner exists; only
-    // addUploadedEntry uses it.
-    SyncRunner* syncRunner = nullptr;
 
     // The collections. Writers that change them notify (notifyListeners) and schedule the save
     // themselves.
@@ -138,6 +133,9 @@ Q_SIGNALS:
     void changed();
     // One per finished upload, delivered from the event loop after the upload is reported.
     void uploadedEntry(const tessary::RemoteEntry& entry);
+    // A finished upload that may belong to a synced folder pair (its object key): folder sync
+    // runs the pairs it affects.
+    void syncedPathUploaded(const QString& objectKey);
 
 private:
     std::optional<QString> activeStorageKey() const;
@@ -153,7 +151,7 @@ private:
     NotificationService& notifications_;
     DownloadService& downloadService_;
     UploadService& uploadService_;
-    AppSettings& settings_;
+    ProfileSession& session_;
     TransferMap transfers_;
     QList<UploadTransfer> waitingQueue_;
     ProgressThrottle progressThrottle_;
@@ -162,5 +160,10 @@ private:
     bool uploadedEntriesClosed_ = false;
     bool uploadRunnerActive_ = false;
 };
+
+// The transfer manager of the process, set once by start-up, for code that runs outside a screen.
+// Reading it before it is set throws std::logic_error instead of dereferencing nothing.
+TransferManager& transferManager();
+void setTransferManager(TransferManager* manager); // nullptr clears it (tests, shutdown)
 
 } // namespace tessary

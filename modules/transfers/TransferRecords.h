@@ -1,8 +1,9 @@
 #pragma once
 
-#include "browser/RemoteEntry.h"
 #include "storage/AppError.h"
 #include "storage/StorageProfile.h"
+#include "storage/TransferEvents.h"
+#include "transfers/RemoteEntry.h"
 
 #include <QString>
 #include <functional>
@@ -165,12 +166,5 @@ UploadTransfer uploadTransferFromJson(const nlohmann::ordered_json& json, const 
 DownloadTransfer downloadTransferFromJson(const nlohmann::ordered_json& json);
 // The stored "fileEntry": "id" and "type" required, the rest optional; "is_folder" is not read.
 RemoteEntry fileEntryFromJson(const nlohmann::ordered_json& json);
-
-// How an S3 upload or download reports to whoever started it.
-enum class TransferEventCode { progress = 2, done = 3, failed = 4 };
-// progress: value 0 to 100; done: value 100; failed: the error. (The third argument of the
-// original protocol is always empty and is left out.)
-using TransferEventCallback =
-    std::function<void(TransferEventCode code, std::optional<int> value, const std::optional<AppError>& error)>;
 
 } // namespace tessary

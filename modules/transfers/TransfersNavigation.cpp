@@ -1,6 +1,5 @@
 #include "transfers/TransfersNavigation.h"
 
-#include "core/AppShell.h"
 #include "core/Feedback.h"
 #include "core/Router.h"
 #include "core/Translate.h"
@@ -36,7 +35,7 @@ TransfersTab transfersTabOfLocation(const QString& location)
 
 void openTransfersScreen(TransfersTab initialTab)
 {
-    Router* router = AppShell::instance().router();
+    Router* router = ActiveRouter::instance().router();
     if (!router) {
         // Only before the root view exists (or after it is gone): nothing to show the screen in.
         instanceLogger().warning(QStringLiteral("The transfers screen cannot open without the root navigator"));
@@ -47,8 +46,8 @@ void openTransfersScreen(TransfersTab initialTab)
 
 void showQueuedForUploadSnackbar(int count)
 {
-    if (Platform::isIOS()) {
-        QTimer::singleShot(1000, &AppShell::instance(), [] { openTransfersScreen(TransfersTab::running); });
+    if (Platform::showsTransfersWhenQueued()) {
+        QTimer::singleShot(1000, &ActiveRouter::instance(), [] { openTransfersScreen(TransfersTab::running); });
         return;
     }
     SnackOptions options;

@@ -1,4 +1,4 @@
-#include "core/ScreenQmlTypes.h"
+#include "transfers/TransfersScreenQmlTypes.h"
 
 #include "transfers/TransferListModel.h"
 #include "transfers/TransfersScreenRoute.h"

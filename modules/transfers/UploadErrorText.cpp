@@ -1,9 +1,9 @@
 #include "transfers/UploadErrorText.h"
 
 #include "platform/Logger.h"
+#include "platform/SecretMask.h"
 #include "storage/ObjectUploadError.h"
 #include "storage/SorviError.h"
-#include "transfers/DownloadErrors.h"
 
 namespace tessary {
 
@@ -12,9 +12,9 @@ QString uploadFailureDetail(const std::exception_ptr& failure)
     try {
         std::rethrow_exception(failure);
     } catch (const ObjectUploadError& error) {
-        return maskUrlQueries(QStringLiteral("Exception: ") + error.message());
+        return maskSecrets(QStringLiteral("Exception: ") + error.message());
     } catch (const std::exception& error) {
-        return maskUrlQueries(QString::fromUtf8(error.what()));
+        return maskSecrets(QString::fromUtf8(error.what()));
     } catch (...) {
         return QStringLiteral("Unknown error");
     }
@@ -30,7 +30,7 @@ AppError uploadFailureError(const std::exception_ptr& failure, const QString& fi
         if (response.status() <= 0)
             return initAppError(QStringLiteral("HTTP response error"));
         return initAppError("HTTP response code: " + QString::number(response.status()) +
-                            ". Error: " + maskUrlQueries(response.message()));
+                            ". Error: " + maskSecrets(response.message()));
     } catch (...) {
     }
     const QString detail = uploadFailureDetail(failure);

@@ -8,8 +8,8 @@
 namespace tessary {
 
 // The text form of an upload failure as stored and logged: an ObjectUploadError reads
-// "Exception: " + its message, any other exception its own text; URL queries (where presigned
-// URLs carry their signature) are masked.
+// "Exception: " + its message, any other exception its own text; its secrets are masked
+// (platform/SecretMask.h).
 QString uploadFailureDetail(const std::exception_ptr& failure);
 
 // The error an upload ends with after `failure`, first match wins:

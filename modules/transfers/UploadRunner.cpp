@@ -1,10 +1,10 @@
 #include "transfers/TransferManager.h"
 
-#include "core/AppSettings.h"
 #include "core/Feedback.h"
-#include "crypto/RemotePath.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
+#include "storage/ProfileSession.h"
+#include "storage/RemotePath.h"
 #include "transfers/FileUploadTask.h"
 #include "transfers/TransfersNavigation.h"
 #include "transfers/UploadWorkerPool.h"
@@ -84,7 +84,7 @@ QCoro::Task<bool> TransferManager::runUploadBatch(UploadWorkerPool& executor)
     QList<std::shared_ptr<FileUploadTask>> tasks;
     for (qsizetype i = 0; i < count; ++i) {
         UploadTransfer item = waitingQueue_[i];
-        const auto& profile = settings_.activeProfile();
+        const auto& profile = session_.activeProfile();
         if (!profile)
             throw NoActiveProfileError();
         LocalFileRef ref(item.fileUpload.path, item.fileUpload.parentId);
@@ -130,7 +130,7 @@ QCoro::Task<bool> TransferManager::runUploadBatch(UploadWorkerPool& executor)
 
 bool TransferManager::isActiveProfile(const StorageProfile& profile) const
 {
-    const auto& active = settings_.activeProfile();
+    const auto& active = session_.activeProfile();
     // A saved profile changes fields of its own (usage counters, lastUsed) but keeps its boxes.
     return active && (*active == profile || profileStorageKey(*active) == profileStorageKey(profile));
 }
@@ -158,7 +158,7 @@ QCoro::Task<> TransferManager::onWorkerEvent(TransferProgress message, StoragePr
         } else {
             UploadTransfer transfer = std::get<UploadTransfer>(*found);
             const QString objectKey = transfer.fileUpload.parentId.value_or(QString()) +
-                                      encryptRemotePath(transfer.fileUpload.name, settings_.activeProfile());
+                                      encryptRemotePath(transfer.fileUpload.name, uploadProfile);
             transfer.status = TransferQueueStatus::completed;
             transfers_.put(key, transfer);
             try {

@@ -11,21 +11,21 @@
 
 namespace tessary {
 
-class AppSettings;
-class SyncStateRepository;
+class ProfileSession;
+class SyncUploadRecorder;
 
-// The platform cannot upload local files: "Web platform is not supported", "Unsupported platform".
+// The platform cannot reach local files (the web): "Web platform is not supported".
 class UploadPlatformError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // Sends the files of folder sync and the media backup to the active profile's bucket, one upload
-// per call on the UI loop, and records what a sync upload stored.
+// per call on the UI loop, and hands what a sync upload stored to folder sync's recorder.
 class UploadService {
 public:
-    UploadService(SyncStateRepository& syncStateRepository, AppSettings& settings)
-        : syncStateRepository_(syncStateRepository), settings_(settings) {}
+    UploadService(SyncUploadRecorder& syncRecorder, ProfileSession& session)
+        : syncRecorder_(syncRecorder), session_(session) {}
 
     // Uploads the file to (parentId or "") + name, the plain path, under its object key for the
     // active profile; then, forSync, records the sync row. Failures before the upload starts (no
@@ -37,18 +37,14 @@ public:
     QCoro::Task<> upload(LocalFileRef fileRef, TransferEventCallback onEvent, std::shared_ptr<S3CancelToken> cancelToken,
                          bool forSync);
 
-    // Writes the sync row of an uploaded file (remoteId = the plain key) and then sets its
-    // remoteServerModified from the listed object whose ETag (quotes trimmed) equals etag.
-    QCoro::Task<> recordSyncUpload(QString plainKey, QString localPath, QDateTime localModified, QString etag);
-
     // The upload half of TransferManager::cancelTransfer: fires the transfer's cancel token (direct
     // and streamed uploads) and sends a worker task "cancel". The transfer then ends in error with
     // "Upload cancelled" when its request fails.
     QCoro::Task<> cancelUpload(UploadTransfer transfer);
 
 private:
-    SyncStateRepository& syncStateRepository_;
-    AppSettings& settings_;
+    SyncUploadRecorder& syncRecorder_;
+    ProfileSession& session_;
 };
 
 } // namespace tessary

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "browser/RemoteEntry.h"
 #include "storage/AppError.h"
+#include "transfers/RemoteEntry.h"
 #include "transfers/TransferRecords.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #include "browser/DriveState.h"
 
 #include "core/AppGlobals.h"
-#include "crypto/RemotePath.h"
 #include "platform/Platform.h"
+#include "storage/RemotePath.h"
 #include "transfers/FileUploadTask.h"
 #include "transfers/TransferManager.h"
 

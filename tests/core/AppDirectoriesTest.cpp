@@ -1,10 +1,12 @@
 #include "core/AppDirectories.h"
 
 #include "support/Async.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -23,6 +25,7 @@ protected:
     }
 
     QString cacheFolder() const { return home.filePath("cache/tessary"); }
+    static QString dataFolder() { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); }
 
     static mode_t modeOf(const QString& path)
     {
@@ -104,4 +107,48 @@ TEST_F(AppDirectoriesTest, SubdirectoryCreatesEveryLevelAndStaysInside)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     EXPECT_THROW(base.subdirectory("file/x"), AppDirectoryError);
+}
+
+// The data folder holds the boxes, the per-profile databases and the decrypted offline copies:
+// it and every folder made in it are the user's alone, made so under the usual umask and
+// narrowed when an earlier version left them open to others.
+TEST_F(AppDirectoriesTest, DataFolderAndItsSubfoldersArePrivateAndWiderOnesAreNarrowed)
+{
+    const test::UsualUmask umask;
+    AppDirectories directories;
+    test::run(initAppDirectories(directories));
+    ASSERT_TRUE(directories.data);
+    EXPECT_EQ(directories.data->path, dataFolder());
+    const AppDirectory copies = directories.data->subdirectory("profile-key/offline-files");
+    for (const QString& folder : {dataFolder(), dataFolder() + "/profile-key", copies.path})
+        EXPECT_EQ(test::permissionsOf(folder), 0700u) << folder.toStdString();
+
+    for (const QString& folder : {dataFolder(), dataFolder() + "/profile-key", copies.path})
+        test::setPermissions(folder, 0755);
+    test::writeFile(copies.path + "/kept.pdf", "copy");
+    AppDirectories again;
+    test::run(initAppDirectories(again));
+    EXPECT_EQ(test::permissionsOf(dataFolder()), 0700u);
+    again.data->subdirectory("profile-key/offline-files");
+    EXPECT_EQ(test::permissionsOf(dataFolder() + "/profile-key"), 0700u);
+    EXPECT_EQ(test::permissionsOf(copies.path), 0700u);
+    EXPECT_EQ(test::readFile(copies.path + "/kept.pdf"), "copy");
+}
+
+// Unlike the disposable cache, a data folder the user moved elsewhere and linked back is followed:
+// the link stays, its target keeps its contents and is made private.
+TEST_F(AppDirectoriesTest, ALinkedDataFolderIsFollowedAndItsTargetMadePrivate)
+{
+    const test::UsualUmask umask;
+    const QString moved = home.filePath("other-disk/tessary-data");
+    QDir().mkpath(moved);
+    test::writeFile(moved + "/logs.box", "boxes");
+    QDir().mkpath(QFileInfo(dataFolder()).path());
+    ASSERT_TRUE(QFile::link(moved, dataFolder()));
+
+    AppDirectories directories;
+    test::run(initAppDirectories(directories));
+    EXPECT_TRUE(S_ISLNK(modeOf(dataFolder())));
+    EXPECT_EQ(test::permissionsOf(moved), 0700u);
+    EXPECT_EQ(test::readFile(directories.data->path + "/logs.box"), "boxes");
 }

@@ -1,6 +1,7 @@
 #include "core/AppGlobals.h"
 #include "core/AppSettings.h"
 #include "platform/Preferences.h"
+#include "storage/ProfileSession.h"
 #include "support/Async.h"
 
 #include <QSettings>
@@ -236,22 +237,26 @@ TEST_F(AppSettingsTest, FlagsCannotBeReadOrWrittenBeforeLoad)
     EXPECT_EQ(settings.themeMode(), ThemeMode::System);
 }
 
-TEST_F(AppSettingsTest, ActiveProfileOrNullFollowsTheGlobalSettings)
+TEST_F(AppSettingsTest, ActiveProfileOrNullFollowsTheGlobalSession)
 {
     setAppSettings(nullptr);
+    setProfileSession(nullptr);
     EXPECT_FALSE(activeProfileOrNull().has_value());
     EXPECT_THROW(appSettings(), std::logic_error);
 
     AppSettings settings;
+    ProfileSession session;
     setAppSettings(&settings);
+    setProfileSession(&session);
     EXPECT_FALSE(activeProfileOrNull().has_value());
     StorageProfile profile;
     profile.bucketName = "photos";
-    settings.setActiveProfile(profile);
+    session.setActiveProfile(profile);
     ASSERT_TRUE(activeProfileOrNull().has_value());
     EXPECT_EQ(activeProfileOrNull()->bucketName, "photos");
     EXPECT_EQ(&appSettings(), &settings);
     setAppSettings(nullptr);
+    setProfileSession(nullptr);
 }
 
 } // namespace

@@ -22,8 +22,15 @@ TEST(ByteSize, FormatsEachUnitWithDecimalsOnlyWhenNotWhole)
         {1536, "1.50 KB"},
         {2048, "2 KB"},
         {1025, "1.00 KB"}, // not whole, so two decimals even though they round to zero
-        {MiB - 1, "1024.00 KB"},
+        // A value that rounds up to 1024 of a unit shows in the next unit.
+        {1048570, "1023.99 KB"},
+        {1048571, "1.00 MB"},
+        {MiB - 1, "1.00 MB"},
         {MiB, "1 MB"},
+        {GiB - 1, "1.00 GB"},
+        {TiB - 1, "1.00 TB"},
+        {PiB - 1, "1.00 PB"},
+        {1024 * PiB - 1, "1024.00 PB"}, // no unit above PB to move to
         {MiB + MiB / 2, "1.50 MB"}, // a multiple of 1024 that is not a whole MB
         {3 * MiB + 1024 * 300, "3.29 MB"},
         {5 * GiB, "5 GB"},

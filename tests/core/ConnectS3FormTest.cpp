@@ -1,9 +1,10 @@
 #include "core/AppGlobals.h"
 #include "core/AppSettings.h"
-#include "core/ConnectS3Form.h"
 #include "core/Feedback.h"
 #include "platform/Logger.h"
 #include "platform/SecureStorage.h"
+#include "profiles/ConnectS3Form.h"
+#include "storage/ProfileSession.h"
 #include "storage/ProfileStore.h"
 #include "support/Async.h"
 #include "support/MemoryAppEnvironment.h"
@@ -63,7 +64,7 @@ protected:
         SecureStorage::setInstanceForTesting(&keyring); // in place of the environment's in-memory one
         test::run(settings.load());
         ConnectS3Form::setStepsFactoryForTesting([this](ConnectS3Form&) {
-            return std::make_unique<test::ShellActivationSteps>(settings,
+            return std::make_unique<test::ShellActivationSteps>(session,
                                                                 [this](const QString& to) { navigations.append(to); });
         });
         logListener = RootLogger::addListener([this](const LogRecord& record) {
@@ -74,7 +75,7 @@ protected:
     {
         RootLogger::removeListener(logListener);
         ConnectS3Form::setStepsFactoryForTesting(nullptr);
-        test::run(removeActiveProfile(settings));
+        test::run(removeActiveProfile(session));
     }
 
     void fill(ConnectS3Form& form, const QString& bucket)
@@ -90,6 +91,7 @@ protected:
     KeychainSecureStorage keyring{QStringLiteral("Tessary-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces)};
     test::MemoryAppEnvironment env;
     AppSettings& settings = env.settings;
+    ProfileSession& session = env.session;
     QStringList navigations;
     QStringList logs;
     int logListener = 0;
@@ -106,11 +108,11 @@ TEST_F(ConnectS3FormPeerTest, ConnectValidatesTestsVersioningActivatesAndLandsAt
 
     EXPECT_TRUE(form.fieldErrors().isEmpty()) << form.fieldErrors().value("endpoint").toString().toStdString();
     EXPECT_EQ(navigations, QStringList{"/"});
-    ASSERT_TRUE(settings.activeProfile());
-    EXPECT_EQ(settings.activeProfile()->bucketName, bucket);
-    EXPECT_EQ(settings.activeProfile()->supportVersioning, true);
-    EXPECT_EQ(settings.activeProfile()->host, "127.0.0.1");
-    EXPECT_EQ(settings.activeProfile()->useSSL, false);
+    ASSERT_TRUE(session.activeProfile());
+    EXPECT_EQ(session.activeProfile()->bucketName, bucket);
+    EXPECT_EQ(session.activeProfile()->supportVersioning, true);
+    EXPECT_EQ(session.activeProfile()->host, "127.0.0.1");
+    EXPECT_EQ(session.activeProfile()->useSSL, false);
     EXPECT_TRUE(logs.contains("instance: Versioning support: true"));
     // Stored in the keyring as the active profile.
     const auto stored = test::run(readActiveCredentials());
@@ -129,7 +131,7 @@ TEST_F(ConnectS3FormPeerTest, MissingBucketShowsTheS3ErrorUnderTheEndpointAndKee
     const QString message = form.fieldErrors().value("endpoint").toString();
     EXPECT_TRUE(message.contains("bucket does not exist")) << message.toStdString();
     EXPECT_TRUE(navigations.isEmpty());
-    EXPECT_FALSE(settings.activeProfile());
+    EXPECT_FALSE(session.activeProfile());
     EXPECT_EQ(form.bucketName(), "no-such-bucket-here");
     EXPECT_FALSE(Feedback::instance().progressShowing());
 
@@ -146,8 +148,8 @@ TEST_F(ConnectS3FormPeerTest, VersioningTestThatDoesNotAnswerInTimeLeavesTheFlag
     fill(form, peer.freshBucket());
     form.setVersioningTimeLimitMs(0);
     test::run(form.submitS3Login());
-    ASSERT_TRUE(settings.activeProfile());
-    EXPECT_FALSE(settings.activeProfile()->supportVersioning);
+    ASSERT_TRUE(session.activeProfile());
+    EXPECT_FALSE(session.activeProfile()->supportVersioning);
     EXPECT_TRUE(logs.contains("warning: Failed to detect versioning support. Go to setting in order to set it manually. Timeout."));
     EXPECT_EQ(navigations, QStringList{"/"});
 }

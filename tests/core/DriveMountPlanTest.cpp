@@ -1,9 +1,9 @@
-#include "core/RcloneMountPlan.h"
-#include "core/RcloneObscure.h"
-#include "core/RcloneVersion.h"
 #include "crypto/KeyMaterial.h"
-#include "crypto/RemotePath.h"
 #include "platform/SecureRandom.h"
+#include "shell/RcloneMountPlan.h"
+#include "shell/RcloneObscure.h"
+#include "shell/RcloneVersion.h"
+#include "storage/RemotePath.h"
 
 #include "support/DriveMountFixture.h"
 #include "support/TestPeers.h"
@@ -70,9 +70,10 @@ TEST(DriveMountPlanTest, ObscuredPasswordsAreRevealedByRclone)
         EXPECT_FALSE(obscured.contains(QLatin1Char('='))) << obscured.toStdString();
         EXPECT_FALSE(obscured.contains(QLatin1Char('+')) || obscured.contains(QLatin1Char('/')));
         EXPECT_NE(obscured, obscureRclonePassword(password)); // a fresh IV each time
+        // "--": a fresh IV may make the text start with "-", which rclone would read as a flag.
         const auto revealed = test::runProcess(QStringLiteral("/usr/bin/rclone"),
                                                {QStringLiteral("--config"), QStringLiteral("/dev/null"),
-                                                QStringLiteral("reveal"), obscured});
+                                                QStringLiteral("reveal"), QStringLiteral("--"), obscured});
         ASSERT_EQ(revealed.exitCode, 0) << revealed.err.toStdString();
         EXPECT_EQ(revealed.out, password + "\n");
     }
@@ -147,7 +148,7 @@ TEST(DriveMountPlanTest, BadProfilesAreRefusedClearly)
     odd.managedUserId = QStringLiteral("user:1/x");
     EXPECT_THROW(rcloneMountPlan(odd), RcloneRemoteNameError);
     StorageProfile badKey = test::mountProfile(true);
-    badKey.encryptionKey = QStringLiteral("not base64 !");
+    badKey.encryptionKey = SecretBytes("not base64 !");
     EXPECT_THROW(rcloneMountPlan(badKey), std::invalid_argument);
 
     StorageProfile plainHttp = test::mountProfile(false);
@@ -168,9 +169,9 @@ TEST(DriveMountPlanTest, RcloneReachesTheBucketThroughTheBuiltEnvironment)
         StorageProfile profile = peer.profile(peer.freshBucket());
         profile.endpoint = peer.host + ":" + QString::number(peer.port);
         if (encrypted) {
-            profile.encryptionKey = QString::fromLatin1(SecureRandom::bytes(32).toBase64());
+            profile.encryptionKey = SecretBytes(SecureRandom::bytes(32).toBase64());
             profile.filepathEncryptionEnabled = true;
-            profile.rcloneDerivedKey = deriveRcloneKeyFromMasterKey(*profile.encryptionKey);
+            profile.rcloneDerivedKey = deriveRcloneKeyFromMasterKey(profile.encryptionKey->bytes());
         }
         const RcloneMountPlan plan = rcloneMountPlan(profile);
 

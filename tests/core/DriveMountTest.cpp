@@ -1,11 +1,13 @@
 #include "core/AppGlobals.h"
 #include "core/AppSettings.h"
-#include "core/DriveMount.h"
-#include "core/RcloneMountPlan.h"
 #include "platform/Platform.h"
+#include "shell/DriveMount.h"
+#include "shell/RcloneMountPlan.h"
+#include "storage/ProfileSession.h"
 
 #include "support/Async.h"
 #include "support/DriveMountFixture.h"
+#include "support/TestFiles.h"
 #include "support/TestPeers.h"
 
 #include <QDir>
@@ -20,7 +22,7 @@ using namespace tessary;
 
 namespace {
 
-const QString standinDir = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../fixtures/rclone-standin";
+const QString standinDir = test::fixturePath(QStringLiteral("rclone-standin"));
 
 // Mounts through the rclone stand-in (FUSE is not available here): its daemon child is the
 // "mount", and the fusermount3 stand-in ends the child mounted at a given folder.
@@ -35,6 +37,7 @@ protected:
         for (const QString& tool : {QStringLiteral("rclone"), QStringLiteral("fusermount3")})
             ASSERT_TRUE(QFile::link(standinDir + "/" + tool, dir.path() + "/bin/" + tool));
         setAppSettings(&settings);
+        setProfileSession(&session);
     }
     void TearDown() override
     {
@@ -42,6 +45,7 @@ protected:
             ::kill(static_cast<pid_t>(pid), SIGTERM); // stand-ins this test started
         settle(); // toasts still on their way belong to this test
         setAppSettings(nullptr);
+        setProfileSession(nullptr);
         Platform::resetOverride();
     }
 
@@ -76,7 +80,7 @@ protected:
                 pids.append(mount.first);
         return pids;
     }
-    void activate(const StorageProfile& profile) { settings.setActiveProfile(profile); }
+    void activate(const StorageProfile& profile) { session.setActiveProfile(profile); }
     // Toasts show 100 ms after they are asked for.
     static void settle(int ms = 250)
     {
@@ -96,6 +100,7 @@ protected:
     QString home = dir.path() + "/home of ann";
     QString mountFolder = home + "/TessaryMount";
     AppSettings settings;
+    ProfileSession session;
     test::FeedbackRecorder recorder;
 };
 

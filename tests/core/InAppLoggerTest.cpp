@@ -260,49 +260,16 @@ TEST_F(InAppLoggerTest, RecordsFromWorkerThreadsAreStored)
     EXPECT_EQ(logger.byContext("worker").size(), 200);
 }
 
-TEST(LogMasking, SecretCarriersAreMasked)
-{
-    const struct {
-        const char* in;
-        const char* out;
-    } cases[] = {
-        // Presigned URLs: signature, credential and session token go; the rest stays readable.
-        {"GET https://s3.example.com/b/k.txt?X-Amz-Algorithm=AWS4-HMAC-SHA256&X-Amz-Credential=AKIAEXAMPLE%2F20240501%2Fus-east-1%2Fs3%2Faws4_request&X-Amz-Date=20240501T000000Z&X-Amz-Expires=3600&X-Amz-SignedHeaders=host&X-Amz-Signature=0123abcd failed",
-         "GET https://s3.example.com/b/k.txt?X-Amz-Algorithm=AWS4-HMAC-SHA256&X-Amz-Credential=***&X-Amz-Date=20240501T000000Z&X-Amz-Expires=3600&X-Amz-SignedHeaders=host&X-Amz-Signature=*** failed"},
-        {"url: http://127.0.0.1:9000/b/o?x-amz-signature=feed&x-amz-security-token=tok#frag",
-         "url: http://127.0.0.1:9000/b/o?x-amz-signature=***&x-amz-security-token=***#frag"},
-        // Authorization header values, in header and JSON-ish forms.
-        {"Authorization: AWS4-HMAC-SHA256 Credential=AKIA/20240501/us-east-1/s3/aws4_request, SignedHeaders=host, Signature=abc\nnext line",
-         "Authorization: ***\nnext line"},
-        {R"({"authorization": "Bearer eyJhbGci", "host": "h"})", R"({"authorization": "***", "host": "h"})"},
-        // rclone options, environment and config lines, connection strings.
-        {"rclone mount --crypt-password obscured1 --crypt-password2=obscured2 secret: /mnt",
-         "rclone mount --crypt-password *** --crypt-password2=*** secret: /mnt"},
-        {"--s3-secret-access-key 'wJalr XUtn' --s3-access-key-id AKIA", "--s3-secret-access-key *** --s3-access-key-id AKIA"},
-        {"--s3-session-token=FQoG --s3-region us-east-1", "--s3-session-token=*** --s3-region us-east-1"},
-        {"RCLONE_CONFIG_SECRET_PASSWORD=abc RCLONE_CONFIG_S3_SECRET_ACCESS_KEY=def RCLONE_CONFIG_S3_TYPE=s3",
-         "RCLONE_CONFIG_SECRET_PASSWORD=*** RCLONE_CONFIG_S3_SECRET_ACCESS_KEY=*** RCLONE_CONFIG_S3_TYPE=s3"},
-        {"[remote]\npassword = xyz\nremote = s3:bucket", "[remote]\npassword = ***\nremote = s3:bucket"},
-        {":s3,access_key_id=AKIA,secret_access_key=wJalr:bucket/path", ":s3,access_key_id=AKIA,secret_access_key=***:bucket/path"},
-        // The app's own key material in a profile's JSON.
-        {R"({"accessKey":"AKIA","secretKey":"wJalr\"q","encryptionKey":"pw","endpoint":"e"})",
-         R"({"accessKey":"AKIA","secretKey":"***","encryptionKey":"***","endpoint":"e"})"},
-        // Ordinary texts pass unchanged.
-        {"Uploaded 3 files to photos/2024 (12 MB)", "Uploaded 3 files to photos/2024 (12 MB)"},
-        {"Sync of pair 4 finished: 0 conflicts", "Sync of pair 4 finished: 0 conflicts"},
-        {"", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(maskSecrets(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
-}
-
-TEST_F(InAppLoggerTest, PresignedUrlLoggedAnywhereComesOutMasked)
+TEST_F(InAppLoggerTest, SecretsLoggedAnywhereComeOutMasked)
 {
     InAppLogger logger;
     initLogging(logger);
-    const QString url = "https://s3.example.com/b/k?X-Amz-Credential=AKIAEXAMPLE%2F20240501&X-Amz-Signature=deadbeefcafe";
+    // A presigned address percent-encoded into the streaming proxy's address, and a share link.
+    const QString url = "http://127.0.0.1:8080/stream?apiurl=https%3A%2F%2Fs3.example.com%2Fb%2Fk%3F"
+                        "X-Amz-Credential%3DAKIAEXAMPLE%252F20240501%26X-Amz-Signature%3Ddeadbeefcafe";
+    const QString link = "tessary://open/s/aHR0cHM6Ly9o#c2hhcmVrZXk";
     testing::internal::CaptureStdout();
-    instanceLogger().warning("Download failed: " + url, "error", "#0 download(" + url + ")");
+    instanceLogger().warning("Playback of " + url + " from " + link + " failed", "error", "#0 play(" + url + ")");
     const QString printed = QString::fromStdString(testing::internal::GetCapturedStdout());
     const auto stored = logger.all();
     ASSERT_EQ(stored.size(), 1);
@@ -310,7 +277,8 @@ TEST_F(InAppLoggerTest, PresignedUrlLoggedAnywhereComesOutMasked)
     for (const QString& text : {printed, stored[0].message, *stored[0].stacktrace, csv}) {
         EXPECT_FALSE(text.contains("deadbeefcafe")) << text.toStdString();
         EXPECT_FALSE(text.contains("AKIAEXAMPLE")) << text.toStdString();
-        EXPECT_TRUE(text.contains("X-Amz-Signature=***")) << text.toStdString();
+        EXPECT_FALSE(text.contains("c2hhcmVrZXk")) << text.toStdString();
+        EXPECT_TRUE(text.contains("X-Amz-Signature%3D***")) << text.toStdString();
     }
 }
 

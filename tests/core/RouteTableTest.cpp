@@ -2,7 +2,9 @@
 #include "core/AppSettings.h"
 #include "core/Router.h"
 #include "core/RouteTable.h"
+#include "storage/ProfileSession.h"
 #include "support/Async.h"
+#include "support/KeyText.h"
 
 #include <gtest/gtest.h>
 
@@ -91,18 +93,18 @@ TEST(RouteTable, ArgumentsFromExtraAndFixedValues)
 
 namespace {
 
-// A router over a settings object whose active profile the test sets.
+// A router over a profile session whose active profile the test sets.
 class RouterTest : public ::testing::Test {
 protected:
-    void SetUp() override { setAppSettings(&settings); }
-    void TearDown() override { setAppSettings(nullptr); }
+    void SetUp() override { setProfileSession(&session); }
+    void TearDown() override { setProfileSession(nullptr); }
 
     void activate()
     {
         StorageProfile profile;
         profile.bucketName = QStringLiteral("mine");
         profile.endpoint = QStringLiteral("127.0.0.1");
-        settings.setActiveProfile(profile);
+        session.setActiveProfile(profile);
     }
     void navigate(Router::Operation operation, const QString& location, const QVariant& extra = {})
     {
@@ -116,7 +118,7 @@ protected:
         return list;
     }
 
-    AppSettings settings;
+    ProfileSession session;
     Router router;
 };
 
@@ -126,7 +128,7 @@ TEST_F(RouterTest, GoBuildsTheParentStackAndRedirectsWithoutProfile)
 {
     navigate(Router::Operation::Go, "/about");
     EXPECT_EQ(locations(), QStringList{"/loginS3"});
-    EXPECT_EQ(router.pages().last().screen, QUrl("qrc:/qml/core/connect/ConnectS3Screen.qml"));
+    EXPECT_EQ(router.pages().last().screen, QUrl("qrc:/qml/profiles/connect/ConnectS3Screen.qml"));
 
     activate();
     navigate(Router::Operation::Go, "/about");
@@ -171,7 +173,7 @@ TEST_F(RouterTest, PagesOpenedWithoutProfileShowTheEmptyState)
 TEST_F(RouterTest, ShareLinkProfileNeverReplacesTheUsersProfile)
 {
     activate();
-    const StorageProfile own = *settings.activeProfile();
+    const StorageProfile own = *session.activeProfile();
     navigate(Router::Operation::Go, "/");
     navigate(Router::Operation::Push, "/s/" + bytesToBase64Url("https://example.com/m.json"));
     ASSERT_TRUE(router.shareLinkProfile());
@@ -179,20 +181,20 @@ TEST_F(RouterTest, ShareLinkProfileNeverReplacesTheUsersProfile)
     EXPECT_FALSE(router.shareLinkProfile()->encryptionKey); // no fragment reaches the route here
     EXPECT_EQ(router.shareLinkProfile()->filepathEncryptionEnabled, false);
     EXPECT_FALSE(router.shareLinkProfile()->host);
-    EXPECT_EQ(settings.activeProfile(), own); // saves keep going to the user's own profile
+    EXPECT_EQ(session.activeProfile(), own); // saves keep going to the user's own profile
     EXPECT_EQ(router.pages().last().arguments.value("manifestUrl"), "https://example.com/m.json");
 
     EXPECT_TRUE(router.pop());
     EXPECT_FALSE(router.shareLinkProfile());
-    EXPECT_EQ(settings.activeProfile(), own);
+    EXPECT_EQ(session.activeProfile(), own);
 }
 
 TEST(ShareLinkProfile, KeyFromTheFragmentSetsEncryption)
 {
     const QByteArray key(80, '\x07');
-    const StorageProfile profile = receivedShareLinkProfile(key);
-    EXPECT_EQ(profile.encryptionKey, QString());
-    EXPECT_EQ(profile.rcloneDerivedKey, key);
+    const StorageProfile profile = receivedShareLinkProfile(SecretBytes(key));
+    EXPECT_EQ(test::keyText(profile.encryptionKey), QString());
+    EXPECT_EQ(test::keyBytes(profile.rcloneDerivedKey), key);
     EXPECT_EQ(profile.filepathEncryptionEnabled, true);
     EXPECT_EQ(profile.bucketName, "");
     EXPECT_EQ(profile.endpoint, "");

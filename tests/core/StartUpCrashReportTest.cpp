@@ -20,6 +20,7 @@ protected:
 
     test::MemoryAppEnvironment env;
     AppSettings& settings = env.settings;
+    ProfileSession& session = env.session;
     test::LoopbackServer collector{[](const test::LoopbackServer::Request&) { return test::LoopbackServer::Response{}; }};
 };
 
@@ -39,6 +40,21 @@ TEST_F(StartUpCrashReportTest, SendsOnlyWhileErrorReportingIsOn)
     EXPECT_FALSE(test::run(reporter.capture("Start-up failed", "second")));
     EXPECT_EQ(collector.requests().size(), 1);
     EXPECT_EQ(reporter.recorded(), (QStringList{"Start-up failed: boom", "Start-up failed: second"}));
+}
+
+TEST_F(StartUpCrashReportTest, ReportsCarryNoSecrets)
+{
+    CrashReporter reporter({dsn(), 1.0});
+    const QString message = R"(Saving {"keyId":"AKIA","applicationKey":"K005xyzzy"} for tessary://open/s/aHR0cA#a2V5Ynl0ZXM failed)";
+
+    EXPECT_TRUE(test::run(reporter.capture("Profile", message)));
+    const QString masked = R"(Saving {"keyId":"AKIA","applicationKey":"***"} for tessary://open/s/aHR0cA#*** failed)";
+    EXPECT_EQ(reporter.recorded(), QStringList{"Profile: " + masked});
+    ASSERT_EQ(collector.requests().size(), 1);
+    const QByteArray body = collector.requests().first().body;
+    EXPECT_FALSE(body.contains("K005xyzzy")) << body.toStdString();
+    EXPECT_FALSE(body.contains("a2V5Ynl0ZXM")) << body.toStdString();
+    EXPECT_TRUE(body.contains("tessary://open/s/aHR0cA#***")) << body.toStdString();
 }
 
 TEST_F(StartUpCrashReportTest, AnEmptyDsnOrUnloadedSettingsSendNothing)

@@ -1,15 +1,16 @@
 #include "browser/DriveState.h"
 #include "browser/StorageUsageStats.h"
 #include "core/AppGlobals.h"
-#include "core/AppRoot.h"
-#include "core/AppRootScope.h"
-#include "core/AppRunner.h"
 #include "core/AppSettings.h"
 #include "core/Services.h"
 #include "platform/BoxStore.h"
 #include "platform/Platform.h"
 #include "platform/Preferences.h"
 #include "platform/SecureStorage.h"
+#include "shell/AppRoot.h"
+#include "shell/AppRootScope.h"
+#include "shell/AppRunner.h"
+#include "storage/ProfileSession.h"
 #include "storage/ProfileStore.h"
 #include "support/Async.h"
 #include "support/TestPeers.h"
@@ -65,8 +66,9 @@ protected:
     void storeActiveProfile(const StorageProfile& profile)
     {
         AppSettings settings;
+        ProfileSession session;
         test::run(settings.load());
-        test::run(saveAndActivateProfile(settings, profile));
+        test::run(saveAndActivateProfile(session, profile));
     }
 
     static StorageProfile sampleProfile()
@@ -104,16 +106,17 @@ TEST_F(StartUpTest, BuildsEveryServiceOnceInTheDocumentedOrder)
                            "rootView", "lifecycleObserver", "trayMenu"}));
     Services& services = runner->services();
     EXPECT_EQ(services.buildOrder(),
-              (QStringList{"AppSettings", "BootstrapConfig", "InAppLogger", "AppDirectories", "NotificationService",
-                           "ProfileService", "DriveService", "SyncStateRepository", "DownloadService",
+              (QStringList{"AppSettings", "ProfileSession", "BootstrapConfig", "InAppLogger", "AppDirectories",
+                           "NotificationService", "ProfileService", "DriveService", "SyncStateRepository",
+                           "SyncStateRecorder", "DownloadService",
                            "UploadService", "SyncSettingsRepository", "TransferManager", "EntryCache", "SearchIndex",
                            "OfflineFilesStore", "SyncFoldersState", "SyncEngine", "SyncRunner", "DriveState"}));
 
-    // The provider tree: 25 entries in order, the lazy ones unbuilt until looked up.
+    // The provider tree: 26 entries in order, the lazy ones unbuilt until looked up.
     const QStringList entries = services.entryNames();
     EXPECT_EQ(entries,
               (QStringList{"BootstrapConfig", "AppDirectories", "NotificationService", "ProfileService", "AppSettings",
-                           "StorageUsageStats", "DriveService", "SyncStateRepository", "FeatureUsageReporter",
+                           "ProfileSession", "StorageUsageStats", "DriveService", "SyncStateRepository", "FeatureUsageReporter",
                            "HostedStorageClient", "DownloadService", "UploadService", "TransferManager", "EntryCache",
                            "SyncSettingsRepository", "SyncFoldersState", "SyncConflictsState", "OfflineFilesStore",
                            "SearchIndex", "PreviewState", "MoveCopyClipboard", "DriveState", "SyncEngine",
@@ -130,12 +133,11 @@ TEST_F(StartUpTest, BuildsEveryServiceOnceInTheDocumentedOrder)
     EXPECT_EQ(&services.get<SyncFoldersState>(), &services.get<SyncRunner>().foldersState());
     EXPECT_EQ(services.lookup("SyncFoldersState"), &services.get<SyncFoldersState>());
 
-    // Globals and the two back-references that close the service cycles.
+    // Globals.
     EXPECT_EQ(&appSettings(), &services.get<AppSettings>());
+    EXPECT_EQ(&profileSession(), &services.get<ProfileSession>());
     EXPECT_EQ(&transferManager(), &services.get<TransferManager>());
     EXPECT_EQ(appVersion(), QStringLiteral(TESSARY_VERSION));
-    EXPECT_EQ(services.get<TransferManager>().syncRunner, &services.get<SyncRunner>());
-    EXPECT_EQ(services.get<SyncEngine>().driveState, &services.get<DriveState>());
 
     // What start-up leaves behind: the first run recorded, the start-up boxes open, the window
     // shown at its minimum size.
@@ -209,7 +211,7 @@ TEST_F(StartUpTest, AnActiveManagedProfileStartsTheAccountServiceAndSyncsAfterTh
 {
     StorageProfile profile = sampleProfile();
     profile.managedUserId = "6f1c0a52-3b7e-4c1d-9a8e-2f4b5c6d7e8f";
-    profile.encryptionKey = QByteArray(32, 'k').toBase64();
+    profile.encryptionKey = SecretBytes(QByteArray(32, 'k').toBase64());
     storeActiveProfile(profile);
 
     startApp();
@@ -218,8 +220,8 @@ TEST_F(StartUpTest, AnActiveManagedProfileStartsTheAccountServiceAndSyncsAfterTh
     ASSERT_GE(account, 0);
     EXPECT_GT(account, indexOf("boxStore"));
     EXPECT_LT(account, indexOf("adapter 4"));
-    ASSERT_TRUE(appSettings().activeProfile().has_value());
-    EXPECT_TRUE(appSettings().activeProfile()->hasDerivedKey());
+    ASSERT_TRUE(profileSession().activeProfile().has_value());
+    EXPECT_TRUE(profileSession().activeProfile()->hasDerivedKey());
     EXPECT_TRUE(test::run(readActiveCredentials())->hasDerivedKey());
 
     test::waitUntil([&] { return runner->trace().contains("OfflineFilesStore.loadOfflineIds"); });
@@ -237,7 +239,7 @@ TEST_F(StartUpTest, AProfileWithoutManagedUserDoesNotStartTheAccountService)
     storeActiveProfile(sampleProfile());
     startApp();
     EXPECT_FALSE(runner->trace().contains("initAccountService"));
-    EXPECT_EQ(appSettings().activeProfile()->bucketName, "photos");
+    EXPECT_EQ(profileSession().activeProfile()->bucketName, "photos");
 }
 
 TEST_F(StartUpTest, OnAndroidTheDesktopStepsAreSkippedAndTheRefreshRateFailureIsPrinted)

@@ -1,11 +1,12 @@
 #include "core/AboutPage.h"
 #include "core/AppGlobals.h"
 #include "core/AppSettings.h"
-#include "core/DesktopTray.h"
-#include "core/DriveMount.h"
 #include "core/Router.h"
 #include "core/Services.h"
 #include "platform/Platform.h"
+#include "shell/DesktopTray.h"
+#include "shell/DriveMount.h"
+#include "storage/ProfileSession.h"
 
 #include "support/Async.h"
 #include "support/DriveMountFixture.h"
@@ -23,6 +24,7 @@ protected:
     void SetUp() override
     {
         setAppSettings(&settings);
+        setProfileSession(&session);
         setUrlOpenerForTesting([this](const QUrl& url) {
             opened.append(url);
             return true;
@@ -32,6 +34,7 @@ protected:
     {
         setUrlOpenerForTesting(nullptr);
         setAppSettings(nullptr);
+        setProfileSession(nullptr);
         Platform::resetOverride();
     }
     QAction* item(const QString& label)
@@ -46,6 +49,7 @@ protected:
     // The menu's last item reads the version when the tray is built.
     bool versionSet = (setAppVersion("1.4.0"), true);
     AppSettings settings;
+    ProfileSession session;
     Services services;
     Router router;
     static QProcessEnvironment mountEnvironment()
@@ -84,7 +88,7 @@ TEST_F(TrayMenuTest, PagesReplaceTheStackThroughTheRedirects)
     item("Logs")->trigger();
     test::waitUntil([&] { return router.location() == "/logs"; });
 
-    settings.setActiveProfile(test::mountProfile(false));
+    session.setActiveProfile(test::mountProfile(false));
     item("About")->trigger();
     test::waitUntil([&] { return router.location() == "/about"; });
 }

@@ -27,7 +27,7 @@ QByteArray masterKey()
 
 QByteArray rcloneBody(const QByteArray& plain)
 {
-    RcloneEncryptor encryptor(encryptedProfile().rcloneDerivedKey, randomBytes(24), plain.size());
+    RcloneEncryptor encryptor(encryptedProfile().rcloneDerivedKey.bytes(), randomBytes(24), plain.size());
     QByteArray out;
     encryptor.push(plain, out);
     encryptor.finish();
@@ -44,7 +44,7 @@ QMap<QString, QString> withLength(QMap<QString, QString> headers, qsizetype leng
 QByteArray readAll(const QByteArray& body, const QMap<QString, QString>& headers, const StorageProfile& profile,
                    qsizetype pieceSize, DecryptingReader::Options options = {})
 {
-    DecryptingReader reader(withLength(headers, body.size()), profile, options);
+    DecryptingReader reader(withLength(headers, body.size()), profile.contentKeys(), options);
     QByteArray out;
     for (qsizetype at = 0; at < body.size(); at += pieceSize)
         reader.push(QByteArrayView(body).sliced(at, std::min(pieceSize, body.size() - at)), out);
@@ -77,7 +77,7 @@ TEST(DecryptingReader, RcloneBodyWithoutAKeyFailsOrPassesThroughAsAsked)
     EXPECT_THROW(readAll(body, {}, StorageProfile{}, 3), MissingEncryptionKeyError);
     EXPECT_EQ(readAll(body, {}, StorageProfile{}, 3, {.rcloneWithoutKeyPassesThrough = true}), body);
     StorageProfile noDerivedKey = encryptedProfile();
-    noDerivedKey.rcloneDerivedKey.clear();
+    noDerivedKey.rcloneDerivedKey = {};
     EXPECT_THROW(readAll(body, {}, noDerivedKey, 3, {.rcloneWithoutKeyPassesThrough = true}),
                  MissingEncryptionKeyError);
 }
@@ -111,7 +111,7 @@ TEST(DecryptingReader, DamagedOrReorderedChunksReleaseNoPlaintextOfThatChunk)
     flipped[1500] = char(flipped[1500] ^ 1);
 
     for (const QByteArray& body : {swapped, flipped}) {
-        DecryptingReader reader(withLength(fixture.headers, body.size()), encryptedProfile(), {});
+        DecryptingReader reader(withLength(fixture.headers, body.size()), encryptedProfile().contentKeys(), {});
         QByteArray out;
         EXPECT_THROW(
             {
@@ -172,13 +172,13 @@ TEST(DecryptingReader, EnvelopeMetadataIsCheckedBeforeUse)
         {"no chunk size", without(chunked.headers, "x-amz-meta-chunk")},
     };
     for (const Case& c : cases)
-        EXPECT_THROW(DecryptingReader(withLength(c.headers, 100), encryptedProfile(), {}), EnvelopeFormatError) << c.what;
+        EXPECT_THROW(DecryptingReader(withLength(c.headers, 100), encryptedProfile().contentKeys(), {}), EnvelopeFormatError) << c.what;
 
-    EXPECT_THROW(DecryptingReader(withLength(chunked.headers, 100), StorageProfile{}, {}), MissingEncryptionKeyError);
-    EXPECT_THROW(DecryptingReader(chunked.headers, encryptedProfile(), {}), MissingContentLengthError);
+    EXPECT_THROW(DecryptingReader(withLength(chunked.headers, 100), ContentKeys{}, {}), MissingEncryptionKeyError);
+    EXPECT_THROW(DecryptingReader(chunked.headers, encryptedProfile().contentKeys(), {}), MissingContentLengthError);
     StorageProfile otherKey = encryptedProfile();
-    otherKey.encryptionKey = QString::fromLatin1(QByteArray(32, 'k').toBase64());
-    EXPECT_THROW(DecryptingReader(withLength(whole.headers, 100), otherKey, {}), KeyUnwrapError);
+    otherKey.encryptionKey = SecretBytes(QByteArray(32, 'k').toBase64());
+    EXPECT_THROW(DecryptingReader(withLength(whole.headers, 100), otherKey.contentKeys(), {}), KeyUnwrapError);
     // A lone header is no envelope: the body is plain.
     EXPECT_EQ(readAll("plain", without(whole.headers, "x-amz-meta-x-amz-iv"), StorageProfile{}, 2), "plain");
 }

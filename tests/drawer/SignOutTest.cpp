@@ -2,6 +2,7 @@
 // keyring: nothing stays active, nothing stays queued, and the pending queue saves reach the
 // signed-out profile's own boxes before it goes.
 #include "account/SignOut.h"
+#include "storage/ProfileSession.h"
 
 #include "browser/DriveService.h"
 #include "core/AppDirectories.h"
@@ -13,6 +14,7 @@
 #include "support/MemoryAppEnvironment.h"
 #include "support/PlaceholderProfile.h"
 #include "support/ShellActivationSteps.h"
+#include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/TransferManager.h"
@@ -34,7 +36,7 @@ protected:
         BoxStore::instance().closeAll();
         BoxStore::instance().init(boxDir.path());
         setAppVersion(QStringLiteral("2.0.0"));
-        manager = std::make_unique<TransferManager>(notifications, downloads, uploads, settings);
+        manager = std::make_unique<TransferManager>(notifications, downloads, uploads, session);
     }
     void TearDown() override
     {
@@ -71,16 +73,16 @@ protected:
 
     void signOut()
     {
-        test::ShellActivationSteps steps(settings, [this](const QString& location) { navigated.append(location); });
+        test::ShellActivationSteps steps(session, [this](const QString& location) { navigated.append(location); });
         test::run(signOutToS3Login(steps, *manager));
     }
 
     void expectSignedOut(const StorageProfile& gone)
     {
-        EXPECT_FALSE(settings.activeProfile());
+        EXPECT_FALSE(session.activeProfile());
         EXPECT_FALSE(test::run(readActiveCredentials()));
         EXPECT_FALSE(legacyCredentials());
-        for (const StorageProfile& left : settings.profiles().value_or(QList<StorageProfile>()))
+        for (const StorageProfile& left : session.profiles().value_or(QList<StorageProfile>()))
             EXPECT_NE(left.bucketName, gone.bucketName);
         EXPECT_TRUE(manager->transfers().isEmpty());
         EXPECT_TRUE(manager->waitingQueue().isEmpty());
@@ -92,12 +94,14 @@ protected:
     test::MemoryAppEnvironment env;
     MemoryPreferences& preferences = env.preferences;
     AppSettings& settings = env.settings;
+    ProfileSession& session = env.session;
     AppDirectories directories;
     NotificationService notifications;
     DriveService drive;
     SyncStateRepository syncState{directories};
-    DownloadService downloads{drive, syncState, settings};
-    UploadService uploads{syncState, settings};
+    DownloadService downloads{session};
+    SyncStateRecorder syncRecorder{syncState};
+    UploadService uploads{syncRecorder, session};
     std::unique_ptr<TransferManager> manager;
     QStringList navigated;
 };
@@ -108,15 +112,15 @@ TEST_F(SignOutTest, LeavesNoActiveProfileAndNoQueueAndKeepsTheOtherProfiles)
 {
     const StorageProfile kept = test::placeholderProfile(QStringLiteral("kept"));
     const StorageProfile active = test::placeholderProfile(QStringLiteral("active"));
-    test::run(saveProfileToList(settings, kept));
-    test::run(saveAndActivateProfile(settings, active));
+    test::run(saveProfileToList(session, kept));
+    test::run(saveAndActivateProfile(session, active));
     queueWithPendingSaves();
 
     signOut();
 
     expectSignedOut(active);
-    ASSERT_EQ(settings.profiles()->size(), 1);
-    EXPECT_EQ(settings.profiles()->first().bucketName, kept.bucketName);
+    ASSERT_EQ(session.profiles()->size(), 1);
+    EXPECT_EQ(session.profiles()->first().bucketName, kept.bucketName);
 
     // The pending saves were written to the signed-out profile's boxes before it went, and no
     // later save empties them.
@@ -137,8 +141,8 @@ TEST_F(SignOutTest, AProfileOnlyInTheOlderPreferencesIsSignedOutToo)
     const StorageProfile legacy = test::placeholderProfile(QStringLiteral("legacy"));
     preferences.setValue(QStringLiteral("s3Credentials"), profileToJsonText(legacy));
     preferences.setValue(QStringLiteral("masterEncryptionKey"), QStringLiteral("c2VjcmV0"));
-    test::run(loadStoredProfiles(settings));
-    ASSERT_TRUE(settings.activeProfile());
+    test::run(loadStoredProfiles(session));
+    ASSERT_TRUE(session.activeProfile());
 
     signOut();
 

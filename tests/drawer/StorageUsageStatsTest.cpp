@@ -1,14 +1,15 @@
 // The storage usage walk against the S3 test server: the totals of current and older versions,
 // the figures stored only on the profile that was walked, and a server that cannot be reached.
 #include "browser/StorageUsageStats.h"
+#include "storage/ProfileSession.h"
 
-#include "account/FeatureUsageReporter.h"
+#include "account/EnrolmentReporter.h"
 #include "browser/DriveService.h"
 #include "core/AppSettings.h"
 #include "core/Feedback.h"
 #include "core/Services.h"
-#include "core/StorageUsageTileState.h"
 #include "platform/Clock.h"
+#include "shell/StorageUsageTileState.h"
 #include "storage/ProfileStore.h"
 #include "support/Async.h"
 #include "support/ListingsPeers.h"
@@ -66,8 +67,9 @@ protected:
     test::S3Peer peer = test::S3Peer::get();
     test::MemoryAppEnvironment env;
     AppSettings& settings = env.settings;
+    ProfileSession& session = env.session;
     DriveService drive;
-    StorageUsageStats stats{drive, settings};
+    StorageUsageStats stats{drive, session};
 };
 
 } // namespace
@@ -91,7 +93,7 @@ TEST_F(StorageUsageStatsTest, TotalsFollowTheProfilesVersioningSwitchAndAreSaved
         StorageProfile profile = peer.profile(bucket);
         profile.supportVersioning = c.supportVersioning;
         profile.storageUsageVersionedBytes = 999; // a stale figure the plain walk must clear
-        test::run(saveAndActivateProfile(settings, profile));
+        test::run(saveAndActivateProfile(session, profile));
 
         QList<bool> loadingSeen;
         QObject::connect(&stats, &StorageUsageStats::changed, &stats, [&] { loadingSeen.append(stats.loading()); });
@@ -101,36 +103,36 @@ TEST_F(StorageUsageStatsTest, TotalsFollowTheProfilesVersioningSwitchAndAreSaved
         EXPECT_EQ(usage.currentBytes, *c.expected.current);
         EXPECT_EQ(usage.versionedBytes, c.expected.versioned);
         EXPECT_EQ(loadingSeen, (QList<bool>{true, false}));
-        EXPECT_EQ(figuresOf(settings.activeProfile()), c.expected);
+        EXPECT_EQ(figuresOf(session.activeProfile()), c.expected);
         EXPECT_EQ(figuresOf(test::run(readActiveCredentials())), c.expected) << "saved with the profile";
     }
 }
 
 TEST_F(StorageUsageStatsTest, AnEmptyBucketStoresZeroes)
 {
-    test::run(saveAndActivateProfile(settings, peer.profile(peer.freshBucket(true))));
+    test::run(saveAndActivateProfile(session, peer.profile(peer.freshBucket(true))));
     test::run(stats.fetch());
-    EXPECT_EQ(figuresOf(settings.activeProfile()), (Figures{fixedNow.toSecsSinceEpoch(), 0, 0}));
+    EXPECT_EQ(figuresOf(session.activeProfile()), (Figures{fixedNow.toSecsSinceEpoch(), 0, 0}));
 }
 
 TEST_F(StorageUsageStatsTest, FiguresAreNotStoredWhenTheActiveProfileChangedDuringTheWalk)
 {
     const StorageProfile walked = peer.profile(versionedBucket());
     const StorageProfile other = peer.profile(peer.freshBucket(false));
-    test::run(saveProfileToList(settings, other));
-    test::run(saveAndActivateProfile(settings, walked));
+    test::run(saveProfileToList(session, other));
+    test::run(saveAndActivateProfile(session, walked));
 
     QCoro::Task<StorageUsage> fetching = stats.fetch(); // runs up to its first request
     ASSERT_TRUE(stats.loading());
-    settings.setActiveProfile(other);
+    session.setActiveProfile(other);
     const StorageUsage usage = test::run(std::move(fetching));
 
     EXPECT_EQ(usage.currentBytes, 104) << "the walk's result is still returned";
     EXPECT_FALSE(stats.loading());
-    EXPECT_EQ(settings.activeProfile()->bucketName, other.bucketName);
-    EXPECT_EQ(figuresOf(settings.activeProfile()), Figures{});
+    EXPECT_EQ(session.activeProfile()->bucketName, other.bucketName);
+    EXPECT_EQ(figuresOf(session.activeProfile()), Figures{});
     EXPECT_EQ(figuresOf(test::run(readActiveCredentials())), Figures{}) << "the walked profile was not saved";
-    for (const StorageProfile& stored : *settings.profiles())
+    for (const StorageProfile& stored : *session.profiles())
         EXPECT_EQ(figuresOf(stored), Figures{}) << stored.bucketName.toStdString();
 }
 
@@ -142,19 +144,20 @@ TEST_F(StorageUsageStatsTest, AnUnreachableServerLowersTheFlagKeepsTheFiguresAnd
     profile.storageUsageFetchTimestamp = 1000;
     profile.storageUsageCurrentBytes = 5;
     profile.storageUsageVersionedBytes = 6;
-    test::run(saveAndActivateProfile(settings, profile));
-    const Figures before = figuresOf(settings.activeProfile());
+    test::run(saveAndActivateProfile(session, profile));
+    const Figures before = figuresOf(session.activeProfile());
 
     EXPECT_ANY_THROW(test::run(stats.fetch()));
     EXPECT_FALSE(stats.loading());
-    EXPECT_EQ(figuresOf(settings.activeProfile()), before);
+    EXPECT_EQ(figuresOf(session.activeProfile()), before);
 
     // The tile's refresh catches the failure and tells the user.
     Services services;
     services.provideValue(QStringLiteral("AppSettings"), settings);
+    services.provideValue(QStringLiteral("ProfileSession"), session);
     services.provideValue(QStringLiteral("StorageUsageStats"), stats);
-    FeatureUsageReporter reporter(settings);
-    services.provideValue(QStringLiteral("FeatureUsageReporter"), reporter);
+    EnrolmentReporter reporter(settings);
+    services.provideValue<FeatureUsageReporter>(QStringLiteral("FeatureUsageReporter"), reporter);
     StorageUsageTileState tile;
     tile.setServices(&services);
     QSignalSpy toasts(&Feedback::instance(), &Feedback::snackRequested);

@@ -1,5 +1,5 @@
 // The storage tile's age words at their boundaries.
-#include "core/StorageUsageTileState.h"
+#include "shell/StorageUsageTileState.h"
 
 #include <gtest/gtest.h>
 

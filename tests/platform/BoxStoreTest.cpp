@@ -1,7 +1,9 @@
-#include "PlatformTestHelper.h"
 #include "platform/BoxStore.h"
+#include "PlatformTestHelper.h"
+#include "support/TestFiles.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -241,6 +243,32 @@ TEST_F(BoxStoreTest, aFileThatIsNotABoxFailsToOpenWithItsName)
     junk.close();
     EXPECT_THAT(boxErrorOf([&] { store->openBox(QStringLiteral("junkBox")); }), HasSubstr("Box \"junkBox\": "));
     EXPECT_FALSE(store->isBoxOpen(QStringLiteral("junkBox")));
+}
+
+// Boxes hold the plain names and paths that filename encryption hides from the server: the folder
+// and every box file (with SQLite's -wal and -shm) are the user's alone under the usual umask, and
+// a folder and box an earlier version left open to others are narrowed.
+TEST_F(BoxStoreTest, theFolderAndEveryBoxFileAreTheOwnersAlone)
+{
+    const test::UsualUmask umask;
+    const QString folder = dir.filePath(QStringLiteral("boxes"));
+    const QString oldBox = folder + QStringLiteral("/oldBox.box");
+    {
+        BoxStore earlier;
+        earlier.init(folder);
+        earlier.openBox(QStringLiteral("oldBox")).put(QStringLiteral("path"), QStringLiteral("Taxes/2024.pdf"));
+    }
+    test::setPermissions(folder, 0755);
+    test::setPermissions(oldBox, 0644);
+
+    store->init(folder);
+    store->openBox(QStringLiteral("newBox")).put(QStringLiteral("path"), QStringLiteral("Medical/scan.pdf"));
+    EXPECT_EQ(store->openBox(QStringLiteral("oldBox")).get(QStringLiteral("path")).value_or(QVariant()).toString(),
+              QStringLiteral("Taxes/2024.pdf"));
+    EXPECT_EQ(test::permissionsOf(folder), 0700u);
+    for (const QString& file : {oldBox, folder + QStringLiteral("/newBox.box"), folder + QStringLiteral("/newBox.box-wal"),
+                                folder + QStringLiteral("/newBox.box-shm")})
+        EXPECT_EQ(test::permissionsOf(file), 0600u) << file.toStdString();
 }
 
 TEST(BoxEncoding, readsExactlyWhatWasWrittenAndStopsAtTheEnd)

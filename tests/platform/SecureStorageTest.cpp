@@ -1,6 +1,6 @@
-#include "PlatformTestHelper.h"
 #include "platform/SecureRandom.h"
 #include "platform/SecureStorage.h"
+#include "PlatformTestHelper.h"
 #include "support/Async.h"
 
 #include <QDBusConnection>

@@ -1,16 +1,18 @@
 // The encryption settings' actions: what they store for the active profile, that names encrypted
 // with a password-derived key are the ones rclone makes from the same password, the key form's
 // checks, and that a keyring failure leaves the switches and the app state as they were.
-#include "crypto/EncryptionSettings.h"
+#include "profiles/EncryptionSettings.h"
+#include "storage/ProfileSession.h"
 
-#include "ProfilesFixture.h"
 #include "crypto/KeyMaterial.h"
-#include "crypto/RemotePath.h"
+#include "ProfilesFixture.h"
 #include "storage/ProfileStore.h"
+#include "storage/RemotePath.h"
 #include "storage/SecureValues.h"
 
 #include "support/Async.h"
 #include "support/TestPeers.h"
+#include "support/KeyText.h"
 
 #include <QSignalSpy>
 
@@ -22,7 +24,7 @@ class EncryptionSettings : public test::ProfilesFixture {
 protected:
     void activate(const QString& bucket)
     {
-        test::run(saveAndActivateProfile(settings, ownKeyProfile(bucket)));
+        test::run(saveAndActivateProfile(session, ownKeyProfile(bucket)));
     }
 
     StorageProfile storedActive() { return *test::run(readActiveCredentials()); }
@@ -46,27 +48,27 @@ TEST_F(EncryptionSettings, PasswordKeyEncryptsNamesAsRcloneDoesWithTheSamePasswo
     EXPECT_TRUE(state.e2eeOn());
     EXPECT_TRUE(state.filenameEncryptionOn());
     const StorageProfile stored = storedActive();
-    EXPECT_EQ(stored.encryptionKey, QString::fromLatin1(password.toUtf8().toBase64()));
+    EXPECT_EQ(test::keyText(stored.encryptionKey), QString::fromLatin1(password.toUtf8().toBase64()));
     EXPECT_EQ(stored.rcloneDerivedKey.size(), 80);
     EXPECT_EQ(stored.filepathEncryptionEnabled, true);
-    EXPECT_EQ(settings.activeProfile(), stored);
-    EXPECT_EQ(settings.masterEncryptionKey(), stored.encryptionKey);
+    EXPECT_EQ(session.activeProfile(), stored);
+    EXPECT_EQ(session.masterEncryptionKey(), stored.encryptionKey);
     // Replaced in place of its old entry (which had no key), not kept beside it.
     const QList<StorageProfile> list = storedList();
     ASSERT_EQ(list.size(), 2);
     EXPECT_EQ(list.last(), stored);
-    EXPECT_EQ(settings.profiles(), list);
+    EXPECT_EQ(session.profiles(), list);
 
     const test::Rclone rclone(password, QStringLiteral("/nonexistent"));
     for (const QString& plain : {QStringLiteral("Holiday/2024/été à la plage.jpg"), QStringLiteral("notes.txt")}) {
         SCOPED_TRACE(plain.toStdString());
-        const QString encrypted = encryptRemotePath(plain);
+        const QString encrypted = encryptRemotePath(plain, *session.activeProfile());
         EXPECT_NE(encrypted, plain);
         EXPECT_EQ(rclone.decryptName(encrypted), plain);
     }
 
     // "Show encryption key" shows the stored text, which the key form accepts back unchanged.
-    EXPECT_EQ(state.masterKeyText(), stored.encryptionKey);
+    EXPECT_EQ(state.masterKeyText(), test::keyText(stored.encryptionKey));
     EXPECT_EQ(state.keyError(state.masterKeyText()), QString());
 }
 
@@ -79,8 +81,8 @@ TEST_F(EncryptionSettings, ExistingKeyIsStoredAsEnteredWhateverItsLength)
         SCOPED_TRACE(key.toStdString());
         test::run(state.enableE2eeWithExistingKey(key));
         const StorageProfile stored = storedActive();
-        EXPECT_EQ(stored.encryptionKey, key);
-        EXPECT_EQ(stored.rcloneDerivedKey, deriveRcloneKeyFromMasterKey(key));
+        EXPECT_EQ(test::keyText(stored.encryptionKey), key);
+        EXPECT_EQ(stored.rcloneDerivedKey.bytes(), deriveRcloneKeyFromMasterKey(SecretBytes::fromUtf8(key)));
         EXPECT_EQ(storedList().size(), 1);
     }
 }
@@ -118,7 +120,7 @@ TEST_F(EncryptionSettings, KeyThatDecodesToNoBytesIsNeverStored)
     EncryptionSettingsState state;
     for (const QString& key : {QString(), QStringLiteral("=")}) {
         EXPECT_THROW(test::run(state.enableE2eeWithExistingKey(key)), std::invalid_argument);
-        EXPECT_THROW(test::run(setProfileEncryptionKey(settings, key)), std::invalid_argument);
+        EXPECT_THROW(test::run(setProfileEncryptionKey(session, SecretBytes::fromUtf8(key))), std::invalid_argument);
     }
     EXPECT_FALSE(state.e2eeOn());
     EXPECT_EQ(keyring.entries(), before);
@@ -130,7 +132,7 @@ TEST_F(EncryptionSettings, KeyringFailureLeavesSwitchesAndStateAsTheyWere)
     EncryptionSettingsState state;
     QSignalSpy finished(&state, &EncryptionSettingsState::actionFinished);
     const auto storedBefore = keyring.entries();
-    const std::optional<StorageProfile> activeBefore = settings.activeProfile();
+    const std::optional<StorageProfile> activeBefore = session.activeProfile();
 
     keyring.setFailing(true);
     EXPECT_THROW(test::run(state.enableE2eeWithPassword(QStringLiteral("pw"))), SecureStorageError);
@@ -139,19 +141,19 @@ TEST_F(EncryptionSettings, KeyringFailureLeavesSwitchesAndStateAsTheyWere)
     EXPECT_EQ(finished.at(0), QVariantList({"enable", false}));
     EXPECT_FALSE(state.e2eeOn());
     EXPECT_FALSE(state.filenameEncryptionOn());
-    EXPECT_EQ(settings.activeProfile(), activeBefore);
+    EXPECT_EQ(session.activeProfile(), activeBefore);
     EXPECT_EQ(keyring.entries(), storedBefore);
 
     // And when turning it off.
     keyring.setFailing(false);
     test::run(state.enableE2eeWithPassword(QStringLiteral("pw")));
-    const std::optional<StorageProfile> encrypted = settings.activeProfile();
+    const std::optional<StorageProfile> encrypted = session.activeProfile();
     keyring.setFailing(true);
     EXPECT_THROW(test::run(state.disableE2ee()), SecureStorageError);
     EXPECT_THROW(test::run(state.changeFilenameEncryption(false)), SecureStorageError);
     EXPECT_TRUE(state.e2eeOn());
     EXPECT_TRUE(state.filenameEncryptionOn());
-    EXPECT_EQ(settings.activeProfile(), encrypted);
+    EXPECT_EQ(session.activeProfile(), encrypted);
 }
 
 TEST_F(EncryptionSettings, DisablingDropsTheKeyMaterialEverywhere)
@@ -169,9 +171,9 @@ TEST_F(EncryptionSettings, DisablingDropsTheKeyMaterialEverywhere)
     EXPECT_EQ(stored.filepathEncryptionEnabled, false);
     ASSERT_EQ(storedList().size(), 1);
     EXPECT_EQ(storedList().at(0), stored);
-    EXPECT_FALSE(settings.masterEncryptionKey());
+    EXPECT_FALSE(session.masterEncryptionKey());
     // Names are plain again.
-    EXPECT_EQ(encryptRemotePath(QStringLiteral("docs/a.txt")), "docs/a.txt");
+    EXPECT_EQ(encryptRemotePath(QStringLiteral("docs/a.txt"), *session.activeProfile()), "docs/a.txt");
 }
 
 TEST_F(EncryptionSettings, FilenameEncryptionNeedsEndToEndEncryption)
@@ -190,7 +192,7 @@ TEST_F(EncryptionSettings, FilenameEncryptionNeedsEndToEndEncryption)
     test::run(state.changeFilenameEncryption(false));
     EXPECT_FALSE(state.filenameEncryptionOn());
     EXPECT_EQ(storedActive().filepathEncryptionEnabled, false);
-    EXPECT_EQ(encryptRemotePath(QStringLiteral("docs/a.txt")), "docs/a.txt");
+    EXPECT_EQ(encryptRemotePath(QStringLiteral("docs/a.txt"), *session.activeProfile()), "docs/a.txt");
     test::run(state.changeFilenameEncryption(true));
     EXPECT_TRUE(state.filenameEncryptionOn());
     EXPECT_EQ(storedActive().filepathEncryptionEnabled, true);
@@ -201,10 +203,10 @@ TEST_F(EncryptionSettings, LegacyProfileIsChangedAndItsPreferencesRemoved)
     const StorageProfile legacy = ownKeyProfile(QStringLiteral("legacy"));
     preferences.setValue(legacyPreferenceKeys::credentials, profileToJsonText(legacy));
     preferences.setValue(legacyPreferenceKeys::masterEncryptionKey, QStringLiteral("b2xk"));
-    test::run(setProfileEncryptionKey(settings, QStringLiteral("bmV3")));
+    test::run(setProfileEncryptionKey(session, SecretBytes("bmV3")));
 
     EXPECT_EQ(storedActive().bucketName, "legacy");
-    EXPECT_EQ(storedActive().encryptionKey, "bmV3");
+    EXPECT_EQ(test::keyText(storedActive().encryptionKey), "bmV3");
     EXPECT_FALSE(preferences.value(legacyPreferenceKeys::credentials));
     EXPECT_FALSE(preferences.value(legacyPreferenceKeys::masterEncryptionKey));
 
@@ -213,7 +215,7 @@ TEST_F(EncryptionSettings, LegacyProfileIsChangedAndItsPreferencesRemoved)
     MemorySecureStorage empty;
     SecureStorage::setInstanceForTesting(&empty);
     preferences.remove(legacyPreferenceKeys::credentials);
-    EXPECT_THROW(test::run(setFilenameEncryptionEnabled(settings, true)), std::runtime_error);
+    EXPECT_THROW(test::run(setFilenameEncryptionEnabled(session, true)), std::runtime_error);
     EXPECT_TRUE(empty.entries().isEmpty());
     SecureStorage::setInstanceForTesting(&keyring);
 }

@@ -1,8 +1,10 @@
 // The profiles screen's list: saved profiles merged with the legacy one, in the screen's order.
-#include "storage/ProfilesScreen.h"
+#include "profiles/ProfilesScreen.h"
+#include "storage/ProfileSession.h"
 
 #include "ProfilesFixture.h"
 #include "storage/ProfileStore.h"
+#include "support/KeyText.h"
 
 #include <algorithm>
 
@@ -15,7 +17,7 @@ protected:
     QStringList listedBuckets()
     {
         QStringList buckets;
-        for (const StorageProfile& profile : mergedProfileList(settings))
+        for (const StorageProfile& profile : mergedProfileList(session))
             buckets.append(profile.bucketName);
         return buckets;
     }
@@ -63,12 +65,12 @@ TEST_F(ProfileListOrder, SortsManagedFirstThenMostRecentlyUsedThenBucketName)
     };
     for (const OrderCase& c : cases) {
         SCOPED_TRACE(c.name);
-        settings.setProfiles(c.saved);
+        session.setProfiles(c.saved);
         EXPECT_EQ(listedBuckets(), c.expected);
         // The stored order does not matter.
         QList<StorageProfile> reversed = c.saved;
         std::reverse(reversed.begin(), reversed.end());
-        settings.setProfiles(reversed);
+        session.setProfiles(reversed);
         EXPECT_EQ(listedBuckets(), c.expected);
     }
 }
@@ -76,8 +78,8 @@ TEST_F(ProfileListOrder, SortsManagedFirstThenMostRecentlyUsedThenBucketName)
 TEST_F(ProfileListOrder, LegacyProfileEqualToASavedOneIsListedOnce)
 {
     StorageProfile saved = used("legacy-bucket", 50);
-    saved.encryptionKey = QStringLiteral("a2V5");
-    settings.setProfiles(QList<StorageProfile>{saved, used("other", 10)});
+    saved.encryptionKey = SecretBytes("a2V5");
+    session.setProfiles(QList<StorageProfile>{saved, used("other", 10)});
     // The legacy record kept its key apart; merged with it, it is the saved profile.
     StorageProfile legacy = saved;
     legacy.encryptionKey.reset();
@@ -87,12 +89,12 @@ TEST_F(ProfileListOrder, LegacyProfileEqualToASavedOneIsListedOnce)
 
 TEST_F(ProfileListOrder, DifferentLegacyProfileIsAnExtraTileWithItsMasterKey)
 {
-    settings.setProfiles(QList<StorageProfile>{used("saved", 50)});
+    session.setProfiles(QList<StorageProfile>{used("saved", 50)});
     storeLegacy(used("legacy-bucket", std::nullopt), QStringLiteral("bGVnYWN5"));
-    const QList<StorageProfile> listed = mergedProfileList(settings);
+    const QList<StorageProfile> listed = mergedProfileList(session);
     ASSERT_EQ(listed.size(), 2);
     EXPECT_EQ(listed.at(1).bucketName, "legacy-bucket");
-    EXPECT_EQ(listed.at(1).encryptionKey, "bGVnYWN5");
+    EXPECT_EQ(test::keyText(listed.at(1).encryptionKey), "bGVnYWN5");
     // A legacy record saved without its host has no id: it is listed, equal to nothing.
     nlohmann::ordered_json hostless = profileToJson(used("hostless", std::nullopt));
     hostless["host"] = nullptr;
@@ -100,6 +102,6 @@ TEST_F(ProfileListOrder, DifferentLegacyProfileIsAnExtraTileWithItsMasterKey)
     EXPECT_EQ(listedBuckets(), QStringList({"saved", "hostless"}));
     storeLegacy(used("legacy-bucket", std::nullopt), QStringLiteral("bGVnYWN5"));
     // A legacy profile alone, with no list saved at all.
-    settings.setProfiles(std::nullopt);
+    session.setProfiles(std::nullopt);
     EXPECT_EQ(listedBuckets(), QStringList({"legacy-bucket"}));
 }

@@ -1,9 +1,10 @@
 // The per-profile switches of the settings screen: each saves the active profile, and a save that
 // fails changes neither the stored nor the in-memory profile.
-#include "storage/ProfileSettingSwitches.h"
+#include "profiles/ProfileSettingSwitches.h"
+#include "storage/ProfileSession.h"
 
-#include "ProfilesFixture.h"
 #include "platform/Clock.h"
+#include "ProfilesFixture.h"
 #include "storage/ProfileStore.h"
 
 #include "support/Async.h"
@@ -40,8 +41,8 @@ protected:
 
 TEST_F(ProfileSettingSwitches, EachSwitchSavesTheActiveProfileAndStampsLastUsed)
 {
-    test::run(saveAndActivateProfile(settings, ownKeyProfile(QStringLiteral("other"))));
-    test::run(saveAndActivateProfile(settings, ownKeyProfile(QStringLiteral("photos"))));
+    test::run(saveAndActivateProfile(session, ownKeyProfile(QStringLiteral("other"))));
+    test::run(saveAndActivateProfile(session, ownKeyProfile(QStringLiteral("photos"))));
     for (const SwitchCase& c : switches) {
         for (const bool value : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (value ? " on" : " off"));
@@ -49,11 +50,11 @@ TEST_F(ProfileSettingSwitches, EachSwitchSavesTheActiveProfileAndStampsLastUsed)
             Clock::setForTesting([now] { return QDateTime::fromSecsSinceEpoch(now); });
             test::run(c.set(value));
 
-            EXPECT_EQ(settings.activeProfile().value().*c.field, value);
-            EXPECT_EQ(settings.activeProfile()->lastUsed, now);
+            EXPECT_EQ(session.activeProfile().value().*c.field, value);
+            EXPECT_EQ(session.activeProfile()->lastUsed, now);
             const std::optional<StorageProfile> stored = test::run(readActiveCredentials());
-            EXPECT_EQ(stored, settings.activeProfile());
-            const auto list = settings.profiles().value();
+            EXPECT_EQ(stored, session.activeProfile());
+            const auto list = session.profiles().value();
             ASSERT_EQ(list.size(), 2);
             EXPECT_EQ(list.last(), *stored); // the saved profile moves to the end
         }
@@ -66,18 +67,18 @@ TEST_F(ProfileSettingSwitches, AFailedSaveLeavesTheProfileAsItWasAndThrows)
     profile.multipartUploadEnabled = true;
     profile.md5VerificationEnabled = false;
     profile.supportVersioning = true;
-    test::run(saveAndActivateProfile(settings, profile));
-    const std::optional<StorageProfile> before = settings.activeProfile();
+    test::run(saveAndActivateProfile(session, profile));
+    const std::optional<StorageProfile> before = session.activeProfile();
     const auto storedBefore = keyring.entries();
 
     keyring.setFailing(true);
     for (const SwitchCase& c : switches) {
         SCOPED_TRACE(c.name);
-        QSignalSpy told(&settings, &AppSettings::changed);
+        QSignalSpy told(&session, &ProfileSession::changed);
         const bool flipped = !(before.value().*c.field).value();
         EXPECT_THROW(test::run(c.set(flipped)), SecureStorageError);
-        EXPECT_EQ(settings.activeProfile(), before);
-        // A switch bound to the settings reads the saved value again.
+        EXPECT_EQ(session.activeProfile(), before);
+        // A switch bound to the session reads the saved value again.
         EXPECT_EQ(told.count(), 1);
     }
     EXPECT_EQ(keyring.entries(), storedBefore);

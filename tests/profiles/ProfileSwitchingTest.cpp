@@ -1,18 +1,21 @@
 // Switching profiles from the profiles screen: validation against the S3 test server, activation
 // that reloads the new profile's transfer queues into a real transfer manager, the "Switch
 // anyway" of a failed validation, managed profiles without an account session, and removal.
-#include "storage/ProfilesScreen.h"
+#include "profiles/ProfilesScreen.h"
+#include "storage/ProfileSession.h"
 
-#include "ProfilesFixture.h"
 #include "browser/DriveService.h"
 #include "core/AppDirectories.h"
 #include "core/NotificationService.h"
 #include "platform/BoxStore.h"
 #include "platform/Logger.h"
+#include "profiles/ProfileActivationSteps.h"
+#include "profiles/ProfileService.h"
+#include "ProfilesFixture.h"
 #include "storage/EndpointNormalization.h"
-#include "storage/ProfileService.h"
 #include "storage/ProfileStore.h"
 #include "storage/SecureValues.h"
+#include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/TransferManager.h"
@@ -41,12 +44,12 @@ struct StepsRecord {
 // and the queue loads are the manager's real ones.
 class QueueReloadSteps : public ProfileActivationSteps {
 public:
-    QueueReloadSteps(AppSettings& settings, TransferManager& manager, std::shared_ptr<StepsRecord> record)
-        : settings_(settings), manager_(manager), record_(std::move(record))
+    QueueReloadSteps(ProfileSession& session, TransferManager& manager, std::shared_ptr<StepsRecord> record)
+        : session_(session), manager_(manager), record_(std::move(record))
     {
     }
 
-    AppSettings& appSettings() override { return settings_; }
+    ProfileSession& session() override { return session_; }
     void stopBackup() override {}
     QCoro::Task<> cancelSyncWatchers() override { co_return; }
     void clearEntryCache() override {}
@@ -71,11 +74,11 @@ public:
     void restartSyncForProfile() override {}
     void navigate(const QString& location) override
     {
-        record_->activations.append(settings_.activeProfile()->bucketName + u' ' + location);
+        record_->activations.append(session_.activeProfile()->bucketName + u' ' + location);
     }
 
 private:
-    AppSettings& settings_;
+    ProfileSession& session_;
     TransferManager& manager_;
     std::shared_ptr<StepsRecord> record_;
 };
@@ -91,7 +94,7 @@ protected:
         setAppVersion(QStringLiteral("2.0.0"));
         ProfilesScreenState::setStepsFactoryForTesting([this] {
             steps.append(std::make_shared<StepsRecord>());
-            return std::make_unique<QueueReloadSteps>(settings, manager, steps.last());
+            return std::make_unique<QueueReloadSteps>(session, manager, steps.last());
         });
     }
     void TearDown() override
@@ -136,9 +139,10 @@ protected:
     NotificationService notifications;
     DriveService drive;
     SyncStateRepository syncState{directories};
-    DownloadService downloads{drive, syncState, settings};
-    UploadService uploads{syncState, settings};
-    TransferManager manager{notifications, downloads, uploads, settings};
+    DownloadService downloads{session};
+    SyncStateRecorder syncRecorder{syncState};
+    UploadService uploads{syncRecorder, session};
+    TransferManager manager{notifications, downloads, uploads, session};
     QList<std::shared_ptr<StepsRecord>> steps; // one per switch, in order
 };
 
@@ -150,7 +154,7 @@ TEST_F(ProfileSwitching, SwitchingValidatesActivatesAndLoadsTheNewProfilesQueues
     const StorageProfile second = serverProfile();
 
     // The second profile left an upload waiting and one in its transfer list.
-    test::run(saveAndActivateProfile(settings, second));
+    test::run(saveAndActivateProfile(session, second));
     const UploadTransfer waiting = queuedUpload(QStringLiteral("waiting.txt"));
     const UploadTransfer listed = queuedUpload(QStringLiteral("listed.txt"));
     manager.setWaitingQueue({waiting});
@@ -159,7 +163,7 @@ TEST_F(ProfileSwitching, SwitchingValidatesActivatesAndLoadsTheNewProfilesQueues
     test::run(manager.saveTransfers());
 
     // The first profile is active with its own (empty) queues.
-    test::run(saveAndActivateProfile(settings, first));
+    test::run(saveAndActivateProfile(session, first));
     test::run(manager.loadTransfers());
     test::run(manager.loadWaitingQueue());
     ASSERT_TRUE(manager.waitingQueue().isEmpty());
@@ -189,11 +193,11 @@ TEST_F(ProfileSwitching, SwitchingValidatesActivatesAndLoadsTheNewProfilesQueues
 
 TEST_F(ProfileSwitching, FailedValidationActivatesOnlyThroughSwitchAnyway)
 {
-    test::run(saveAndActivateProfile(settings, serverProfile()));
+    test::run(saveAndActivateProfile(session, serverProfile()));
     StorageProfile gone = serverProfile();
     gone.bucketName = QStringLiteral("no-such-bucket-") + QString::number(QDateTime::currentMSecsSinceEpoch());
     gone.lastUsed = 1;
-    test::run(saveProfileToList(settings, gone));
+    test::run(saveProfileToList(session, gone));
 
     test::FeedbackRecorder feedback;
     ProfilesScreenState state;
@@ -201,7 +205,7 @@ TEST_F(ProfileSwitching, FailedValidationActivatesOnlyThroughSwitchAnyway)
 
     ASSERT_EQ(steps.size(), 1);
     EXPECT_TRUE(steps[0]->activations.isEmpty());
-    EXPECT_NE(settings.activeProfile()->bucketName, gone.bucketName);
+    EXPECT_NE(session.activeProfile()->bucketName, gone.bucketName);
     ASSERT_EQ(feedback.shown.size(), 1);
     EXPECT_EQ(feedback.shown[0].text, "Login has failed.");
     EXPECT_EQ(feedback.shown[0].actionLabel, "Switch anyway");
@@ -225,15 +229,15 @@ TEST_F(ProfileSwitching, ManagedProfilesWithoutAnAccountSessionDoNotSwitch)
         logged.append(record.level.name + u' ' + record.loggerName + u' ' + record.message);
     });
     const StorageProfile active = serverProfile();
-    test::run(saveAndActivateProfile(settings, active));
+    test::run(saveAndActivateProfile(session, active));
     // Never fetched: its key pair is empty.
-    test::run(saveProfileToList(settings, managedProfile(firstUser, QString())));
+    test::run(saveProfileToList(session, managedProfile(firstUser, QString())));
     // Stored credentials the server refuses (a bucket that does not exist), of another account
     // than the active profile's.
     StorageProfile refused = serverProfile();
     refused.bucketName = QStringLiteral("no-such-bucket-m-") + QString::number(QDateTime::currentMSecsSinceEpoch());
     refused.managedUserId = secondUser;
-    test::run(saveProfileToList(settings, refused));
+    test::run(saveProfileToList(session, refused));
 
     test::FeedbackRecorder feedback;
     ProfilesScreenState state;
@@ -247,8 +251,8 @@ TEST_F(ProfileSwitching, ManagedProfilesWithoutAnAccountSessionDoNotSwitch)
     EXPECT_EQ(steps[0]->accountInits, 1);
     EXPECT_TRUE(steps[0]->activations.isEmpty());
     EXPECT_TRUE(steps[1]->activations.isEmpty());
-    EXPECT_EQ(settings.activeProfile(), test::run(readActiveCredentials()));
-    EXPECT_EQ(settings.activeProfile()->bucketName, active.bucketName);
+    EXPECT_EQ(session.activeProfile(), test::run(readActiveCredentials()));
+    EXPECT_EQ(session.activeProfile()->bucketName, active.bucketName);
     EXPECT_TRUE(logged.contains(
         "WARNING instance Invalid session, please delete selected profile and login again. UID: null PID: " + firstUser));
     EXPECT_TRUE(logged.contains("WARNING instance Requested refetch for a different user than currently logged in. "
@@ -258,8 +262,8 @@ TEST_F(ProfileSwitching, ManagedProfilesWithoutAnAccountSessionDoNotSwitch)
 
 TEST_F(ProfileSwitching, RemovingAProfileDropsItsTileAndAFailedRemovalKeepsIt)
 {
-    test::run(saveAndActivateProfile(settings, ownKeyProfile(QStringLiteral("kept"), 1)));
-    test::run(saveProfileToList(settings, ownKeyProfile(QStringLiteral("dropped"), 2)));
+    test::run(saveAndActivateProfile(session, ownKeyProfile(QStringLiteral("kept"), 1)));
+    test::run(saveProfileToList(session, ownKeyProfile(QStringLiteral("dropped"), 2)));
     ProfilesScreenState state;
     QList<bool> finished;
     QObject::connect(&state, &ProfilesScreenState::removeFinished, [&](bool removed) { finished.append(removed); });

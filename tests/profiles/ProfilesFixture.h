@@ -23,6 +23,7 @@ protected:
     MemorySecureStorage& keyring = env.keyring;
     MemoryPreferences& preferences = env.preferences;
     AppSettings& settings = env.settings;
+    ProfileSession& session = env.session;
 };
 
 inline StorageProfile ProfilesFixture::ownKeyProfile(const QString& bucket, std::optional<qint64> lastUsed)

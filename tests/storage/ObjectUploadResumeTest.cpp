@@ -2,8 +2,8 @@
 // proxy that can break connections; and completion replies no real server gives, from the
 // loopback stand-in.
 
-#include "storage/MultipartUploadStreams.h"
 #include "storage/MultipartUploader.h"
+#include "storage/MultipartUploadStreams.h"
 #include "storage/S3Listings.h"
 #include "support/Async.h"
 #include "support/ListingsPeers.h"

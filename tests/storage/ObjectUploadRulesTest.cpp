@@ -1,8 +1,8 @@
 // The rules of an upload that need no server: path choice, part sizes, progress, URL split,
 // header mapping, stream shaping, content types and the size-checking source.
 
-#include "storage/MultipartUploadStreams.h"
 #include "storage/MultipartUploader.h"
+#include "storage/MultipartUploadStreams.h"
 #include "storage/ObjectUpload.h"
 #include "storage/ObjectUploadSource.h"
 #include "support/Async.h"
@@ -156,6 +156,9 @@ TEST(ObjectUploadRules, RechunkAndGather)
     EXPECT_EQ(rechunked, (QList<QByteArray>{"abcde", "fghij", "k"}));
     EXPECT_TRUE(test::run(test::collect(rechunkStream(5, piecesOf({"", ""})))).isEmpty());
     EXPECT_EQ(sizesOf(test::run(test::collect(rechunkStream(4, piecesOf({"abcdefgh"}))))), (QList<qsizetype>{4, 4}));
+    // Whole-size pieces go as they are only while nothing is held before them.
+    EXPECT_EQ(test::run(test::collect(rechunkStream(4, piecesOf({"abcd", "ef", "ghij", "klmn", "op"})))),
+              (QList<QByteArray>{"abcd", "efgh", "ijkl", "mnop"}));
     try {
         [[maybe_unused]] auto stream = rechunkStream(0, piecesOf({}));
         ADD_FAILURE() << "a buffer size of 0 was accepted";

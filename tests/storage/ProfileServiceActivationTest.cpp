@@ -1,6 +1,8 @@
 // The activation sequence: the order of its steps, what each step finds done before it (the
 // profile saved in secure storage, its derived key), and where a failing step stops it.
-#include "storage/ProfileService.h"
+#include "profiles/ProfileActivationSteps.h"
+#include "profiles/ProfileService.h"
+#include "storage/ProfileSession.h"
 
 #include "browser/EntryCache.h"
 #include "core/AppSettings.h"
@@ -9,6 +11,7 @@
 #include "storage/ProfileStore.h"
 #include "support/Async.h"
 #include "support/MemoryAppEnvironment.h"
+#include "support/KeyText.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -20,9 +23,9 @@ namespace {
 // The steps of an activation, each recorded with what it finds; the entry cache is a real one.
 class RecordingSteps : public ProfileActivationSteps {
 public:
-    explicit RecordingSteps(AppSettings& settings) : settings_(settings) {}
+    explicit RecordingSteps(ProfileSession& session) : session_(session) {}
 
-    AppSettings& appSettings() override { return settings_; }
+    ProfileSession& session() override { return session_; }
     void stopBackup() override { record("stopBackup"); }
     QCoro::Task<> cancelSyncWatchers() override
     {
@@ -67,11 +70,11 @@ private:
     void record(const QString& step)
     {
         steps.append(step);
-        const auto& active = settings_.activeProfile();
+        const auto& active = session_.activeProfile();
         seen.append(step + ": " + (active ? active->bucketName + (active->hasDerivedKey() ? " derived" : "") : "none"));
     }
 
-    AppSettings& settings_;
+    ProfileSession& session_;
 };
 
 class ProfileActivation : public ::testing::Test {
@@ -96,16 +99,17 @@ protected:
     test::MemoryAppEnvironment env;
     MemorySecureStorage& keyring = env.keyring;
     AppSettings& settings = env.settings;
+    ProfileSession& session = env.session;
 };
 
 } // namespace
 
 TEST_F(ProfileActivation, DesktopOrderWithTheProfileSavedAndItsKeyDerivedBeforeTheReloads)
 {
-    test::run(saveAndActivateProfile(settings, profileNamed("old-bucket")));
+    test::run(saveAndActivateProfile(session, profileNamed("old-bucket")));
     StorageProfile next = profileNamed("new-bucket");
-    next.encryptionKey = QStringLiteral("c2VjcmV0LXBhc3N3b3Jk"); // no derived key yet
-    RecordingSteps steps(settings);
+    next.encryptionKey = SecretBytes("c2VjcmV0LXBhc3N3b3Jk"); // no derived key yet
+    RecordingSteps steps(session);
     test::run(ProfileService::activateProfile(steps, next));
 
     EXPECT_EQ(steps.seen, QStringList({
@@ -124,16 +128,16 @@ TEST_F(ProfileActivation, DesktopOrderWithTheProfileSavedAndItsKeyDerivedBeforeT
     const auto stored = test::run(readActiveCredentials());
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->bucketName, "new-bucket");
-    EXPECT_EQ(stored->rcloneDerivedKey, deriveRcloneKeyFromMasterKey(*next.encryptionKey));
+    EXPECT_EQ(stored->rcloneDerivedKey.bytes(), deriveRcloneKeyFromMasterKey(next.encryptionKey->bytes()));
 }
 
 TEST_F(ProfileActivation, MobileStopsTheBackupFirstAndAManagedProfileStartsTheAccountServiceBeforeTheSave)
 {
     Platform::overrideForTesting(PlatformKind::Android);
-    test::run(saveAndActivateProfile(settings, profileNamed("old-bucket")));
+    test::run(saveAndActivateProfile(session, profileNamed("old-bucket")));
     StorageProfile managed = profileNamed("managed-bucket");
     managed.managedUserId = QStringLiteral("dXNlci0xMjM0"); // managed ids are Base64 texts
-    RecordingSteps steps(settings);
+    RecordingSteps steps(session);
     test::run(ProfileService::activateProfile(steps, managed));
 
     EXPECT_EQ(steps.seen.mid(0, 6), QStringList({
@@ -146,12 +150,12 @@ TEST_F(ProfileActivation, MobileStopsTheBackupFirstAndAManagedProfileStartsTheAc
     }));
     EXPECT_EQ(steps.steps.mid(6), QStringList({"startQueueLoads", "scheduleBackupOnResume", "startSyncWatchers",
                                                "restartSyncForProfile", "navigate /"}));
-    EXPECT_EQ(settings.activeProfile()->bucketName, "managed-bucket");
+    EXPECT_EQ(session.activeProfile()->bucketName, "managed-bucket");
 }
 
 TEST_F(ProfileActivation, AFailingStepEndsTheSequenceAndKeepsWhatWasDone)
 {
-    RecordingSteps steps(settings);
+    RecordingSteps steps(session);
     steps.failWatchers = true;
     EXPECT_THROW(test::run(ProfileService::activateProfile(steps, profileNamed("kept-bucket"))), std::runtime_error);
     EXPECT_EQ(steps.steps.last(), "startSyncWatchers");
@@ -160,24 +164,24 @@ TEST_F(ProfileActivation, AFailingStepEndsTheSequenceAndKeepsWhatWasDone)
 
     // A save refused by a locked keyring: the services stay stopped, nothing is reloaded.
     keyring.setFailing(true);
-    RecordingSteps locked(settings);
+    RecordingSteps locked(session);
     EXPECT_THROW(test::run(ProfileService::activateProfile(locked, profileNamed("other-bucket"))), SecureStorageError);
     EXPECT_EQ(locked.steps, QStringList({"cancelSyncWatchers", "flushTransferSaves", "clearEntryCache", "clearBrowserState"}));
-    EXPECT_EQ(settings.activeProfile()->bucketName, "kept-bucket");
+    EXPECT_EQ(session.activeProfile()->bucketName, "kept-bucket");
     keyring.setFailing(false);
 }
 
 TEST_F(ProfileActivation, EnsureDerivedKeyLeavesProfilesWithoutAMasterKeyOrWithTheirKeyAlone)
 {
-    test::run(saveAndActivateProfile(settings, profileNamed("plain")));
+    test::run(saveAndActivateProfile(session, profileNamed("plain")));
     const auto before = test::run(readActiveCredentials());
-    test::run(ProfileService::ensureDerivedKey(settings));
+    test::run(ProfileService::ensureDerivedKey(session));
     EXPECT_EQ(test::run(readActiveCredentials()), before); // not saved again (lastUsed unchanged)
 
     StorageProfile derived = profileNamed("derived");
-    derived.encryptionKey = QStringLiteral("a2V5");
-    derived.rcloneDerivedKey = QByteArray(80, 'k');
-    test::run(saveAndActivateProfile(settings, derived));
-    test::run(ProfileService::ensureDerivedKey(settings));
-    EXPECT_EQ(test::run(readActiveCredentials())->rcloneDerivedKey, QByteArray(80, 'k'));
+    derived.encryptionKey = SecretBytes("a2V5");
+    derived.rcloneDerivedKey = SecretBytes(QByteArray(80, 'k'));
+    test::run(saveAndActivateProfile(session, derived));
+    test::run(ProfileService::ensureDerivedKey(session));
+    EXPECT_EQ(test::keyBytes(test::run(readActiveCredentials())->rcloneDerivedKey), QByteArray(80, 'k'));
 }

@@ -3,11 +3,12 @@
 #include "core/AppGlobals.h"
 #include "core/AppSettings.h"
 #include "core/Feedback.h"
+#include "platform/Logger.h"
+#include "profiles/ProfileService.h"
 #include "storage/AppError.h"
 #include "storage/EndpointNormalization.h"
-#include "storage/ProfileService.h"
+#include "storage/ProfileSession.h"
 #include "storage/S3Client.h"
-#include "platform/Logger.h"
 #include "support/ActivationRelay.h"
 #include "support/Async.h"
 #include "support/ListingsPeers.h"
@@ -179,19 +180,21 @@ TEST(ProfileServiceValidation, CorsSetUpForTheActiveProfileTellsTheOutcome)
 {
     const S3Peer peer = S3Peer::get();
     AppSettings settings;
+    ProfileSession session;
     setAppSettings(&settings);
+    setProfileSession(&session);
     const auto cleanup = qScopeGuard([] { setAppSettings(nullptr); });
     QStringList snacks;
     QObject::connect(&Feedback::instance(), &Feedback::snackRequested, &settings,
                      [&](const QString& text) { snacks.append(text); });
 
     StorageProfile good = profileFor(peer.endpoint, peer.freshBucket());
-    settings.setActiveProfile(normalizeProfileEndpoint(good));
+    session.setActiveProfile(normalizeProfileEndpoint(good));
     test::run(ProfileService::setUpCorsForActiveProfile());
 
     ScriptedS3 refusing({xmlReply(errorBody("AccessDenied", "Access Denied"), 403)});
     StorageProfile refused = profileFor(refusing.server().baseUrl(), "bucket-one");
-    settings.setActiveProfile(normalizeProfileEndpoint(refused));
+    session.setActiveProfile(normalizeProfileEndpoint(refused));
     test::run(ProfileService::setUpCorsForActiveProfile());
 
     test::waitUntil([&] { return snacks.size() == 2; });

@@ -1,12 +1,13 @@
-#include "core/AppSettings.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Preferences.h"
 #include "platform/SecureStorage.h"
+#include "storage/ProfileSession.h"
 #include "storage/ProfileStore.h"
 #include "storage/SecureValues.h"
 
 #include "support/Async.h"
+#include "support/KeyText.h"
 
 #include <QSet>
 #include <QUuid>
@@ -30,8 +31,8 @@ StorageProfile makeProfile(const QString& bucket)
     profile.useSSL = true;
     profile.port = 443;
     profile.host = QStringLiteral("s3.example.com");
-    profile.encryptionKey = masterKey;
-    profile.rcloneDerivedKey = QByteArray(80, '\x5a');
+    profile.encryptionKey = SecretBytes::fromUtf8(masterKey);
+    profile.rcloneDerivedKey = SecretBytes(QByteArray(80, '\x5a'));
     profile.softDeleteEnabled = false;
     return profile;
 }
@@ -90,7 +91,7 @@ protected:
         Preferences::setInstanceForTesting(&preferences);
         Clock::setForTesting([] { return QDateTime::fromSecsSinceEpoch(now); });
         listenerId = RootLogger::addListener([this](const LogRecord& record) { records.append(record); });
-        QObject::connect(&settings, &AppSettings::changed, [this] { ++notifications; });
+        QObject::connect(&session, &ProfileSession::changed, [this] { ++notifications; });
     }
 
     void TearDown() override
@@ -105,11 +106,11 @@ protected:
         }
     }
 
-    void save(const StorageProfile& profile) { test::run(saveAndActivateProfile(settings, profile)); }
+    void save(const StorageProfile& profile) { test::run(saveAndActivateProfile(session, profile)); }
 
     ScriptedSecureStorage store;
     MemoryPreferences preferences;
-    AppSettings settings;
+    ProfileSession session;
     int notifications = 0;
     QList<LogRecord> records;
     int listenerId = 0;
@@ -125,9 +126,9 @@ TEST_F(ProfileStoreTest, SaveAndActivateOnAnEmptyStoreWritesCredentialsBeforeThe
     EXPECT_EQ(store.requests, QStringList({"read profiles", "write credentials", "write profiles"}));
     EXPECT_EQ(store.values.value("credentials"), profileToJsonText(stamped(profile)));
     EXPECT_EQ(storedList(store.values.value("profiles")), QList{stamped(profile)});
-    EXPECT_EQ(settings.activeProfile(), stamped(profile));
-    EXPECT_EQ(settings.profiles(), QList{stamped(profile)});
-    EXPECT_EQ(settings.masterEncryptionKey(), masterKey);
+    EXPECT_EQ(session.activeProfile(), stamped(profile));
+    EXPECT_EQ(session.profiles(), QList{stamped(profile)});
+    EXPECT_EQ(test::keyText(session.masterEncryptionKey()), masterKey);
     EXPECT_EQ(notifications, 1);
 }
 
@@ -139,15 +140,15 @@ TEST_F(ProfileStoreTest, SavingAStoredProfileAgainKeepsOneEntryAndMovesItToTheEn
     save(b);
     save(a);
     EXPECT_EQ(storedList(store.values.value("profiles")), QList({stamped(b), stamped(a)}));
-    EXPECT_EQ(settings.activeProfile(), stamped(a));
+    EXPECT_EQ(session.activeProfile(), stamped(a));
 
     // Saving into the list only: no stamp, no activation.
     auto managed = makeProfile(QString());
     managed.managedUserId = QStringLiteral("123e4567-e89b-12d3-a456-426614174000");
-    test::run(saveProfileToList(settings, managed));
+    test::run(saveProfileToList(session, managed));
     EXPECT_EQ(storedList(store.values.value("profiles")), QList({stamped(b), stamped(a), managed}));
-    EXPECT_EQ(settings.profiles(), QList({stamped(b), stamped(a), managed}));
-    EXPECT_EQ(settings.activeProfile(), stamped(a));
+    EXPECT_EQ(session.profiles(), QList({stamped(b), stamped(a), managed}));
+    EXPECT_EQ(session.activeProfile(), stamped(a));
     EXPECT_EQ(notifications, 4);
 }
 
@@ -163,8 +164,8 @@ TEST_F(ProfileStoreTest, FailedWriteKeepsTheStoredListAndTheSettings)
     // Nothing was deleted first, so the old list is still there.
     EXPECT_EQ(store.requests, QStringList({"read profiles", "write credentials", "write profiles"}));
     EXPECT_EQ(store.values.value("profiles"), storedBefore);
-    EXPECT_EQ(settings.activeProfile(), stamped(a));
-    EXPECT_EQ(settings.profiles(), QList{stamped(a)});
+    EXPECT_EQ(session.activeProfile(), stamped(a));
+    EXPECT_EQ(session.profiles(), QList{stamped(a)});
     EXPECT_EQ(notifications, 1);
 
     store.failing = {QStringLiteral("write credentials")};
@@ -193,11 +194,11 @@ TEST_F(ProfileStoreTest, SecureValueFailuresAreLoggedByKeyAndRethrown)
     EXPECT_EQ(messages, QStringList({"Failed to read: auth_session_key", "Failed to write: auth_session_key",
                                      "Failed to delete: auth_session_key"}));
 
-    // A locked keyring at start-up reaches the caller and leaves the settings empty.
+    // A locked keyring at start-up reaches the caller and leaves the session empty.
     store.failing = {QStringLiteral("read profiles")};
-    EXPECT_THROW(test::run(loadStoredProfiles(settings)), SecureStorageError);
-    EXPECT_FALSE(settings.profiles().has_value());
-    EXPECT_FALSE(settings.activeProfile().has_value());
+    EXPECT_THROW(test::run(loadStoredProfiles(session)), SecureStorageError);
+    EXPECT_FALSE(session.profiles().has_value());
+    EXPECT_FALSE(session.activeProfile().has_value());
 }
 
 TEST_F(ProfileStoreTest, LoadFillsTheSettingsFromTheStoreWithoutNotifying)
@@ -205,22 +206,22 @@ TEST_F(ProfileStoreTest, LoadFillsTheSettingsFromTheStoreWithoutNotifying)
     const auto a = makeProfile(QStringLiteral("a"));
     auto b = makeProfile(QStringLiteral("b"));
     b.encryptionKey.reset();
-    b.rcloneDerivedKey.clear();
+    b.rcloneDerivedKey = {};
     save(a);
     save(b);
 
-    AppSettings fresh;
+    ProfileSession freshSession;
     int freshNotifications = 0;
-    QObject::connect(&fresh, &AppSettings::changed, [&] { ++freshNotifications; });
-    test::run(loadStoredProfiles(fresh));
-    EXPECT_EQ(fresh.profiles(), QList({stamped(a), stamped(b)}));
-    EXPECT_EQ(fresh.activeProfile(), stamped(b));
-    EXPECT_FALSE(fresh.masterEncryptionKey().has_value());
+    QObject::connect(&freshSession, &ProfileSession::changed, [&] { ++freshNotifications; });
+    test::run(loadStoredProfiles(freshSession));
+    EXPECT_EQ(freshSession.profiles(), QList({stamped(a), stamped(b)}));
+    EXPECT_EQ(freshSession.activeProfile(), stamped(b));
+    EXPECT_FALSE(freshSession.masterEncryptionKey().has_value());
     EXPECT_EQ(freshNotifications, 0);
 
     // A damaged stored list fails the load; its text is not quoted.
     store.values.insert(QStringLiteral("profiles"), QStringLiteral("{\"profiles\":[{\"applicationKey\":\"") + secret);
-    AppSettings damaged;
+    ProfileSession damaged;
     try {
         test::run(loadStoredProfiles(damaged));
         ADD_FAILURE() << "a damaged list loaded";
@@ -234,20 +235,20 @@ TEST_F(ProfileStoreTest, LegacyPreferencesGiveTheActiveProfileUntilItIsRemoved)
 {
     auto legacy = makeProfile(QStringLiteral("old"));
     legacy.encryptionKey.reset(); // the single-profile versions kept the key apart
-    legacy.rcloneDerivedKey.clear();
+    legacy.rcloneDerivedKey = {};
     preferences.setValue(QStringLiteral("s3Credentials"), profileToJsonText(legacy));
     preferences.setValue(QStringLiteral("masterEncryptionKey"), masterKey);
 
-    test::run(loadStoredProfiles(settings));
+    test::run(loadStoredProfiles(session));
     auto expected = legacy;
-    expected.encryptionKey = masterKey;
-    EXPECT_EQ(settings.activeProfile(), expected);
-    EXPECT_EQ(settings.masterEncryptionKey(), masterKey);
-    EXPECT_FALSE(settings.profiles().has_value());
+    expected.encryptionKey = SecretBytes::fromUtf8(masterKey);
+    EXPECT_EQ(session.activeProfile(), expected);
+    EXPECT_EQ(test::keyText(session.masterEncryptionKey()), masterKey);
+    EXPECT_FALSE(session.profiles().has_value());
     EXPECT_EQ(store.requests, QStringList({"read profiles", "read credentials"})); // nothing migrated
     EXPECT_EQ(notifications, 0);
 
-    test::run(removeProfile(settings, *settings.activeProfile()));
+    test::run(removeProfile(session, *session.activeProfile()));
     EXPECT_FALSE(preferences.value(QStringLiteral("s3Credentials")).has_value());
     EXPECT_FALSE(preferences.value(QStringLiteral("masterEncryptionKey")).has_value());
     EXPECT_EQ(notifications, 1);
@@ -267,21 +268,21 @@ TEST_F(ProfileStoreTest, RemovingProfilesClearsOnlyWhatTheyOwn)
     auto other = makeProfile(QStringLiteral("legacy"));
     preferences.setValue(QStringLiteral("s3Credentials"), profileToJsonText(other));
 
-    test::run(removeProfile(settings, a));
+    test::run(removeProfile(session, a));
     EXPECT_EQ(storedList(store.values.value("profiles")), QList{stamped(b)});
     EXPECT_EQ(store.values.value("credentials"), profileToJsonText(stamped(b)));
-    EXPECT_EQ(settings.activeProfile(), stamped(b));
+    EXPECT_EQ(session.activeProfile(), stamped(b));
     EXPECT_TRUE(preferences.value(QStringLiteral("s3Credentials")).has_value());
 
-    test::run(removeActiveProfile(settings));
+    test::run(removeActiveProfile(session));
     EXPECT_EQ(storedList(store.values.value("profiles")), QList<StorageProfile>());
     EXPECT_FALSE(store.values.contains("credentials"));
-    EXPECT_FALSE(settings.activeProfile().has_value());
-    EXPECT_EQ(settings.profiles(), QList<StorageProfile>());
+    EXPECT_FALSE(session.activeProfile().has_value());
+    EXPECT_EQ(session.profiles(), QList<StorageProfile>());
     EXPECT_EQ(notifications, 4);
 
     store.requests.clear();
-    test::run(removeActiveProfile(settings)); // nothing active: nothing to do
+    test::run(removeActiveProfile(session)); // nothing active: nothing to do
     EXPECT_EQ(store.requests, QStringList({"read credentials"}));
 }
 
@@ -292,18 +293,18 @@ TEST(ProfileKeyring, ProfileListRoundTripsThroughTheSystemKeyring)
     SecureStorage::setInstanceForTesting(&keyring);
     MemoryPreferences preferences;
     Preferences::setInstanceForTesting(&preferences);
-    AppSettings settings;
+    ProfileSession session;
 
     const auto a = makeProfile(QStringLiteral("a"));
     auto b = makeProfile(QStringLiteral("b"));
     b.profileName = QStringLiteral("Zwei – ünïcode");
-    test::run(saveAndActivateProfile(settings, a));
-    test::run(saveAndActivateProfile(settings, b));
+    test::run(saveAndActivateProfile(session, a));
+    test::run(saveAndActivateProfile(session, b));
 
-    AppSettings loaded;
+    ProfileSession loaded;
     test::run(loadStoredProfiles(loaded));
-    EXPECT_EQ(loaded.profiles(), settings.profiles());
-    EXPECT_EQ(loaded.activeProfile(), settings.activeProfile());
+    EXPECT_EQ(loaded.profiles(), session.profiles());
+    EXPECT_EQ(loaded.activeProfile(), session.activeProfile());
     ASSERT_TRUE(loaded.profiles().has_value());
     EXPECT_EQ(loaded.profiles()->size(), 2);
 

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QThread>
 #include <array>
 #include <atomic>
@@ -167,6 +168,68 @@ TEST(S3ClientErrors, BrokenConnectionsFailWithoutShowingSecrets)
         const std::string text = error.what();
         EXPECT_EQ(text.find(url.mid(url.indexOf("X-Amz-Signature=") + 16).toStdString()), std::string::npos) << text;
         EXPECT_EQ(text.find("AKIAIOSFODNN7EXAMPLE"), std::string::npos) << text;
+    }
+}
+
+namespace {
+
+// A network layer that fails every request at once with a connection error whose text repeats the
+// request, its address and header lines, as a verbose network layer words its errors.
+class EchoingFailureReply : public QNetworkReply {
+public:
+    EchoingFailureReply(QNetworkAccessManager::Operation operation, const QNetworkRequest& request, QObject* parent)
+        : QNetworkReply(parent)
+    {
+        setOperation(operation);
+        setRequest(request);
+        setUrl(request.url());
+        QString text = "Connection closed sending " + request.url().toString();
+        for (const QByteArray& name : request.rawHeaderList())
+            text += "\n" + QString::fromLatin1(name) + ": " + QString::fromLatin1(request.rawHeader(name));
+        open(QIODevice::ReadOnly); // before setError: opening clears the error text
+        setError(RemoteHostClosedError, text);
+        setFinished(true);
+    }
+    void abort() override {}
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+};
+
+class EchoingFailureNetwork : public QNetworkAccessManager {
+protected:
+    QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request, QIODevice*) override
+    {
+        return new EchoingFailureReply(operation, request, this);
+    }
+};
+
+} // namespace
+
+TEST(S3ClientErrors, ConnectionFailuresShowNoSigningSecrets)
+{
+    EchoingFailureNetwork network;
+    S3ClientSettings settings;
+    settings.endpoint = QStringLiteral("storage");
+    settings.port = 9000;
+    settings.useSSL = false;
+    settings.accessKey = QStringLiteral("AKIAIOSFODNN7EXAMPLE");
+    settings.secretKey = QStringLiteral("wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY");
+    settings.region = QStringLiteral("us-east-1");
+    settings.sessionToken = QStringLiteral("FQoGZXIvYXdzEXAMPLETOKEN");
+    settings.networkAccessManager = &network;
+    try {
+        test::run(S3Client(settings).sendRequest(getObject()));
+        FAIL() << "no error";
+    } catch (const S3NetworkError& error) {
+        const QString text = QString::fromUtf8(error.what());
+        EXPECT_TRUE(text.startsWith("SorviError: Connection closed sending http://storage:9000/photos/k.txt\n"))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains("\nauthorization: ***")) << text.toStdString();
+        EXPECT_TRUE(text.contains("\nx-amz-security-token: ***")) << text.toStdString();
+        EXPECT_FALSE(text.contains("Signature=")) << text.toStdString();
+        EXPECT_FALSE(text.contains("EXAMPLETOKEN")) << text.toStdString();
+        EXPECT_TRUE(text.contains("\nhost: storage:9000")) << text.toStdString();
     }
 }
 

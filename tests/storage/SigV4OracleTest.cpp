@@ -5,13 +5,12 @@
 #include "storage/Presign.h"
 #include "storage/S3Client.h"
 #include "storage/SigV4.h"
-#include "support/LoopbackServer.h"
 #include "support/Async.h"
+#include "support/LoopbackServer.h"
+#include "support/TestFiles.h"
 #include "support/TestPeers.h"
 
-#include <QFileInfo>
 #include <QTimeZone>
-#include <QDir>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -306,8 +305,7 @@ QList<OracleCase> oracleTable()
 
 json runOracle(const json& input)
 {
-    const QString script =
-        QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath("../fixtures/sigv4/botocore_oracle.py");
+    const QString script = test::fixturePath(QStringLiteral("sigv4/botocore_oracle.py"));
     const test::ProcessResult result =
         test::runProcess("/usr/bin/python3", {script}, QByteArray::fromStdString(input.dump()));
     if (result.exitCode != 0)

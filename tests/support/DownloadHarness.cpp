@@ -12,8 +12,8 @@ DownloadHarness::DownloadHarness(const StorageProfile& profile)
         throw std::runtime_error("no temporary folder for the box store");
     BoxStore::instance().closeAll();
     BoxStore::instance().init(boxDir.path());
-    settings.setActiveProfile(profile);
-    manager = std::make_unique<TransferManager>(notifications, downloads, uploads, settings);
+    session.setActiveProfile(profile);
+    manager = std::make_unique<TransferManager>(notifications, downloads, uploads, session);
 }
 
 DownloadHarness::~DownloadHarness()

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "browser/DriveService.h"
 #include "core/AppDirectories.h"
-#include "core/AppSettings.h"
 #include "core/NotificationService.h"
+#include "storage/ProfileSession.h"
+#include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/TransferManager.h"
@@ -14,7 +14,7 @@
 
 namespace tessary::test {
 
-// The services a download runs through (settings with an active profile, the download service, a
+// The services a download runs through (a profile session with an active profile, the download service, a
 // transfer manager saving into a throw-away box store), built as start-up builds them.
 struct DownloadHarness {
     explicit DownloadHarness(const StorageProfile& profile);
@@ -24,13 +24,13 @@ struct DownloadHarness {
     const DownloadTransfer& transfer(const QString& fingerprint) const;
 
     QTemporaryDir boxDir;
-    AppSettings settings;
+    ProfileSession session;
     AppDirectories directories;
     NotificationService notifications;
-    DriveService drive;
     SyncStateRepository syncState{directories};
-    DownloadService downloads{drive, syncState, settings};
-    UploadService uploads{syncState, settings};
+    SyncStateRecorder syncRecorder{syncState};
+    DownloadService downloads{session};
+    UploadService uploads{syncRecorder, session};
     std::unique_ptr<TransferManager> manager;
 };
 

@@ -3,6 +3,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <stdexcept>
+#include <utility>
 
 namespace tessary::test {
 
@@ -85,8 +86,10 @@ QByteArray headOf(const LoopbackServer::Response& response)
     return head + "\r\n";
 }
 
+} // namespace
+
 // Writes one reply as the connection drains, keeping at most a few pieces in the socket's buffer:
-// the head, then the body (in chunks when asked), until a drop or a stall.
+// the head, then the body (in chunks when asked), until a drop or a stall, waiting at a hold.
 class ReplyWriter : public QObject {
 public:
     ReplyWriter(QTcpSocket* socket, LoopbackServer::Response response)
@@ -99,14 +102,28 @@ public:
         pump();
     }
 
+    // The body waits at holdAfterBytes for release().
+    bool holding() const
+    {
+        return response_.holdAfterBytes && bodyLeft_ > 0 && bodySize_ - bodyLeft_ >= *response_.holdAfterBytes;
+    }
+    void release()
+    {
+        response_.holdAfterBytes.reset();
+        pump();
+    }
+
 private:
     static constexpr qint64 pieceBytes = 256 * 1024;
 
     void pump()
     {
         while (socket_->bytesToWrite() < 4 * pieceBytes) {
-            if (pending_.isEmpty() && !nextPiece())
-                return finish();
+            if (pending_.isEmpty() && !nextPiece()) {
+                if (!holding())
+                    finish();
+                return;
+            }
             qint64 take = pending_.size();
             if (response_.stallAfterBytes)
                 take = std::min(take, *response_.stallAfterBytes - written_);
@@ -128,6 +145,8 @@ private:
             socket_->abort();
             return false;
         }
+        if (holding())
+            return false;
         if (bodyLeft_ == 0) {
             if (!response_.chunked || lastChunkSent_)
                 return false;
@@ -138,6 +157,8 @@ private:
         qint64 take = std::min(bodyLeft_, pieceBytes);
         if (response_.dropAfterBytes)
             take = std::min(take, *response_.dropAfterBytes - sent);
+        if (response_.holdAfterBytes)
+            take = std::min(take, *response_.holdAfterBytes - sent);
         const QByteArray piece = response_.fillerBodyBytes > 0 ? QByteArray(take, 'x') : response_.body.mid(sent, take);
         bodyLeft_ -= take;
         pending_ = response_.chunked ? QByteArray::number(take, 16) + "\r\n" + piece + "\r\n" : piece;
@@ -161,12 +182,20 @@ private:
     bool lastChunkSent_ = false;
 };
 
-} // namespace
+void LoopbackServer::releaseHeldBodies()
+{
+    for (const QPointer<ReplyWriter>& writer : std::exchange(heldReplies_, {})) {
+        if (writer)
+            writer->release();
+    }
+}
 
 void LoopbackServer::onConnection()
 {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
         auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::disconnected, this, [this] { ++closedConnections_; });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) { bytesSent_ += bytes; });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
             buffer->append(socket->readAll());
@@ -177,10 +206,11 @@ void LoopbackServer::onConnection()
                     requests_.append(request);
                 }
                 const Response response = handler_(request);
-                if (response.delayMs > 0)
+                if (response.delayMs > 0) {
                     QTimer::singleShot(response.delayMs, socket, [socket, response] { new ReplyWriter(socket, response); });
-                else
-                    new ReplyWriter(socket, response);
+                } else if (auto* writer = new ReplyWriter(socket, response); writer->holding()) {
+                    heldReplies_.append(writer);
+                }
             }
         });
     }

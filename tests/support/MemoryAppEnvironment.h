@@ -4,6 +4,7 @@
 #include "core/AppSettings.h"
 #include "platform/Preferences.h"
 #include "platform/SecureStorage.h"
+#include "storage/ProfileSession.h"
 
 namespace tessary::test {
 
@@ -15,9 +16,11 @@ public:
         SecureStorage::setInstanceForTesting(&keyring);
         Preferences::setInstanceForTesting(&preferences);
         setAppSettings(&settings);
+        setProfileSession(&session);
     }
     ~MemoryAppEnvironment()
     {
+        setProfileSession(nullptr);
         setAppSettings(nullptr);
         Preferences::setInstanceForTesting(nullptr);
         SecureStorage::setInstanceForTesting(nullptr);
@@ -28,6 +31,7 @@ public:
     MemorySecureStorage keyring;
     MemoryPreferences preferences;
     AppSettings settings;
+    ProfileSession session;
 };
 
 } // namespace tessary::test

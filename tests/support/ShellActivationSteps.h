@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/ProfileService.h"
+#include "profiles/ProfileActivationSteps.h"
 
 #include <QString>
 #include <QStringList>
@@ -8,16 +8,16 @@
 
 namespace tessary::test {
 
-// Activation steps for shell tests: the settings the test gives, no app services to stop or
-// restart, and navigation handed to the test.
+// Activation steps for shell tests: the profile session the test gives, no app services to stop
+// or restart, and navigation handed to the test.
 class ShellActivationSteps : public ProfileActivationSteps {
 public:
-    ShellActivationSteps(AppSettings& settings, std::function<void(const QString&)> onNavigate)
-        : settings_(settings), onNavigate_(std::move(onNavigate))
+    ShellActivationSteps(ProfileSession& session, std::function<void(const QString&)> onNavigate)
+        : session_(session), onNavigate_(std::move(onNavigate))
     {
     }
 
-    AppSettings& appSettings() override { return settings_; }
+    ProfileSession& session() override { return session_; }
     void stopBackup() override {}
     QCoro::Task<> cancelSyncWatchers() override { co_return; }
     void clearEntryCache() override {}
@@ -31,7 +31,7 @@ public:
     void navigate(const QString& location) override { onNavigate_(location); }
 
 private:
-    AppSettings& settings_;
+    ProfileSession& session_;
     std::function<void(const QString&)> onNavigate_;
 };
 

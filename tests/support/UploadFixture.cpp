@@ -1,7 +1,7 @@
 #include "support/UploadFixture.h"
 
-#include "crypto/RemotePath.h"
 #include "storage/PresignObjectUrl.h"
+#include "storage/RemotePath.h"
 #include "support/Async.h"
 
 #include <QDir>

@@ -89,10 +89,8 @@ void UploadProxy::onConnection()
         connect(connection->upstream, &QTcpSocket::readyRead, this,
                 [connection] { connection->client->write(connection->upstream->readAll()); });
         connect(client, &QTcpSocket::disconnected, this, [this, connection] { close(connection); });
-        connect(connection->upstream, &QTcpSocket::disconnected, this, [this, connection] {
-            connection->client->write(connection->upstream->readAll());
-            close(connection);
-        });
+        connect(connection->upstream, &QTcpSocket::disconnected, this,
+                [this, connection] { closeAfterReply(connection); });
     }
 }
 
@@ -152,13 +150,34 @@ void UploadProxy::onClientData(Connection* connection)
 
 void UploadProxy::close(Connection* connection)
 {
-    if (!connections_.removeOne(connection))
+    QTcpSocket* client = connection->client;
+    if (!forget(connection))
         return;
+    client->abort();
+    client->deleteLater();
+}
+
+void UploadProxy::closeAfterReply(Connection* connection)
+{
+    // The server closes the connection after every reply. An abort here would drop the end of
+    // the reply still waiting in the client socket's buffer, and the client would send the whole
+    // request again on a new connection: the client's side closes once that buffer is written.
+    QTcpSocket* client = connection->client;
+    client->write(connection->upstream->readAll());
+    if (!forget(connection))
+        return;
+    connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+    client->disconnectFromHost();
+}
+
+bool UploadProxy::forget(Connection* connection)
+{
+    if (!connections_.removeOne(connection))
+        return false;
     connection->client->disconnect(this);
     connection->upstream->disconnect(this);
-    connection->client->abort();
-    connection->client->deleteLater();
     delete connection;
+    return true;
 }
 
 } // namespace tessary::test

@@ -10,13 +10,8 @@ void UploadRunnerDriveTest::SetUp()
     UploadRunnerTest::SetUp();
     searchIndex_ = std::make_unique<SearchIndex>(directories_);
     offlineFiles_ = std::make_unique<OfflineFilesStore>(directories_, *manager_);
-    syncSettings_ = std::make_unique<SyncSettingsRepository>(directories_);
-    syncFolders_ = std::make_unique<SyncFoldersState>(*syncSettings_);
-    syncEngine_ = std::make_unique<SyncEngine>(*syncState_, *syncSettings_, *manager_);
-    syncRunner_ = std::make_unique<SyncRunner>(*syncSettings_, *syncFolders_, *syncEngine_);
-    driveState_ = std::make_unique<DriveState>(drive_, entryCache_, *searchIndex_, *offlineFiles_, settings_,
-                                               *syncRunner_, *manager_);
-    usageReporter_ = std::make_unique<FeatureUsageReporter>(settings_);
+    driveState_ = std::make_unique<DriveState>(drive_, entryCache_, *searchIndex_, *offlineFiles_, session_, *manager_);
+    usageReporter_ = std::make_unique<EnrolmentReporter>(settings_);
     locationState_ = std::make_unique<LocationScreenState>(*driveState_, *usageReporter_);
     snackConnection_ = QObject::connect(&Feedback::instance(), &Feedback::snackRequested,
                                         [this](const QString& text) { snacks_.append(text); });
@@ -27,8 +22,6 @@ void UploadRunnerDriveTest::TearDown()
     QObject::disconnect(snackConnection_);
     locationState_.reset();
     driveState_.reset();
-    syncRunner_.reset();
-    syncEngine_.reset();
     offlineFiles_.reset();
     UploadRunnerTest::TearDown();
 }

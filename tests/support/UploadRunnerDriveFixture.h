@@ -1,16 +1,14 @@
 #pragma once
 
-#include "account/FeatureUsageReporter.h"
+#include "account/EnrolmentReporter.h"
+#include "browser/DriveService.h"
 #include "browser/DriveState.h"
 #include "browser/EntryCache.h"
 #include "browser/LocationScreenState.h"
 #include "browser/SearchIndex.h"
-#include "sync/SyncEngine.h"
-#include "sync/SyncFoldersState.h"
-#include "sync/SyncRunner.h"
-#include "sync/SyncSettingsRepository.h"
-#include "transfers/OfflineFilesStore.h"
+#include "core/AppSettings.h"
 #include "support/UploadRunnerFixture.h"
+#include "transfers/OfflineFilesStore.h"
 
 #include <memory>
 
@@ -29,15 +27,13 @@ protected:
     // transfers screen's own snackbar.
     QStringList snackTexts() const;
 
+    AppSettings settings_;
+    DriveService drive_;
     EntryCache entryCache_;
     std::unique_ptr<SearchIndex> searchIndex_;
     std::unique_ptr<OfflineFilesStore> offlineFiles_;
-    std::unique_ptr<SyncSettingsRepository> syncSettings_;
-    std::unique_ptr<SyncFoldersState> syncFolders_;
-    std::unique_ptr<SyncEngine> syncEngine_;
-    std::unique_ptr<SyncRunner> syncRunner_;
     std::unique_ptr<DriveState> driveState_;
-    std::unique_ptr<FeatureUsageReporter> usageReporter_;
+    std::unique_ptr<EnrolmentReporter> usageReporter_;
     std::unique_ptr<LocationScreenState> locationState_;
     QStringList snacks_;
     QMetaObject::Connection snackConnection_;

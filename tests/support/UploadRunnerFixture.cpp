@@ -28,8 +28,9 @@ void UploadRunnerTest::SetUp()
     BoxStore::instance().init(boxDir_.path());
     setAppVersion(QStringLiteral("3.1.0"));
     syncState_ = std::make_unique<SyncStateRepository>(directories_);
-    downloads_ = std::make_unique<DownloadService>(drive_, *syncState_, settings_);
-    uploads_ = std::make_unique<UploadService>(*syncState_, settings_);
+    syncRecorder_ = std::make_unique<SyncStateRecorder>(*syncState_);
+    downloads_ = std::make_unique<DownloadService>(session_);
+    uploads_ = std::make_unique<UploadService>(*syncRecorder_, session_);
     activate(profile());
     restartManager();
 }
@@ -42,13 +43,13 @@ void UploadRunnerTest::TearDown()
 
 void UploadRunnerTest::activate(const std::optional<StorageProfile>& profile)
 {
-    settings_.setActiveProfile(profile);
+    session_.setActiveProfile(profile);
 }
 
 void UploadRunnerTest::restartManager()
 {
     manager_.reset();
-    manager_ = std::make_unique<TransferManager>(notifications_, *downloads_, *uploads_, settings_);
+    manager_ = std::make_unique<TransferManager>(notifications_, *downloads_, *uploads_, session_);
 }
 
 QString UploadRunnerTest::enqueue(const QString& localFile, const QString& parentId)

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "browser/DriveService.h"
 #include "core/AppDirectories.h"
-#include "core/AppSettings.h"
 #include "core/NotificationService.h"
+#include "storage/ProfileSession.h"
+#include "support/UploadFixture.h"
+#include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/TransferManager.h"
 #include "transfers/UploadService.h"
-#include "support/UploadFixture.h"
 
 #include <QTemporaryDir>
 #include <memory>
@@ -44,11 +44,11 @@ protected:
     ProcessResult aws(QStringList args) const;
 
     QTemporaryDir boxDir_;
-    AppSettings settings_;
+    ProfileSession session_;
     AppDirectories directories_;
     NotificationService notifications_;
-    DriveService drive_;
     std::unique_ptr<SyncStateRepository> syncState_;
+    std::unique_ptr<SyncStateRecorder> syncRecorder_;
     std::unique_ptr<DownloadService> downloads_;
     std::unique_ptr<UploadService> uploads_;
     std::unique_ptr<TransferManager> manager_;

@@ -4,6 +4,7 @@
 #include "core/AppGlobals.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
+#include "storage/ProfileSession.h"
 #include "storage/SigV4.h"
 #include "transfers/UploadService.h"
 #include "transfers/UploadTaskChannel.h"
@@ -14,6 +15,7 @@
 #include "support/ShortIdleTimeout.h"
 #include "support/TestPeers.h"
 #include "support/UploadPeers.h"
+#include "support/UploadProxy.h"
 
 #include <QTest>
 #include <QFile>
@@ -48,7 +50,7 @@ protected:
     }
     void TearDown() override
     {
-        setAppSettings(nullptr);
+        setProfileSession(nullptr);
         Clock::reset();
         Platform::resetOverride();
     }
@@ -58,7 +60,7 @@ protected:
         harness.reset(); // one box store at a time
         harness = std::make_unique<DownloadHarness>(profile);
         harness->directories.data = AppDirectory{folder.filePath(QStringLiteral("data"))};
-        setAppSettings(&harness->settings);
+        setProfileSession(&harness->session);
     }
     // A fresh bucket of the S3 test server, optionally with encrypted names and content.
     void useS3Peer(const std::optional<QString>& withPassword = std::nullopt)
@@ -103,12 +105,28 @@ protected:
         TransferManager* manager = harness->manager.get();
         QObject::connect(manager, &TransferManager::changed, manager, [this, manager, fingerprint] {
             const AnyTransfer* running = std::as_const(*manager).transfers().find(fingerprint);
-            if (running && !cancelled && transferBase(*running).progress.percentage > 0) {
-                cancelled = true;
-                QMetaObject::invokeMethod(manager, [manager, fingerprint] { manager->cancelTransfer(fingerprint); },
-                                          Qt::QueuedConnection);
-            }
+            if (running && transferBase(*running).progress.percentage > 0)
+                cancelFromEventLoop(fingerprint);
         });
+    }
+    // Cancels the transfer as the head of its first PUT reaches the proxy, before any byte of its
+    // body has passed on to the server.
+    void cancelOnFirstPut(UploadProxy& proxy, const QString& path)
+    {
+        const QString fingerprint = *LocalFileRef(path).fingerprint;
+        proxy.setOnRequest([this, fingerprint](const UploadProxy::Request& request) {
+            if (request.method == "PUT")
+                cancelFromEventLoop(fingerprint);
+        });
+    }
+    void cancelFromEventLoop(const QString& fingerprint)
+    {
+        if (cancelled)
+            return;
+        cancelled = true;
+        TransferManager* manager = harness->manager.get();
+        QMetaObject::invokeMethod(manager, [manager, fingerprint] { manager->cancelTransfer(fingerprint); },
+                                  Qt::QueuedConnection);
     }
 
     ProcessResult aws(QStringList args) const
@@ -148,7 +166,7 @@ protected:
     // The rows of the profile's sync-state file, read straight from SQLite.
     QList<SyncRow> syncRows() const
     {
-        const StorageProfile& profile = *harness->settings.activeProfile();
+        const StorageProfile& profile = *harness->session.activeProfile();
         const QString path = folder.filePath("data/" + sha256Hex((*profile.host + u'|' + profile.bucketName).toUtf8()) +
                                              "/sync-state.sql");
         sqlite3* db = nullptr;
@@ -242,9 +260,13 @@ TEST_F(DirectUploadTest, samePathTwiceReplacesTheFirstTransferAndMissingFilesAre
 
 TEST_F(DirectUploadTest, cancelledSinglePutEndsCancelledWithoutObject)
 {
+    // Not on progress: the network layer reports it at most every 100 ms, and a fast server may
+    // have stored the whole body by the second report.
     useS3Peer();
+    UploadProxy proxy(peer.host, static_cast<quint16>(peer.port));
+    useProfile(upload::uploadProfile(peer, proxy.port(), bucket));
     const QString path = localFile(QStringLiteral("big.bin"), 40 * MiB);
-    cancelOnFirstProgress(path);
+    cancelOnFirstPut(proxy, path);
     const QString fingerprint = upload(path, std::nullopt);
     // The aborted request may still have a read of its body queued: let it run.
     QTest::qWait(300);
@@ -315,7 +337,9 @@ TEST_F(DirectUploadTest, syncRowWithoutMatchingETagKeepsServerTimeEmpty)
     const QString path = localFile(QStringLiteral("a.txt"), 100);
     upload(path, QStringLiteral("Docs/"));
     const QDateTime modified = QDateTime::fromString(QStringLiteral("2024-03-01T10:00:00.000+02:00"), Qt::ISODateWithMs);
-    run(harness->uploads.recordSyncUpload(QStringLiteral("Docs/a.txt"), path, modified, QStringLiteral("0123abc")));
+    SyncUpload uploaded{QStringLiteral("Docs/a.txt"), path, modified, QStringLiteral("0123abc"),
+                        *harness->session.activeProfile()};
+    run(harness->syncRecorder.recordUpload(std::move(uploaded)));
 
     const QList<SyncRow> rows = syncRows();
     ASSERT_EQ(rows.size(), 1);
@@ -344,9 +368,10 @@ TEST_F(DirectUploadTest, webPlatformFailsBeforeTheUploadAndLeavesWaitingTransfer
 TEST(UploadServiceCancel, firesTheTokenAndTellsAWorkerTask)
 {
     AppDirectories directories;
-    AppSettings settings;
+    ProfileSession session;
     SyncStateRepository syncState{directories};
-    UploadService service{syncState, settings};
+    SyncStateRecorder syncRecorder{syncState};
+    UploadService service{syncRecorder, session};
     UploadTransfer running(LocalFileRef(QStringLiteral("/nowhere/a.txt")), QStringLiteral("fp"), QStringLiteral("1.0"));
     running.cancelToken = std::make_shared<S3CancelToken>();
     running.taskChannel = std::make_shared<UploadTaskChannel>();

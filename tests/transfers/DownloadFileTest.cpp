@@ -148,6 +148,27 @@ TEST_F(DownloadFileTest, AStalledServerFailsTheDownloadNamingTheHostWhileACancel
     }
 }
 
+TEST_F(DownloadFileTest, AFailedDownloadKeepsNoSecretInItsStoredError)
+{
+    // An address without a scheme fails before any request, its text naming the address.
+    const RemoteEntry entry = entryAt("b/notes.txt?X-Amz-Credential=AKIAXYZ%2F20240501&X-Amz-Signature=secretsig",
+                                      QStringLiteral("notes.txt"), 5);
+    const QString fingerprint = download(entry, false, path(QStringLiteral("notes.txt")));
+    const DownloadTransfer& failed = harness.transfer(fingerprint);
+    EXPECT_EQ(failed.status, TransferQueueStatus::error);
+    ASSERT_TRUE(failed.backendError);
+    EXPECT_EQ(failed.backendError->message,
+              "Error: SorviError: The download URL is not valid: b/notes.txt?X-Amz-Credential=***&X-Amz-Signature=***");
+
+    run(harness.manager->flushPendingSaves());
+    QByteArray saved;
+    for (const QFileInfo& file : QDir(harness.boxDir.path()).entryInfoList(QDir::Files))
+        saved += readFile(file.filePath());
+    EXPECT_TRUE(saved.contains("X-Amz-Signature=***"));
+    EXPECT_FALSE(saved.contains("secretsig"));
+    EXPECT_FALSE(saved.contains("AKIAXYZ"));
+}
+
 TEST_F(DownloadFileTest, ASuccessfulDownloadReplacesTheTargetAtTheEndOnly)
 {
     LoopbackServer server([](const LoopbackServer::Request&) { return reply("fresh"); });

@@ -1,6 +1,7 @@
 // The GET of an object into a file or bytes, decrypted by its form: objects on the S3 test server
 // written as plain bytes, by rclone through its S3 backend, and as AES-GCM envelopes made with
 // OpenSSL; failures from the loopback stand-in.
+#include "core/FeatureUsageReporter.h"
 #include "crypto/CryptoErrors.h"
 #include "crypto/DecryptingReader.h"
 #include "storage/PresignObjectUrl.h"
@@ -163,8 +164,16 @@ TEST_F(DownloadObjectTest, EveryFormDownloadsByteExactIntoFilesAndBytes)
 
 TEST_F(DownloadObjectTest, ObjectsWrittenByRcloneItselfAreReportedAsExternalReads)
 {
-    int reports = 0;
-    setExternalRcloneReporter([&reports] { ++reports; });
+    struct CountingReporter : FeatureUsageReporter {
+        QCoro::Task<bool> report(QString feature, std::optional<StorageProfile>) override
+        {
+            reports += feature == QLatin1String("read_external_rclone");
+            co_return true;
+        }
+        int reports = 0;
+    } reporter;
+    int& reports = reporter.reports;
+    setFeatureUsageReporterLookup([&reporter]() -> FeatureUsageReporter& { return reporter; });
     const QString external = rcat(QStringLiteral("external"), "from rclone");
     put(QStringLiteral("own"), raw(external), {{QStringLiteral("x-amz-meta-tessary"), QStringLiteral("1.0.0")}});
     QByteArray bytes;
@@ -174,7 +183,7 @@ TEST_F(DownloadObjectTest, ObjectsWrittenByRcloneItselfAreReportedAsExternalRead
     run(downloadObject(std::nullopt, &bytes, urlOf(QStringLiteral("own")), EventLog().callback(), nullptr, profile(true)));
     EXPECT_EQ(bytes, "from rclone");
     EXPECT_EQ(reports, 1);
-    setExternalRcloneReporter({});
+    setFeatureUsageReporterLookup({});
 }
 
 TEST_F(DownloadObjectTest, TamperedContentLeavesNoFileAtTheTargetOrBesideIt)
@@ -226,6 +235,7 @@ TEST_F(DownloadObjectTest, EnvelopeOnAProfileWithoutKeyFailsBeforeWritingAnythin
 
 TEST_F(DownloadObjectTest, CacheSaveKeepsOnlyAuthenticatedFiles)
 {
+    const UsualUmask umask;
     const QByteArray plain = patternBytes(5000, 21);
     EnvelopeFixture good = chunkedEnvelope(plain, downloadPassword().toUtf8(), 1000);
     put(QStringLiteral("cache/good"), good.body, good.headers);
@@ -244,6 +254,7 @@ TEST_F(DownloadObjectTest, CacheSaveKeepsOnlyAuthenticatedFiles)
     const QString cacheFile = path(QStringLiteral("entry"));
     const QList<qint64> progress = save(QStringLiteral("cache/good"), profile(true), cacheFile);
     EXPECT_EQ(readFile(cacheFile), plain);
+    EXPECT_EQ(permissionsOf(cacheFile), 0600u) << "a decrypted cache file is the user's alone";
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last(), plain.size());
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
@@ -326,18 +337,6 @@ TEST(DownloadObjectLoopback, APresignedAddressFollowsARedirectToAnotherHost)
     EXPECT_EQ(bytes, "moved bytes");
     ASSERT_EQ(elsewhere.requests().size(), 1);
     EXPECT_EQ(elsewhere.requests()[0].target, "/b/k?X-Amz-Signature=abc");
-}
-
-TEST(DownloadErrors, UrlQueriesNeverReachErrorTexts)
-{
-    const QString text = QStringLiteral(
-        "Error transferring http://127.0.0.1:9000/b/k?X-Amz-Credential=AKIA%2F1&X-Amz-Signature=abc123 - server replied: x");
-    const QString masked = maskUrlQueries(text);
-    EXPECT_EQ(masked, QStringLiteral("Error transferring http://127.0.0.1:9000/b/k?<query hidden> - server replied: x"));
-    const AppError mapped = mapDownloadError(std::make_exception_ptr(std::runtime_error(text.toStdString())));
-    EXPECT_FALSE(mapped.message.contains(QLatin1String("abc123")));
-    EXPECT_FALSE(mapped.message.contains(QLatin1String("AKIA")));
-    EXPECT_EQ(maskUrlQueries(QStringLiteral("no url here")), QStringLiteral("no url here"));
 }
 
 TEST(DownloadArguments, ExactlyOneTargetIsRequired)

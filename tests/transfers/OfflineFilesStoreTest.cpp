@@ -1,23 +1,26 @@
 // The offline store against the S3 test server: folder walks, exact prefix removal with awkward
 // keys, a walk cancelled by removal, a restart, the copy completeness rules and the table upgrade.
+#include "storage/ProfileSession.h"
 #include "transfers/OfflineFilesStore.h"
 
 #include "browser/DriveService.h"
 #include "core/AppDirectories.h"
 #include "core/AppGlobals.h"
 #include "core/AppSettings.h"
+#include "core/JsonFields.h"
 #include "core/NotificationService.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
 #include "storage/SigV4.h"
+#include "support/Async.h"
+#include "support/ListingsPeers.h"
+#include "support/LogCapture.h"
+#include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/OfflineFilesStoreDatabase.h"
 #include "transfers/TransferManager.h"
 #include "transfers/UploadService.h"
-#include "support/Async.h"
-#include "support/ListingsPeers.h"
-#include "support/LogCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,14 +66,16 @@ protected:
         ASSERT_TRUE(dataDir.isValid());
         directories.data = AppDirectory{dataDir.path()};
         profile = peer.profile(bucket);
-        settings.setActiveProfile(profile);
+        session.setActiveProfile(profile);
         setAppSettings(&settings);
+        setProfileSession(&session);
         store = makeStore();
     }
     void TearDown() override
     {
         store.reset();
         setAppSettings(nullptr);
+        setProfileSession(nullptr);
         Platform::resetOverride();
     }
 
@@ -118,7 +123,7 @@ protected:
 
     QStringList copies() const
     {
-        return QDir(store->offlineFilesDirectory()).entryList(QDir::Files);
+        return QDir(store->offlineFilesDirectory(*session.activeProfile())).entryList(QDir::Files);
     }
 
     S3Peer peer = S3Peer::get();
@@ -127,12 +132,14 @@ protected:
     AppDirectories directories;
     StorageProfile profile;
     AppSettings settings;
+    ProfileSession session;
     NotificationService notifications;
     DriveService driveService;
     SyncStateRepository syncState{directories};
-    DownloadService downloadService{driveService, syncState, settings};
-    UploadService uploadService{syncState, settings};
-    TransferManager transfers{notifications, downloadService, uploadService, settings};
+    DownloadService downloadService{session};
+    SyncStateRecorder syncRecorder{syncState};
+    UploadService uploadService{syncRecorder, session};
+    TransferManager transfers{notifications, downloadService, uploadService, session};
     std::unique_ptr<OfflineFilesStore> store;
 
     QStringList downloaded;
@@ -150,7 +157,7 @@ TEST_F(OfflineStoreFixture, FolderWalkWritesFileAndAncestorRowsDownloadingOneAft
     test::run(store->makeEntryOffline(folder("a/b/"), profile));
     test::run(store->makeEntryOffline(folder("e/"), profile));
 
-    EXPECT_EQ(rowsOf(store->openOfflineDatabase()), QStringList({
+    EXPECT_EQ(rowsOf(store->openOfflineDatabase(*session.activeProfile())), QStringList({
         "a/|-|folder|a|a/|1|-",
         "a/b/|a/|folder|b|a/b/|1|-",
         "a/b/broken.txt|a/b/|file|broken.txt|a/b/broken.txt|0|fp-a/b/broken.txt", // kept: the entry stays offline
@@ -167,7 +174,7 @@ TEST_F(OfflineStoreFixture, FolderWalkWritesFileAndAncestorRowsDownloadingOneAft
     LogCapture log;
     EXPECT_TRUE(store->isFullyDownloaded(file("a/b/x.txt", "a/b/", 5)));
     EXPECT_EQ(store->offlineFileFor(file("a/b/c/y.txt", "a/b/c/", 5)),
-              store->offlineFilesDirectory() + "/" + OfflineFilesStore::offlineFileName("a/b/c/y.txt"));
+              store->offlineFilesDirectory(*session.activeProfile()) + "/" + OfflineFilesStore::offlineFileName("a/b/c/y.txt"));
     EXPECT_FALSE(store->isFullyDownloaded(file("a/b/broken.txt", "a/b/", 5))); // no copy: silent
     EXPECT_TRUE(log.lines().isEmpty());
 }
@@ -207,7 +214,7 @@ TEST_F(OfflineStoreFixture, RemovalComparesPrefixesExactly)
 
 TEST_F(OfflineStoreFixture, ManyRowsBelowAFolderAreRemovedInBatches)
 {
-    OfflineFilesStoreDatabase& database = store->openOfflineDatabase();
+    OfflineFilesStoreDatabase& database = store->openOfflineDatabase(*session.activeProfile());
     QList<RemoteEntry> folders;
     ASSERT_EQ(sqlite3_exec(database.handle(), "begin", nullptr, nullptr, nullptr), SQLITE_OK);
     for (int i = 0; i < 1200; ++i) {
@@ -249,7 +256,7 @@ TEST_F(OfflineStoreFixture, AProfileSwitchStopsTheWalk)
     test::waitUntil([&] { return downloaded.size() == 1; });
     StorageProfile other = profile;
     other.bucketName = peer.freshBucket();
-    settings.setActiveProfile(other);
+    session.setActiveProfile(other);
     held = false;
     gate.setSingleShot(true);
     gate.start(0);
@@ -302,7 +309,7 @@ TEST_F(OfflineStoreFixture, RowsAndCopiesSurviveARestart)
 TEST_F(OfflineStoreFixture, CopyCompletenessBySize)
 {
     const RemoteEntry entry = file("sizes/f.bin", "sizes/");
-    QFile copy(store->offlineFilePath(entry));
+    QFile copy(store->offlineFilePath(entry, *session.activeProfile()));
     ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
     copy.write(QByteArray(100000, 'x'));
     copy.close();
@@ -317,12 +324,12 @@ TEST_F(OfflineStoreFixture, CopyCompletenessBySize)
     // rclone format: 32 + 100000 + 2 * 16 = 100064; complete only for an encrypted profile.
     EXPECT_FALSE(store->isFullyDownloaded(withSize(100064)));
     StorageProfile encrypted = profile;
-    encrypted.encryptionKey = QStringLiteral("c2VjcmV0");
-    settings.setActiveProfile(encrypted);
+    encrypted.encryptionKey = SecretBytes("c2VjcmV0");
+    session.setActiveProfile(encrypted);
     EXPECT_TRUE(store->isFullyDownloaded(withSize(100064)));
     EXPECT_FALSE(store->isFullyDownloaded(withSize(100063)));
     EXPECT_FALSE(store->isFullyDownloaded(withSize(200000)));
-    const QString path = store->offlineFilePath(entry);
+    const QString path = store->offlineFilePath(entry, *session.activeProfile());
     EXPECT_EQ(log.lines().last(), "INFO File (" + path
                                       + ") is not fully downloaded. Expected size: 200000; localFileSize: 100000'");
     EXPECT_EQ(log.lines().size(), 3);
@@ -354,7 +361,8 @@ TEST(OfflineFilesStoreDatabaseUpgrade, OldTablesGainTheColumnAndNewOnesLogNothin
                            "create table entries (id text primary key, parent_id text, type text not null, "
                            "file_size integer, name text not null, is_folder tinyint unsigned not null, "
                            "download_fingerprint text, created_at text, updated_at text);"
-                           "insert into entries (id, type, name, is_folder) values ('old.txt', 'file', 'old.txt', 0);",
+                           "insert into entries (id, type, name, is_folder) values ('old.txt', 'file', 'old.txt', 0);"
+                           "pragma user_version = 1;", // the table's version then, as now
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
@@ -367,4 +375,42 @@ TEST(OfflineFilesStoreDatabaseUpgrade, OldTablesGainTheColumnAndNewOnesLogNothin
     OfflineFilesStoreDatabase fresh(dir.filePath("new.sql"));
     OfflineFilesStoreDatabase reopened(dir.filePath("new.sql"));
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+}
+
+TEST(OfflineFilesStoreDatabaseRows, RowsKeepTheirInstantAndAnUnreadableRowFailsAlone)
+{
+    QTemporaryDir dir;
+    OfflineFilesStoreDatabase database(dir.filePath("offline.sql"));
+    RemoteEntry entry;
+    entry.id = QStringLiteral("docs/a.txt");
+    entry.name = QStringLiteral("a.txt");
+    entry.filePath = QStringLiteral("docs/a.txt");
+    entry.parentId = QStringLiteral("docs/");
+    entry.fileSize = 3;
+    entry.type = QStringLiteral("text");
+    entry.downloadFingerprint = QStringLiteral("fp");
+    entry.updatedAt = QDateTime::fromString(QStringLiteral("2024-03-01T12:00:00.250+02:00"), Qt::ISODateWithMs);
+    database.insertOrReplace(entry);
+    const auto back = database.entry(entry.id);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->updatedAt->toMSecsSinceEpoch(), entry.updatedAt->toMSecsSinceEpoch());
+    EXPECT_EQ(back->downloadFingerprint, "fp");
+    EXPECT_EQ(back->parentId, "docs/");
+    EXPECT_EQ(back->fileSize, 3);
+
+    // Earlier versions wrote local times without a zone; a damaged row fails on its own.
+    ASSERT_EQ(sqlite3_exec(database.handle(),
+                           "insert into entries (id, name, filePath, type, is_folder, updated_at) values "
+                           "('old.txt', 'old.txt', 'old.txt', 'file', 0, '2024-03-01T10:00:00.000'), "
+                           "('bad.txt', 'bad.txt', 'bad.txt', 'file', 0, 'yesterday')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(database.entry("old.txt")->updatedAt, QDateTime(QDate(2024, 3, 1), QTime(10, 0), Qt::LocalTime));
+    try {
+        database.entry("bad.txt");
+        ADD_FAILURE() << "an unreadable date was read";
+    } catch (const JsonFieldError& error) {
+        EXPECT_EQ(error.key(), "updated_at");
+    }
+    EXPECT_EQ(database.allIds().size(), 3);
 }

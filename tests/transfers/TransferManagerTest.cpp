@@ -1,3 +1,4 @@
+#include "storage/ProfileSession.h"
 #include "transfers/TransferManager.h"
 
 #include "browser/DriveService.h"
@@ -10,10 +11,10 @@
 #include "platform/Logger.h"
 #include "platform/Platform.h"
 #include "storage/S3Transport.h"
+#include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/UploadService.h"
-#include "transfers/UploadedEntryNaming.h"
 
 #include "support/Async.h"
 #include "support/PlaceholderProfile.h"
@@ -102,8 +103,8 @@ protected:
         BoxStore::instance().closeAll();
         BoxStore::instance().init(boxDir.path());
         setAppVersion(QStringLiteral("2.0.0"));
-        settings.setActiveProfile(profileA);
-        manager = std::make_unique<TransferManager>(notifications, downloads, uploads, settings, timers.factory());
+        session.setActiveProfile(profileA);
+        manager = std::make_unique<TransferManager>(notifications, downloads, uploads, session, timers.factory());
     }
 
     void TearDown() override
@@ -172,20 +173,21 @@ protected:
     // A manager built from scratch over the same boxes, as after a restart.
     std::unique_ptr<TransferManager> restarted()
     {
-        return std::make_unique<TransferManager>(notifications, downloads, uploads, settings, restartTimers.factory());
+        return std::make_unique<TransferManager>(notifications, downloads, uploads, session, restartTimers.factory());
     }
 
     QTemporaryDir boxDir;
     QTemporaryDir files;
     StorageProfile profileA = test::placeholderProfile(QStringLiteral("alpha"));
     StorageProfile profileB = test::placeholderProfile(QStringLiteral("beta"));
-    AppSettings settings;
+    ProfileSession session;
     AppDirectories directories;
     NotificationService notifications;
     DriveService drive;
     SyncStateRepository syncState{directories};
-    DownloadService downloads{drive, syncState, settings};
-    UploadService uploads{syncState, settings};
+    DownloadService downloads{session};
+    SyncStateRecorder syncRecorder{syncState};
+    UploadService uploads{syncRecorder, session};
     ManualTimers timers;
     ManualTimers restartTimers;
     std::unique_ptr<TransferManager> manager;
@@ -316,7 +318,7 @@ TEST_F(TransferManagerTest, aPendingSaveIsWrittenToTheProfileItBelongsTo)
     manager->scheduleWaitingQueueSave();
 
     // The profile switch: the new profile becomes active, then its collections are loaded.
-    settings.setActiveProfile(profileB);
+    session.setActiveProfile(profileB);
     test::run(manager->loadTransfers());
     test::run(manager->loadWaitingQueue());
     EXPECT_TRUE(manager->transfers().isEmpty());
@@ -346,13 +348,13 @@ TEST_F(TransferManagerTest, flushBeforeSignOutAndNoSaveWithoutAnActiveProfile)
     EXPECT_TRUE(storedTransfers(profileA)->contains(*upload.fileUpload.fingerprint));
     EXPECT_TRUE(manager->transfers().isEmpty());
 
-    settings.setActiveProfile(std::nullopt);
+    session.setActiveProfile(std::nullopt);
     put(upload);
     manager->scheduleSave();
     timers.transfers().fire();
     test::run(manager->saveWaitingQueue());
     EXPECT_THROW(runRethrowing(manager->loadTransfers()), NoActiveProfileError);
-    settings.setActiveProfile(profileA);
+    session.setActiveProfile(profileA);
     EXPECT_TRUE(storedTransfers(profileA)->contains(*upload.fileUpload.fingerprint));
     EXPECT_FALSE(storedQueue(profileA));
 }
@@ -424,6 +426,7 @@ TEST_F(TransferManagerTest, reportsEndTransfersOnceAndPublishTheUploadedEntry)
     EXPECT_EQ(published[0].name, "a.JPG");
     EXPECT_EQ(published[0].filePath, "photos/2024/a.JPG");
     EXPECT_EQ(published[0].fileSize, 100);
+    EXPECT_EQ(published[0].type, "image") << "typed by the listings' own media kinds";
     EXPECT_EQ(transferBase(*manager->transfers().find(key)).status, TransferQueueStatus::completed);
     EXPECT_TRUE(timers.transfers().isActive());
 
@@ -432,6 +435,7 @@ TEST_F(TransferManagerTest, reportsEndTransfersOnceAndPublishTheUploadedEntry)
     test::run(manager->onTransferFinished(*root.fileUpload.fingerprint, QStringLiteral("r.txt")));
     test::waitUntil([&] { return published.size() == 2; });
     EXPECT_EQ(published[1].parentId, "");
+    EXPECT_EQ(published[1].type, "text");
 
     const auto dl = download(QStringLiteral("d.bin"));
     manager->transfers().put(dl.fingerprint, dl);
@@ -472,16 +476,3 @@ TEST_F(TransferManagerTest, disposeFlushesBothCollectionsAndLogsEachStep)
     EXPECT_EQ(Json::parse(storedQueue(profileA)->toStdString()).size(), 1u);
 }
 
-TEST(TransferManagerUploadedEntry, extensionIsPreparedAsMediaKindsAreLookedUp)
-{
-    const std::vector<std::pair<QString, std::optional<QString>>> cases{
-        {QStringLiteral("photos/2024/a.JPG"), QStringLiteral("jpg")},
-        {QStringLiteral("backup.tar.gz"), QStringLiteral("gz")},
-        {QStringLiteral("home/.bashrc"), std::nullopt},
-        {QStringLiteral("dir.d/README"), std::nullopt},
-        {QStringLiteral("trailing."), std::nullopt},
-    };
-    for (const auto& [path, extension] : cases)
-        EXPECT_EQ(uploadedEntryExtension(path), extension) << path.toStdString();
-    EXPECT_EQ(uploadedEntryType(QStringLiteral("notes/README")), "file");
-}

@@ -1,10 +1,10 @@
 // The transfer notification: its content per kind from the transfer map and the waiting queue, and
 // that only Android shows or cancels it.
-#include "browser/DriveService.h"
 #include "core/AppDirectories.h"
-#include "core/AppSettings.h"
 #include "core/NotificationService.h"
 #include "platform/Platform.h"
+#include "storage/ProfileSession.h"
+#include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/TransferManager.h"
@@ -152,13 +152,13 @@ protected:
 
     RecordingPlugin plugin;
     NotificationService notifications{&plugin};
-    AppSettings settings;
+    ProfileSession session;
     AppDirectories directories;
-    DriveService drive;
     SyncStateRepository syncState{directories};
-    DownloadService downloads{drive, syncState, settings};
-    UploadService uploads{syncState, settings};
-    TransferManager manager{notifications, downloads, uploads, settings};
+    DownloadService downloads{session};
+    SyncStateRecorder syncRecorder{syncState};
+    UploadService uploads{syncRecorder, session};
+    TransferManager manager{notifications, downloads, uploads, session};
 };
 
 } // namespace

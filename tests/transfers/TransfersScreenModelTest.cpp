@@ -1,3 +1,4 @@
+#include "storage/ProfileSession.h"
 #include "transfers/TransferListModel.h"
 
 #include "browser/DriveService.h"
@@ -6,6 +7,7 @@
 #include "core/AppSettings.h"
 #include "core/NotificationService.h"
 #include "platform/BoxStore.h"
+#include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/TransferManager.h"
@@ -35,7 +37,7 @@ protected:
         profile.endpoint = QStringLiteral("s3.example.test");
         profile.host = QStringLiteral("s3.example.test");
         profile.useSSL = true;
-        settings.setActiveProfile(profile);
+        session.setActiveProfile(profile);
         setUploadRunnerStartForTesting([this](TransferManager&) { ++runnerStarts; });
     }
     void TearDown() override
@@ -79,13 +81,15 @@ protected:
     QTemporaryDir boxDir;
     QTemporaryDir files;
     AppSettings settings;
+    ProfileSession session;
     AppDirectories directories;
     NotificationService notifications;
     DriveService drive;
     SyncStateRepository syncState{directories};
-    DownloadService downloads{drive, syncState, settings};
-    UploadService uploads{syncState, settings};
-    TransferManager manager{notifications, downloads, uploads, settings};
+    DownloadService downloads{session};
+    SyncStateRecorder syncRecorder{syncState};
+    UploadService uploads{syncRecorder, session};
+    TransferManager manager{notifications, downloads, uploads, session};
     int runnerStarts = 0;
 };
 

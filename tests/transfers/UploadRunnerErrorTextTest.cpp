@@ -39,10 +39,16 @@ TEST(UploadErrorText, eachKindOfFailureEndsWithItsOwnTextAndOnlyTheRestIsLogged)
         {failureOf(S3NetworkError(QStringLiteral("Connection refused"))),
          QStringLiteral("Error: SorviError: Connection refused"),
          QStringLiteral("WARNING Upload transfer failed, file: a.txt; Error: SorviError: Connection refused")},
-        // A presigned URL in a failure's text keeps its signature out of the transfer and the log.
+        // A presigned URL in a failure's text keeps its signature out of the transfer and the log,
+        // also when it is nested in the streaming proxy's address.
         {failureOf(std::runtime_error("PUT http://h/b/k?X-Amz-Signature=abc failed")),
-         QStringLiteral("Error: PUT http://h/b/k?<query hidden> failed"),
-         QStringLiteral("WARNING Upload transfer failed, file: a.txt; Error: PUT http://h/b/k?<query hidden> failed")},
+         QStringLiteral("Error: PUT http://h/b/k?X-Amz-Signature=*** failed"),
+         QStringLiteral("WARNING Upload transfer failed, file: a.txt; Error: PUT http://h/b/k?X-Amz-Signature=*** failed")},
+        {failureOf(ObjectUploadError(QStringLiteral("PUT b/k?apiurl=http%3A%2F%2Fh%2Fk%3FX-Amz-Signature%3Dabc failed"))),
+         QStringLiteral("Error: Exception: PUT b/k?apiurl=http%3A%2F%2Fh%2Fk%3FX-Amz-Signature%3D*** failed"),
+         QStringLiteral("WARNING Upload transfer failed, file: a.txt; Error: Exception: PUT b/k?apiurl=http%3A%2F%2Fh%2Fk%3FX-Amz-Signature%3D*** failed")},
+        {failureOf(S3ResponseError(QStringLiteral("Denied for X-Amz-Security-Token=tok"), 403, denied)),
+         QStringLiteral("HTTP response code: 403. Error: Denied for X-Amz-Security-Token=***"), {}},
     };
     for (const Case& c : cases) {
         QStringList logged;

@@ -1,12 +1,13 @@
+#include "storage/ProfileSession.h"
 #include "transfers/TransferManager.h"
 
 #include "core/AppGlobals.h"
 #include "core/Feedback.h"
-#include "crypto/RemotePath.h"
 #include "platform/BoxStore.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "storage/PresignObjectUrl.h"
+#include "storage/RemotePath.h"
 #include "transfers/TransfersScreenActions.h"
 #include "transfers/UploadWorkerPool.h"
 
@@ -378,7 +379,7 @@ TEST_F(UploadRunnerTest, workerProgressIsStoredEveryTimeButShownAtMostOncePer350
 {
     QDateTime now = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000);
     Clock::setForTesting([&] { return now; });
-    const StorageProfile active = *settings_.activeProfile();
+    const StorageProfile active = *session_.activeProfile();
     QStringList keys;
     for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("b.txt")}) {
         LocalFileRef ref(patternFile(name, 1000, 1));
@@ -412,7 +413,7 @@ TEST_F(UploadRunnerTest, workerProgressIsStoredEveryTimeButShownAtMostOncePer350
 
 TEST_F(UploadRunnerTest, aMessageArrivingAfterAProfileSwitchLandsInTheUploadsOwnProfile)
 {
-    const StorageProfile first = *settings_.activeProfile();
+    const StorageProfile first = *session_.activeProfile();
     StorageProfile other = first;
     other.bucketName = bucket_ + QStringLiteral("-other");
     const QString local = patternFile(QStringLiteral("a.txt"), 64 * KiB, 3);

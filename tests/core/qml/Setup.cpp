@@ -1,4 +1,5 @@
 #include "core/Feedback.h"
+#include "shell/ShellQmlTypes.h"
 #include "storage/AppError.h"
 
 #include <QList>
@@ -95,6 +96,7 @@ class Setup : public QObject {
 public Q_SLOTS:
     void applicationAvailable()
     {
+        registerShellQmlTypes();
         Feedback::registerQmlSingleton();
         qmlRegisterSingletonInstance("Tessary.FeedbackProbe", 1, 0, "Probe", &probe_);
     }

@@ -1,12 +1,14 @@
-#include "account/FeatureUsageReporter.h"
+#include "account/EnrolmentReporter.h"
 #include "browser/DriveService.h"
 #include "browser/StorageUsageStats.h"
-#include "core/AppDrawerState.h"
-#include "core/AppShell.h"
 #include "core/Router.h"
 #include "core/Services.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
+#include "shell/AppDrawerState.h"
+#include "shell/AppShell.h"
+#include "shell/ShellQmlTypes.h"
+#include "storage/ProfileSession.h"
 #include "support/ListingsPeers.h"
 #include "support/MemoryAppEnvironment.h"
 #include "support/TestPeers.h"
@@ -73,17 +75,17 @@ public:
             profile.storageUsageCurrentBytes = fields.value("current").toLongLong();
         if (fields.contains("versioned"))
             profile.storageUsageVersionedBytes = fields.value("versioned").toLongLong();
-        settings_.setActiveProfile(profile);
+        profileSession().setActiveProfile(profile);
         settings_.notifyListeners();
     }
     Q_INVOKABLE void clearProfile()
     {
-        settings_.setActiveProfile(std::nullopt);
+        profileSession().setActiveProfile(std::nullopt);
         settings_.notifyListeners();
     }
     Q_INVOKABLE QString activeBucket() const
     {
-        return settings_.activeProfile() ? settings_.activeProfile()->bucketName : QString();
+        return profileSession().activeProfile() ? profileSession().activeProfile()->bucketName : QString();
     }
 
     // A versioned bucket of the S3 test server holding 1536 current bytes and 2048 older ones.
@@ -110,14 +112,15 @@ class Setup : public QObject {
 public Q_SLOTS:
     void applicationAvailable()
     {
+        registerShellQmlTypes();
         env_ = std::make_unique<test::MemoryAppEnvironment>();
-        stats_ = std::make_unique<StorageUsageStats>(drive_, env_->settings);
-        reporter_ = std::make_unique<FeatureUsageReporter>(env_->settings);
+        stats_ = std::make_unique<StorageUsageStats>(drive_, env_->session);
+        reporter_ = std::make_unique<EnrolmentReporter>(env_->settings);
         services_.provideValue(QStringLiteral("AppSettings"), env_->settings);
+        services_.provideValue(QStringLiteral("ProfileSession"), env_->session);
         services_.provideValue(QStringLiteral("StorageUsageStats"), *stats_);
-        services_.provideValue(QStringLiteral("FeatureUsageReporter"), *reporter_);
+        services_.provideValue<FeatureUsageReporter>(QStringLiteral("FeatureUsageReporter"), *reporter_);
         router_ = std::make_unique<Router>();
-        AppShell::instance().setRouter(router_.get());
         probe_ = std::make_unique<DrawerProbe>(env_->settings);
         qmlRegisterSingletonInstance("Tessary.DrawerProbe", 1, 0, "DrawerProbe", probe_.get());
     }
@@ -136,7 +139,7 @@ private:
     DriveService drive_;
     std::unique_ptr<test::MemoryAppEnvironment> env_;
     std::unique_ptr<StorageUsageStats> stats_;
-    std::unique_ptr<FeatureUsageReporter> reporter_;
+    std::unique_ptr<EnrolmentReporter> reporter_;
     Services services_;
     std::unique_ptr<Router> router_;
     std::unique_ptr<DrawerProbe> probe_;

@@ -5,8 +5,8 @@ import QtTest
 import Tessary.Shell
 import Tessary.Feedback
 import Tessary.DrawerProbe
-import "qrc:/qml/core"
-import "qrc:/qml/core/drawer"
+import "qrc:/qml/shell"
+import "qrc:/qml/shell/drawer"
 
 // The navigation drawer: its entries per platform, the profile header, the storage tile's texts
 // and refresh (against the S3 test server and an unreachable one), the sign-out confirmation and
@@ -241,7 +241,7 @@ Item {
         function test_browserPagesOpenTheDrawerFromTheirHeader(data) {
             const page = createTemporaryObject(pageComponent, window, {page: {
                 name: data.name, path: "/" + data.name, location: "/" + data.name, title: data.name,
-                screen: "qrc:/qml/core/routes/PlaceholderPage.qml", arguments: {}}})
+                screen: "qrc:/qml/shell/routes/PlaceholderPage.qml", arguments: {}}})
             tryVerify(function() { return page.screen !== null })
             const button = findChild(page.screen, "drawerMenuButton")
             compare(button !== null, data.hasDrawer)

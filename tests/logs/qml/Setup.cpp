@@ -4,6 +4,8 @@
 #include "platform/BoxStore.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
+#include "shell/ShellQmlTypes.h"
+#include "storage/ProfileSession.h"
 #include "support/Async.h"
 #include "support/MemoryAppEnvironment.h"
 
@@ -97,6 +99,7 @@ class Setup : public QObject {
 public Q_SLOTS:
     void applicationAvailable()
     {
+        registerShellQmlTypes();
         // The export writes into the Downloads folder of this home.
         qputenv("HOME", QFile::encodeName(home_.path()));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home_.filePath(".config")));
@@ -111,7 +114,7 @@ public Q_SLOTS:
         profile.bucketName = QStringLiteral("photos");
         profile.keyId = QStringLiteral("key");
         profile.endpoint = QStringLiteral("127.0.0.1");
-        env_->settings.setActiveProfile(profile);
+        env_->session.setActiveProfile(profile);
         router_ = std::make_unique<Router>();
         probe_ = std::make_unique<LogsProbe>(env_->preferences);
         qmlRegisterSingletonInstance("Tessary.LogsProbe", 1, 0, "LogsProbe", probe_.get());

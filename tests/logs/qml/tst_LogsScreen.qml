@@ -5,7 +5,7 @@ import QtTest
 import Tessary.Shell
 import Tessary.Feedback
 import Tessary.LogsProbe
-import "qrc:/qml/core"
+import "qrc:/qml/shell"
 
 // The logs screen as the router opens it: "/logs" and "/logs/:loggerName".
 Item {

@@ -1,9 +1,12 @@
 #include "core/AppGlobals.h"
 #include "core/Router.h"
-#include "crypto/EncryptionSettings.h"
-#include "storage/ProfileSettingSwitches.h"
+#include "core/WarningOnce.h"
+#include "profiles/EncryptionSettings.h"
+#include "profiles/ProfileSettingSwitches.h"
+#include "profiles/ProfilesScreen.h"
+#include "shell/ShellQmlTypes.h"
+#include "storage/ProfileSession.h"
 #include "storage/ProfileStore.h"
-#include "storage/ProfilesScreen.h"
 #include "support/Async.h"
 #include "support/MemoryAppEnvironment.h"
 #include "support/ShellActivationSteps.h"
@@ -48,11 +51,11 @@ public:
         StorageProfile managed = profile(QStringLiteral("managed"), 300);
         managed.managedUserId = QStringLiteral("4f1c2a9e-0000-4000-8000-000000000001");
         managed.managedUserEmail = QStringLiteral("someone@example.com");
-        test::run(saveProfileToList(settings_, managed));
+        test::run(saveProfileToList(profileSession(), managed));
         StorageProfile beta = profile(QStringLiteral("beta"), 200);
-        beta.encryptionKey = QStringLiteral("a2V5");
-        test::run(saveProfileToList(settings_, beta));
-        test::run(saveAndActivateProfile(settings_, profile(QStringLiteral("alpha"), 100)));
+        beta.encryptionKey = SecretBytes("a2V5");
+        test::run(saveProfileToList(profileSession(), beta));
+        test::run(saveAndActivateProfile(profileSession(), profile(QStringLiteral("alpha"), 100)));
         navigations_.clear();
         warningResult_.clear();
         Q_EMIT changed();
@@ -60,7 +63,7 @@ public:
 
     Q_INVOKABLE QString activeBucket() const
     {
-        return settings_.activeProfile() ? settings_.activeProfile()->bucketName : QString();
+        return profileSession().activeProfile() ? profileSession().activeProfile()->bucketName : QString();
     }
     Q_INVOKABLE int storedProfileCount() const
     {
@@ -69,7 +72,7 @@ public:
     Q_INVOKABLE QString storedMasterKey() const
     {
         const auto stored = test::run(readActiveCredentials());
-        return stored && stored->encryptionKey ? *stored->encryptionKey : QString();
+        return stored && stored->encryptionKey ? stored->encryptionKey->bytes().toText() : QString();
     }
     Q_INVOKABLE void setKeyringFailing(bool failing) { keyring_.setFailing(failing); }
 
@@ -118,9 +121,9 @@ private:
     {
         co_await keyring_.remove(secureKeys::profiles);
         co_await keyring_.remove(secureKeys::credentials);
-        settings_.setProfiles(std::nullopt);
-        settings_.setActiveProfile(std::nullopt);
-        settings_.setMasterEncryptionKey(std::nullopt);
+        profileSession().setProfiles(std::nullopt);
+        profileSession().setActiveProfile(std::nullopt);
+        profileSession().setMasterEncryptionKey(std::nullopt);
     }
 
     AppSettings& settings_;
@@ -136,12 +139,13 @@ class Setup : public QObject {
 public Q_SLOTS:
     void applicationAvailable()
     {
+        registerShellQmlTypes();
         env_ = std::make_unique<test::MemoryAppEnvironment>();
         probe_ = std::make_unique<ProfilesProbe>(env_->settings, env_->keyring, env_->preferences);
         router_ = std::make_unique<Router>(); // the app's router, for the screen's "add" button
         ProfilesScreenState::setStepsFactoryForTesting([this] {
             return std::make_unique<test::ShellActivationSteps>(
-                env_->settings, [this](const QString& location) { probe_->recordNavigation(location); });
+                env_->session, [this](const QString& location) { probe_->recordNavigation(location); });
         });
         qmlRegisterSingletonInstance("Tessary.ProfilesProbe", 1, 0, "ProfilesProbe", probe_.get());
     }

@@ -42,7 +42,7 @@ Item {
             ProfilesProbe.seedProfiles()
             snacks.clear()
             loader.source = ""
-            loader.source = "qrc:/qml/crypto/EncryptionSettingsSection.qml"
+            loader.source = "qrc:/qml/profiles/EncryptionSettingsSection.qml"
             tryVerify(() => loader.status === Loader.Ready)
             waitForRendering(section())
         }

@@ -40,7 +40,7 @@ Item {
             ProfilesProbe.seedProfiles()
             snacks.clear()
             loader.source = ""
-            loader.source = "qrc:/qml/storage/ProfilesScreen.qml"
+            loader.source = "qrc:/qml/profiles/ProfilesScreen.qml"
             tryVerify(() => loader.status === Loader.Ready)
             waitForRendering(screen())
         }

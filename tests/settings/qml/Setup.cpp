@@ -1,8 +1,10 @@
 #include "account/AccountSettings.h"
 #include "core/AppDirectories.h"
 #include "core/Services.h"
-#include "core/SettingsScreenState.h"
+#include "shell/SettingsScreenState.h"
+#include "shell/ShellQmlTypes.h"
 #include "storage/EndpointNormalization.h"
+#include "storage/ProfileSession.h"
 #include "support/Async.h"
 #include "support/MemoryAppEnvironment.h"
 #include "support/TestPeers.h"
@@ -52,7 +54,7 @@ public:
         profile.supportVersioning = flag("supportVersioning");
         profile.md5VerificationEnabled = flag("md5VerificationEnabled");
         profile.multipartUploadEnabled = flag("multipartUploadEnabled");
-        settings_.setActiveProfile(profile);
+        profileSession().setActiveProfile(profile);
         setAccountSessionUserSource([sessionUserId]() -> std::optional<QString> {
             return sessionUserId.isEmpty() ? std::nullopt : std::optional(sessionUserId);
         });
@@ -61,7 +63,7 @@ public:
     // A field of the active profile in memory: true, false or "absent".
     Q_INVOKABLE QVariant profileFlag(const QString& name) const
     {
-        const StorageProfile& profile = *settings_.activeProfile();
+        const StorageProfile& profile = *profileSession().activeProfile();
         const std::optional<bool> value = name == "supportVersioning" ? profile.supportVersioning
             : name == "md5VerificationEnabled"                       ? profile.md5VerificationEnabled
                                                                      : profile.multipartUploadEnabled;
@@ -105,7 +107,7 @@ public:
     }
     Q_INVOKABLE void removeThumbnailCache() { SettingsScreenState::setThumbnailCacheEmptier(nullptr); }
     Q_INVOKABLE QStringList emptiedThumbnailCaches() const { return emptiedThumbnailCaches_; }
-    Q_INVOKABLE QString activeBucket() const { return settings_.activeProfile()->bucketName; }
+    Q_INVOKABLE QString activeBucket() const { return profileSession().activeProfile()->bucketName; }
 
     Q_INVOKABLE bool encryptionSectionBuilt() const { return QFile::exists(SettingsScreenState::encryptionSectionResource); }
 
@@ -123,14 +125,16 @@ class Setup : public QObject {
 public Q_SLOTS:
     void applicationAvailable()
     {
+        registerShellQmlTypes();
         env_ = std::make_unique<test::MemoryAppEnvironment>();
         test::run(env_->settings.load());
 
         const QString cache = home_.filePath(QStringLiteral("cache"));
-        ensurePrivateDirectory(cache);
+        ensurePrivateDirectory(cache, FolderLink::replace);
         directories_.temp = AppDirectory{cache};
         services_.provideValue(QStringLiteral("AppDirectories"), directories_);
         services_.provideValue(QStringLiteral("AppSettings"), env_->settings);
+        services_.provideValue(QStringLiteral("ProfileSession"), env_->session);
 
         probe_ = std::make_unique<SettingsProbe>(env_->settings, env_->preferences, env_->keyring, cache);
         qmlRegisterSingletonInstance("Tessary.SettingsProbe", 1, 0, "SettingsProbe", probe_.get());

@@ -18,7 +18,7 @@ Item {
 
     Component {
         id: screenComponent
-        Loader { anchors.fill: parent; source: "qrc:/qml/core/settings/SettingsScreen.qml" }
+        Loader { anchors.fill: parent; source: "qrc:/qml/shell/settings/SettingsScreen.qml" }
     }
 
     SignalSpy {

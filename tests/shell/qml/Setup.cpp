@@ -1,11 +1,13 @@
 #include "core/AppGlobals.h"
 #include "core/AppSettings.h"
-#include "core/AppShell.h"
-#include "core/ConnectS3Form.h"
 #include "core/ReleaseCheck.h"
 #include "core/Router.h"
 #include "platform/BoxStore.h"
 #include "platform/Preferences.h"
+#include "profiles/ConnectS3Form.h"
+#include "shell/AppShell.h"
+#include "shell/ShellQmlTypes.h"
+#include "storage/ProfileSession.h"
 #include "storage/ProfileStore.h"
 #include "support/Async.h"
 #include "support/LoopbackServer.h"
@@ -54,18 +56,18 @@ public:
         profile.endpoint = QStringLiteral("127.0.0.1");
         if (supportVersioning != QLatin1String("absent"))
             profile.supportVersioning = supportVersioning == QLatin1String("true");
-        settings_.setActiveProfile(profile);
+        profileSession().setActiveProfile(profile);
         AppShell::instance().notifyProfileChanged();
     }
     Q_INVOKABLE void clearProfile()
     {
-        test::run(removeActiveProfile(settings_));
-        settings_.setActiveProfile(std::nullopt);
+        test::run(removeActiveProfile(profileSession()));
+        profileSession().setActiveProfile(std::nullopt);
         AppShell::instance().notifyProfileChanged();
     }
     Q_INVOKABLE QString activeBucket() const
     {
-        return settings_.activeProfile() ? settings_.activeProfile()->bucketName : QString();
+        return profileSession().activeProfile() ? profileSession().activeProfile()->bucketName : QString();
     }
 
     // The release service answers every request with the body.
@@ -99,19 +101,21 @@ class Setup : public QObject {
 public Q_SLOTS:
     void applicationAvailable()
     {
+        registerShellQmlTypes();
         BoxStore::instance().init(home_.filePath(QStringLiteral("boxes")));
         BoxStore::instance().openBox(releaseInfoBox);
         Preferences::setInstanceForTesting(&preferences_);
         settings_ = std::make_unique<AppSettings>();
         test::run(settings_->load());
         setAppSettings(settings_.get());
+        setProfileSession(&session_);
         setAppVersion(QStringLiteral("1.4.0"));
         // Until a test serves releases: a closed loopback port, never the real release service.
         ReleaseCheck::instance().setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
         router_ = std::make_unique<Router>();
         probe_ = std::make_unique<ShellProbe>(*settings_);
         ConnectS3Form::setStepsFactoryForTesting([this](ConnectS3Form&) {
-            return std::make_unique<test::ShellActivationSteps>(*settings_, [this](const QString& location) {
+            return std::make_unique<test::ShellActivationSteps>(profileSession(), [this](const QString& location) {
                 QTimer::singleShot(0, router_.get(), [this, location] {
                     AppShell::instance().notifyProfileChanged();
                     router_->go(location);
@@ -128,12 +132,14 @@ public Q_SLOTS:
     {
         ConnectS3Form::setStepsFactoryForTesting(nullptr);
         setAppSettings(nullptr);
+        setProfileSession(nullptr);
         Preferences::setInstanceForTesting(nullptr);
     }
 
 private:
     QTemporaryDir home_;
     MemoryPreferences preferences_;
+    ProfileSession session_;
     std::unique_ptr<AppSettings> settings_;
     std::unique_ptr<Router> router_;
     std::unique_ptr<ShellProbe> probe_;

@@ -5,7 +5,7 @@ import QtTest
 import Tessary.Shell
 import Tessary.Feedback
 import Tessary.ShellProbe
-import "qrc:/qml/core"
+import "qrc:/qml/shell"
 
 // The shell's screens in one window like the app's: the router's navigator, the release notice and
 // the feedback host (AppRoot), over the S3 test server and the keyring of the test session.

@@ -5,7 +5,10 @@
 #include "core/Router.h"
 #include "platform/BoxStore.h"
 #include "platform/Platform.h"
+#include "shell/ShellQmlTypes.h"
+#include "storage/ProfileSession.h"
 #include "support/MemoryAppEnvironment.h"
+#include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/TransferManager.h"
@@ -48,8 +51,8 @@ public:
         profile.endpoint = QStringLiteral("127.0.0.1");
         profile.host = QStringLiteral("127.0.0.1");
         profile.useSSL = false;
-        settings_.setActiveProfile(profile);
-        manager_ = std::make_unique<TransferManager>(notifications_, downloads_, uploads_, settings_);
+        session_.setActiveProfile(profile);
+        manager_ = std::make_unique<TransferManager>(notifications_, downloads_, uploads_, session_);
         setTransferManager(manager_.get());
         setUploadRunnerStartForTesting([this](TransferManager&) {
             ++runnerStarts_;
@@ -127,7 +130,7 @@ public:
     Q_INVOKABLE int storedQueueSize() const
     {
         const auto value = BoxStore::instance()
-                               .openBox(QStringLiteral("transferWaitingQueueBox_") + profileStorageKey(*settings_.activeProfile()))
+                               .openBox(QStringLiteral("transferWaitingQueueBox_") + profileStorageKey(*session_.activeProfile()))
                                .get(QStringLiteral("transferWaitingQueueKey"));
         if (!value)
             return -1;
@@ -179,12 +182,14 @@ private:
     QTemporaryDir home_;
     test::MemoryAppEnvironment env_;
     AppSettings& settings_ = env_.settings;
+    ProfileSession& session_ = env_.session;
     AppDirectories directories_;
     NotificationService notifications_;
     DriveService drive_;
     SyncStateRepository syncState_{directories_};
-    DownloadService downloads_{drive_, syncState_, settings_};
-    UploadService uploads_{syncState_, settings_};
+    DownloadService downloads_{session_};
+    SyncStateRecorder syncRecorder{syncState_};
+    UploadService uploads_{syncRecorder, session_};
     std::unique_ptr<TransferManager> manager_;
     Router router_;
     int runnerStarts_ = 0;
@@ -196,6 +201,7 @@ class Setup : public QObject {
 public Q_SLOTS:
     void applicationAvailable()
     {
+        registerShellQmlTypes();
         probe_ = std::make_unique<TransfersProbe>();
         qmlRegisterSingletonInstance("Tessary.TransfersProbe", 1, 0, "TransfersProbe", probe_.get());
     }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "storage/StorageProfile.h"
+
+#include <QString>
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <optional>
+
+namespace tessary {
+
+// Reports the first use of a feature once per installation. Every level of the app reports, while
+// the report itself belongs to the account service: start-up wires the account's implementation
+// in. Callers never wait on a report and it never fails: every error completes it with false.
+class FeatureUsageReporter {
+public:
+    virtual ~FeatureUsageReporter() = default;
+    virtual QCoro::Task<bool> report(QString feature, std::optional<StorageProfile> profile = std::nullopt) = 0;
+};
+
+// The app's reporter for code that has no provider tree at hand: start-up installs a lookup of the
+// tree's entry (built on the first report). Without one (tests of lower layers) nothing is sent.
+void setFeatureUsageReporterLookup(std::function<FeatureUsageReporter&()> lookup);
+
+// Starts a report through the app's reporter without waiting for it.
+void reportFeatureUse(const QString& feature, std::optional<StorageProfile> profile = std::nullopt);
+
+} // namespace tessary

@@ -1,0 +1,87 @@
+#include "platform/SecretMask.h"
+
+#include <QList>
+#include <QRegularExpression>
+
+namespace tessary {
+
+namespace {
+
+struct Carrier {
+    QRegularExpression pattern;
+    QString replacement;
+};
+
+// Names match in any case; "^" anchors at every line start.
+QRegularExpression carrierPattern(const QString& pattern)
+{
+    QRegularExpression expression(pattern, QRegularExpression::CaseInsensitiveOption
+                                               | QRegularExpression::MultilineOption);
+    expression.optimize();
+    return expression;
+}
+
+const QList<Carrier>& carriers()
+{
+    // A name that names a secret: passwords (rclone's "pass", "password2"; not "passed"), secret
+    // keys, session tokens, presigned signatures and credentials, and the app's own key material.
+    static const QString secretName = QStringLiteral(
+        "[\\w-]*?(?:pass(?:word|phrase|wd)?(?![a-z])|secret|token|signature|credential"
+        "|(?:encryption|derived|application)[-_]?key)[\\w-]*");
+
+    // "=" and "&" as they appear in a query, and in a query percent-encoded into another address's
+    // query once ("%3D", "%26") or twice ("%253D", "%2526").
+    static const QString assignment = QStringLiteral("(?:=|%(?:25)?3D)");
+    static const QString queryValue = QStringLiteral("(?:(?!%(?:25)?26)[^\\s&,;:\"'#<>])+");
+
+    // One value a command line passes: quoted, or up to the next blank.
+    static const QString argumentValue = QStringLiteral("(?:\"[^\"]*\"|'[^']*'|[^\\s\"'=:]\\S*)");
+
+    static const QString afterGroup = QStringLiteral("\\1") + secretMarker;
+    static const QString insideElement = QStringLiteral("<\\1>") + secretMarker + QStringLiteral("</\\1>");
+
+    // The order matters where carriers overlap: a whole Authorization value goes before its
+    // "Signature=" part would be masked alone.
+    static const QList<Carrier> list = {
+        // Authorization header values anywhere, to the end of the line or of a quoted value.
+        {carrierPattern(QStringLiteral("(\\bauthorization\\b\"?[ \\t]*[:=][ \\t]*\"?)[^\"\\r\\n]+")), afterGroup},
+        // Header lines: "x-amz-security-token: v", "password: v".
+        {carrierPattern(QStringLiteral("^([ \\t]*%1[ \\t]*:[ \\t]*)\\S[^\\r\\n]*").arg(secretName)), afterGroup},
+        // XML elements: <SecretAccessKey>v</SecretAccessKey>, <SessionToken>v</SessionToken>.
+        {carrierPattern(QStringLiteral("<(%1)>[^<]+</\\1>").arg(secretName)), insideElement},
+        // JSON members: "applicationKey": "v".
+        {carrierPattern(QStringLiteral("(\"%1\"\\s*:\\s*\")(?:[^\"\\\\]|\\\\.)+").arg(secretName)), afterGroup},
+        // Command-line options: --crypt-password v, --s3-secret-access-key=v.
+        {carrierPattern(QStringLiteral("(--%1(?:=|[ \\t]+))(?:\"[^\"]*\"|'[^']*'|[^\\s\"']+)").arg(secretName)),
+         afterGroup},
+        // A bare argument pair: "password v" (not a path segment named "password").
+        {carrierPattern(QStringLiteral("((?<![-\\w/\\\\.])\\w*pass(?:word|phrase|wd)\\d*[ \\t]+)%1").arg(argumentValue)),
+         afterGroup},
+        // name=value pairs: queries (X-Amz-Signature=v, also nested and percent-encoded),
+        // environment variables, config lines (password = v), connection strings.
+        {carrierPattern(QStringLiteral("((?<![-\\w])%1[ \\t]*%2[ \\t]*)%3").arg(secretName, assignment, queryValue)),
+         afterGroup},
+        // The password of an address's credentials: https://id:v@host.
+        {carrierPattern(QStringLiteral("([a-z][a-z0-9+.-]*://[^\\s/?#@:\"'<>]*:)[^\\s/?#@\"'<>]+(?=@)")), afterGroup},
+        // A share link's key: .../s/<data>#<key>, also percent-encoded.
+        {carrierPattern(QStringLiteral("((?:/|%2F)s(?:/|%2F)[\\w%=-]+(?:#|%23))(?:[\\w=-]|%3D)+")), afterGroup},
+        // The query of a streaming proxy address: http://localhost:11551/<token>?v, 127.0.0.1:11551/<token>?v.
+        {carrierPattern(QStringLiteral("((?:[a-z][a-z0-9+.-]*://)?(?:[\\w.-]+|\\[[0-9a-f:.]+\\]):%1(?![0-9])"
+                                       "[^\\s?#\"'<>]*\\?)[^\\s#\"'<>]+")
+                            .arg(streamingProxyPort)),
+         afterGroup},
+    };
+    return list;
+}
+
+} // namespace
+
+QString maskSecrets(const QString& text)
+{
+    QString masked = text;
+    for (const Carrier& carrier : carriers())
+        masked.replace(carrier.pattern, carrier.replacement);
+    return masked;
+}
+
+} // namespace tessary

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "account/AccountSession.h"
+#include "shell/AppRunnerTrace.h"
+
+#include <QObject>
+#include <QCoro/QCoroTask>
+#include <memory>
+
+class QQmlApplicationEngine;
+class QQuickWindow;
+
+namespace tessary {
+
+class AppRoot;
+class AppRootTranslations;
+class AppSettings;
+class ProfileSession;
+class AppStateScope;
+class DownloadService;
+class DriveService;
+class DriveState;
+class EntryCache;
+class NotificationService;
+class OfflineFilesStore;
+class ProfileService;
+class SearchIndex;
+class Services;
+class SyncEngine;
+class SyncFoldersState;
+class SyncRunner;
+class SyncSettingsRepository;
+class SyncStateRepository;
+class TransferManager;
+class UploadService;
+struct AppDirectories;
+struct BootstrapConfig;
+
+// The app runner: the start-up sequence that builds every long-lived service once, in a fixed
+// order, hands them to the view through the provider tree, and starts the root view. Also the
+// orderly end: shutdown() flushes what must survive the process before it exits.
+class AppRunner : public QObject {
+    Q_OBJECT
+public:
+    AppRunner();
+    // Tears down the view first, then the root, the app-state scope and the services (in the
+    // reverse of their build order), and clears the globals that pointed at them.
+    ~AppRunner() override;
+
+    // Completes once the root view has been handed to the view system. A failing awaited step
+    // ends the sequence there and propagates.
+    QCoro::Task<> runApplication();
+    // Awaits the transfer manager's dispose (pending queue saves) and the end of the drive
+    // mounts. Does nothing when start-up did not get as far as the services.
+    QCoro::Task<> shutdown();
+
+    const QStringList& trace() const { return trace_.steps; }
+    Services& services() { return *services_; }
+    AppStateScope* scope() const { return scope_.get(); }
+    AppRoot* root() const { return root_.get(); }
+    QQmlApplicationEngine* engine() const { return engine_.get(); }
+
+private:
+    QCoro::Task<> loadSettings();
+    QCoro::Task<> loadBootstrapConfig(BootstrapConfig& config);
+    void initBoxStore();
+    void registerAdapters();
+    QCoro::Task<> openStartupBoxes();
+    void createServices();
+    void buildProviderTree();
+    void startRootView();
+    void showMainWindow(QQuickWindow& window);
+
+    // The objects start-up builds, as it builds them (the provider tree is registered from these
+    // once they all exist).
+    struct ServiceRefs {
+        AppSettings* settings = nullptr;
+        ProfileSession* session = nullptr;
+        BootstrapConfig* bootstrapConfig = nullptr;
+        AppDirectories* directories = nullptr;
+        NotificationService* notifications = nullptr;
+        ProfileService* profileService = nullptr;
+        DriveService* driveService = nullptr;
+        SyncStateRepository* syncStateRepository = nullptr;
+        DownloadService* downloadService = nullptr;
+        UploadService* uploadService = nullptr;
+        SyncSettingsRepository* syncSettingsRepository = nullptr;
+        TransferManager* transferManager = nullptr;
+        EntryCache* entryCache = nullptr;
+        SearchIndex* searchIndex = nullptr;
+        OfflineFilesStore* offlineFilesStore = nullptr;
+        SyncFoldersState* syncFoldersState = nullptr;
+        SyncEngine* syncEngine = nullptr;
+        SyncRunner* syncRunner = nullptr;
+        DriveState* driveState = nullptr;
+    };
+
+    StartupTrace trace_;
+    std::unique_ptr<Services> services_;
+    std::unique_ptr<AppRootTranslations> translations_;
+    std::unique_ptr<AppStateScope> scope_;
+    std::unique_ptr<AppRoot> root_;
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+    AccountSession accountSession_; // what the profile screens see of the hosted account
+    ServiceRefs refs_;
+    bool loggingStarted_ = false;
+    bool shutDown_ = false;
+};
+
+} // namespace tessary

@@ -1,0 +1,275 @@
+#include "shell/SettingsScreenState.h"
+
+#include "account/AccountSettings.h"
+#include "core/AppDirectories.h"
+#include "core/AppSettings.h"
+#include "core/ByteSize.h"
+#include "core/CrashReporter.h"
+#include "core/DocumentCache.h"
+#include "core/Feedback.h"
+#include "core/Services.h"
+#include "platform/Logger.h"
+#include "platform/Platform.h"
+#include "profiles/ProfileService.h"
+#include "profiles/ProfileSettingSwitches.h"
+#include "storage/ObjectUpload.h"
+#include "storage/ProfileSession.h"
+
+#include <QFile>
+
+namespace tessary {
+
+namespace {
+
+SettingsScreenState::ThumbnailCacheEmptier& thumbnailCacheEmptier()
+{
+    static SettingsScreenState::ThumbnailCacheEmptier emptier;
+    return emptier;
+}
+
+std::optional<ThemeMode> themeModeNamed(const QString& name)
+{
+    for (ThemeMode mode : {ThemeMode::Dark, ThemeMode::Light, ThemeMode::System})
+        if (themeModeName(mode) == name)
+            return mode;
+    return std::nullopt;
+}
+
+QString errorText(const std::exception& error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+// Runs a write the screen started, showing its failure instead of letting it pass unseen.
+QCoro::Task<> showingFailure(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& error) {
+        showErrorToast(errorText(error));
+    }
+}
+
+QCoro::Task<> withoutResult(QCoro::Task<bool> task)
+{
+    co_await std::move(task);
+}
+
+} // namespace
+
+SettingsScreenState::SettingsScreenState(QObject* parent) : QObject(parent) {}
+
+void SettingsScreenState::setServices(QObject* services)
+{
+    if (services_ == services)
+        return;
+    services_ = services;
+    if (settings_)
+        disconnect(settings_.data(), nullptr, this, nullptr);
+    if (session_)
+        disconnect(session_.data(), nullptr, this, nullptr);
+    if (auto* tree = qobject_cast<Services*>(services)) {
+        settings_ = &tree->get<AppSettings>();
+        session_ = &tree->get<ProfileSession>();
+        connect(settings_.data(), &AppSettings::changed, this, &SettingsScreenState::changed);
+        connect(session_.data(), &ProfileSession::changed, this, &SettingsScreenState::changed);
+        load();
+    }
+    Q_EMIT changed();
+}
+
+AppSettings& SettingsScreenState::settings() const
+{
+    if (!settings_)
+        throw std::logic_error("The settings screen was not given the app's services");
+    return *settings_;
+}
+
+void SettingsScreenState::load()
+{
+    const AppSettings& store = settings();
+    const std::optional<StorageProfile>& profile = session_->activeProfile();
+    signedInManaged_ = isSignedInManagedAccount(profile);
+    if (profile) {
+        versioning_ = profile->supportVersioning.value_or(true);
+        md5_ = profile->md5VerificationEnabled.value_or(false);
+        multipart_ = profile->multipartUploadEnabled.value_or(true);
+        managedProfile_ = profile->managedUserId.has_value();
+    }
+    versionCheck_ = store.versionCheckEnabled();
+    errorReporting_ = store.errorReportingEnabled();
+    analytics_ = store.analyticsEnabled();
+    loaded_ = true;
+    refreshCacheSettings();
+}
+
+QString SettingsScreenState::themeMode() const
+{
+    return settings_ ? themeModeName(settings_->themeMode()) : QString();
+}
+
+bool SettingsScreenState::hideDotFiles() const
+{
+    return settings_ && settings_->isLoaded() && settings_->hideFilesStartingWithDot();
+}
+
+QUrl SettingsScreenState::encryptionSection()
+{
+    return QFile::exists(encryptionSectionResource) ? QUrl(QStringLiteral("qrc") + encryptionSectionResource) : QUrl();
+}
+
+int SettingsScreenState::multipartThresholdMb()
+{
+    return static_cast<int>(multipartThreshold / (1024 * 1024));
+}
+
+bool SettingsScreenState::documentCacheSupported()
+{
+    return Platform::hasLocalAppFolders();
+}
+
+QString SettingsScreenState::documentCacheSize() const
+{
+    return documentCacheBytes_ < 0 ? QString() : formatByteSize(documentCacheBytes_);
+}
+
+void SettingsScreenState::setThumbnailCacheEmptier(ThumbnailCacheEmptier emptier)
+{
+    thumbnailCacheEmptier() = std::move(emptier);
+}
+
+void SettingsScreenState::setThemeMode(const QString& name)
+{
+    const std::optional<ThemeMode> mode = themeModeNamed(name);
+    if (!mode) {
+        showErrorToast(QStringLiteral("Unknown theme mode: ") + name);
+        return;
+    }
+    startReported(QStringLiteral("Theme change"), showingFailure([](AppSettings& store, ThemeMode chosen) -> QCoro::Task<> {
+        co_await store.setThemeMode(chosen);
+    }(settings(), *mode)));
+}
+
+void SettingsScreenState::setHideDotFiles(bool value)
+{
+    startReported(QStringLiteral("Dot-file switch"), showingFailure([](AppSettings& store, bool hide) -> QCoro::Task<> {
+        co_await store.setHideDotFiles(hide);
+    }(settings(), value)));
+}
+
+void SettingsScreenState::setVersioning(bool value)
+{
+    startReported(QStringLiteral("Versioning switch"),
+                  storeSwitch(&SettingsScreenState::versioning_, value, tessary::setSupportVersioning(value)));
+}
+
+void SettingsScreenState::setMd5Verification(bool value)
+{
+    startReported(QStringLiteral("MD5 verification switch"),
+                  storeSwitch(&SettingsScreenState::md5_, value, tessary::setMd5VerificationEnabled(value)));
+}
+
+void SettingsScreenState::setMultipartUpload(bool value)
+{
+    startReported(QStringLiteral("Multipart upload switch"),
+                  storeSwitch(&SettingsScreenState::multipart_, value, tessary::setMultipartUploadEnabled(value)));
+}
+
+QCoro::Task<> SettingsScreenState::storeSwitch(bool SettingsScreenState::*field, bool value, QCoro::Task<> write)
+{
+    QPointer<SettingsScreenState> self(this);
+    try {
+        co_await std::move(write);
+    } catch (const std::exception& error) {
+        showErrorToast(errorText(error));
+        // The switch moved under the user's finger: redraw it from the value still stored.
+        if (self)
+            Q_EMIT self->changed();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    self->*field = value;
+    Q_EMIT self->changed();
+}
+
+void SettingsScreenState::setUpCors()
+{
+    startReported(QStringLiteral("CORS set-up"), showingFailure(ProfileService::setUpCorsForActiveProfile()));
+}
+
+void SettingsScreenState::refreshCacheSettings()
+{
+    if (documentCacheSupported())
+        startReported(QStringLiteral("Document cache measurement"), measureDocumentCache());
+}
+
+QCoro::Task<> SettingsScreenState::measureDocumentCache()
+{
+    auto* tree = qobject_cast<Services*>(services_);
+    const std::optional<AppDirectory> cache = tree ? tree->get<AppDirectories>().temp : std::nullopt;
+    if (!cache)
+        co_return;
+    const quint64 measurement = ++measurement_;
+    QPointer<SettingsScreenState> self(this);
+    const qint64 bytes = co_await measureCacheDirectory(cache->path);
+    if (!self || self->measurement_ != measurement)
+        co_return;
+    self->documentCacheBytes_ = bytes;
+    Q_EMIT self->changed();
+}
+
+void SettingsScreenState::clearDocumentCache()
+{
+    auto* tree = qobject_cast<Services*>(services_);
+    const std::optional<AppDirectory> cache = tree ? tree->get<AppDirectories>().temp : std::nullopt;
+    if (!cache)
+        return;
+    try {
+        clearCacheDirectory(cache->path);
+    } catch (const DocumentCacheError& error) {
+        // What could not be deleted is still there: keep the size shown and say why.
+        instanceLogger().warning(QStringLiteral("Clear document cache failed: ") + errorText(error));
+        showErrorToast(errorText(error));
+        return;
+    }
+    refreshCacheSettings();
+    showSnackMessage(QStringLiteral("Cache cleared"));
+}
+
+void SettingsScreenState::clearThumbnailCache()
+{
+    const ThumbnailCacheEmptier& emptier = thumbnailCacheEmptier();
+    if (!emptier) {
+        showErrorToast(QStringLiteral("Clearing the thumbnail cache is not available yet"));
+        return;
+    }
+    const std::optional<StorageProfile> profile = session_ ? session_->activeProfile() : std::nullopt;
+    if (!profile) {
+        showErrorToast(QStringLiteral("No storage connected"));
+        return;
+    }
+    startReported(QStringLiteral("Clear thumbnail cache"), emptier(*profile));
+    instanceLogger().info(QStringLiteral("Clear thumbnail cache"));
+    showSnackMessage(QStringLiteral("Cache cleared"));
+}
+
+void SettingsScreenState::setVersionCheck(bool value)
+{
+    startReported(QStringLiteral("Version check switch"),
+                  storeSwitch(&SettingsScreenState::versionCheck_, value, withoutResult(settings().setVersionCheckEnabled(value))));
+}
+
+void SettingsScreenState::setErrorReporting(bool value)
+{
+    startReported(QStringLiteral("Error reporting switch"),
+                  storeSwitch(&SettingsScreenState::errorReporting_, value, withoutResult(settings().setErrorReportingEnabled(value))));
+}
+
+void SettingsScreenState::setAnalytics(bool value)
+{
+    startReported(QStringLiteral("App usage switch"),
+                  storeSwitch(&SettingsScreenState::analytics_, value, withoutResult(settings().setAnalyticsEnabled(value))));
+}
+
+} // namespace tessary

@@ -1,0 +1,45 @@
+#include "shell/ShellQmlTypes.h"
+
+#include "account/AccountQmlTypes.h"
+#include "core/Feedback.h"
+#include "core/LogsScreenQmlTypes.h"
+#include "core/ReleaseCheck.h"
+#include "core/Router.h"
+#include "profiles/ProfilesQmlTypes.h"
+#include "shell/AppDrawerState.h"
+#include "shell/AppShell.h"
+#include "shell/SettingsScreenState.h"
+#include "shell/StorageUsageTileState.h"
+#include "transfers/TransfersScreenQmlTypes.h"
+
+#include <QQmlEngine>
+
+namespace tessary {
+
+void registerShellQmlTypes()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    Feedback::registerQmlSingleton();
+    registerLogsScreenQmlTypes();
+    registerTransfersScreenQmlTypes();
+    registerProfilesQmlTypes();
+    registerAccountQmlTypes();
+    qmlRegisterType<SettingsScreenState>("Tessary.Settings", 1, 0, "SettingsState");
+    qmlRegisterType<AppDrawerState>("Tessary.Drawer", 1, 0, "AppDrawerState");
+    qmlRegisterType<StorageUsageTileState>("Tessary.Drawer", 1, 0, "StorageUsageTileState");
+    qRegisterMetaType<RoutePage>();
+    qmlRegisterSingletonType<AppShell>("Tessary.Shell", 1, 0, "Shell", [](QQmlEngine*, QJSEngine*) -> QObject* {
+        QQmlEngine::setObjectOwnership(&AppShell::instance(), QQmlEngine::CppOwnership);
+        return &AppShell::instance();
+    });
+    qmlRegisterSingletonType<ReleaseCheck>("Tessary.Shell", 1, 0, "ReleaseCheck", [](QQmlEngine*, QJSEngine*) -> QObject* {
+        QQmlEngine::setObjectOwnership(&ReleaseCheck::instance(), QQmlEngine::CppOwnership);
+        return &ReleaseCheck::instance();
+    });
+    qmlRegisterUncreatableType<Router>("Tessary.Shell", 1, 0, "Router", QStringLiteral("The app has one router"));
+}
+
+} // namespace tessary

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace tessary {
+
+// The transfers screen's types ("Tessary.Transfers").
+void registerTransfersScreenQmlTypes();
+
+} // namespace tessary
