@@ -117,6 +117,36 @@ Item {
             verify(!item("bucketDialog").visible)
         }
 
+        function test_3a_aFieldsMessageClearsWhenTheFieldChanges_data() {
+            return [
+                {tag: "access key id", field: "keyIdField", message: "keyIdFieldError"},
+                {tag: "secret access key", field: "applicationKeyField", message: "applicationKeyFieldError"},
+                {tag: "bucket", field: "bucketNameField", message: "bucketNameFieldError"},
+                {tag: "endpoint", field: "endpointField", message: "endpointFieldError"},
+                {tag: "terms", field: "termsCheckBox", message: "termsError"},
+            ]
+        }
+        function test_3a_aFieldsMessageClearsWhenTheFieldChanges(data) {
+            const messages = ["keyIdFieldError", "applicationKeyFieldError", "bucketNameFieldError",
+                              "endpointFieldError", "termsError"]
+            openConnect()
+            mouseClick(item("connectButton"))
+            for (const name of messages)
+                verify(item(name).text !== "", name)
+
+            const field = item(data.field)
+            if (data.field === "termsCheckBox") {
+                mouseClick(field, 10, field.height / 2)
+            } else {
+                mouseClick(field)
+                keyClick(Qt.Key_A)
+            }
+            compare(item(data.message).text, "")
+            for (const name of messages)
+                if (name !== data.message)
+                    verify(item(name).text !== "", name + " stays until its own field changes")
+        }
+
         function fillConnectForm(bucket) {
             type("keyIdField", ShellProbe.accessKey)
             type("applicationKeyField", ShellProbe.secretKey)
