@@ -147,6 +147,24 @@ Item {
                     verify(item(name).text !== "", name + " stays until its own field changes")
         }
 
+        function test_3b_connectOpenedOverTheProfilesGoesBackThere() {
+            openConnect()
+            verify(!item("signInAppBar").visible, "the first screen of a new install has nowhere to go back to")
+
+            ShellProbe.setActiveProfile("true")
+            goTo("/profiles")
+            mouseClick(item("addProfileButton"))
+            tryCompare(router, "location", "/loginS3")
+            tryVerify(function() { return !navigator.busy })
+            const bar = item("signInAppBar")
+            verify(bar.visible)
+            const back = findChild(bar, "backButton")
+            verify(back.visible)
+            mouseClick(back)
+            tryCompare(router, "location", "/profiles")
+            compare(router.depth, 1)
+        }
+
         function fillConnectForm(bucket) {
             type("keyIdField", ShellProbe.accessKey)
             type("applicationKeyField", ShellProbe.secretKey)
