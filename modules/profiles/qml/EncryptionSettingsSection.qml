@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tessary.Encryption
+import "qrc:/qml/core/feedback"
 
 // The encryption entries of the settings screen's Security section: the end-to-end switch, the
 // filename switch and the key display, with their dialogs. The switches show the state's values
@@ -105,6 +106,7 @@ ColumnLayout {
         objectName: "e2eeOnDialog"
         title: "End-to-end encryption"
         modal: true
+        Overlay.modal: Scrim {}
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: section.dialogWidth
@@ -134,6 +136,7 @@ ColumnLayout {
         objectName: "e2eeOffDialog"
         title: "End-to-end encryption"
         modal: true
+        Overlay.modal: Scrim {}
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: section.dialogWidth
@@ -157,6 +160,7 @@ ColumnLayout {
         id: confirmDialog
         objectName: "confirmDisableDialog"
         modal: true
+        Overlay.modal: Scrim {}
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: section.dialogWidth
@@ -202,6 +206,7 @@ ColumnLayout {
         property bool secret: false
         signal accept()
         modal: true
+        Overlay.modal: Scrim {}
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: section.dialogWidth
@@ -264,6 +269,7 @@ ColumnLayout {
         objectName: "filenameOnDialog"
         title: "Filename encryption"
         modal: true
+        Overlay.modal: Scrim {}
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: section.dialogWidth
@@ -288,6 +294,7 @@ ColumnLayout {
         objectName: "filenameOffDialog"
         title: "Filename encryption"
         modal: true
+        Overlay.modal: Scrim {}
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: section.dialogWidth
@@ -312,6 +319,7 @@ ColumnLayout {
         objectName: "keyDisplayDialog"
         title: "E2E encryption key"
         modal: true
+        Overlay.modal: Scrim {}
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: section.dialogWidth

@@ -27,6 +27,16 @@ Item {
         color: window.colors["background-alt"]
     }
 
+    // Popups sit in the window's overlay, outside this item: the window carries the theme for them,
+    // as the app's ApplicationWindow does.
+    function styleWindow() {
+        const colors = Shell.palette(dark) // read here: the bindings above may not have followed dark yet
+        ShellProbe.styleWindowOf(window, {theme: dark ? Material.Dark : Material.Light, primary: colors["primary"],
+                                          accent: colors["primary"], background: colors["background"],
+                                          foreground: colors["text-main"]})
+    }
+    onDarkChanged: styleWindow()
+
     AppRoot {
         id: appRoot
         anchors.fill: parent
@@ -72,6 +82,10 @@ Item {
             ShellProbe.clearProfile()
             goTo("/")
             compare(router.location, "/loginS3")
+        }
+
+        function initTestCase() {
+            window.styleWindow()
         }
 
         function init() {
@@ -265,6 +279,46 @@ Item {
             goTo("/loginS3")
             wait(200)
             compare(ShellProbe.releaseRequests(), requests)
+        }
+
+        // A dialog over the open drawer: the page beside them is darkened by both scrims (black at
+        // 54 % each), in either theme, never lightened.
+        function test_scrimBehindADialogOverTheDrawer_data() {
+            return [{tag: "light", dark: false}, {tag: "dark", dark: true}]
+        }
+        function test_scrimBehindADialogOverTheDrawer(data) {
+            if (Qt.platform.pluginName !== "xcb")
+                skip("Material backgrounds render fully only on a display: the xvfb run checks this")
+            window.dark = data.dark
+            ShellProbe.setActiveProfile("true")
+            goTo("/")
+            const x = window.width - 40, y = window.height / 2 + 100 // beside the drawer and the dialog
+            const page = grabImage(window)
+            const expected = [page.red(x, y), page.green(x, y), page.blue(x, y)].map(function(c) { return c * 0.46 * 0.46 })
+
+            mouseClick(item("drawerMenuButton"))
+            const drawer = navigator.currentItem.drawer
+            tryCompare(drawer, "opened", true)
+            const content = findChild(drawer.contentItem, "appDrawer")
+            mouseClick(findChild(content, "drawerEntry_signOut"))
+            tryCompare(content.signOutDialog, "opened", true)
+
+            // The scrims fade in: look until the pixel settles on the expected colour or time is up.
+            let shown = []
+            const settled = function() {
+                const shot = grabImage(window)
+                shown = [shot.red(x, y), shot.green(x, y), shot.blue(x, y)]
+                return shown.every(function(c, i) { return Math.abs(c - expected[i]) <= 8 })
+            }
+            for (let waited = 0; !settled() && waited < 3000; waited += 50)
+                wait(50)
+            for (let i = 0; i < 3; ++i)
+                fuzzyCompare(shown[i], expected[i], 8, "scrim pixel " + JSON.stringify(shown))
+            grabImage(window).save(ShellProbe.artefactDir + "/dialog-over-drawer-" + data.tag + ".png")
+
+            content.signOutDialog.close()
+            drawer.close()
+            tryCompare(drawer, "visible", false)
         }
 
         function test_screenshots() {

@@ -124,6 +124,7 @@ LoginPageLayout {
         objectName: "bucketDialog"
         title: "Select bucket"
         modal: true
+        Overlay.modal: Scrim {}
         anchors.centerIn: Overlay.overlay
         width: Math.min(screen.width * 0.9, 450)
         property alias names: bucketChoice.model
