@@ -65,9 +65,11 @@ ColumnLayout {
         }
     }
 
+    // Styled, not rich, text: rich text ignores linkColor and draws links in the palette's dark
+    // blue, unreadable on the dark theme.
     component HelpText: Label {
         wrapMode: Text.Wrap
-        textFormat: Text.RichText
+        textFormat: Text.StyledText
         linkColor: Material.accent
         onLinkActivated: link => Qt.openUrlExternally(link)
     }

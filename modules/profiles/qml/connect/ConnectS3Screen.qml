@@ -86,7 +86,7 @@ LoginPageLayout {
                 wrapMode: Text.Wrap
                 textFormat: Text.StyledText
                 text: "I've read and accept <a href=\"/terms\">Terms</a> and <a href=\"/privacy\">Privacy Policy</a>"
-                linkColor: Material.primary
+                linkColor: Material.accent
                 onLinkActivated: link => Shell.openWebsitePage(link)
                 Layout.fillWidth: true
             }
