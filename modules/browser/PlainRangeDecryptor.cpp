@@ -4,7 +4,7 @@
 
 namespace tessary {
 
-PlainRangeDecryptor::PlainRangeDecryptor(QByteArrayView derivedKey, QByteArrayView fileNonce, qint64 firstBlock,
+PlainRangeDecryptor::PlainRangeDecryptor(const SecretBytes& derivedKey, QByteArrayView fileNonce, qint64 firstBlock,
                                          qint64 skip, qint64 length, qint64 replyLength)
     : decryptor_(derivedKey, fileNonce, firstBlock), skip_(skip), length_(length), replyLength_(replyLength)
 {

@@ -18,7 +18,7 @@ class PlainRangeDecryptor {
 public:
     // `firstBlock`: the block the reply starts with; `skip`: plaintext bytes to drop from it;
     // `length`: plaintext bytes promised; `replyLength`: the reply's encrypted length.
-    PlainRangeDecryptor(QByteArrayView derivedKey, QByteArrayView fileNonce, qint64 firstBlock, qint64 skip,
+    PlainRangeDecryptor(const SecretBytes& derivedKey, QByteArrayView fileNonce, qint64 firstBlock, qint64 skip,
                         qint64 length, qint64 replyLength);
 
     // The plaintext to send for the next piece of the reply (possibly empty).

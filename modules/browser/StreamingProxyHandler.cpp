@@ -183,7 +183,7 @@ QCoro::Task<> streamPlaintext(S3StreamedResponse& upstream, PlainRangeDecryptor&
 
 } // namespace
 
-QCoro::Task<> streamingProxyHandler(QByteArray derivedKey, HttpRequestHead request, ProxyResponse& response)
+QCoro::Task<> streamingProxyHandler(SharedSecret derivedKey, HttpRequestHead request, ProxyResponse& response)
 {
     if (request.method != "GET" && request.method != "HEAD") {
         response.answerEmpty(405, {{"allow", "GET, HEAD"}});
@@ -245,14 +245,14 @@ QCoro::Task<> streamingProxyHandler(QByteArray derivedKey, HttpRequestHead reque
     response.writeHead(answer.status, plainHeaders(fields, answer));
     if (response.headOnly())
         co_return;
-    PlainRangeDecryptor decryptor(derivedKey, target.nonce, span.firstBlock, answer.skip, answer.contentLength,
+    PlainRangeDecryptor decryptor(derivedKey.bytes(), target.nonce, span.firstBlock, answer.skip, answer.contentLength,
                                   *replyLength);
     co_await streamPlaintext(upstream, decryptor, response);
 }
 
 ProxyRequestHandler makeStreamingProxyHandler(const StorageProfile& profile)
 {
-    DerivedKey::require(profile.rcloneDerivedKey);
+    DerivedKey::require(profile.rcloneDerivedKey.bytes());
     return [derivedKey = profile.rcloneDerivedKey](HttpRequestHead request, ProxyResponse& response) {
         return streamingProxyHandler(derivedKey, std::move(request), response);
     };

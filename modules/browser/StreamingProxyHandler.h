@@ -26,7 +26,7 @@ inline constexpr QByteArrayView streamingProxyName("tessary");
 // range) or with a status other than 200 or 206; 416 for a range starting at or past the end of
 // the plaintext. A block that fails authentication breaks the answer off after the bytes sent so
 // far. Throws for the failures it does not answer itself; the connection answers them 500.
-QCoro::Task<> streamingProxyHandler(QByteArray derivedKey, HttpRequestHead request, ProxyResponse& response);
+QCoro::Task<> streamingProxyHandler(SharedSecret derivedKey, HttpRequestHead request, ProxyResponse& response);
 
 // streamingProxyHandler bound to the profile's derived key. Throws MissingEncryptionKeyError when
 // the profile has none.

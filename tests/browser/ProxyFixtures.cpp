@@ -51,7 +51,7 @@ StorageProfile ProxyObjects::profile() const
 StorageProfile ProxyObjects::profileFor(const QString& password) const
 {
     StorageProfile other = profile();
-    other.rcloneDerivedKey = deriveRcloneKey(password.toUtf8());
+    other.rcloneDerivedKey = deriveRcloneKey(SecretBytes(password.toUtf8()));
     return other;
 }
 

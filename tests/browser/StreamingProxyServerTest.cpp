@@ -71,7 +71,7 @@ TEST(StreamingProxyServer, ListensOnBothLoopbackAddressesOnlyAndFailsWhenEitherI
     }
 
     StorageProfile plain = profile;
-    plain.rcloneDerivedKey.clear();
+    plain.rcloneDerivedKey = SharedSecret();
     EXPECT_THROW(StreamingProxy(plain, 0), MissingEncryptionKeyError);
 }
 
@@ -123,7 +123,7 @@ TEST(StreamingProxyServer, APlayerThatStopsReadingStopsTheProxyReadingTheStorage
     constexpr qint64 size = 64 * 1024 * 1024;
     const StorageProfile profile = ProxyObjects::instance().profile();
     const QByteArray nonce(24, '\x07');
-    RcloneEncryptor encryptor(profile.rcloneDerivedKey, nonce, size);
+    RcloneEncryptor encryptor(profile.rcloneDerivedKey.bytes(), nonce, size);
     QByteArray stored;
     const QByteArray zeros(1024 * 1024, '\0');
     for (qint64 pushed = 0; pushed < size; pushed += zeros.size())
