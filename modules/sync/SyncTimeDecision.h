@@ -17,13 +17,13 @@ enum class SyncTimeVerdict {
 
 // What the comparison of one file present on both sides and in a row rests on.
 struct SyncTimeInputs {
-    std::optional<QDateTime> remoteTime;        // the listing's
-    std::optional<QString> remoteETag;
-    std::optional<QDateTime> rowTime;           // the row's listing time
-    std::optional<QDateTime> rowHeaderTime;     // the row's whole-second time of a download's header
-    std::optional<QString> rowETag;
-    std::optional<QDateTime> localTime;         // the file's now
-    std::optional<QDateTime> rowLocalTime;      // the file's when the row was written
+    std::optional<QDateTime> remoteTime{};        // the listing's
+    std::optional<QString> remoteETag{};
+    std::optional<QDateTime> rowTime{};           // the row's listing time
+    std::optional<QDateTime> rowHeaderTime{};     // the row's whole-second time of a download's header
+    std::optional<QString> rowETag{};
+    std::optional<QDateTime> localTime{};         // the file's now
+    std::optional<QDateTime> rowLocalTime{};      // the file's when the row was written
 };
 
 struct SyncTimeDecision {
