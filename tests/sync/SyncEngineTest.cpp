@@ -7,6 +7,7 @@
 #include "support/ListingsPeers.h"
 #include "support/LogCapture.h"
 #include "support/UploadPeers.h"
+#include "sync/SyncModeRights.h"
 #include "sync/SyncStateRepository.h"
 
 #include <QDir>
@@ -273,4 +274,128 @@ TEST(SyncEngine, eachStateInEachMode)
             }
         }
     }
+}
+
+// Names starting with "." are never transferred or deleted, and local-only folders are never
+// created remotely; a remote file under a hidden folder still gives its visible parent folder.
+TEST(SyncEngine, hiddenNamesAndLocalFoldersAreLeftAlone)
+{
+    for (const SyncMode mode : allModes) {
+        SCOPED_TRACE(enumName(mode).toStdString());
+        SyncPairFixture f(mode, mode != SyncMode::tocloud_compat);
+        f.putRemote(".r", "r");
+        f.putRemote("sub/.git/r", "r");
+        f.writeLocal(".x", "x");
+        f.writeLocal("lsub/.git/x", "x");
+        QDir().mkpath(f.localPath("empty"));
+        const QMap<QString, QByteArray> remoteBefore = f.remoteFiles();
+
+        EXPECT_FALSE(f.sync());
+        EXPECT_EQ(f.remoteFiles(), remoteBefore);
+        EXPECT_EQ(f.readLocal(".x"), QByteArray("x"));
+        EXPECT_EQ(f.readLocal("lsub/.git/x"), QByteArray("x"));
+        const bool downloads = syncModeRights(mode).downloadsNew;
+        EXPECT_EQ(QFileInfo(f.localPath("sub")).isDir(), downloads);
+        EXPECT_FALSE(QFileInfo::exists(f.localPath("sub/.git")));
+        EXPECT_FALSE(QFileInfo::exists(f.localPath(".r")));
+        EXPECT_TRUE(QFileInfo(f.localPath("empty")).isDir());
+    }
+}
+
+// A pair whose local folder is gone says so and touches nothing, in whole-pair and path runs.
+TEST(SyncEngine, aMissingLocalFolderIsThePairsErrorAndNothingIsTouched)
+{
+    for (const QString& subPath : {QString(), QStringLiteral("a.txt")}) {
+        SCOPED_TRACE(subPath.toStdString());
+        SyncPairFixture f(SyncMode::twoway);
+        f.putRemote("a.txt", "remote");
+        QDir(f.pair.localPath).removeRecursively();
+        f.proxy->clearRequests();
+        EXPECT_FALSE(f.sync(subPath));
+        EXPECT_EQ(f.storedPair().error, QStringLiteral("Missing local folder"));
+        EXPECT_TRUE(f.proxy->requests().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(f.pair.localPath));
+        EXPECT_EQ(f.rowCount(), 0);
+    }
+}
+
+// A path run syncs its one path: a changed sub/a.txt goes to root + "sub/a.txt" (the bucket root
+// "/" has no prefix), nothing else moves, and the pair's conflict flag stays as it was.
+TEST(SyncEngine, aPathRunSyncsItsPathOnly)
+{
+    for (const SyncMode mode : {SyncMode::twoway, SyncMode::tocloud_compat}) {
+        for (const QString& root : {QStringLiteral("docs/"), QStringLiteral("/")}) {
+            SCOPED_TRACE(enumName(mode).toStdString() + " at " + root.toStdString());
+            SyncPairFixture f(mode, mode != SyncMode::tocloud_compat, std::nullopt, root);
+            f.writeLocal("sub/a.txt", "new");
+            f.writeLocal("b.txt", "other");
+            run(f.settings->setConflict(f.profile, f.pair, true));
+            f.proxy->clearRequests();
+
+            EXPECT_FALSE(f.sync("sub/a.txt"));
+            EXPECT_EQ(f.remoteFiles(), (QMap<QString, QByteArray>{{"sub/a.txt", "new"}}));
+            QList<QByteArray> puts;
+            for (const UploadProxy::Request& request : f.proxy->requests()) {
+                if (request.method == "PUT")
+                    puts.append(request.target.split('?').first());
+            }
+            const QString key = root == "/" ? QStringLiteral("sub/a.txt") : QStringLiteral("docs/sub/a.txt");
+            EXPECT_EQ(puts, QList<QByteArray>{("/" + f.bucket + "/" + key).toUtf8()});
+            EXPECT_EQ(f.row("sub/a.txt").remoteServerModified, f.remoteTime("sub/a.txt"));
+            EXPECT_EQ(f.storedPair().conflict, true);
+        }
+    }
+}
+
+// A cancel queued while no run is active stops the pair's next run at its first entry; the run
+// after it syncs. A run without entries takes the key at its end.
+TEST(SyncEngine, aQueuedCancelStopsTheNextRunOnly)
+{
+    SyncPairFixture f(SyncMode::twoway);
+    f.putRemote("a.txt", "remote");
+    f.engine->cancelledPairKeys().append(syncPairKey(f.pair));
+    const LogCapture log(syncLoggerName(f.pair));
+    EXPECT_TRUE(f.sync());
+    EXPECT_EQ(log.lines(), QStringList{"INFO Sync [" + f.pair.localPath + "] cancelled"});
+    EXPECT_FALSE(f.readLocal("a.txt"));
+    EXPECT_TRUE(f.engine->cancelledPairKeys().isEmpty());
+    EXPECT_FALSE(f.sync());
+    EXPECT_EQ(f.readLocal("a.txt"), QByteArray("remote"));
+
+    SyncPairFixture empty(SyncMode::twoway);
+    empty.engine->cancelledPairKeys().append(syncPairKey(empty.pair));
+    EXPECT_FALSE(empty.sync());
+    EXPECT_TRUE(empty.engine->cancelledPairKeys().isEmpty());
+}
+
+// rclone's crypt remote is the other side: a two-way run uploads what rclone reads back and
+// downloads byte-exact what rclone wrote; once in step, the next run moves nothing. A file on both
+// sides without a row is a conflict in every run: the content cannot be compared.
+TEST(SyncEngine, rcloneAndATwowayPairAgree)
+{
+    const QString password = QStringLiteral("rclone pair");
+    SyncPairFixture f(SyncMode::twoway, true, password);
+    const QByteArray remoteBytes = upload::patternBytes(200'000, 11);
+    const QByteArray localBytes = upload::patternBytes(150'000, 12);
+    f.putRemote("from rclone.bin", remoteBytes);
+    f.writeLocal("dir/from app.bin", localBytes);
+    f.putRemote("both.txt", "same");
+    f.writeLocal("both.txt", "same");
+    const LogCapture log(syncLoggerName(f.pair));
+
+    EXPECT_FALSE(f.sync());
+    EXPECT_TRUE(f.readLocal("from rclone.bin") == remoteBytes);
+    Rclone rclone(password, "s3:" + f.bucket);
+    rclone.addS3Remote(f.peer);
+    EXPECT_TRUE(rclone.run({"cat", "secret:docs/dir/from app.bin"}).out == localBytes);
+
+    f.proxy->clearRequests();
+    EXPECT_FALSE(f.sync());
+    for (const UploadProxy::Request& request : f.proxy->requests()) {
+        EXPECT_NE(request.method, "PUT");
+        EXPECT_FALSE(request.method == "GET" && request.target.contains("X-Amz-Signature") && !request.target.contains("list-type"))
+            << "a download: " << request.target.toStdString();
+    }
+    EXPECT_EQ(log.lines().filter("hash verification isn't implemented for encrypted objects: both.txt").size(), 2);
+    EXPECT_EQ(f.row("both.txt").conflictType, ConflictType::different_versions_encryption);
 }
