@@ -8,6 +8,7 @@
 #include "transfers/DownloadObject.h"
 
 #include "support/Async.h"
+#include "support/BenchProcess.h"
 #include "support/DownloadPeers.h"
 #include "support/TestPeers.h"
 
@@ -15,10 +16,8 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sys/resource.h>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -26,20 +25,6 @@ using namespace tessary::test;
 namespace {
 
 constexpr qint64 mib = 1024 * 1024;
-
-long childrenPeakRssKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_maxrss;
-}
-
-long selfPeakRssKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 QByteArray fileDigest(const QString& path)
 {
@@ -81,16 +66,6 @@ int runRclone(const QString& bucket, const QString& name)
     return 0;
 }
 
-QStringList runChild(const QStringList& args)
-{
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), args);
-    if (!child.waitForFinished(-1) || child.exitCode() != 0)
-        qFatal("benchmark child %s failed", qPrintable(args.first()));
-    return QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(u' ');
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -125,9 +100,9 @@ int main(int argc, char** argv)
         QFile::remove(source);
     }
 
-    const QStringList ours = runChild({QStringLiteral("--ours"), bucket, QStringLiteral("big.bin"), dir.filePath(QStringLiteral("ours"))});
+    const QStringList ours = runBenchChild({QStringLiteral("--ours"), bucket, QStringLiteral("big.bin"), dir.filePath(QStringLiteral("ours"))});
     QFile::remove(dir.filePath(QStringLiteral("ours")));
-    const QStringList theirs = runChild({QStringLiteral("--rclone"), bucket, QStringLiteral("big")});
+    const QStringList theirs = runBenchChild({QStringLiteral("--rclone"), bucket, QStringLiteral("big")});
     if (ours.value(2) != theirs.value(2))
         qFatal("the two downloads differ");
 

@@ -12,6 +12,7 @@
 #include "transfers/DownloadRequest.h"
 
 #include "support/Async.h"
+#include "support/BenchProcess.h"
 #include "support/DownloadPeers.h"
 #include "support/TestPeers.h"
 
@@ -25,7 +26,6 @@
 #include <cstdio>
 #include <memory>
 #include <openssl/evp.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace tessary;
@@ -35,20 +35,6 @@ namespace {
 
 constexpr qint64 mib = 1024 * 1024;
 constexpr int seekRounds = 7;
-
-long selfPeakRssKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-long childrenPeakRssKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_maxrss;
-}
 
 // SHA-256 by OpenSSL as the bytes stream past (Qt's own is far slower than the network here).
 class StreamDigest {
@@ -165,16 +151,6 @@ int runRclone(const QString& bucket, const QString& name)
     return 0;
 }
 
-QStringList runChild(const QStringList& args)
-{
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), args);
-    if (!child.waitForFinished(-1) || child.exitCode() != 0)
-        qFatal("benchmark child %s failed", qPrintable(args.first()));
-    return QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(u' ');
-}
-
 void upload(const QString& bucket, const QString& source, const QString& target)
 {
     Rclone rclone(downloadPassword(), "s3:" + bucket, false);
@@ -244,8 +220,8 @@ int main(int argc, char** argv)
         qFatal("the proxy child failed");
     const double proxyPeakMiB = proxyChild.readAllStandardOutput().trimmed().toDouble() / 1024;
 
-    const QStringList plain = runChild({QStringLiteral("--plain"), bucket, QStringLiteral("plain")});
-    const QStringList rclone = runChild({QStringLiteral("--rclone"), bucket, QStringLiteral("video")});
+    const QStringList plain = runBenchChild({QStringLiteral("--plain"), bucket, QStringLiteral("plain")});
+    const QStringList rclone = runBenchChild({QStringLiteral("--rclone"), bucket, QStringLiteral("video")});
     if (proxied.bytes != size || proxied.sha != plain.value(2).toUtf8() || rclone.value(2) != plain.value(2))
         qFatal("the three reads differ");
 
