@@ -50,22 +50,6 @@ int runOurs(const QString& bucket, const QString& key, const QString& out)
     return 0;
 }
 
-// Child: rclone cat through its S3 backend. Prints "<seconds> <rclone's peak RSS KiB> <sha256>".
-int runRclone(const QString& bucket, const QString& name)
-{
-    Rclone rclone(downloadPassword(), "s3:" + bucket, false);
-    rclone.addS3Remote(S3Peer::get());
-    QElapsedTimer timer;
-    timer.start();
-    const ProcessResult result = rclone.run({QStringLiteral("cat"), "secret:" + name});
-    const double secs = timer.nsecsElapsed() / 1e9;
-    if (result.exitCode != 0)
-        qFatal("rclone failed: %s", result.err.constData());
-    std::printf("%.3f %ld %s\n", secs, childrenPeakRssKiB(),
-                QCryptographicHash::hash(result.out, QCryptographicHash::Sha256).toHex().constData());
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -75,7 +59,7 @@ int main(int argc, char** argv)
     if (args.size() == 5 && args[1] == QLatin1String("--ours"))
         return runOurs(args[2], args[3], args[4]);
     if (args.size() == 4 && args[1] == QLatin1String("--rclone"))
-        return runRclone(args[2], args[3]);
+        return runRcloneCatChild(args[2], args[3]);
 
     const qint64 size = (args.size() > 1 ? args[1].toLongLong() : 256) * mib;
     QTemporaryDir dir;

@@ -134,23 +134,6 @@ int runPlain(const QString& bucket, const QString& key)
     return 0;
 }
 
-// Child: rclone cat through its crypt remote. Prints "<seconds> <rclone's peak RSS KiB> <sha256>".
-int runRclone(const QString& bucket, const QString& name)
-{
-    Rclone rclone(downloadPassword(), "s3:" + bucket, false);
-    rclone.addS3Remote(S3Peer::get());
-    QElapsedTimer timer;
-    timer.start();
-    const ProcessResult result = rclone.run({QStringLiteral("cat"), "secret:" + name});
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (result.exitCode != 0)
-        qFatal("rclone failed: %s", result.err.constData());
-    StreamDigest digest;
-    digest.add(result.out);
-    std::printf("%.3f %ld %s\n", seconds, childrenPeakRssKiB(), digest.hex().constData());
-    return 0;
-}
-
 void upload(const QString& bucket, const QString& source, const QString& target)
 {
     Rclone rclone(downloadPassword(), "s3:" + bucket, false);
@@ -173,7 +156,7 @@ int main(int argc, char** argv)
     if (args.size() == 4 && args[1] == QLatin1String("--plain"))
         return runPlain(args[2], args[3]);
     if (args.size() == 4 && args[1] == QLatin1String("--rclone"))
-        return runRclone(args[2], args[3]);
+        return runRcloneCatChild(args[2], args[3]);
 
     const qint64 size = (args.size() > 1 ? args[1].toLongLong() : 256) * mib;
     QTemporaryDir dir;

@@ -1,7 +1,13 @@
 #include "support/BenchProcess.h"
 
+#include "support/DownloadPeers.h"
+#include "support/TestPeers.h"
+
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <cstdio>
 #include <sys/resource.h>
 
 namespace tessary::test {
@@ -35,6 +41,21 @@ long selfPeakRssKiB()
 long childrenPeakRssKiB()
 {
     return peakRssKiB(RUSAGE_CHILDREN);
+}
+
+int runRcloneCatChild(const QString& bucket, const QString& name)
+{
+    Rclone rclone(downloadPassword(), "s3:" + bucket, false);
+    rclone.addS3Remote(S3Peer::get());
+    QElapsedTimer timer;
+    timer.start();
+    const ProcessResult result = rclone.run({QStringLiteral("cat"), "secret:" + name});
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (result.exitCode != 0)
+        qFatal("rclone failed: %s", result.err.constData());
+    std::printf("%.3f %ld %s\n", seconds, childrenPeakRssKiB(),
+                QCryptographicHash::hash(result.out, QCryptographicHash::Sha256).toHex().constData());
+    return 0;
 }
 
 } // namespace tessary::test

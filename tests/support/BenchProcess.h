@@ -14,4 +14,9 @@ QStringList runBenchChild(const QStringList& args);
 long selfPeakRssKiB();
 long childrenPeakRssKiB();
 
+// A benchmark child: `rclone cat` of `name` through its crypt remote (the download password,
+// names not encrypted) over `bucket` of the S3 test server. Prints
+// "<seconds> <rclone's peak RSS KiB> <sha256 of the plaintext>" and returns the exit code.
+int runRcloneCatChild(const QString& bucket, const QString& name);
+
 } // namespace tessary::test
