@@ -1,6 +1,6 @@
 #include "sync/SyncStateRepository.h"
 
-#include "core/AppDirectories.h"
+#include "core/ProfileDataDirectory.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/SqliteDatabase.h"
@@ -47,12 +47,11 @@ SyncStateRepository::Database& SyncStateRepository::openDatabase()
 {
     if (!Platform::hasLocalAppFolders())
         throw DatabaseError("Web not supported");
-    const QString key = profileDirectoryKey(requireActiveProfile());
+    const StorageProfile profile = requireActiveProfile();
+    const QString key = profileDirectoryKey(profile);
     auto found = databases_.find(key);
     if (found == databases_.end()) {
-        if (!directories_.data)
-            throw AppDirectoryError("The data directory is not set up");
-        const QString path = directories_.data->subdirectory(key).path + QStringLiteral("/sync-state.sql");
+        const QString path = profileDataDirectory(directories_.data, profile).path + QStringLiteral("/sync-state.sql");
         found = databases_.insert(key, std::make_shared<Database>(path));
     }
     return **found;

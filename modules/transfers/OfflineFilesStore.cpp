@@ -1,8 +1,8 @@
 #include "transfers/OfflineFilesStore.h"
 
-#include "core/AppDirectories.h"
 #include "core/AppGlobals.h"
 #include "core/CrashReporter.h"
+#include "core/ProfileDataDirectory.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
 #include "storage/ProfileSession.h"
@@ -88,19 +88,12 @@ OfflineFilesStore::OfflineFilesStore(const AppDirectories& directories, Transfer
 
 OfflineFilesStore::~OfflineFilesStore() = default;
 
-AppDirectory OfflineFilesStore::profileDirectory(const StorageProfile& profile) const
-{
-    if (!directories_.data)
-        throw AppDirectoryError("The data directory is not set up");
-    return directories_.data->subdirectory(profileDirectoryKey(profile));
-}
-
 OfflineFilesStoreDatabase& OfflineFilesStore::openOfflineDatabase(const StorageProfile& owner)
 {
     const QString key = profileDirectoryKey(owner);
     auto found = databases_.find(key);
     if (found == databases_.end()) {
-        const QString path = profileDirectory(owner).path + QStringLiteral("/offline_files.sql");
+        const QString path = profileDataDirectory(directories_.data, owner).path + QStringLiteral("/offline_files.sql");
         found = databases_.insert(key, std::make_shared<OfflineFilesStoreDatabase>(path));
     }
     return **found;
@@ -108,7 +101,7 @@ OfflineFilesStoreDatabase& OfflineFilesStore::openOfflineDatabase(const StorageP
 
 QString OfflineFilesStore::offlineFilesDirectory(const StorageProfile& profile) const
 {
-    return profileDirectory(profile).subdirectory(QStringLiteral("offline-files")).path;
+    return profileDataDirectory(directories_.data, profile, QStringLiteral("offline-files")).path;
 }
 
 QString OfflineFilesStore::offlineFileName(const QString& id)

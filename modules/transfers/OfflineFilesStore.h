@@ -17,7 +17,6 @@ namespace tessary {
 class OfflineFilesStoreDatabase;
 class TransferManager;
 struct AppDirectories;
-struct AppDirectory;
 
 // Downloads one entry (decrypted) into a local file as an offline transfer and completes with
 // the transfer's fingerprint once the download has ended, done or failed (a failed download
@@ -81,7 +80,6 @@ Q_SIGNALS:
 private:
     struct Walk;
 
-    AppDirectory profileDirectory(const StorageProfile& profile) const;
     QCoro::Task<> makeFileOffline(RemoteEntry entry, const StorageProfile& profile, Walk& walk);
     QCoro::Task<> makeFolderOffline(const RemoteEntry& folder, const StorageProfile& profile, Walk& walk);
     void storeRow(const StorageProfile& profile, const RemoteEntry& entry);
