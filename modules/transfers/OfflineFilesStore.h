@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/StorageProfile.h"
+#include "transfers/QueryMap.h"
 #include "transfers/RemoteEntry.h"
 
 #include <QHash>
@@ -55,6 +56,9 @@ public:
     // Every id of the table, or the ids of rows whose parent_id starts with one of the parent ids
     // (compared exactly, case included).
     QCoro::Task<QStringList> listOfflineIds(std::optional<QStringList> parentIds = std::nullopt);
+    // Page `page` of the profile's offline entries in one folder, the offline root's without a
+    // "folderId" in the query: {"current_page", "last_page", "data"} as queryEntryPage reads it.
+    QCoro::Task<nlohmann::ordered_json> queryPage(StorageProfile profile, qint64 page, QueryMap query);
     // Android and iOS: reloads offlineIds from the table; elsewhere nothing.
     QCoro::Task<> loadOfflineIds();
 
