@@ -21,7 +21,8 @@ using Json = nlohmann::ordered_json;
 // The SQL of the sort a query names. The texts are fixed here, one per enum value.
 QString orderSql(const QueryMap& query)
 {
-    const QString columnName = query.value(QStringLiteral("orderBy")).value_or(entrySortColumnName(EntrySortColumn::name));
+    const QString columnName =
+        query.value(QStringLiteral("orderBy")).value_or(entrySortColumnName(EntrySortColumn::name));
     const QString directionName =
         query.value(QStringLiteral("orderDir")).value_or(entrySortDirectionName(EntrySortDirection::asc));
     const std::optional<EntrySortColumn> column = entrySortColumnFromName(columnName);
