@@ -148,7 +148,7 @@ QCoro::Task<> ProfileService::ensureDerivedKey(ProfileSession& session)
     std::optional<StorageProfile> profile = co_await readActiveCredentials();
     if (!profile || !profile->encryptionKey || profile->hasDerivedKey())
         co_return;
-    profile->rcloneDerivedKey = deriveRcloneKeyFromMasterKey(*profile->encryptionKey);
+    profile->rcloneDerivedKey = deriveRcloneKeyFromMasterKey(profile->encryptionKey->bytes());
     co_await saveAndActivateProfile(session, std::move(*profile));
 }
 

@@ -180,7 +180,7 @@ PreparedUpload prepareUpload(const ObjectUploadOptions& options)
         if (!upload.url.tessaryValue)
             throw ObjectUploadError("The upload URL carries no " + tessaryMetadataHeader + " value");
         upload.encrypting.reset(new EncryptingDevice(upload.plain.get(), upload.plainSize,
-                                                     options.profile.rcloneDerivedKey,
+                                                     options.profile.rcloneDerivedKey.bytes(),
                                                      SecureRandom::bytes(RcloneChunkCipher::nonceSize)));
         upload.headers.set(tessaryMetadataHeader, *upload.url.tessaryValue);
     }

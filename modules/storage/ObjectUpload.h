@@ -48,7 +48,7 @@ struct ObjectUploadOptions {
     std::optional<QString> contentType;
     std::optional<QString> objectKey; // required on the multipart path
     // When given (the profile's encryptionKey), the content is encrypted.
-    std::optional<QString> encryptionKey;
+    std::optional<SharedSecret> encryptionKey;
 };
 
 // Reports (2, 0) when it starts, (2, percent) while it sends and (3, 100) when stored. Event 4 is

@@ -27,7 +27,7 @@ QByteArray withHeaderValueParameter(const QByteArray& url, const QString& value)
 } // namespace
 
 QByteArray presignObjectUrl(const QString& objectKey, std::optional<QString> headerValue, bool isPut,
-                            std::optional<QString> encryptionKey, const StorageProfile& profile,
+                            const std::optional<SharedSecret>& encryptionKey, const StorageProfile& profile,
                             qint64 expirySeconds)
 {
     if (expirySeconds > maxPresignExpirySeconds)

@@ -14,7 +14,7 @@ namespace tessary {
 // app version; std::invalid_argument when absent) and carries it as an extra first query
 // parameter, outside the signature.
 QByteArray presignObjectUrl(const QString& objectKey, std::optional<QString> headerValue, bool isPut,
-                            std::optional<QString> encryptionKey, const StorageProfile& profile,
+                            const std::optional<SharedSecret>& encryptionKey, const StorageProfile& profile,
                             qint64 expirySeconds = 604800);
 
 } // namespace tessary

@@ -59,15 +59,19 @@ void throwIfCancelled(const std::shared_ptr<S3CancelToken>& cancelToken)
 } // namespace
 
 QCoro::Task<S3StreamedResponse> sendGetRequest(QByteArray url, S3Headers headers,
-                                               std::shared_ptr<S3CancelToken> cancelToken)
+                                               std::shared_ptr<S3CancelToken> cancelToken, GetRedirects redirects)
 {
     throwIfCancelled(cancelToken);
     const QUrl target = QUrl::fromEncoded(url, QUrl::StrictMode);
     if (!target.isValid() || target.scheme().isEmpty())
         throw S3NetworkError("The download URL is not valid: " + maskSecrets(QString::fromUtf8(url)));
     QNetworkRequest request(target);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
+    if (redirects == GetRedirects::follow) {
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setMaximumRedirectsAllowed(5);
+    } else {
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    }
     for (const auto& [name, value] : headers.entries())
         request.setRawHeader(name.toUtf8(), value.toUtf8());
 

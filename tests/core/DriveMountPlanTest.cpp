@@ -148,7 +148,7 @@ TEST(DriveMountPlanTest, BadProfilesAreRefusedClearly)
     odd.managedUserId = QStringLiteral("user:1/x");
     EXPECT_THROW(rcloneMountPlan(odd), RcloneRemoteNameError);
     StorageProfile badKey = test::mountProfile(true);
-    badKey.encryptionKey = QStringLiteral("not base64 !");
+    badKey.encryptionKey = SecretBytes("not base64 !");
     EXPECT_THROW(rcloneMountPlan(badKey), std::invalid_argument);
 
     StorageProfile plainHttp = test::mountProfile(false);
@@ -169,9 +169,9 @@ TEST(DriveMountPlanTest, RcloneReachesTheBucketThroughTheBuiltEnvironment)
         StorageProfile profile = peer.profile(peer.freshBucket());
         profile.endpoint = peer.host + ":" + QString::number(peer.port);
         if (encrypted) {
-            profile.encryptionKey = QString::fromLatin1(SecureRandom::bytes(32).toBase64());
+            profile.encryptionKey = SecretBytes(SecureRandom::bytes(32).toBase64());
             profile.filepathEncryptionEnabled = true;
-            profile.rcloneDerivedKey = deriveRcloneKeyFromMasterKey(*profile.encryptionKey);
+            profile.rcloneDerivedKey = deriveRcloneKeyFromMasterKey(profile.encryptionKey->bytes());
         }
         const RcloneMountPlan plan = rcloneMountPlan(profile);
 

@@ -211,7 +211,7 @@ TEST_F(StartUpTest, AnActiveManagedProfileStartsTheAccountServiceAndSyncsAfterTh
 {
     StorageProfile profile = sampleProfile();
     profile.managedUserId = "6f1c0a52-3b7e-4c1d-9a8e-2f4b5c6d7e8f";
-    profile.encryptionKey = QByteArray(32, 'k').toBase64();
+    profile.encryptionKey = SecretBytes(QByteArray(32, 'k').toBase64());
     storeActiveProfile(profile);
 
     startApp();

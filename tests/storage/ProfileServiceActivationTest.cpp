@@ -11,6 +11,7 @@
 #include "storage/ProfileStore.h"
 #include "support/Async.h"
 #include "support/MemoryAppEnvironment.h"
+#include "support/KeyText.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -107,7 +108,7 @@ TEST_F(ProfileActivation, DesktopOrderWithTheProfileSavedAndItsKeyDerivedBeforeT
 {
     test::run(saveAndActivateProfile(session, profileNamed("old-bucket")));
     StorageProfile next = profileNamed("new-bucket");
-    next.encryptionKey = QStringLiteral("c2VjcmV0LXBhc3N3b3Jk"); // no derived key yet
+    next.encryptionKey = SecretBytes("c2VjcmV0LXBhc3N3b3Jk"); // no derived key yet
     RecordingSteps steps(session);
     test::run(ProfileService::activateProfile(steps, next));
 
@@ -127,7 +128,7 @@ TEST_F(ProfileActivation, DesktopOrderWithTheProfileSavedAndItsKeyDerivedBeforeT
     const auto stored = test::run(readActiveCredentials());
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->bucketName, "new-bucket");
-    EXPECT_EQ(stored->rcloneDerivedKey, deriveRcloneKeyFromMasterKey(*next.encryptionKey));
+    EXPECT_EQ(stored->rcloneDerivedKey.bytes(), deriveRcloneKeyFromMasterKey(next.encryptionKey->bytes()));
 }
 
 TEST_F(ProfileActivation, MobileStopsTheBackupFirstAndAManagedProfileStartsTheAccountServiceBeforeTheSave)
@@ -178,9 +179,9 @@ TEST_F(ProfileActivation, EnsureDerivedKeyLeavesProfilesWithoutAMasterKeyOrWithT
     EXPECT_EQ(test::run(readActiveCredentials()), before); // not saved again (lastUsed unchanged)
 
     StorageProfile derived = profileNamed("derived");
-    derived.encryptionKey = QStringLiteral("a2V5");
-    derived.rcloneDerivedKey = QByteArray(80, 'k');
+    derived.encryptionKey = SecretBytes("a2V5");
+    derived.rcloneDerivedKey = SecretBytes(QByteArray(80, 'k'));
     test::run(saveAndActivateProfile(session, derived));
     test::run(ProfileService::ensureDerivedKey(session));
-    EXPECT_EQ(test::run(readActiveCredentials())->rcloneDerivedKey, QByteArray(80, 'k'));
+    EXPECT_EQ(test::keyBytes(test::run(readActiveCredentials())->rcloneDerivedKey), QByteArray(80, 'k'));
 }

@@ -236,7 +236,8 @@ StorageProfile profileFor(std::optional<QString> encryptionKey)
     profile.port = 9000;
     profile.useSSL = false;
     profile.region = "us-east-1";
-    profile.encryptionKey = std::move(encryptionKey);
+    if (encryptionKey)
+        profile.encryptionKey = SecretBytes::fromUtf8(*encryptionKey);
     return profile;
 }
 
@@ -287,7 +288,7 @@ TEST(PresignRules, PutUrlsAreSignedForAnHourAndCarryTheMetadataValueFirst)
     EXPECT_TRUE(plainItems.contains(qMakePair(QStringLiteral("X-Amz-Expires"), QStringLiteral("3600"))));
     EXPECT_TRUE(plain.contains("X-Amz-SignedHeaders=host&"));
 
-    const QByteArray encrypted = presignObjectUrl("dir/a b.bin", "9.9 beta", true, "a2V5", profileFor("a2V5"), 60);
+    const QByteArray encrypted = presignObjectUrl("dir/a b.bin", "9.9 beta", true, SecretBytes("a2V5"), profileFor("a2V5"), 60);
     const auto items = queryItems(encrypted);
     EXPECT_EQ(items.first(), qMakePair(QStringLiteral("x-amz-meta-tessary"), QStringLiteral("9.9 beta")));
     EXPECT_TRUE(encrypted.contains("X-Amz-SignedHeaders=host%3Bx-amz-meta-tessary&"));
@@ -296,7 +297,7 @@ TEST(PresignRules, PutUrlsAreSignedForAnHourAndCarryTheMetadataValueFirst)
     EXPECT_EQ(QByteArray(encrypted).replace("x-amz-meta-tessary=9.9%20beta&", ""),
               presignedPutObject(client, "photos", "dir/a b.bin", 3600, {{"x-amz-meta-tessary", "9.9 beta"}}));
 
-    const QByteArray get = presignObjectUrl("a.txt", {}, false, "a2V5", profileFor("a2V5"), 120);
+    const QByteArray get = presignObjectUrl("a.txt", {}, false, SecretBytes("a2V5"), profileFor("a2V5"), 120);
     EXPECT_TRUE(queryItems(get).contains(qMakePair(QStringLiteral("X-Amz-Expires"), QStringLiteral("120"))));
     EXPECT_FALSE(get.contains("x-amz-meta-tessary"));
 }

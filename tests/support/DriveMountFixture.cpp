@@ -20,7 +20,7 @@ StorageProfile mountProfile(bool encrypted, bool encryptNames)
     profile.port = 443;
     profile.region = QStringLiteral("eu-central-1");
     if (encrypted) {
-        profile.encryptionKey = QString::fromLatin1(SecureRandom::bytes(32).toBase64());
+        profile.encryptionKey = SecretBytes(SecureRandom::bytes(32).toBase64());
         profile.filepathEncryptionEnabled = encryptNames;
     }
     return profile;

@@ -3,6 +3,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <stdexcept>
+#include <utility>
 
 namespace tessary::test {
 
@@ -37,6 +38,14 @@ LoopbackServer::Response LoopbackServer::xml(int status, const QByteArray& body)
     return response;
 }
 
+void LoopbackServer::releaseHeldBodies()
+{
+    for (const auto& [socket, body] : std::exchange(heldBodies_, {})) {
+        if (socket)
+            socket->write(body);
+    }
+}
+
 namespace {
 
 // Parses one complete request out of `buffer`; returns false while more bytes are needed.
@@ -63,7 +72,8 @@ bool parseRequest(QByteArray& buffer, LoopbackServer::Request& request)
     return true;
 }
 
-void writeResponse(QTcpSocket* socket, const LoopbackServer::Response& response)
+// Writes the reply; returns the part of its body held back by holdAfterBytes.
+QByteArray writeResponse(QTcpSocket* socket, const LoopbackServer::Response& response)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " " + response.reason + "\r\n";
     for (const auto& [name, value] : response.headers)
@@ -77,9 +87,11 @@ void writeResponse(QTcpSocket* socket, const LoopbackServer::Response& response)
         socket->write(response.body.left(*response.dropAfterBytes));
         socket->flush();
         socket->abort();
-        return;
+        return {};
     }
-    socket->write(response.body);
+    const qsizetype sent = response.holdAfterBytes.value_or(response.body.size());
+    socket->write(response.body.left(sent));
+    return response.body.mid(sent);
 }
 
 } // namespace
@@ -88,6 +100,8 @@ void LoopbackServer::onConnection()
 {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
         auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::disconnected, this, [this] { ++closedConnections_; });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) { bytesSent_ += bytes; });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
             buffer->append(socket->readAll());
@@ -102,8 +116,8 @@ void LoopbackServer::onConnection()
                     QTimer::singleShot(response.delayMs, socket, [socket, response] {
                         writeResponse(socket, response);
                     });
-                } else {
-                    writeResponse(socket, response);
+                } else if (QByteArray held = writeResponse(socket, response); !held.isEmpty()) {
+                    heldBodies_.append({socket, held});
                 }
             }
         });

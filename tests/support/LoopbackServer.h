@@ -4,7 +4,10 @@
 #include <QList>
 #include <QMap>
 #include <QMutex>
+#include <QPair>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <functional>
 #include <optional>
 
@@ -30,6 +33,9 @@ public:
         std::optional<qsizetype> dropAfterBytes;
         // Wait this long before answering (for time-out tests).
         int delayMs = 0;
+        // Send the head and this many body bytes, and the rest only at releaseHeldBodies(),
+        // keeping the connection open meanwhile (a slow body, held at a chosen byte).
+        std::optional<qsizetype> holdAfterBytes;
     };
     using Handler = std::function<Response(const Request&)>;
 
@@ -39,6 +45,12 @@ public:
     QString baseUrl() const; // "http://127.0.0.1:<port>"
     quint16 port() const { return server_.serverPort(); }
     QList<Request> requests() const;
+    // Connections the other side has closed so far.
+    int closedConnections() const { return closedConnections_; }
+    // Bytes the connections have handed to the network so far (the others wait in their buffers).
+    qint64 bytesSent() const { return bytesSent_; }
+    // Sends the rest of every body held by holdAfterBytes on a connection still open.
+    void releaseHeldBodies();
 
     static Response xml(int status, const QByteArray& body);
 
@@ -49,6 +61,9 @@ private:
     Handler handler_;
     mutable QMutex mutex_;
     QList<Request> requests_;
+    int closedConnections_ = 0;
+    qint64 bytesSent_ = 0;
+    QList<QPair<QPointer<QTcpSocket>, QByteArray>> heldBodies_;
 };
 
 } // namespace tessary::test

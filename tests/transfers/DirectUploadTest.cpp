@@ -295,7 +295,7 @@ TEST_F(DirectUploadTest, refusedPutEndsWithTheUploadsOwnStatusText)
     for (const int status : {403, 500}) {
         LoopbackServer server([status](const LoopbackServer::Request&) {
             return LoopbackServer::Response{.status = status, .reason = "Refused", .headers = {}, .body = "no",
-                                            .dropAfterBytes = std::nullopt, .delayMs = 0};
+                                            .dropAfterBytes = std::nullopt, .delayMs = 0, .holdAfterBytes = std::nullopt};
         });
         useProfile(upload::uploadProfile(S3Peer{}, server.port(), QStringLiteral("bucket")));
         const QString path = localFile(QStringLiteral("a.txt"), 100);

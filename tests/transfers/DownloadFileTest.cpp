@@ -41,7 +41,7 @@ RemoteEntry entryAt(const QString& url, const QString& name, qint64 size)
 
 LoopbackServer::Response reply(const QByteArray& body, std::optional<qsizetype> dropAfter = std::nullopt)
 {
-    return {.status = 200, .reason = "OK", .headers = {}, .body = body, .dropAfterBytes = dropAfter, .delayMs = 0};
+    return {.status = 200, .reason = "OK", .headers = {}, .body = body, .dropAfterBytes = dropAfter, .delayMs = 0, .holdAfterBytes = std::nullopt};
 }
 
 class DownloadFileTest : public ::testing::Test {

@@ -270,7 +270,7 @@ TEST(DownloadObjectLoopback, StatusFailuresMapToTheirMessagesAndRequestsAskForId
     for (int status : {403, 500}) {
         LoopbackServer server([status](const LoopbackServer::Request&) {
             return LoopbackServer::Response{.status = status, .reason = "No", .headers = {}, .body = "denied",
-                                            .dropAfterBytes = std::nullopt, .delayMs = 0};
+                                            .dropAfterBytes = std::nullopt, .delayMs = 0, .holdAfterBytes = std::nullopt};
         });
         EventLog log;
         QByteArray bytes;
@@ -290,7 +290,7 @@ TEST(DownloadObjectLoopback, ConnectionDroppedAfterTheHeadersLeavesTheExistingFi
 {
     LoopbackServer server([](const LoopbackServer::Request&) {
         return LoopbackServer::Response{.status = 200, .reason = "OK", .headers = {}, .body = QByteArray(100000, 'n'),
-                                        .dropAfterBytes = 3000, .delayMs = 0};
+                                        .dropAfterBytes = 3000, .delayMs = 0, .holdAfterBytes = std::nullopt};
     });
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("report.pdf"));
@@ -310,7 +310,7 @@ TEST(DownloadObjectLoopback, CancellingEndsWithDownloadCancelled)
 {
     LoopbackServer server([](const LoopbackServer::Request&) {
         return LoopbackServer::Response{.status = 200, .reason = "OK", .headers = {}, .body = "late",
-                                        .dropAfterBytes = std::nullopt, .delayMs = 2000};
+                                        .dropAfterBytes = std::nullopt, .delayMs = 2000, .holdAfterBytes = std::nullopt};
     });
     auto token = std::make_shared<S3CancelToken>();
     QTimer::singleShot(100, token.get(), [token] { token->cancel(); });

@@ -357,7 +357,7 @@ TEST_F(OfflineStoreFixture, CopyCompletenessBySize)
     // rclone format: 32 + 100000 + 2 * 16 = 100064; complete only for an encrypted profile.
     EXPECT_FALSE(store->isFullyDownloaded(withSize(100064)));
     StorageProfile encrypted = profile;
-    encrypted.encryptionKey = QStringLiteral("c2VjcmV0");
+    encrypted.encryptionKey = SecretBytes("c2VjcmV0");
     session.setActiveProfile(encrypted);
     EXPECT_TRUE(store->isFullyDownloaded(withSize(100064)));
     EXPECT_FALSE(store->isFullyDownloaded(withSize(100063)));
