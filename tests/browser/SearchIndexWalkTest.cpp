@@ -253,14 +253,14 @@ TEST_F(SearchIndexWalk, AProfileSwitchDuringTheWalkLeavesTheOtherProfilesIndexAn
                           : objectPage(false, {encryptRemotePath("Secret/taxes.txt", first)});
     });
     first = standInProfile(server);
-    first.encryptionKey = QString::fromLatin1(downloadPassword().toUtf8().toBase64());
-    first.rcloneDerivedKey = deriveRcloneKey(downloadPassword().toUtf8());
+    first.encryptionKey = SecretBytes(downloadPassword().toUtf8().toBase64());
+    first.rcloneDerivedKey = deriveRcloneKey(SecretBytes(downloadPassword().toUtf8()));
     first.filepathEncryptionEnabled = true;
     second = standInProfile(server, "other");
     second.keyId = QStringLiteral("AKIA-second");
     const QByteArray secondKey = "another master key of 32 bytes!!";
-    second.encryptionKey = QString::fromLatin1(secondKey.toBase64());
-    second.rcloneDerivedKey = deriveRcloneKey(secondKey);
+    second.encryptionKey = SecretBytes(secondKey.toBase64());
+    second.rcloneDerivedKey = deriveRcloneKey(SecretBytes(secondKey));
     second.filepathEncryptionEnabled = true;
     ASSERT_NE(refreshKey(first), refreshKey(second));
 

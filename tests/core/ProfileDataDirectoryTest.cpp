@@ -63,7 +63,7 @@ TEST_F(ProfileDataDirectoryTest, ProfilesOfOneBucketShareTheFolderWhateverTheirK
     StorageProfile other = profileOf("127.0.0.1", "bucket");
     other.keyId = QStringLiteral("AKIA-second");
     other.applicationKey = QStringLiteral("another secret");
-    other.encryptionKey = QStringLiteral("a2V5");
+    other.encryptionKey = SecretBytes("a2V5");
     other.profileName = QStringLiteral("work");
     EXPECT_EQ(profileDataDirectory(data, other), profileDataDirectory(data, profileOf("127.0.0.1", "bucket")));
     EXPECT_NE(profileDataDirectory(data, profileOf("127.0.0.1", "bucket2")),
