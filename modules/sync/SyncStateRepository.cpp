@@ -51,7 +51,8 @@ SyncStateRepository::Database& SyncStateRepository::openDatabase()
     const QString key = profileDirectoryKey(profile);
     auto found = databases_.find(key);
     if (found == databases_.end()) {
-        const QString path = profileDataDirectory(directories_.data, profile).path + QStringLiteral("/sync-state.sql");
+        const QString path =
+            profileDataDirectory(directories_.data, profile).path + QStringLiteral("/sync-state.sql");
         found = databases_.insert(key, std::make_shared<Database>(path));
     }
     return **found;

@@ -86,7 +86,8 @@ OfflineFilesStoreDatabase& OfflineFilesStore::openOfflineDatabase(const StorageP
     const QString key = profileDirectoryKey(owner);
     auto found = databases_.find(key);
     if (found == databases_.end()) {
-        const QString path = profileDataDirectory(directories_.data, owner).path + QStringLiteral("/offline_files.sql");
+        const QString path =
+            profileDataDirectory(directories_.data, owner).path + QStringLiteral("/offline_files.sql");
         found = databases_.insert(key, std::make_shared<OfflineFilesStoreDatabase>(path));
     }
     return **found;
