@@ -1,8 +1,10 @@
 #include "browser/DriveState.h"
 
+#include "browser/QueuedMultipartUsage.h"
 #include "core/AppGlobals.h"
 #include "core/ServicesNotAvailable.h"
 #include "platform/Logger.h"
+#include "storage/ProfileSession.h"
 #include "transfers/FileUploadTask.h"
 #include "transfers/TransferManager.h"
 #include "transfers/TransfersNavigation.h"
@@ -52,6 +54,7 @@ void DriveState::enqueueUpload(const QString& path, const QString& parentId)
     if (!ref.fingerprint || !QFileInfo(path).isFile())
         throw UploadSourceMissingError(path);
     transferManager_.waitingQueue().append(UploadTransfer(ref, *ref.fingerprint, appVersion()));
+    reportQueuedMultipartUpload(QFileInfo(path).size(), session_.activeProfile());
 }
 
 void DriveState::enqueueUploads(const QStringList& paths, const QString& folderId)

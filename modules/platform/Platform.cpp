@@ -58,6 +58,7 @@ bool Platform::runsMediaBackup() { return isMobile(); }
 bool Platform::hasLocalNotifications() { return isMobile(); }
 bool Platform::hasTransferNotifications() { return is(PlatformKind::Android); }
 bool Platform::showsTransfersWhenQueued() { return is(PlatformKind::IOS); }
+bool Platform::hasStableDeviceIdentifier() { return isMobile(); }
 
 AppStore Platform::appStore()
 {

@@ -72,6 +72,9 @@ public:
     static bool hasTransferNotifications();
     // Queuing uploads opens the transfers screen at once instead of offering it in a snackbar.
     static bool showsTransfersWhenQueued();
+    // The device names itself with a stable identifier (DeviceIdentifier), from which the
+    // installation id is derived so that it survives a reinstall.
+    static bool hasStableDeviceIdentifier();
 
     // Stores, ratings and updates.
     // The store the app comes from here, AppStore::none where it comes from no store.

@@ -51,6 +51,7 @@ TEST(Platform, capabilitiesPerPlatform)
         {"hasLocalNotifications", &Platform::hasLocalNotifications,             {0, 0, 0, 1, 1, 0}},
         {"hasTransferNotifications", &Platform::hasTransferNotifications,       {0, 0, 0, 1, 0, 0}},
         {"showsTransfersWhenQueued", &Platform::showsTransfersWhenQueued,       {0, 0, 0, 0, 1, 0}},
+        {"hasStableDeviceIdentifier", &Platform::hasStableDeviceIdentifier,     {0, 0, 0, 1, 1, 0}},
         {"showsRatingPrompt", &Platform::showsRatingPrompt,                     {0, 0, 0, 1, 1, 0}},
         {"prefersNativeReviewSheet", &Platform::prefersNativeReviewSheet,       {0, 0, 0, 0, 1, 0}},
         {"updatesFromDownloadPage", &Platform::updatesFromDownloadPage,         {1, 1, 1, 0, 0, 0}},
