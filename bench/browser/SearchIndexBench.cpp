@@ -12,17 +12,16 @@
 #include "storage/S3Listings.h"
 
 #include "support/Async.h"
+#include "support/BenchProcess.h"
 #include "support/DownloadPeers.h"
 #include "support/ListingsPeers.h"
 #include "support/TestPeers.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -33,14 +32,6 @@ constexpr int walkRounds = 3;
 constexpr int queryRounds = 10;
 constexpr int folderCount = 100;
 const QString searchedText = QStringLiteral("IMG_04");
-
-double secondsOf(const std::function<void()>& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e9;
-}
 
 qint64 rowCount(SearchIndex& index, const StorageProfile& profile)
 {
@@ -56,24 +47,6 @@ qsizetype listedObjects(const StorageProfile& profile)
          run(collect(listAllObjects(createS3Client(profile), profile.bucketName, QString()))))
         objects += page.objects.size();
     return objects;
-}
-
-double awsListSeconds(const S3Peer& peer, const QString& bucket)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("AWS_CA_BUNDLE"));
-    env.insert(QStringLiteral("AWS_ACCESS_KEY_ID"), peer.accessKey);
-    env.insert(QStringLiteral("AWS_SECRET_ACCESS_KEY"), peer.secretKey);
-    env.insert(QStringLiteral("AWS_DEFAULT_REGION"), peer.region);
-    return secondsOf([&] {
-        const ProcessResult result = runProcess(
-            QStringLiteral("/usr/bin/aws"),
-            {QStringLiteral("--endpoint-url"), peer.endpoint, QStringLiteral("s3api"), QStringLiteral("list-objects-v2"),
-             QStringLiteral("--bucket"), bucket, QStringLiteral("--output"), QStringLiteral("json")},
-            {}, env);
-        if (result.exitCode != 0)
-            qFatal("aws failed: %s", result.err.constData());
-    });
 }
 
 // The rebuild against the listing alone and aws, rounds alternating so a drift of the server's
@@ -103,7 +76,7 @@ void benchRebuild(SearchIndex& index, int count)
         rebuildSecs = std::min(rebuildSecs, secondsOf([&] { run(index.rebuild(profile)); }));
         if (rowCount(index, profile) != count + folderCount + 1)
             qFatal("the index holds %lld rows, not %d", rowCount(index, profile), count + folderCount + 1);
-        awsSecs = std::min(awsSecs, awsListSeconds(peer, bucket));
+        awsSecs = std::min(awsSecs, secondsOf([&] { awsListObjects(peer, bucket); }));
     }
     std::printf("rebuild over %d encrypted keys in %d folders on the S3 test server, best of %d rounds\n", count,
                 folderCount + 1, walkRounds);
