@@ -399,3 +399,23 @@ TEST(SyncEngine, rcloneAndATwowayPairAgree)
     EXPECT_EQ(log.lines().filter("hash verification isn't implemented for encrypted objects: both.txt").size(), 2);
     EXPECT_EQ(f.row("both.txt").conflictType, ConflictType::different_versions_encryption);
 }
+
+// A remote deletion hands the stored (encrypted) key to the browser's listing, so the open folder
+// drops the entry without a reload.
+TEST(SyncEngine, aRemoteDeletionIsDroppedFromTheOpenListing)
+{
+    SyncPairFixture f(SyncMode::twoway, true, QStringLiteral("listing password"));
+    QDir().mkpath(f.localPath("other"));
+    f.putRemote("a.txt", "remote");
+    SyncStateEntry row = f.rowFor("a.txt");
+    row.remoteServerModified = f.remoteTime("a.txt");
+    row.localFsModified = localTime;
+    f.putRow(row);
+    QStringList removed;
+    f.engine->setRemovedEntriesHandler([&removed](const QStringList& keys) { removed += keys; });
+
+    EXPECT_FALSE(f.sync());
+    Rclone rclone(*f.password, "s3:" + f.bucket);
+    EXPECT_EQ(removed, QStringList{rclone.encryptName("docs/a.txt")});
+    EXPECT_FALSE(f.readRemote("a.txt"));
+}
