@@ -64,7 +64,7 @@ QCoro::Task<> AppRoot::startDesktopSync()
 {
     auto& syncRunner = services_.get<SyncRunner>();
     trace_.record(QStringLiteral("SyncRunner.startWatchers"));
-    co_await syncRunner.startWatchers();
+    co_await syncRunner.startWatchers(activeProfileOrNull());
     trace_.record(QStringLiteral("restartSyncForProfile"));
     startReported(QStringLiteral("Folder sync"), restartSyncForProfile(syncRunner));
 }

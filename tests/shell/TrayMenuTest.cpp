@@ -52,15 +52,8 @@ protected:
     ProfileSession session;
     Services services;
     Router router;
-    static QProcessEnvironment mountEnvironment()
-    {
-        QProcessEnvironment env;
-        env.insert("HOME", "/nonexistent/home");
-        env.insert("PATH", "/nonexistent");
-        return env;
-    }
-
-    DriveMount mount{mountEnvironment()};
+    test::RcloneStandin standin;
+    DriveMount mount{standin.environment()};
     DesktopTray tray{services, router, mount};
     QList<QUrl> opened;
 };
@@ -130,12 +123,21 @@ TEST_F(TrayMenuTest, ClickRulesPerPlatform)
     window.hide();
 }
 
-TEST_F(TrayMenuTest, StopMountItemUnmountsAndShowsNothing)
+TEST_F(TrayMenuTest, StopMountItemEndsTheMountAndShowsNothing)
 {
+    session.setActiveProfile(test::mountProfile(false));
     test::FeedbackRecorder recorder;
+    test::run(mount.mountDrive());
+    ASSERT_EQ(standin.mountedPids().size(), 1);
+    const auto [daemon, folder] = standin.mounts().first();
+    ASSERT_EQ(folder, standin.mountFolder());
+
     item("Stop mount")->trigger();
-    test::waitUntil([&] { return recorder.log("Shell exception: ").has_value(); });
-    EXPECT_TRUE(recorder.toasts().isEmpty());
+    // The daemon that served the mount ended and nothing is mounted at the folder any more.
+    test::waitUntil([&] { return !test::processRunning(daemon) && standin.mounts().isEmpty(); });
+    test::settle();
+    ASSERT_EQ(recorder.toasts().size(), 1);
+    EXPECT_EQ(recorder.toasts().first().text, "Mount location: " + standin.mountFolder());
 }
 
 TEST_F(TrayMenuTest, NoSystemTrayBuildsNothingAndKeepsTheWindow)

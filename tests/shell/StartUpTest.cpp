@@ -1,3 +1,4 @@
+#include "AppRunnerFixture.h"
 #include "browser/DriveState.h"
 #include "browser/StorageUsageStats.h"
 #include "core/AppGlobals.h"
@@ -32,45 +33,8 @@ using namespace tessary;
 
 namespace {
 
-// Every start-up in a fresh set of folders (XDG data, config and cache under a temporary HOME),
-// with in-memory preferences and secure storage, on Linux unless a test poses as another platform.
-class StartUpTest : public ::testing::Test {
+class StartUpTest : public test::AppRunnerFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        for (const auto& [name, sub] : {std::pair{"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"},
-                                        {"XDG_CACHE_HOME", "cache"}})
-            saved.append({name, qgetenv(name)}), qputenv(name, home.filePath(sub).toUtf8());
-        Preferences::setInstanceForTesting(&preferences);
-        SecureStorage::setInstanceForTesting(&secureStorage);
-    }
-
-    void TearDown() override
-    {
-        runner.reset();
-        Platform::resetOverride();
-        Preferences::setInstanceForTesting(nullptr);
-        SecureStorage::setInstanceForTesting(nullptr);
-        for (const auto& [name, value] : saved)
-            qputenv(name, value);
-    }
-
-    void startApp()
-    {
-        runner = std::make_unique<AppRunner>();
-        test::run(runner->runApplication());
-    }
-
-    // Stores a profile as the active one, the way connecting a bucket leaves it.
-    void storeActiveProfile(const StorageProfile& profile)
-    {
-        AppSettings settings;
-        ProfileSession session;
-        test::run(settings.load());
-        test::run(saveAndActivateProfile(session, profile));
-    }
-
     static StorageProfile sampleProfile()
     {
         StorageProfile profile;
@@ -86,12 +50,6 @@ protected:
     }
 
     qsizetype indexOf(const QString& step) const { return runner->trace().indexOf(step); }
-
-    QTemporaryDir home;
-    QList<std::pair<const char*, QByteArray>> saved;
-    MemoryPreferences preferences;
-    MemorySecureStorage secureStorage;
-    std::unique_ptr<AppRunner> runner;
 };
 
 TEST_F(StartUpTest, BuildsEveryServiceOnceInTheDocumentedOrder)
@@ -152,6 +110,7 @@ TEST_F(StartUpTest, BuildsEveryServiceOnceInTheDocumentedOrder)
     // Without a profile: no account start, the queue loads are skipped and the desktop sync
     // start (which does nothing) follows; no backup resume on the desktop.
     test::waitUntil([&] { return runner->trace().contains("restartSyncForProfile"); });
+    EXPECT_FALSE(services.get<SyncRunner>().watchedProfileKey());
     EXPECT_FALSE(runner->trace().contains("initAccountService"));
     EXPECT_FALSE(runner->trace().contains("TransferManager.loadTransfers"));
     EXPECT_FALSE(runner->root()->scheduleBackupOnResume());
@@ -224,14 +183,15 @@ TEST_F(StartUpTest, AnActiveManagedProfileStartsTheAccountServiceAndSyncsAfterTh
     EXPECT_TRUE(profileSession().activeProfile()->hasDerivedKey());
     EXPECT_TRUE(test::run(readActiveCredentials())->hasDerivedKey());
 
-    test::waitUntil([&] { return runner->trace().contains("OfflineFilesStore.loadOfflineIds"); });
-    test::waitUntil([&] { return runner->trace().contains("restartSyncForProfile") || !runner->trace().contains("SyncRunner.startWatchers"); });
-    const qsizetype lastLoad = indexOf("OfflineFilesStore.loadOfflineIds");
-    EXPECT_LT(indexOf("TransferManager.loadTransfers"), indexOf("TransferManager.loadWaitingQueue"));
-    EXPECT_LT(indexOf("TransferManager.loadWaitingQueue"), lastLoad);
-    if (runner->trace().contains("SyncRunner.startWatchers")) {
-        EXPECT_GT(indexOf("SyncRunner.startWatchers"), lastLoad);
-    }
+    // Each load once, then the sync: its watchers serve the active profile.
+    test::waitUntil([&] { return runner->trace().contains("restartSyncForProfile"); });
+    const QStringList profileWork{"TransferManager.loadTransfers", "TransferManager.loadWaitingQueue",
+                                  "OfflineFilesStore.loadOfflineIds", "SyncRunner.startWatchers",
+                                  "restartSyncForProfile"};
+    QStringList ran = runner->trace();
+    ran.removeIf([&](const QString& step) { return !profileWork.contains(step); });
+    EXPECT_EQ(ran, profileWork);
+    EXPECT_EQ(runner->services().get<SyncRunner>().watchedProfileKey(), profileStorageKey(profile));
 }
 
 TEST_F(StartUpTest, AProfileWithoutManagedUserDoesNotStartTheAccountService)

@@ -7,87 +7,33 @@
 
 #include "support/Async.h"
 #include "support/DriveMountFixture.h"
-#include "support/TestFiles.h"
 #include "support/TestPeers.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
-#include <csignal>
 
 using namespace tessary;
 
 namespace {
 
-const QString standinDir = test::fixturePath(QStringLiteral("rclone-standin"));
-
-// Mounts through the rclone stand-in (FUSE is not available here): its daemon child is the
-// "mount", and the fusermount3 stand-in ends the child mounted at a given folder.
+// Mounts through the rclone stand-in.
 class DriveMountTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        QDir(dir.path()).mkpath("bin");
-        QDir(dir.path()).mkpath("state");
-        QDir(dir.path()).mkpath(home);
-        for (const QString& tool : {QStringLiteral("rclone"), QStringLiteral("fusermount3")})
-            ASSERT_TRUE(QFile::link(standinDir + "/" + tool, dir.path() + "/bin/" + tool));
         setAppSettings(&settings);
         setProfileSession(&session);
     }
     void TearDown() override
     {
-        for (const qint64 pid : mountedPids())
-            ::kill(static_cast<pid_t>(pid), SIGTERM); // stand-ins this test started
-        settle(); // toasts still on their way belong to this test
+        test::settle(); // toasts still on their way belong to this test
         setAppSettings(nullptr);
         setProfileSession(nullptr);
         Platform::resetOverride();
     }
 
-    QProcessEnvironment environment(const QString& version = "1.65.0") const
-    {
-        QProcessEnvironment env;
-        env.insert("HOME", home);
-        env.insert("PATH", dir.path() + "/bin:/usr/bin:/bin");
-        env.insert("RCLONE_STANDIN_STATE", dir.path() + "/state");
-        env.insert("RCLONE_STANDIN_VERSION", version);
-        return env;
-    }
-    // "<pid> <mount point>" lines of the running stand-in mounts.
-    QList<QPair<qint64, QString>> mounts() const
-    {
-        QList<QPair<qint64, QString>> list;
-        QFile file(dir.path() + "/state/mounts");
-        if (!file.open(QIODevice::ReadOnly))
-            return list;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            const int blank = line.indexOf(' ');
-            if (blank > 0)
-                list.append({line.left(blank).toLongLong(), QString::fromUtf8(line.mid(blank + 1))});
-        }
-        return list;
-    }
-    QList<qint64> mountedPids() const
-    {
-        QList<qint64> pids;
-        for (const auto& mount : mounts())
-            if (test::processRunning(mount.first))
-                pids.append(mount.first);
-        return pids;
-    }
     void activate(const StorageProfile& profile) { session.setActiveProfile(profile); }
-    // Toasts show 100 ms after they are asked for.
-    static void settle(int ms = 250)
-    {
-        bool done = false;
-        QTimer::singleShot(ms, [&] { done = true; });
-        test::waitUntil([&] { return done; });
-    }
     QStringList toastTexts() const
     {
         QStringList texts;
@@ -96,9 +42,9 @@ protected:
         return texts;
     }
 
-    QTemporaryDir dir;
-    QString home = dir.path() + "/home of ann";
-    QString mountFolder = home + "/TessaryMount";
+    test::RcloneStandin standin;
+    QString home = standin.home();
+    QString mountFolder = standin.mountFolder();
     AppSettings settings;
     ProfileSession session;
     test::FeedbackRecorder recorder;
@@ -110,9 +56,9 @@ TEST_F(DriveMountTest, MountsTheCryptRemoteAndStopEndsOnlyOurMount)
 {
     const StorageProfile profile = test::mountProfile(true);
     activate(profile);
-    DriveMount mount(environment());
+    DriveMount mount(standin.environment());
     test::run(mount.mountDrive());
-    settle();
+    test::settle();
 
     EXPECT_EQ(toastTexts(), QStringList{"Mount location: " + mountFolder});
     EXPECT_TRUE(QFileInfo(mountFolder).isDir());
@@ -126,8 +72,8 @@ TEST_F(DriveMountTest, MountsTheCryptRemoteAndStopEndsOnlyOurMount)
         EXPECT_FALSE(line.contains(profile.applicationKey)) << line.toStdString();
 
     // The daemon that holds the mount got its remotes through its environment only.
-    ASSERT_EQ(mountedPids().size(), 1);
-    const qint64 daemon = mountedPids().first();
+    ASSERT_EQ(standin.mountedPids().size(), 1);
+    const qint64 daemon = standin.mountedPids().first();
     const QByteArray commandLine = test::processFile(daemon, "cmdline");
     const QByteArray environ = test::processFile(daemon, "environ");
     EXPECT_TRUE(commandLine.contains(crypt.toUtf8()));
@@ -138,18 +84,18 @@ TEST_F(DriveMountTest, MountsTheCryptRemoteAndStopEndsOnlyOurMount)
 
     // Another rclone mount whose arguments hold a Tessary remote name, at another folder: a
     // name-pattern kill would end it too.
-    const QString otherFolder = dir.path() + "/other";
+    const QString otherFolder = standin.folder() + "/other";
     QDir().mkpath(otherFolder);
-    const auto other = test::runProcess(dir.path() + "/bin/rclone",
+    const auto other = test::runProcess(standin.folder() + "/bin/rclone",
                                         {"mount", "--daemon", "--vfs-cache-mode", "writes", "--",
                                          "tessary_auto_someone:bucket", otherFolder},
-                                        {}, environment());
+                                        {}, standin.environment());
     ASSERT_EQ(other.exitCode, 0) << other.err.toStdString();
-    ASSERT_EQ(mountedPids().size(), 2);
+    ASSERT_EQ(standin.mountedPids().size(), 2);
 
     test::run(mount.killMountProcesses());
     test::waitUntil([&] { return !test::processRunning(daemon); });
-    const QList<qint64> left = mountedPids();
+    const QList<qint64> left = standin.mountedPids();
     ASSERT_EQ(left.size(), 1);
     EXPECT_NE(left.first(), daemon);
     EXPECT_EQ(toastTexts().size(), 1); // stopping shows nothing
@@ -159,12 +105,12 @@ TEST_F(DriveMountTest, PlainProfileMountsItsBucketPath)
 {
     const StorageProfile profile = test::mountProfile(false);
     activate(profile);
-    DriveMount mount(environment());
+    DriveMount mount(standin.environment());
     test::run(mount.mountDrive());
     const QString source = "tessary_auto_" + profileShortIdWithoutKey(profile) + ":photos";
     EXPECT_TRUE(recorder.log("Mount done, output: stand-in mounted " + source + " at " + mountFolder));
-    ASSERT_EQ(mountedPids().size(), 1);
-    EXPECT_TRUE(test::processFile(mountedPids().first(), "cmdline").contains(source.toUtf8()));
+    ASSERT_EQ(standin.mountedPids().size(), 1);
+    EXPECT_TRUE(test::processFile(standin.mountedPids().first(), "cmdline").contains(source.toUtf8()));
 }
 
 TEST_F(DriveMountTest, VersionRulesRefuseOldAndWarnOnUnreadable)
@@ -182,9 +128,9 @@ TEST_F(DriveMountTest, VersionRulesRefuseOldAndWarnOnUnreadable)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
         test::FeedbackRecorder seen;
-        DriveMount mount(environment(QString::fromLatin1(c.version)));
+        DriveMount mount(standin.environment(QString::fromLatin1(c.version)));
         test::run(mount.mountDrive());
-        settle();
+        test::settle();
         QStringList expected;
         if (c.warned)
             expected.append(warning);
@@ -197,20 +143,20 @@ TEST_F(DriveMountTest, VersionRulesRefuseOldAndWarnOnUnreadable)
             texts.append((toast.error ? "error: " : "") + toast.text);
         EXPECT_EQ(texts, expected);
         EXPECT_EQ(seen.log("Rclone version matching failed. Output: ").has_value(), c.warned);
-        EXPECT_EQ(mountedPids().size(), c.mounted ? 1 : 0);
+        EXPECT_EQ(standin.mountedPids().size(), c.mounted ? 1 : 0);
         test::run(mount.killMountProcesses());
-        test::waitUntil([&] { return mountedPids().isEmpty(); });
+        test::waitUntil([&] { return standin.mountedPids().isEmpty(); });
     }
 }
 
 TEST_F(DriveMountTest, RealRcloneBelowTheMinimumIsRefused)
 {
     activate(test::mountProfile(true));
-    QProcessEnvironment env = environment();
+    QProcessEnvironment env = standin.environment();
     env.insert("PATH", "/usr/bin:/bin"); // Debian's rclone 1.60
     DriveMount mount(env);
     test::run(mount.mountDrive());
-    settle();
+    test::settle();
     EXPECT_EQ(toastTexts(), QStringList{"error: Rclone minimum supported version is v1.63.0"});
     EXPECT_TRUE(recorder.log("Version output: rclone v1.60"));
     EXPECT_FALSE(recorder.log("Mount cmd"));
@@ -233,21 +179,21 @@ TEST_F(DriveMountTest, MissingHomeOrRcloneStopsWithAToast)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::FeedbackRecorder seen;
-        QProcessEnvironment env = environment();
+        QProcessEnvironment env = standin.environment();
         env.insert(c.variable, c.value);
         DriveMount mount(env);
         test::run(mount.mountDrive());
-        settle();
+        test::settle();
         ASSERT_EQ(seen.toasts().size(), 1);
         EXPECT_EQ("error: " + seen.toasts().first().text, c.toast);
-        EXPECT_TRUE(mountedPids().isEmpty());
+        EXPECT_TRUE(standin.mountedPids().isEmpty());
     }
 }
 
 TEST_F(DriveMountTest, SecondStartWhileOneRunsIsIgnored)
 {
     activate(test::mountProfile(false));
-    QProcessEnvironment env = environment();
+    QProcessEnvironment env = standin.environment();
     env.insert("RCLONE_STANDIN_DELAY", "1");
     DriveMount mount(env);
     auto first = mount.mountDrive();
@@ -256,29 +202,29 @@ TEST_F(DriveMountTest, SecondStartWhileOneRunsIsIgnored)
     EXPECT_TRUE(recorder.log("Drive mount already starting"));
     test::run(std::move(first));
     EXPECT_FALSE(mount.isMounting());
-    EXPECT_EQ(mounts().size(), 1);
+    EXPECT_EQ(standin.mounts().size(), 1);
 }
 
 TEST_F(DriveMountTest, NoActiveProfileFailsWithoutMounting)
 {
-    DriveMount mount(environment());
+    DriveMount mount(standin.environment());
     EXPECT_THROW(test::run(mount.mountDrive()), NoActiveProfileError);
     EXPECT_FALSE(mount.isMounting());
-    EXPECT_TRUE(mounts().isEmpty());
+    EXPECT_TRUE(standin.mounts().isEmpty());
 }
 
 TEST_F(DriveMountTest, StopWithNothingMountedOnlyLogs)
 {
-    DriveMount mount(environment());
+    DriveMount mount(standin.environment());
     test::run(mount.killMountProcesses());
     EXPECT_TRUE(recorder.log("Shell exception: fusermount3 -u ended with exit code 1: fusermount3: entry for " + mountFolder));
 
-    QProcessEnvironment noTool = environment();
+    QProcessEnvironment noTool = standin.environment();
     noTool.insert("PATH", "/nonexistent");
     DriveMount without(noTool);
     test::run(without.killMountProcesses());
     EXPECT_TRUE(recorder.log("Shell exception: fusermount3 or fusermount not found on the search path"));
-    settle();
+    test::settle();
     EXPECT_TRUE(recorder.toasts().isEmpty());
 }
 
@@ -286,16 +232,16 @@ TEST_F(DriveMountTest, OnWindowsTheForegroundMountIsTheOneStopped)
 {
     Platform::overrideForTesting(PlatformKind::Windows);
     activate(test::mountProfile(false));
-    QProcessEnvironment env = environment();
+    QProcessEnvironment env = standin.environment();
     env.insert("UserProfile", home);
     DriveMount mount(env);
     auto running = mount.mountDrive();
-    test::waitUntil([&] { return mountedPids().size() == 1; });
+    test::waitUntil([&] { return standin.mountedPids().size() == 1; });
     EXPECT_TRUE(recorder.log("Mount cmd (remove --daemon flag in order to debug): ")
                     .value_or("")
                     .contains("/bin/rclone mount --vfs-cache-mode writes -- "));
     test::run(mount.killMountProcesses());
     test::run(std::move(running));
     EXPECT_TRUE(recorder.log("Shell exception: rclone mount ended with exit code"));
-    EXPECT_TRUE(mountedPids().isEmpty());
+    EXPECT_TRUE(standin.mountedPids().isEmpty());
 }
