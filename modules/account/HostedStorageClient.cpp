@@ -36,7 +36,10 @@ StorageProfile profileFromReply(HttpReply reply, const AccountUser& user)
 {
     Json json = Json::parse(reply.body.constData(), reply.body.constData() + reply.body.size(), nullptr, false);
     wipe(reply.body);
-    const JsonFields fields(json.is_discarded() ? Json() : json, QStringLiteral("Hosted storage session reply"));
+    if (json.is_discarded())
+        json = Json();
+    // Over json itself: the fields refer to the tree they were given.
+    const JsonFields fields(json, QStringLiteral("Hosted storage session reply"));
     StorageProfile profile;
     profile.keyId = fields.requiredText("accessKeyId");
     profile.applicationKey = fields.requiredText("accessKey");
