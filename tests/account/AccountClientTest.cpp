@@ -5,6 +5,7 @@
 
 #include "account/AccountErrors.h"
 #include "account/AccountService.h"
+#include "account/AccountSession.h"
 #include "core/JsonFields.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
@@ -401,6 +402,14 @@ TEST(InitAccountService, RunsOnceAndItsCallerHearsTheRestoredSessionAfterTheCall
     QCoreApplication::processEvents();
     EXPECT_EQ(heard.size(), 1);
     EXPECT_EQ(s.service.calls().size(), callsBefore);
+
+    // What the profile screens see of it, and their sign-out.
+    AccountSession access(accountClient());
+    EXPECT_EQ(access.currentUserId(), "u1");
+    test::run(access.signOut());
+    EXPECT_FALSE(access.currentUserId());
+    EXPECT_FALSE(s.env.keyring.entries().contains(AccountSessionStorage::sessionKey));
+    EXPECT_EQ(s.service.calls().constLast(), "POST /account/sign-out");
 }
 
 TEST(InitAccountService, ASecondCallWhileTheFirstWaitsReturnsAtOnce)
