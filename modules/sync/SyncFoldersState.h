@@ -25,8 +25,7 @@ public:
     const QList<SyncMode>& allowedModes() const { return allowedModes_; }
     const std::optional<SyncMode>& selectedMode() const { return selectedMode_; }
 
-    // Reads every pair of the profile into `folders`, ends `loading` and completes with the
-    // pairs. When reloads overlap, the one started last is what stays.
+    // Reads every pair of the profile into `folders`, ends `loading` and completes with the pairs.
     QCoro::Task<QList<SyncFolder>> reload(StorageProfile profile);
     void setAllowedModes(QList<SyncMode> modes);
     void setSelectedMode(SyncMode mode);
@@ -40,7 +39,6 @@ private:
     bool loading_ = true;
     QList<SyncMode> allowedModes_;
     std::optional<SyncMode> selectedMode_;
-    quint64 reloads_ = 0;
 };
 
 } // namespace tessary

@@ -204,6 +204,25 @@ TEST(SyncWatch, FileWrittenInPiecesIsUploadedOnceWhole)
     EXPECT_EQ(f.readRemote("big.bin"), whole);
 }
 
+TEST(SyncWatch, PathHeldByARunThatFailedIsLetGoWhenTheRunEnds)
+{
+    WatchedPair p;
+    ScriptedRuns& script = p.script();
+    script.runs.clear();
+    script.holdNew = true;
+    script.ends.push_back([] { throw std::runtime_error("failed between writing the file and its row"); return false; });
+    auto whole = p.runner->runSync(p.profile, p.pair);
+    Q_EMIT p.engine->localPathChanging(p.localPath("a.txt"));
+    write(p.localPath("a.txt"));
+    p.settleWatcher();
+    EXPECT_EQ(script.subPaths(), QStringList{""}) << "the run's own write started a run";
+    script.holdNew = false;
+    script.release(0);
+    run(std::move(whole));
+    p.clock->advance(DirectoryWatcher::quietPeriodMs);
+    EXPECT_EQ(p.runsAfter([&] { write(p.localPath("a.txt"), "the user's edit"); }), QStringList{"a.txt"});
+}
+
 TEST(SyncWatch, AfterAProfileSwitchTheOldPairsFolderStartsNothing)
 {
     WatchedPair p;
