@@ -4,7 +4,8 @@
 //   prefix, one walk, one indexed row query per entry);
 // - the first run into an empty prefix (every file uploaded, one at a time) against
 //   `rclone sync --transfers 1`.
-// Prints the wall times, their ratios and the peak memory of each side.
+// Prints the wall times, their ratios and the peak memory of each side (rclone runs in a child of
+// its own, so its peak is its own).
 // Usage (with the test peers up, e.g. scripts/bench sync_bench): sync_bench [files, default 10000]
 #include "core/AppDirectories.h"
 #include "core/AppGlobals.h"
@@ -12,6 +13,7 @@
 #include "platform/BoxStore.h"
 #include "storage/ProfileSession.h"
 #include "support/Async.h"
+#include "support/BenchProcess.h"
 #include "support/TestPeers.h"
 #include "support/UploadPeers.h"
 #include "sync/SyncEngine.h"
@@ -24,12 +26,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace tessary;
@@ -67,11 +67,10 @@ public:
 
     double sync(const SyncFolder& pair)
     {
-        QElapsedTimer timer;
-        timer.start();
-        if (test::run(engine_.syncFolder(pair)))
-            throw std::runtime_error("the run stopped");
-        return timer.nsecsElapsed() / 1e9;
+        return test::secondsOf([&] {
+            if (test::run(engine_.syncFolder(pair)))
+                throw std::runtime_error("the run stopped");
+        });
     }
 
 private:
@@ -87,33 +86,32 @@ private:
     SyncEngine engine_{state_, settings_, manager_, session_};
 };
 
+// A benchmark child: `rclone sync <folder> s3:<bucket>/<prefix>` with the options, on the S3
+// test server; prints "<seconds> <rclone's peak RSS KiB>".
+int runRcloneSyncChild(const QStringList& args)
+{
+    const test::S3Peer peer = test::S3Peer::get();
+    test::Rclone rclone(QStringLiteral("unused"), "s3:" + args[0]);
+    rclone.addS3Remote(peer);
+    test::ProcessResult result;
+    const double seconds = test::secondsOf([&] {
+        result = rclone.run(QStringList{"sync", args[1], "s3:" + args[0] + "/" + args[2]} + args.mid(3));
+    });
+    if (result.exitCode != 0)
+        throw std::runtime_error("rclone sync failed: " + result.err.toStdString());
+    std::printf("%.3f %ld\n", seconds, test::childrenPeakRssKiB());
+    return 0;
+}
+
 struct RcloneRun {
     double seconds = 0;
     long peakKiB = 0;
 };
 
-RcloneRun rcloneSync(const test::S3Peer& peer, const QString& bucket, const QString& folder, const QString& prefix,
-                     const QStringList& options)
+RcloneRun rcloneSync(const QString& bucket, const QString& folder, const QString& prefix, const QStringList& options)
 {
-    test::Rclone rclone(QStringLiteral("unused"), "s3:" + bucket);
-    rclone.addS3Remote(peer);
-    QElapsedTimer timer;
-    timer.start();
-    const test::ProcessResult result = rclone.run(QStringList{"sync", folder, "s3:" + bucket + "/" + prefix} + options);
-    if (result.exitCode != 0)
-        throw std::runtime_error("rclone sync failed: " + result.err.toStdString());
-    RcloneRun run{timer.nsecsElapsed() / 1e9, 0};
-    rusage children{};
-    getrusage(RUSAGE_CHILDREN, &children);
-    run.peakKiB = children.ru_maxrss;
-    return run;
-}
-
-long ownPeakKiB()
-{
-    rusage self{};
-    getrusage(RUSAGE_SELF, &self);
-    return self.ru_maxrss;
+    const QStringList out = test::runBenchChild(QStringList{"rclone-sync", bucket, folder, prefix} + options);
+    return {out.value(0).toDouble(), out.value(1).toLong()};
 }
 
 } // namespace
@@ -121,8 +119,11 @@ long ownPeakKiB()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int files = std::max(1, argc > 1 ? QByteArray(argv[1]).toInt() : 10000);
     try {
+        const QStringList args = app.arguments().mid(1);
+        if (args.size() >= 4 && args[0] == QLatin1String("rclone-sync"))
+            return runRcloneSyncChild(args.mid(1));
+        const int files = std::max(1, args.isEmpty() ? 10000 : args[0].toInt());
         const test::S3Peer peer = test::S3Peer::get();
         const QString bucket = peer.freshBucket(true);
         QTemporaryDir folder;
@@ -136,9 +137,9 @@ int main(int argc, char** argv)
         pair.remotePath = QStringLiteral("ours/");
         pair.mode = SyncMode::twoway;
 
-        const RcloneRun rcloneFirst = rcloneSync(peer, bucket, tree, "theirs/", {"--transfers", "1"});
+        const RcloneRun rcloneFirst = rcloneSync(bucket, tree, "theirs/", {"--transfers", "1"});
         const double oursFirst = side.sync(pair);
-        const RcloneRun rcloneInStep = rcloneSync(peer, bucket, tree, "theirs/", {"--dry-run", "--size-only"});
+        const RcloneRun rcloneInStep = rcloneSync(bucket, tree, "theirs/", {"--dry-run", "--size-only"});
         const double oursInStep = side.sync(pair);
 
         std::printf("%d files of 200 to 500 bytes in folders of %d, two-way pair\n", files, filesPerFolder);
@@ -146,7 +147,7 @@ int main(int argc, char** argv)
                     oursFirst, rcloneFirst.seconds, oursFirst / rcloneFirst.seconds);
         std::printf("  in-step run                     %8.2f s   rclone sync --dry-run --size-only    %8.2f s   ratio %.2f (target <= 2)\n",
                     oursInStep, rcloneInStep.seconds, oursInStep / rcloneInStep.seconds);
-        std::printf("  peak memory: sync %ld KiB, rclone %ld KiB\n", ownPeakKiB(), rcloneInStep.peakKiB);
+        std::printf("  peak memory: sync %ld KiB, rclone %ld KiB\n", test::selfPeakRssKiB(), rcloneInStep.peakKiB);
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "sync_bench: %s\n", error.what());

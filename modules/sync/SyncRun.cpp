@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace tessary {
 
@@ -188,10 +189,15 @@ QCoro::Task<> SyncRun::syncRemoteEntry(const QString& rel, const SyncStateEntry&
     const std::optional<SyncStateEntry> row =
         co_await engine_.stateRepository_.findByLocalPath(profile_, remote.remoteId, localFullPath(rel));
     if (!local && !row) {
-        if (rights_.downloadsNew) {
-            logger_.info("Download: " + rel);
-            co_await download(rel, remote);
+        if (!rights_.downloadsNew)
+            co_return;
+        if (!remote.isFolder && QFileInfo::exists(localFullPath(rel))) {
+            // Made since the walk: the next run compares the two.
+            logger_.info("Local file appeared during the sync, not downloaded: " + rel);
+            co_return;
         }
+        logger_.info("Download: " + rel);
+        co_await download(rel, remote);
     } else if (!local) {
         co_await remoteWithoutLocal(rel, remote, *row);
     } else if (!row || row->conflictType == ConflictType::different_versions_encryption) {

@@ -419,3 +419,31 @@ TEST(SyncEngine, aRemoteDeletionIsDroppedFromTheOpenListing)
     EXPECT_EQ(removed, QStringList{rclone.encryptName("docs/a.txt")});
     EXPECT_FALSE(f.readRemote("a.txt"));
 }
+
+// The runner hears of every local path a run writes or removes, before and after (so its
+// watchers can tell the run's own changes from the user's).
+TEST(SyncEngine, aRunReportsTheLocalPathsItChanges)
+{
+    SyncPairFixture f(SyncMode::twoway);
+    f.putRemote("new.txt", "remote");
+    f.putRemote("gone.txt", "gone");
+    const QDateTime before = f.remoteTime("gone.txt");
+    f.deleteRemote("gone.txt");
+    f.writeLocal("gone.txt", "gone", localTime);
+    SyncStateEntry row = f.rowFor("gone.txt");
+    row.remoteServerModified = before.addSecs(-60);
+    row.localFsModified = localTime;
+    f.putRow(row);
+    f.writeLocal("up.txt", "uploaded");
+    QStringList events;
+    QObject::connect(f.engine.get(), &SyncEngine::localPathChanging, [&](const QString& path) {
+        events.append("changing " + QFileInfo(path).fileName() + (QFileInfo::exists(path) ? " present" : " absent"));
+    });
+    QObject::connect(f.engine.get(), &SyncEngine::localPathSettled, [&](const QString& path) {
+        events.append("settled " + QFileInfo(path).fileName() + (f.findRow(QFileInfo(path).fileName()) ? " row" : " no row"));
+    });
+
+    EXPECT_FALSE(f.sync());
+    EXPECT_EQ(events, (QStringList{"changing new.txt absent", "settled new.txt row", "changing gone.txt present",
+                                   "settled gone.txt no row"}));
+}

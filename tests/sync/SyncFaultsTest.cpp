@@ -108,16 +108,20 @@ TEST(SyncFaults, theUploadsServerTimeIsThatOfItsOwnKey)
 
 // An edit made after the walk wins over a newer remote version: seen before the download starts
 // it becomes a conflict; made while the download runs, the download leaves the file alone and
-// the next run finds the conflict.
+// the next run finds the conflict. A file made where a remote-only one was to be downloaded
+// stays too.
 TEST(SyncFaults, anEditDuringTheRunIsNeverOverwritten)
 {
     SyncPairFixture f(SyncMode::twoway);
     f.putRemote("0.txt", "first"); // downloaded before a.txt and b.txt are looked at
     remoteChanged(f, "a.txt");
     remoteChanged(f, "b.txt");
+    f.putRemote("c.txt", "remote only");
     f.proxy->setOnRequest([&](const UploadProxy::Request& request) {
-        if (isObjectGet(request, "0.txt"))
+        if (isObjectGet(request, "0.txt")) {
             f.writeLocal("a.txt", "edited before");
+            f.writeLocal("c.txt", "made before");
+        }
         if (isObjectGet(request, "b.txt"))
             f.writeLocal("b.txt", "edited during");
     });
@@ -127,7 +131,9 @@ TEST(SyncFaults, anEditDuringTheRunIsNeverOverwritten)
     EXPECT_EQ(f.readLocal("a.txt"), QByteArray("edited before"));
     EXPECT_EQ(f.row("a.txt").conflictType, ConflictType::remote_update_local_changed);
     EXPECT_EQ(f.readLocal("b.txt"), QByteArray("edited during"));
-    EXPECT_EQ(QDir(f.pair.localPath).entryList(QDir::Files | QDir::Hidden), (QStringList{"0.txt", "a.txt", "b.txt"}))
+    EXPECT_EQ(f.readLocal("c.txt"), QByteArray("made before"));
+    EXPECT_EQ(QDir(f.pair.localPath).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"0.txt", "a.txt", "b.txt", "c.txt"}))
         << "no temporary file left";
 
     f.proxy->setOnRequest({});
@@ -135,6 +141,8 @@ TEST(SyncFaults, anEditDuringTheRunIsNeverOverwritten)
     EXPECT_EQ(f.readLocal("b.txt"), QByteArray("edited during"));
     EXPECT_EQ(f.row("b.txt").conflictType, ConflictType::remote_update_local_changed);
     EXPECT_EQ(f.readRemote("b.txt"), QByteArray("remote v2"));
+    EXPECT_EQ(f.readLocal("c.txt"), QByteArray("made before"));
+    EXPECT_EQ(f.row("c.txt").conflictType, ConflictType::different_versions);
 }
 
 // A file removed after the walk is not uploaded and gets no row; the run goes on.
