@@ -16,7 +16,6 @@
 
 namespace tessary {
 
-class Logger;
 class ProfileSession;
 class SyncEngine;
 class SyncFoldersState;

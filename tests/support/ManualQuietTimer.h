@@ -23,8 +23,8 @@ public:
             now += ms;
             if (due && *due <= now) {
                 due.reset();
-                auto call_ = std::move(call);
-                call_();
+                auto pendingCall = std::move(call);
+                pendingCall();
             }
         }
     };
