@@ -83,7 +83,7 @@ Read readWhole(const QByteArray& url)
     S3StreamedResponse response = run(sendGetRequest(url, downloadRequestHeaders(url), nullptr));
     if (response.statusCode() != 200)
         qFatal("GET answered %d", response.statusCode());
-    run(readBodyPieces(response, nullptr, [&](QByteArrayView piece) {
+    run(readBodyPieces(response, [&](QByteArrayView piece) {
         digest.add(piece);
         read.bytes += piece.size();
     }));
@@ -105,7 +105,7 @@ double timeToFirstByte(const QByteArray& url, qint64 offset)
     if (response.statusCode() != 206)
         qFatal("ranged GET answered %d", response.statusCode());
     try {
-        run(readBodyPieces(response, nullptr, [](QByteArrayView) { throw FirstByteReached(); }));
+        run(readBodyPieces(response, [](QByteArrayView) { throw FirstByteReached(); }));
     } catch (const FirstByteReached&) {
     }
     return timer.nsecsElapsed() / 1e9;

@@ -200,7 +200,7 @@ QCoro::Task<> streamingProxyHandler(SharedSecret derivedKey, HttpRequestHead req
     S3StreamedResponse upstream;
     try {
         upstream = co_await sendGetRequest(target.apiUrl, upstreamHeaders(request, target.apiUrl, span), cancelToken,
-                                           GetRedirects::answer);
+                                           RedirectRule::answer);
     } catch (const RequestCancelledError&) {
         co_return;
     }

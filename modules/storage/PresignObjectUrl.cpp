@@ -20,8 +20,8 @@ QByteArray withHeaderValueParameter(const QByteArray& url, const QString& value)
     const qsizetype queryStart = url.indexOf('?');
     // "%20" for a space, never "+": a URL parser that leaves "+" alone (QUrlQuery) would hand
     // the uploader a value that no longer matches the signed header.
-    return url.left(queryStart) + '?' + encodeQueryComponent(metadataHeader, false) + '='
-        + encodeQueryComponent(value, false) + '&' + url.mid(queryStart + 1);
+    return url.left(queryStart) + '?' + encodeQueryComponent(metadataHeader) + '='
+        + encodeQueryComponent(value) + '&' + url.mid(queryStart + 1);
 }
 
 } // namespace

@@ -264,8 +264,8 @@ QByteArray presignV4(const S3Request& request, const SigV4Credentials& credentia
     for (const S3Query& parameter : added) {
         if (!query.isEmpty())
             query.append('&');
-        query.append(encodeQueryComponent(parameter.name, false)).append('=')
-            .append(encodeQueryComponent(*parameter.value, false));
+        query.append(encodeQueryComponent(parameter.name)).append('=')
+            .append(encodeQueryComponent(*parameter.value));
     }
     presigned.url = base + '?' + query;
     const QByteArray canonical = canonicalRequest(presigned, names, QString::fromLatin1(unsignedPayload));

@@ -111,7 +111,7 @@ QCoro::Task<DownloadResult> downloadObject(std::optional<QString> file, QByteArr
     QByteArray plain;
     qint64 received = 0;
     bool rcloneReported = false;
-    co_await readBodyPieces(response, cancelToken, [&](QByteArrayView piece) {
+    co_await readBodyPieces(response, [&](QByteArrayView piece) {
         received += piece.size();
         plain.resize(0);
         reader.push(piece, plain);

@@ -111,7 +111,7 @@ TEST(S3ClientRequestBuilding, UrlStyleHostHeaderAndQuery)
         {"bare query name", settingsFor("storage"), "photos", {}, {}, {{"location", std::nullopt}},
          "http://storage:9000/photos?location", "storage:9000"},
         {"resource then queries", settingsFor("storage"), "photos", {}, "uploads",
-         {{"prefix", "a b"}, {"delimiter", ""}}, "http://storage:9000/photos?uploads&prefix=a+b&delimiter=",
+         {{"prefix", "a b"}, {"delimiter", ""}}, "http://storage:9000/photos?uploads&prefix=a%20b&delimiter=",
          "storage:9000"},
         {"query values encoded", settingsFor("storage"), "photos", {}, {},
          {{"prefix", "photos/"}, {"continuation-token", "a+b=c~"}},

@@ -4,7 +4,6 @@
 #include <QList>
 #include <QMap>
 #include <QMutex>
-#include <QPair>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -13,8 +12,11 @@
 
 namespace tessary::test {
 
+class ReplyWriter;
+
 // A scripted HTTP/1.1 stand-in on 127.0.0.1 for replies no real peer gives: S3 error bodies,
-// broken XML, unexpected statuses, a connection dropped in the middle of a body.
+// broken XML, unexpected statuses, a connection dropped or stalled in the middle of a reply,
+// replies far larger than any S3 server sends.
 class LoopbackServer : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +38,14 @@ public:
         // Send the head and this many body bytes, and the rest only at releaseHeldBodies(),
         // keeping the connection open meanwhile (a slow body, held at a chosen byte).
         std::optional<qsizetype> holdAfterBytes;
+        // Send this many bytes of the reply (status line and headers included, so a stall can
+        // fall inside the head), then nothing more, keeping the connection open.
+        std::optional<qsizetype> stallAfterBytes;
+        // A body of this many filler bytes instead of `body`, written as the connection drains,
+        // so a reply of hundreds of MiB costs the stand-in no memory.
+        qint64 fillerBodyBytes = 0;
+        // The body in chunks (Transfer-Encoding: chunked), with no Content-Length.
+        bool chunked = false;
     };
     using Handler = std::function<Response(const Request&)>;
 
@@ -53,6 +63,8 @@ public:
     void releaseHeldBodies();
 
     static Response xml(int status, const QByteArray& body);
+    // A reply without headers of its own (Content-Length is always added).
+    static Response plain(int status, const QByteArray& reason, const QByteArray& body);
 
 private:
     void onConnection();
@@ -63,7 +75,7 @@ private:
     QList<Request> requests_;
     int closedConnections_ = 0;
     qint64 bytesSent_ = 0;
-    QList<QPair<QPointer<QTcpSocket>, QByteArray>> heldBodies_;
+    QList<QPointer<ReplyWriter>> heldReplies_;
 };
 
 } // namespace tessary::test

@@ -12,6 +12,7 @@
 #include "support/Async.h"
 #include "support/DownloadHarness.h"
 #include "support/LoopbackServer.h"
+#include "support/ShortIdleTimeout.h"
 #include "support/TestPeers.h"
 #include "support/UploadPeers.h"
 #include "support/UploadProxy.h"
@@ -294,8 +295,7 @@ TEST_F(DirectUploadTest, refusedPutEndsWithTheUploadsOwnStatusText)
 {
     for (const int status : {403, 500}) {
         LoopbackServer server([status](const LoopbackServer::Request&) {
-            return LoopbackServer::Response{.status = status, .reason = "Refused", .headers = {}, .body = "no",
-                                            .dropAfterBytes = std::nullopt, .delayMs = 0, .holdAfterBytes = std::nullopt};
+            return LoopbackServer::plain(status, "Refused", "no");
         });
         useProfile(upload::uploadProfile(S3Peer{}, server.port(), QStringLiteral("bucket")));
         const QString path = localFile(QStringLiteral("a.txt"), 100);
@@ -304,6 +304,30 @@ TEST_F(DirectUploadTest, refusedPutEndsWithTheUploadsOwnStatusText)
         EXPECT_EQ(transfer(fingerprint).status, TransferQueueStatus::error) << status;
         EXPECT_EQ(failure(fingerprint), "Error: Exception: fileUploadPut HTTP status code: " + QString::number(status));
         EXPECT_EQ(server.requests().size(), 1) << "one PUT, nothing recorded after it";
+    }
+}
+
+TEST_F(DirectUploadTest, aStalledServerFailsTheUploadAfterTheIdleTimeOutNamingTheHost)
+{
+    const ShortIdleTimeout idle(std::chrono::milliseconds(300));
+    LoopbackServer server([](const LoopbackServer::Request&) {
+        LoopbackServer::Response response = LoopbackServer::xml(200, QByteArray(2000, 'x'));
+        response.stallAfterBytes = 20;
+        return response;
+    });
+    // Small: one presigned PUT. Past 5 MiB with MD5 verification: signed multipart requests.
+    for (const bool multipart : {false, true}) {
+        StorageProfile profile = upload::uploadProfile(S3Peer{}, server.port(), QStringLiteral("bucket"));
+        profile.md5VerificationEnabled = multipart;
+        useProfile(profile);
+        const QString path = localFile(QStringLiteral("a.txt"), multipart ? 6 * MiB : 100);
+        const QString fingerprint = upload(path, QStringLiteral("Docs/"), FileTransferType::sync_upload, true);
+
+        EXPECT_EQ(transfer(fingerprint).status, TransferQueueStatus::error) << multipart;
+        EXPECT_EQ(server.requests().last().headers.contains("authorization"), multipart) << "signed or presigned";
+        EXPECT_EQ(failure(fingerprint).value_or(QString()).toStdString(), "Error: SorviError: Request to 127.0.0.1:" + std::to_string(server.port())
+                                                          + " timed out: nothing sent or received for 300 ms")
+            << multipart;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "storage/ReplyHead.h"
+#include "storage/ReplyAwaiter.h"
 
 namespace tessary {
 
@@ -11,6 +11,17 @@ bool replyHeadReady(QNetworkReply* reply)
         return false;
     static const QList<int> redirects = {301, 302, 303, 307, 308};
     return !(redirects.contains(status.toInt()) && reply->hasRawHeader("Location"));
+}
+
+bool replyDecompressionFailed(QNetworkReply* reply)
+{
+    return reply->error() == QNetworkReply::UnknownContentError
+        && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() < 400;
+}
+
+bool replyDataReady(QNetworkReply* reply)
+{
+    return reply->bytesAvailable() > 0 || reply->isFinished() || replyDecompressionFailed(reply);
 }
 
 } // namespace tessary
