@@ -181,7 +181,8 @@ void DriveState::addEntry(RemoteEntry entry)
         throw std::invalid_argument("A listed entry has no filePath: " + entry.id.toStdString());
     if (entry.type == QLatin1String("file"))
         entry.type = entryTypeForPath(*entry.filePath);
-    entries_.append(entryCache_.put(entry.id, std::move(entry)));
+    const QString id = entry.id;
+    entries_.append(entryCache_.put(id, std::move(entry)));
 }
 
 void DriveState::finishAppend()
