@@ -5,6 +5,7 @@
 
 #include "browser/EntryCache.h"
 #include "browser/SearchIndex.h"
+#include "browser/ShareManifest.h"
 #include "core/Feedback.h"
 #include "core/RouteTable.h"
 #include "core/Router.h"
@@ -20,6 +21,8 @@
 #include "transfers/TransferManager.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -325,24 +328,40 @@ TEST_F(DriveStateLoad, ThePageAppliedFlagFollowsTheListing)
 TEST_F(DriveStateLoad, ConnectionAndStorageFailuresBecomeTheListingsError)
 {
     LogCapture log;
+    // A server that hangs up on every connection before a TLS handshake can end.
+    QTcpServer hangUp;
+    ASSERT_TRUE(hangUp.listen(QHostAddress::LocalHost));
+    QObject::connect(&hangUp, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = hangUp.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->disconnectFromHost();
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
     const struct {
         const char* name;
         QString host;
         quint16 port;
+        bool tls;
         QString bucket;
         QString message; // the start of lastError's message
         bool noInternet;
     } cases[] = {
-        {"unknown host", "tessary-test.invalid", 80, bucket_, "Error: ", true},
-        {"refused port", "127.0.0.1", 9, bucket_, "Error: Connection refused", false},
-        {"missing bucket", peer_.host, proxy_->port(), "tessary-missing-bucket", "", false},
+        {"unknown host", "tessary-test.invalid", 80, false, bucket_, "Error: ", true},
+        {"closed during the TLS handshake", "127.0.0.1", hangUp.serverPort(), true, bucket_, "Error: ", true},
+        {"closed without TLS", "127.0.0.1", hangUp.serverPort(), false, bucket_, "Error: ", false},
+        {"refused port", "127.0.0.1", 9, false, bucket_, "Error: Connection refused", false},
+        {"missing bucket", peer_.host, proxy_->port(), false, "tessary-missing-bucket", "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StorageProfile broken = profile();
         broken.host = c.host;
         broken.port = c.port;
-        broken.endpoint = QStringLiteral("http://%1:%2").arg(c.host).arg(c.port);
+        broken.useSSL = c.tls;
+        broken.endpoint = QStringLiteral("%1://%2:%3").arg(c.tls ? "https" : "http", c.host).arg(c.port);
         broken.bucketName = c.bucket;
         activate(broken);
         Location root = locationOf(initRootLocation);
@@ -374,7 +393,7 @@ TEST_F(DriveStateLoad, ALoadThatANewerOneReplacedAppliesNothing)
             LoopbackServer::Response held = LoopbackServer::xml(200, R"(<?xml version="1.0" encoding="UTF-8"?>
 <ListVersionsResult><Name>bucket</Name><IsTruncated>false</IsTruncated>
 <DeleteMarker><Key>gone.txt</Key><VersionId>m1</VersionId><IsLatest>true</IsLatest><LastModified>2024-01-03T00:00:00.000Z</LastModified></DeleteMarker>
-<Version><Key>gone.txt</Key><VersionId>v1</VersionId><IsLatest>false</IsLatest><LastModified>2024-01-01T00:00:00.000Z</LastModified><ETag>"e"</ETag><Size>3</Size></Version>
+<Version><Key>gone.txt</Key><VersionId>v1</VersionId><IsLatest>false</IsLatest><LastModified>2024-01-01T00:00:00.000Z</LastModified><ETag>"e"</ETag><Size>3</Size><StorageClass>STANDARD</StorageClass></Version>
 </ListVersionsResult>)");
             held.delayMs = 300;
             return held;
@@ -564,5 +583,7 @@ TEST_F(DriveStateLoad, AManifestAddressThatIsNotWebIsNeverRead)
             QLatin1String("The share manifest address is not an http or https address")));
         EXPECT_FALSE(driveState_->pageApplied());
     }
+    // A caller that waits for the load receives the failure too.
+    EXPECT_THROW(run(driveState_->loadFolder()), ShareManifestError);
     ActiveRouter::instance().set(nullptr);
 }
