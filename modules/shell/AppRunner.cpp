@@ -304,6 +304,9 @@ void AppRunner::createServices()
                                                            return runner->syncAffectedPairs(std::move(objectKey));
                                                        }));
     setRootBrowserState(r.driveState);
+    r.syncEngine->setRemovedEntriesHandler([state = r.driveState](const QStringList& objectKeys) {
+        state->removeEntriesFromListing(objectKeys, true);
+    });
     trace_.record(QStringLiteral("services"));
 }
 
