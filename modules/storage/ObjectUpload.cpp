@@ -109,17 +109,16 @@ struct PreparedUpload {
     void throwIfSourceFailed() const { plain->throwIfFailed(); }
 };
 
-void sendEvent(const ObjectUploadOptions& options, TransferEventCode code, std::optional<int> value,
-               const std::optional<AppError>& error = std::nullopt)
+void sendEvent(const ObjectUploadOptions& options, const TransferEvent& event)
 {
     if (options.onEvent)
-        options.onEvent(code, value, error);
+        options.onEvent(event);
 }
 
 [[noreturn]] void failWithEvent(const ObjectUploadOptions& options, const QString& eventMessage,
                                 const QString& thrownMessage)
 {
-    sendEvent(options, TransferEventCode::failed, std::nullopt, AppError(eventMessage));
+    sendEvent(options, TransferEvent::failed(AppError(eventMessage)));
     throw ObjectUploadError(thrownMessage);
 }
 
@@ -187,7 +186,7 @@ QCoro::Task<UploadResult> uploadInParts(const ObjectUploadOptions& options, Prep
     const qint64 partSize = multipartPartSize(upload.sentSize);
     const qint64 total = upload.sentSize;
     auto progress = [&options, total](qint64 bytes) {
-        sendEvent(options, TransferEventCode::progress, uploadPercent(bytes, total));
+        sendEvent(options, TransferEvent::progress(uploadPercent(bytes, total)));
     };
     // Encrypted parts differ on every run (a new file nonce): only the upload id is reused.
     MultipartUploader uploader(client, options.profile.bucketName, *options.objectKey, partSize, upload.headers,
@@ -201,7 +200,7 @@ QCoro::Task<UploadResult> uploadInParts(const ObjectUploadOptions& options, Prep
     const std::optional<QString> eTag = co_await uploader.close();
     if (!eTag)
         failWithEvent(options, QStringLiteral("Multipart upload failed"), QStringLiteral("Multipart upload failed"));
-    sendEvent(options, TransferEventCode::done, 100);
+    sendEvent(options, TransferEvent::done());
     co_return UploadResult{*eTag};
 }
 
@@ -246,7 +245,7 @@ QCoro::Task<UploadResult> uploadInOnePut(const ObjectUploadOptions& options, Pre
 
     auto progress = [&options](qint64 sent, qint64 total) {
         if (const std::optional<int> percent = uploadPercent(sent, total))
-            sendEvent(options, TransferEventCode::progress, percent);
+            sendEvent(options, TransferEvent::progress(percent));
     };
     S3Response response;
     try {
@@ -263,7 +262,7 @@ QCoro::Task<UploadResult> uploadInOnePut(const ObjectUploadOptions& options, Pre
     const QString eTag = unquoteEtag(response.headers.value(QStringLiteral("etag")));
     if (eTag.isEmpty())
         throw ObjectUploadError(QStringLiteral("The upload reply carries no ETag"));
-    sendEvent(options, TransferEventCode::done, 100);
+    sendEvent(options, TransferEvent::done());
     co_return UploadResult{eTag};
 }
 
@@ -272,7 +271,7 @@ QCoro::Task<UploadResult> uploadInOnePut(const ObjectUploadOptions& options, Pre
 QCoro::Task<UploadResult> uploadObject(ObjectUploadOptions options)
 {
     PreparedUpload upload = prepareUpload(options);
-    sendEvent(options, TransferEventCode::progress, 0);
+    sendEvent(options, TransferEvent::progress(0));
     UploadPath path = UploadPath::singlePut;
     try {
         path = chooseUploadPath(upload.plainSize, options.profile.md5VerificationEnabled.value_or(false),

@@ -33,20 +33,18 @@ QCoro::Task<> TransferManager::uploadFile(LocalFileRef fileRef, FileTransferType
     // Completion starts from the done event, so the transfer is completed while a sync upload's
     // row is written and a failing record can still turn it into an error; awaited below.
     auto finishing = std::make_shared<std::optional<QCoro::Task<>>>();
-    auto transferEventHandler = [this, fingerprint, objectKey, forSync, finishing](
-                                    TransferEventCode code, std::optional<int> value,
-                                    const std::optional<AppError>& error) {
-        switch (code) {
+    auto transferEventHandler = [this, fingerprint, objectKey, forSync, finishing](const TransferEvent& event) {
+        switch (event.code) {
         case TransferEventCode::done:
             if (!*finishing)
                 finishing->emplace(onTransferFinished(fingerprint, objectKey, !forSync));
             return;
         case TransferEventCode::progress:
-            if (value)
-                updateProgressPercentage(fingerprint, value);
+            if (event.percentage)
+                updateProgressPercentage(fingerprint, event.percentage);
             return;
         case TransferEventCode::failed:
-            markError(fingerprint, error.value_or(AppError()));
+            markError(fingerprint, event.error.value_or(AppError()));
             return;
         }
     };

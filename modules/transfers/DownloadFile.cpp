@@ -84,19 +84,17 @@ QCoro::Task<QString> downloadFile(TransferManager& manager, DownloadService& ser
     }
 
     bool done = false;
-    auto onEvent = [&manager, &done, chosen, fingerprint](TransferEventCode code, int percentage, qint64,
-                                                          const std::optional<QString>&,
-                                                          const std::optional<AppError>& error) {
-        switch (code) {
+    auto onEvent = [&manager, &done, chosen, fingerprint](const TransferEvent& event) {
+        switch (event.code) {
         case TransferEventCode::done:
             done = true;
             return;
         case TransferEventCode::progress:
-            manager.updateProgressPercentage(fingerprint, percentage);
+            manager.updateProgressPercentage(fingerprint, event.percentage);
             return;
         case TransferEventCode::failed:
-            if (error)
-                manager.markError(fingerprint, *error);
+            if (event.error)
+                manager.markError(fingerprint, *event.error);
             releaseReservation(chosen);
             return;
         }

@@ -33,10 +33,10 @@ public:
 
     // Downloads the entry (its fullUrl, else a presigned GET of its key) with the active profile
     // into file, through a temporary file beside it created with `access` (downloadObject). A failure does not fail the
-    // call: it is logged and reported as event 4 with fingerprint and mapDownloadError's AppError.
+    // call: it is logged and reported as a failed event with fingerprint and mapDownloadError's AppError.
     // After a successful sync download the result goes to the sync download recorder (a failure
     // there is logged; the file is complete).
-    QCoro::Task<> download(RemoteEntry entry, QString file, DownloadedFileAccess access, DownloadEventCallback onEvent,
+    QCoro::Task<> download(RemoteEntry entry, QString file, DownloadedFileAccess access, TransferEventCallback onEvent,
                            std::shared_ptr<S3CancelToken> cancelToken, QString fingerprint, bool forSync);
 
     // The download half of TransferManager::cancelTransfer: fires the transfer's cancel token, so

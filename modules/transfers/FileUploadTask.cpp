@@ -21,8 +21,7 @@ QCoro::Task<std::optional<UploadResult>> FileUploadTask::run()
     try {
         result = co_await upload();
     } catch (...) {
-        onUploadEvent(TransferEventCode::failed, std::nullopt,
-                      uploadFailureError(std::current_exception(), copy_.fileUpload.name));
+        onUploadEvent(TransferEvent::failed(uploadFailureError(std::current_exception(), copy_.fileUpload.name)));
     }
     // The tokens belong to this worker thread: they end here, not wherever the task is freed.
     putCancelToken_.reset();
@@ -44,9 +43,7 @@ QCoro::Task<UploadResult> FileUploadTask::upload()
     ObjectUploadOptions options;
     options.file = *ref.path;
     options.presignedUrl = presignObjectUrl(objectKey, copy_.appVersion, true, profile.encryptionKey, profile);
-    options.onEvent = [this](TransferEventCode code, std::optional<int> value, const std::optional<AppError>& error) {
-        onUploadEvent(code, value, error);
-    };
+    options.onEvent = [this](const TransferEvent& event) { onUploadEvent(event); };
     options.putCancelToken = putCancelToken_;
     options.s3CancelToken = s3CancelToken_;
     options.profile = profile;
@@ -55,14 +52,13 @@ QCoro::Task<UploadResult> FileUploadTask::upload()
     co_return co_await uploadObject(std::move(options));
 }
 
-void FileUploadTask::onUploadEvent(TransferEventCode code, std::optional<int> value,
-                                   const std::optional<AppError>& error)
+void FileUploadTask::onUploadEvent(const TransferEvent& event)
 {
-    TransferProgress progress = TransferProgress::init(size_, code == TransferEventCode::failed ? std::nullopt : value);
+    TransferProgress progress = TransferProgress::init(size_, event.percentage);
     progress.fingerprint = key_;
-    progress.done = code == TransferEventCode::done;
-    if (code == TransferEventCode::failed)
-        progress.error = error.value_or(initAppError());
+    progress.done = event.code == TransferEventCode::done;
+    if (event.code == TransferEventCode::failed)
+        progress.error = event.error.value_or(initAppError());
     Q_EMIT message(progress);
     readChannel();
 }

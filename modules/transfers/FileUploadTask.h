@@ -43,7 +43,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<UploadResult> upload();
-    void onUploadEvent(TransferEventCode code, std::optional<int> value, const std::optional<AppError>& error);
+    void onUploadEvent(const TransferEvent& event);
     void readChannel();
 
     UploadTransfer copy_;

@@ -45,17 +45,16 @@ QCoro::Task<std::optional<UploadResult>> TransferManager::uploadDroppedFile(QByt
     notifyListeners();
     scheduleSave();
 
-    auto onEvent = [this, fingerprint, objectKey](TransferEventCode code, std::optional<int> value,
-                                                  const std::optional<AppError>& error) {
-        switch (code) {
+    auto onEvent = [this, fingerprint, objectKey](const TransferEvent& event) {
+        switch (event.code) {
         case TransferEventCode::done:
             onTransferFinished(fingerprint, objectKey);
             break;
         case TransferEventCode::progress:
-            updateProgressPercentage(fingerprint, value);
+            updateProgressPercentage(fingerprint, event.percentage);
             break;
         case TransferEventCode::failed:
-            markError(fingerprint, error.value_or(initAppError()));
+            markError(fingerprint, event.error.value_or(initAppError()));
             break;
         }
     };
@@ -74,7 +73,7 @@ QCoro::Task<std::optional<UploadResult>> TransferManager::uploadDroppedFile(QByt
     try {
         co_return co_await uploadObject(std::move(options));
     } catch (...) {
-        onEvent(TransferEventCode::failed, std::nullopt, uploadFailureError(std::current_exception(), objectKey));
+        onEvent(TransferEvent::failed(uploadFailureError(std::current_exception(), objectKey)));
     }
     co_return std::nullopt;
 }

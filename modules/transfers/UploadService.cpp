@@ -70,7 +70,7 @@ QCoro::Task<> UploadService::upload(LocalFileRef fileRef, TransferEventCallback 
         failure = std::current_exception();
     }
     if (failure)
-        onEvent(TransferEventCode::failed, std::nullopt, uploadFailureError(failure, localPath));
+        onEvent(TransferEvent::failed(uploadFailureError(failure, localPath)));
 }
 
 QCoro::Task<> UploadService::cancelUpload(UploadTransfer transfer)

@@ -30,7 +30,7 @@ public:
     // Uploads the file to (parentId or "") + name, the plain path, under its object key for the
     // active profile; then, forSync, records the sync row. Failures before the upload starts (no
     // profile, the key, the presigned URL, a platform without local files) are thrown. Failures of
-    // the upload and of the record are not: they reach onEvent as event 4 with the upload error
+    // the upload and of the record are not: they reach onEvent as a failed event with the upload error
     // text and the call completes normally.
     // cancelToken aborts the single PUT and the multipart requests alike, so a cancelled multipart
     // upload is aborted on the server too.

@@ -10,8 +10,8 @@ namespace tessary::test {
 
 TransferEventCallback RecordedEvents::callback()
 {
-    return [this](TransferEventCode code, std::optional<int> value, const std::optional<AppError>& error) {
-        events.append({code, value, error ? std::optional<QString>(error->message) : std::nullopt});
+    return [this](const TransferEvent& event) {
+        events.append({event.code, event.percentage, event.error ? std::optional<QString>(event.error->message) : std::nullopt});
     };
 }
 
