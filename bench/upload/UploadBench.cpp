@@ -61,6 +61,7 @@ Measured uploadWithTessary(const test::S3Peer& peer, const QString& bucket, cons
     ObjectUploadOptions options;
     options.file = file;
     options.presignedUrl = presignObjectUrl(key, QStringLiteral("bench"), true, profile.encryptionKey, profile);
+    options.metadataHeaderValue = QStringLiteral("bench");
     options.profile = profile;
     options.objectKey = key;
     options.encryptionKey = profile.encryptionKey;

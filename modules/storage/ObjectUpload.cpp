@@ -53,31 +53,6 @@ std::optional<int> uploadPercent(qint64 sent, qint64 total)
     return static_cast<int>((sent * 200 + total) / (2 * total));
 }
 
-UploadUrl splitUploadUrl(const QByteArray& presignedUrl)
-{
-    UploadUrl result;
-    const qsizetype queryStart = presignedUrl.indexOf('?');
-    if (queryStart < 0) {
-        result.url = presignedUrl;
-        return result;
-    }
-    QList<QByteArray> kept;
-    for (const QByteArray& parameter : presignedUrl.mid(queryStart + 1).split('&')) {
-        const qsizetype equals = parameter.indexOf('=');
-        const QByteArray name = QByteArray::fromPercentEncoding(equals < 0 ? parameter : parameter.left(equals));
-        if (name != tessaryMetadataHeader.toLatin1()) {
-            kept.append(parameter);
-            continue;
-        }
-        const QByteArray value = equals < 0 ? QByteArray() : parameter.mid(equals + 1);
-        result.tessaryValue = QString::fromUtf8(QByteArray::fromPercentEncoding(QByteArray(value).replace('+', ' ')));
-    }
-    result.url = presignedUrl.left(queryStart);
-    if (!kept.isEmpty())
-        result.url += '?' + kept.join('&');
-    return result;
-}
-
 QString guessContentType(const QString& name, const QByteArray& firstBytes)
 {
     static const QString fallback = QStringLiteral("application/octet-stream");
@@ -101,7 +76,6 @@ struct PreparedUpload {
     qint64 plainSize = 0;
     qint64 sentSize = 0;
     S3Headers headers;
-    UploadUrl url;
 
     QIODevice* body() const { return encrypting ? static_cast<QIODevice*>(encrypting.get()) : plain.get(); }
     bool encrypted() const { return encrypting != nullptr; }
@@ -157,17 +131,15 @@ PreparedUpload prepareUpload(const ObjectUploadOptions& options)
         upload.plain->read(&probe, 1);
         upload.plain->throwIfFailed();
     }
-    upload.url = splitUploadUrl(options.presignedUrl);
-
     if (options.encryptionKey) {
         if (!options.profile.hasDerivedKey())
             throw MissingEncryptionKeyError(QStringLiteral("The profile has no derived encryption key"));
-        if (!upload.url.tessaryValue)
-            throw ObjectUploadError("The upload URL carries no " + tessaryMetadataHeader + " value");
+        if (!options.metadataHeaderValue)
+            throw ObjectUploadError("An encrypted upload needs its " + tessaryMetadataHeader + " value");
         upload.encrypting.reset(new EncryptingDevice(upload.plain.get(), upload.plainSize,
                                                      options.profile.rcloneDerivedKey,
                                                      SecureRandom::bytes(RcloneChunkCipher::nonceSize)));
-        upload.headers.set(tessaryMetadataHeader, *upload.url.tessaryValue);
+        upload.headers.set(tessaryMetadataHeader, *options.metadataHeaderValue);
     }
     upload.sentSize = uploadSentSize(upload.plainSize, upload.encrypted());
     upload.headers.set(QStringLiteral("content-length"), QString::number(upload.sentSize));
@@ -249,7 +221,7 @@ QCoro::Task<UploadResult> uploadInOnePut(const ObjectUploadOptions& options, Pre
     };
     S3Response response;
     try {
-        response = co_await sendPutRequest(upload.url.url, upload.headers, std::move(body), progress, requestToken);
+        response = co_await sendPutRequest(options.presignedUrl, upload.headers, std::move(body), progress, requestToken);
     } catch (...) {
         upload.throwIfSourceFailed();
         throw;

@@ -43,6 +43,7 @@ QCoro::Task<UploadResult> FileUploadTask::upload()
     ObjectUploadOptions options;
     options.file = *ref.path;
     options.presignedUrl = presignObjectUrl(objectKey, copy_.appVersion, true, profile.encryptionKey, profile);
+    options.metadataHeaderValue = copy_.appVersion;
     options.onEvent = [this](const TransferEvent& event) { onUploadEvent(event); };
     options.putCancelToken = putCancelToken_;
     options.s3CancelToken = s3CancelToken_;

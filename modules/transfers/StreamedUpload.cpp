@@ -62,6 +62,7 @@ QCoro::Task<std::optional<UploadResult>> TransferManager::uploadDroppedFile(QByt
     ObjectUploadOptions options;
     options.stream = stream;
     options.presignedUrl = std::move(presignedUrl);
+    options.metadataHeaderValue = appVersion();
     options.onEvent = onEvent;
     options.putCancelToken = putCancelToken;
     options.s3CancelToken = s3CancelToken;

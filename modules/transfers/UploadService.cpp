@@ -43,7 +43,8 @@ QCoro::Task<> UploadService::upload(LocalFileRef fileRef, TransferEventCallback 
     const StorageProfile profile = activeProfileOf(session_);
     const QString plainKey = fileRef.parentId.value_or(QString()) + fileRef.name;
     const QString objectKey = encryptRemotePath(plainKey, profile);
-    const QByteArray url = presignObjectUrl(objectKey, appVersion(), true, profile.encryptionKey, profile);
+    const QString version = appVersion();
+    const QByteArray url = presignObjectUrl(objectKey, version, true, profile.encryptionKey, profile);
     requireLocalFilePlatform();
     const QString localPath = fileRef.path.value_or(QString());
     // Read before the upload: the row must hold the time of the content that was sent.
@@ -54,6 +55,7 @@ QCoro::Task<> UploadService::upload(LocalFileRef fileRef, TransferEventCallback 
         ObjectUploadOptions options;
         options.file = fileRef.path;
         options.presignedUrl = url;
+        options.metadataHeaderValue = version;
         options.onEvent = onEvent;
         options.putCancelToken = cancelToken;
         options.s3CancelToken = cancelToken;

@@ -67,6 +67,7 @@ ObjectUploadOptions UploadTest::uploadOptions(const StorageProfile& profile, con
     const QString key = objectKey(profile, path);
     ObjectUploadOptions options;
     options.presignedUrl = presignObjectUrl(key, QStringLiteral("test-1.0"), true, profile.encryptionKey, profile);
+    options.metadataHeaderValue = QStringLiteral("test-1.0");
     options.onEvent = events.callback();
     options.putCancelToken = std::make_shared<S3CancelToken>();
     options.s3CancelToken = std::make_shared<S3CancelToken>();
