@@ -91,7 +91,7 @@ private:
     SyncStateRepository syncState_{directories_};
     SyncStateRecorder syncRecorder_{syncState_};
     DownloadService downloads_{session_};
-    UploadService uploads_{syncRecorder_, session_};
+    UploadService uploads_{syncRecorder_};
     TransferManager manager_{notifications_, downloads_, uploads_, session_};
 };
 

@@ -258,7 +258,7 @@ void AppRunner::createServices()
     r.downloadService = &s.own(QStringLiteral("DownloadService"),
                                std::make_unique<DownloadService>(*r.session));
     r.uploadService = &s.own(QStringLiteral("UploadService"),
-                             std::make_unique<UploadService>(syncRecorder, *r.session));
+                             std::make_unique<UploadService>(syncRecorder));
     r.syncSettingsRepository = &s.own(QStringLiteral("SyncSettingsRepository"),
                                       std::make_unique<SyncSettingsRepository>(*r.directories));
     r.transferManager = &s.own(QStringLiteral("TransferManager"),

@@ -4,8 +4,8 @@
 
 #include "core/AppGlobals.h"
 #include "storage/ProfileSession.h"
-#include "storage/RemotePath.h"
 #include "transfers/UploadService.h"
+#include "transfers/UploadSetup.h"
 
 namespace tessary {
 
@@ -17,13 +17,12 @@ QCoro::Task<> TransferManager::uploadFile(LocalFileRef fileRef, FileTransferType
     if (!profile)
         throw NoActiveProfileError();
     const QString fingerprint = *fileRef.fingerprint;
-    const QString objectKey = encryptRemotePath(fileRef.parentId.value_or(QString()) + fileRef.name, *profile);
-
-    // One token for the single PUT and the multipart requests, so a cancel stops either form.
-    auto cancelToken = std::make_shared<S3CancelToken>();
+    const UploadSetup setup =
+        UploadSetup::atPlainPath(fileRef.parentId.value_or(QString()) + fileRef.name, *profile, appVersion());
+    const QString objectKey = setup.objectKey();
     transfers_.put(fingerprint, UploadTransfer(fileRef, fileRef.path.value_or(QString()), appVersion(),
                                                {.status = std::nullopt,
-                                                .cancelToken = cancelToken,
+                                                .cancelToken = setup.cancelToken(),
                                                 .profile = std::nullopt,
                                                 .type = type}));
     updateNotification(type);
@@ -48,7 +47,7 @@ QCoro::Task<> TransferManager::uploadFile(LocalFileRef fileRef, FileTransferType
             return;
         }
     };
-    co_await uploadService_.upload(fileRef, transferEventHandler, cancelToken, forSync);
+    co_await uploadService_.upload(fileRef, setup, transferEventHandler, forSync);
     if (*finishing)
         co_await std::move(**finishing);
 

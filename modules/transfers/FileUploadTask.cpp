@@ -1,8 +1,7 @@
 #include "transfers/FileUploadTask.h"
 
-#include "storage/PresignObjectUrl.h"
-#include "storage/RemotePath.h"
 #include "transfers/UploadErrorText.h"
+#include "transfers/UploadSetup.h"
 
 namespace tessary {
 
@@ -15,17 +14,14 @@ FileUploadTask::FileUploadTask(UploadTransfer copy, QString key, std::shared_ptr
 
 QCoro::Task<std::optional<UploadResult>> FileUploadTask::run()
 {
-    putCancelToken_ = std::make_shared<S3CancelToken>();
-    s3CancelToken_ = std::make_shared<S3CancelToken>();
     std::optional<UploadResult> result;
     try {
         result = co_await upload();
     } catch (...) {
         onUploadEvent(TransferEvent::failed(uploadFailureError(std::current_exception(), copy_.fileUpload.name)));
     }
-    // The tokens belong to this worker thread: they end here, not wherever the task is freed.
-    putCancelToken_.reset();
-    s3CancelToken_.reset();
+    // The token belongs to this worker thread: it ends here, not wherever the task is freed.
+    cancelToken_.reset();
     co_return result;
 }
 
@@ -37,19 +33,11 @@ QCoro::Task<UploadResult> FileUploadTask::upload()
     if (!ref.path || !size)
         throw UploadSourceMissingError(ref.path.value_or(ref.name));
     size_ = *size;
-    // The parent is a folder's object key, already in its stored form: only the name is encrypted.
-    const QString objectKey = ref.parentId.value_or(QString()) + encryptRemotePath(ref.name, profile);
-
-    ObjectUploadOptions options;
+    const UploadSetup setup =
+        UploadSetup::intoFolderKey(ref.parentId.value_or(QString()), ref.name, profile, copy_.appVersion);
+    cancelToken_ = setup.cancelToken();
+    ObjectUploadOptions options = setup.options([this](const TransferEvent& event) { onUploadEvent(event); });
     options.file = *ref.path;
-    options.presignedUrl = presignObjectUrl(objectKey, copy_.appVersion, true, profile.encryptionKey, profile);
-    options.metadataHeaderValue = copy_.appVersion;
-    options.onEvent = [this](const TransferEvent& event) { onUploadEvent(event); };
-    options.putCancelToken = putCancelToken_;
-    options.s3CancelToken = s3CancelToken_;
-    options.profile = profile;
-    options.objectKey = objectKey;
-    options.encryptionKey = profile.encryptionKey;
     co_return co_await uploadObject(std::move(options));
 }
 
@@ -67,10 +55,9 @@ void FileUploadTask::onUploadEvent(const TransferEvent& event)
 void FileUploadTask::readChannel()
 {
     const std::optional<QString> received = channel_->takeOldest();
-    if (received != UploadTaskChannel::cancelText || !putCancelToken_)
+    if (received != UploadTaskChannel::cancelText || !cancelToken_)
         return; // the one message a worker acts on; others are dropped
-    putCancelToken_->cancel();
-    s3CancelToken_->cancel();
+    cancelToken_->cancel();
 }
 
 } // namespace tessary

@@ -50,9 +50,8 @@ private:
     QString key_;
     std::shared_ptr<UploadTaskChannel> channel_;
     qint64 size_ = 0;
-    // Made on the worker thread, in run().
-    std::shared_ptr<S3CancelToken> putCancelToken_;
-    std::shared_ptr<S3CancelToken> s3CancelToken_;
+    // Made on the worker thread, with the upload's set-up.
+    std::shared_ptr<S3CancelToken> cancelToken_;
 };
 
 } // namespace tessary

@@ -5,6 +5,7 @@
 #include "storage/ProfileSession.h"
 #include "storage/RemotePath.h"
 #include "transfers/UploadErrorText.h"
+#include "transfers/UploadSetup.h"
 
 #include <openssl/evp.h>
 
@@ -23,24 +24,21 @@ QString sha256Hex(const QByteArray& data)
 
 } // namespace
 
-QCoro::Task<std::optional<UploadResult>> TransferManager::uploadDroppedFile(QByteArray presignedUrl, QIODevice* stream,
-                                                                            qint64 size, QString extension,
-                                                                            QString objectKey)
+QCoro::Task<std::optional<UploadResult>> TransferManager::uploadDroppedFile(QIODevice* stream, qint64 size,
+                                                                            QString extension, QString objectKey)
 {
     const QString fingerprint = sha256Hex(objectKey.toUtf8());
-    auto putCancelToken = std::make_shared<S3CancelToken>();
-    auto s3CancelToken = std::make_shared<S3CancelToken>();
-
     if (!session_.activeProfile())
         throw NoActiveProfileError();
     const StorageProfile profile = *session_.activeProfile();
+    const UploadSetup setup = UploadSetup::atObjectKey(objectKey, profile, appVersion());
     LocalFileRef ref;
     ref.parentId = objectKey;
     ref.fingerprint = fingerprint;
     ref.cachedSize = size;
     ref.name = decryptRemotePath(objectKey, profile).section(u'/', -1);
     UploadTransfer::Options transferOptions;
-    transferOptions.cancelToken = putCancelToken;
+    transferOptions.cancelToken = setup.cancelToken();
     transfers_.put(fingerprint, UploadTransfer(ref, fingerprint, appVersion(), transferOptions));
     notifyListeners();
     scheduleSave();
@@ -59,19 +57,11 @@ QCoro::Task<std::optional<UploadResult>> TransferManager::uploadDroppedFile(QByt
         }
     };
 
-    ObjectUploadOptions options;
-    options.stream = stream;
-    options.presignedUrl = std::move(presignedUrl);
-    options.metadataHeaderValue = appVersion();
-    options.onEvent = onEvent;
-    options.putCancelToken = putCancelToken;
-    options.s3CancelToken = s3CancelToken;
-    options.profile = profile;
-    options.streamSize = size;
-    options.streamName = extension;
-    options.objectKey = objectKey;
-    options.encryptionKey = profile.encryptionKey;
     try {
+        ObjectUploadOptions options = setup.options(onEvent);
+        options.stream = stream;
+        options.streamSize = size;
+        options.streamName = extension;
         co_return co_await uploadObject(std::move(options));
     } catch (...) {
         onEvent(TransferEvent::failed(uploadFailureError(std::current_exception(), objectKey)));

@@ -114,11 +114,11 @@ public:
     // the active one (the user switched meanwhile) change that profile's stored map (done and
     // error) and nothing in memory.
     QCoro::Task<> onWorkerEvent(TransferProgress message, StorageProfile uploadProfile);
-    // A streamed upload outside the queue (StreamedUpload.cpp), on the UI loop, keyed by the hex
-    // SHA-256 of the object key. Never fails because of the upload: it then completes with none
-    // and the transfer ends in error.
-    QCoro::Task<std::optional<UploadResult>> uploadDroppedFile(QByteArray presignedUrl, QIODevice* stream,
-                                                               qint64 size, QString extension, QString objectKey);
+    // A streamed upload outside the queue (StreamedUpload.cpp) to the object key, for the active
+    // profile, on the UI loop, keyed by the hex SHA-256 of the object key. Never fails because of
+    // the upload: it then completes with none and the transfer ends in error.
+    QCoro::Task<std::optional<UploadResult>> uploadDroppedFile(QIODevice* stream, qint64 size, QString extension,
+                                                               QString objectKey);
     // A direct upload of folder sync and the media backup, on the UI loop (DirectUpload.cpp);
     // completes when the upload has ended, successfully or not.
     QCoro::Task<> uploadFile(LocalFileRef fileRef, FileTransferType type, bool forSync = false);

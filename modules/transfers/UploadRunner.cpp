@@ -4,9 +4,9 @@
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "storage/ProfileSession.h"
-#include "storage/RemotePath.h"
 #include "transfers/FileUploadTask.h"
 #include "transfers/TransfersNavigation.h"
+#include "transfers/UploadSetup.h"
 #include "transfers/UploadWorkerPool.h"
 
 #include <cstdio>
@@ -157,8 +157,8 @@ QCoro::Task<> TransferManager::onWorkerEvent(TransferProgress message, StoragePr
             printToConsole("Adding to completedQueue failed. processingQueue item not found. Fingerprint [" + key + "]");
         } else {
             UploadTransfer transfer = std::get<UploadTransfer>(*found);
-            const QString objectKey = transfer.fileUpload.parentId.value_or(QString()) +
-                                      encryptRemotePath(transfer.fileUpload.name, uploadProfile);
+            const QString objectKey =
+                objectKeyInFolder(transfer.fileUpload.parentId.value_or(QString()), transfer.fileUpload.name, uploadProfile);
             transfer.status = TransferQueueStatus::completed;
             transfers_.put(key, transfer);
             try {

@@ -101,7 +101,7 @@ protected:
     SyncStateRepository syncState{directories};
     DownloadService downloads{session};
     SyncStateRecorder syncRecorder{syncState};
-    UploadService uploads{syncRecorder, session};
+    UploadService uploads{syncRecorder};
     std::unique_ptr<TransferManager> manager;
     QStringList navigated;
 };

@@ -141,7 +141,7 @@ protected:
     SyncStateRepository syncState{directories};
     DownloadService downloads{session};
     SyncStateRecorder syncRecorder{syncState};
-    UploadService uploads{syncRecorder, session};
+    UploadService uploads{syncRecorder};
     TransferManager manager{notifications, downloads, uploads, session};
     QList<std::shared_ptr<StepsRecord>> steps; // one per switch, in order
 };

@@ -30,7 +30,7 @@ void UploadRunnerTest::SetUp()
     syncState_ = std::make_unique<SyncStateRepository>(directories_);
     syncRecorder_ = std::make_unique<SyncStateRecorder>(*syncState_);
     downloads_ = std::make_unique<DownloadService>(session_);
-    uploads_ = std::make_unique<UploadService>(*syncRecorder_, session_);
+    uploads_ = std::make_unique<UploadService>(*syncRecorder_);
     activate(profile());
     restartManager();
 }

@@ -137,7 +137,7 @@ protected:
     SyncStateRepository syncState{directories};
     DownloadService downloadService{session};
     SyncStateRecorder syncRecorder{syncState};
-    UploadService uploadService{syncRecorder, session};
+    UploadService uploadService{syncRecorder};
     TransferManager transfers{notifications, downloadService, uploadService, session};
     std::unique_ptr<OfflineFilesStore> store;
 

@@ -188,7 +188,7 @@ protected:
     SyncStateRepository syncState{directories};
     DownloadService downloads{session};
     SyncStateRecorder syncRecorder{syncState};
-    UploadService uploads{syncRecorder, session};
+    UploadService uploads{syncRecorder};
     ManualTimers timers;
     ManualTimers restartTimers;
     std::unique_ptr<TransferManager> manager;

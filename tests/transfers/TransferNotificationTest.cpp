@@ -157,7 +157,7 @@ protected:
     SyncStateRepository syncState{directories};
     DownloadService downloads{session};
     SyncStateRecorder syncRecorder{syncState};
-    UploadService uploads{syncRecorder, session};
+    UploadService uploads{syncRecorder};
     TransferManager manager{notifications, downloads, uploads, session};
 };
 

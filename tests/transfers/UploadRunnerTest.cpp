@@ -6,7 +6,6 @@
 #include "platform/BoxStore.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
-#include "storage/PresignObjectUrl.h"
 #include "storage/RemotePath.h"
 #include "transfers/UploadWorkerPool.h"
 
@@ -261,9 +260,8 @@ TEST_F(UploadRunnerTest, aStreamedUploadThatIsRefusedReturnsNothingAndEndsInErro
     body.open(QIODevice::ReadOnly);
     const QString objectKey = QStringLiteral("inbox/note.txt");
 
-    const std::optional<UploadResult> result = test::run(manager_->uploadDroppedFile(
-        presignObjectUrl(objectKey, std::nullopt, true, std::nullopt, refused), &body, 3000, QStringLiteral("txt"),
-        objectKey));
+    const std::optional<UploadResult> result =
+        test::run(manager_->uploadDroppedFile(&body, 3000, QStringLiteral("txt"), objectKey));
 
     EXPECT_FALSE(result);
     ASSERT_EQ(manager_->transfers().size(), 1);

@@ -189,7 +189,7 @@ private:
     SyncStateRepository syncState_{directories_};
     DownloadService downloads_{session_};
     SyncStateRecorder syncRecorder{syncState_};
-    UploadService uploads_{syncRecorder, session_};
+    UploadService uploads_{syncRecorder};
     std::unique_ptr<TransferManager> manager_;
     Router router_;
     int runnerStarts_ = 0;
