@@ -1,6 +1,5 @@
 #include "browser/DriveState.h"
 
-#include "core/AppGlobals.h"
 #include "core/Feedback.h"
 #include "core/ServicesNotAvailable.h"
 #include "platform/Logger.h"
@@ -9,6 +8,7 @@
 #include "storage/S3Client.h"
 #include "transfers/FileUploadTask.h"
 #include "transfers/TransferManager.h"
+#include "transfers/UploadRunner.h"
 #include "transfers/TransfersNavigation.h"
 #include "transfers/UploadSetup.h"
 
@@ -63,22 +63,16 @@ void DriveState::clearForProfileChange()
     currentFolderId_.clear();
 }
 
-void DriveState::enqueueUpload(const QString& path, const QString& parentId)
-{
-    const LocalFileRef ref(path, parentId);
-    if (!ref.fingerprint || !QFileInfo(path).isFile())
-        throw UploadSourceMissingError(path);
-    transferManager_.waitingQueue().append(UploadTransfer(ref, *ref.fingerprint, appVersion()));
-}
-
 void DriveState::enqueueUploads(const QStringList& paths, const QString& folderId)
 {
-    for (const QString& path : paths)
-        if (!QFileInfo(path).isFile())
+    QList<LocalFileRef> files;
+    for (const QString& path : paths) {
+        LocalFileRef file(path, folderId);
+        if (!file.fingerprint || !QFileInfo(path).isFile())
             throw UploadSourceMissingError(path);
-    for (const QString& path : paths)
-        enqueueUpload(path, folderId);
-    transferManager_.notifyListeners();
+        files.append(std::move(file));
+    }
+    transferManager_.enqueueUploads(files);
     showQueuedForUploadSnackbar(static_cast<int>(paths.size()));
 }
 
@@ -91,7 +85,7 @@ void DriveState::enqueueUploadsAndRun(const QStringList& paths)
 QCoro::Task<> DriveState::saveAndRunUploads()
 {
     co_await transferManager_.saveWaitingQueue();
-    co_await transferManager_.runUploads();
+    co_await transferManager_.uploadRunner().run();
 }
 
 QCoro::Task<> DriveState::uploadDroppedWebFiles(QList<DroppedWebFile> items)

@@ -18,7 +18,6 @@
 #include "core/AppRootTranslations.h"
 #include "core/AppSettings.h"
 #include "core/CrashReporter.h"
-#include "core/Feedback.h"
 #include "core/InAppLogger.h"
 #include "core/NotificationService.h"
 #include "core/Router.h"
@@ -31,6 +30,7 @@
 #include "shell/AppRootScope.h"
 #include "shell/AppRunnerSeams.h"
 #include "shell/ShellQmlTypes.h"
+#include "shell/TransferFeedback.h"
 #include "storage/AppError.h"
 #include "storage/ProfileSession.h"
 #include "storage/ProfileStore.h"
@@ -41,7 +41,6 @@
 #include "sync/SyncSettingsRepository.h"
 #include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
-#include "transfers/DownloadErrors.h"
 #include "transfers/DownloadService.h"
 #include "transfers/OfflineFilesStore.h"
 #include "transfers/TransferManager.h"
@@ -339,11 +338,7 @@ void AppRunner::buildProviderTree()
         return s.own(QStringLiteral("ShareLinkState"), std::make_unique<ShareLinkState>());
     });
     setFeatureUsageReporterLookup([&s]() -> FeatureUsageReporter& { return s.get<FeatureUsageReporter>(); });
-    // Downloads sit below the feedback helpers, so they reach them through this hook.
-    setDownloadSnackPresenter([](const QString& text, int durationMs) {
-        showSnackMessage(text, SnackOptions{.action = std::nullopt, .backgroundColor = std::nullopt,
-                                            .durationMs = durationMs});
-    });
+    connectTransferFeedback(*r.transferManager, *r.session);
     trace_.record(QStringLiteral("providerTree"));
 }
 

@@ -75,9 +75,8 @@ QCoro::Task<QString> downloadFile(TransferManager& manager, DownloadService& ser
     const QString fingerprint = sha256Hex(chosen.path.toUtf8());
     auto cancelToken = std::make_shared<S3CancelToken>();
     try {
-        manager.transfers().put(fingerprint,
-                                DownloadTransfer(entry, fingerprint, fingerprint,
-                                                 {.status = std::nullopt, .cancelToken = cancelToken, .type = type}));
+        manager.addTransfer(fingerprint, DownloadTransfer(entry, fingerprint, fingerprint,
+                                                          {.status = std::nullopt, .cancelToken = cancelToken, .type = type}));
     } catch (...) {
         releaseReservation(chosen);
         throw;
@@ -105,9 +104,6 @@ QCoro::Task<QString> downloadFile(TransferManager& manager, DownloadService& ser
     co_await service.download(entry, chosen.path, access, onEvent, cancelToken, fingerprint, forSync);
     if (done)
         co_await manager.onTransferFinished(fingerprint, QString());
-    manager.updateNotification(type);
-    manager.notifyListeners();
-    manager.scheduleSave();
     co_return fingerprint;
 }
 

@@ -11,9 +11,11 @@
 #include "transfers/DownloadFile.h"
 #include "transfers/DownloadService.h"
 #include "transfers/UploadedEntryNaming.h"
+#include "transfers/UploadRunner.h"
 #include "transfers/UploadService.h"
 
 #include <QMetaObject>
+#include <algorithm>
 
 namespace tessary {
 
@@ -48,9 +50,20 @@ QString parentOfObjectKey(const QString& objectKey)
     return slash < 0 ? QString() : objectKey.left(slash + 1);
 }
 
-bool sameWaitingItem(const UploadTransfer& a, const UploadTransfer& b)
+// The same upload: the same file for the same folder under the same task.
+bool sameUpload(const UploadTransfer& a, const UploadTransfer& b)
 {
-    return a.taskId == b.taskId && a.fileUpload == b.fileUpload;
+    return a.taskId == b.taskId && a.fileUpload.path == b.fileUpload.path &&
+           a.fileUpload.parentId == b.fileUpload.parentId;
+}
+
+// The upload as the queue takes a new one: waiting from its start, without the old error, the
+// old progress or the handles of the run that failed.
+UploadTransfer queueItemFor(const UploadTransfer& failed)
+{
+    UploadTransfer::Options options;
+    options.type = failed.type;
+    return UploadTransfer(failed.fileUpload, failed.taskId, failed.appVersion, options);
 }
 
 std::optional<Json> parseStored(const QString& text, bool (Json::*expectedKind)() const noexcept, const QString& what)
@@ -80,8 +93,10 @@ TransferManager::TransferManager(NotificationService& notifications, DownloadSer
                             for (const auto& item : waitingQueue_)
                                 queue.push_back(item.toJson());
                             return queue.dump();
-                        })
+                        }),
+      uploadRunner_(std::make_unique<UploadRunner>(*this, session))
 {
+    connect(uploadRunner_.get(), &UploadRunner::finished, this, &TransferManager::uploadsFinished);
 }
 
 TransferManager::~TransferManager() = default;
@@ -218,24 +233,97 @@ QCoro::Task<> TransferManager::clearForSignOut()
     waitingQueue_ = QList<UploadTransfer>();
 }
 
-void TransferManager::removeTransfer(const QString& key, const std::optional<UploadTransfer>& waitingItem)
+void TransferManager::appendToQueue(const QList<UploadTransfer>& items)
 {
-    if (transfers_.contains(key)) {
-        transfers_ = transfers_.without(key);
-        scheduleSave();
-        return;
+    waitingQueue_.append(items);
+    notifyListeners();
+    scheduleWaitingQueueSave();
+}
+
+void TransferManager::enqueueUploads(const QList<LocalFileRef>& files)
+{
+    QList<UploadTransfer> items;
+    const QString version = appVersion();
+    for (const LocalFileRef& file : files) {
+        if (!file.fingerprint)
+            throw TransferRecordError(("A file to upload has no fingerprint: " + file.path.value_or(file.name)).toStdString());
+        items.append(UploadTransfer(file, *file.fingerprint, version));
     }
-    if (!waitingItem)
-        return;
+    appendToQueue(items);
+}
+
+bool TransferManager::requeueFailedUpload(const QString& key)
+{
+    const AnyTransfer* found = transfers_.find(key);
+    const auto* upload = found ? std::get_if<UploadTransfer>(found) : nullptr;
+    if (!upload || !upload->canRetry())
+        return false;
+    const bool waiting = std::any_of(waitingQueue_.begin(), waitingQueue_.end(),
+                                     [&](const UploadTransfer& item) { return sameUpload(item, *upload); });
+    if (waiting)
+        return false;
+    appendToQueue({queueItemFor(*upload)});
+    return true;
+}
+
+void TransferManager::removeQueuedUpload(const UploadTransfer& item)
+{
     for (qsizetype i = 0; i < waitingQueue_.size(); ++i) {
-        if (sameWaitingItem(waitingQueue_[i], *waitingItem)) {
+        if (sameUpload(waitingQueue_[i], item)) {
             QList<UploadTransfer> copy = waitingQueue_;
             copy.removeAt(i);
             waitingQueue_ = std::move(copy);
+            notifyListeners();
             scheduleWaitingQueueSave();
             return;
         }
     }
+}
+
+void TransferManager::clearWaitingQueue()
+{
+    waitingQueue_ = QList<UploadTransfer>();
+    notifyListeners();
+    scheduleWaitingQueueSave();
+}
+
+void TransferManager::takeUploadBatch(const QList<QPair<QString, UploadTransfer>>& batch)
+{
+    for (const auto& [key, item] : batch)
+        transfers_.put(key, item);
+    waitingQueue_ = waitingQueue_.mid(batch.size());
+    notifyListeners();
+    if (Platform::isWeb())
+        return;
+    // The map first: a process that ends between the two writes finds the batch in both boxes
+    // (the queue runs it again), never in neither.
+    try {
+        transfersSlot_.save();
+        waitingQueueSlot_.save();
+    } catch (const std::exception& error) {
+        instanceLogger().warning(QStringLiteral("Could not save the uploads taken from the queue"), errorText(error));
+        scheduleSave();
+        scheduleWaitingQueueSave();
+    }
+}
+
+void TransferManager::addTransfer(const QString& key, AnyTransfer transfer)
+{
+    transfers_.put(key, std::move(transfer));
+    notifyListeners();
+    scheduleSave();
+}
+
+void TransferManager::removeTransfers(const QList<QString>& keys)
+{
+    TransferMap kept = transfers_;
+    for (const QString& key : keys)
+        kept = kept.without(key);
+    if (kept.size() == transfers_.size())
+        return;
+    transfers_ = std::move(kept);
+    notifyListeners();
+    scheduleSave();
 }
 
 void TransferManager::cancelTransfer(const QString& key)
@@ -259,9 +347,12 @@ void TransferManager::markError(const QString& key, const AppError& error)
     Transfer& base = transferBase(*transfer);
     base.status = TransferQueueStatus::error;
     base.backendError = error;
+    const bool forbiddenDownload = std::holds_alternative<DownloadTransfer>(*transfer) && error.status == 403;
     updateNotification(transferType(*transfer));
     notifyListeners();
     scheduleSave();
+    if (forbiddenDownload)
+        Q_EMIT downloadForbidden();
 }
 
 void TransferManager::updateProgress(const QString& key, const TransferProgress& progress)
@@ -287,6 +378,24 @@ void TransferManager::updateProgressPercentage(const QString& key, std::optional
         return;
     if (const std::optional<qint64> size = transferSize(*transfer))
         updateProgress(key, TransferProgress::init(*size, percentage));
+}
+
+void TransferManager::recordWorkerProgress(const QString& key, int percentage, qint64 bytesLeft)
+{
+    AnyTransfer* found = transfers_.find(key);
+    if (!found)
+        return;
+    Transfer& transfer = transferBase(*found);
+    transfer.progress = TransferProgress();
+    transfer.progress.percentage = percentage;
+    transfer.progress.bytesLeft = bytesLeft;
+    transfer.status = TransferQueueStatus::inProgress;
+    const QDateTime now = Clock::now();
+    if (!progressThrottle_.admits(transfer.progress, now))
+        return;
+    updateNotification(transferType(*found));
+    progressThrottle_.recordShown(transfer.progress, now);
+    notifyListeners();
 }
 
 QCoro::Task<> TransferManager::onTransferFinished(QString key, QString objectKey, bool syncAffected)

@@ -34,9 +34,9 @@ bool canRetry(const TransferRow& row);
 // Whether the row offers Cancel: a transfer that runs.
 bool canCancel(const TransferRow& row);
 
-// Queues the failed upload under key again unless an equal upload already waits in the queue,
-// then starts the upload runner without waiting for it. Notifies and schedules both saves in
-// every case. Returns whether it queued the upload.
+// Queues the failed upload under key again unless an equal upload already waits in the queue
+// (TransferManager::requeueFailedUpload), then says so and starts the upload runner without
+// waiting for it. Returns whether it queued the upload.
 bool retryUpload(TransferManager& manager, const QString& key);
 // Retries every failed upload of the map; says "Transfers added to the queue" when one was queued.
 void retryAllUploads(TransferManager& manager);
@@ -49,7 +49,7 @@ void deleteTransfer(TransferManager& manager, const TransferRow& row);
 // removed. Says "Transfers deleted", also when there was nothing.
 void deleteTabTransfers(TransferManager& manager, TransfersTab tab);
 
-// How a retry starts the upload runner; by default TransferManager::runUploads, not awaited, with
+// How a retry starts the upload runner; by default UploadRunner::run, not awaited, with
 // its failure logged. Tests put their own in (nullptr restores the default).
 using UploadRunnerStart = std::function<void(TransferManager&)>;
 void setUploadRunnerStartForTesting(UploadRunnerStart start);

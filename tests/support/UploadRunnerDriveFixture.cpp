@@ -2,6 +2,7 @@
 
 #include "core/Feedback.h"
 #include "support/Async.h"
+#include "transfers/UploadRunner.h"
 
 namespace tessary::test {
 
@@ -29,7 +30,7 @@ void UploadRunnerDriveTest::TearDown()
 void UploadRunnerDriveTest::waitForUploads() const
 {
     waitUntil([this] {
-        if (manager_->isUploadRunnerActive() || !manager_->waitingQueue().isEmpty())
+        if (manager_->uploadRunner().isActive() || !manager_->waitingQueue().isEmpty())
             return false;
         for (const QString& key : manager_->transfers().keys()) {
             const TransferQueueStatus status = transferBase(*manager_->transfers().find(key)).status;

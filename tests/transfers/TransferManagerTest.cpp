@@ -151,7 +151,7 @@ protected:
         return DownloadTransfer(entry, QStringLiteral("dl-") + id, QStringLiteral("task-") + id, options);
     }
 
-    void put(const UploadTransfer& upload) { manager->transfers().put(*upload.fileUpload.fingerprint, upload); }
+    void put(const UploadTransfer& upload) { manager->addTransfer(*upload.fileUpload.fingerprint, upload); }
 
     std::optional<QString> stored(const StorageProfile& profile, const QString& box, const QString& key)
     {
@@ -201,9 +201,7 @@ TEST_F(TransferManagerTest, savesAreDebouncedAndWriteTheStoredFormInOrder)
     const auto first = queuedUpload(QStringLiteral("a.txt"));
     const auto dl = download(QStringLiteral("docs/b.pdf"));
     put(first);
-    manager->scheduleSave();
-    manager->transfers().put(dl.fingerprint, dl);
-    manager->scheduleSave();
+    manager->addTransfer(dl.fingerprint, dl);
     EXPECT_EQ(timers.transfers().delay, std::chrono::milliseconds(300));
     EXPECT_EQ(timers.transfers().starts, 2); // a burst restarts one timer
     EXPECT_FALSE(storedTransfers(profileA)) << "nothing is written before the timer runs";
@@ -215,8 +213,7 @@ TEST_F(TransferManagerTest, savesAreDebouncedAndWriteTheStoredFormInOrder)
     EXPECT_EQ(storedTransfers(profileA)->toStdString(), expected.dump());
 
     const auto queued = queuedUpload(QStringLiteral("c.txt"));
-    manager->waitingQueue().append(queued);
-    manager->scheduleWaitingQueueSave();
+    manager->enqueueUploads({queued.fileUpload});
     EXPECT_EQ(timers.waitingQueue().delay, std::chrono::milliseconds(100));
     timers.waitingQueue().fire();
     EXPECT_EQ(storedQueue(profileA)->toStdString(), Json::array({queued.toJson()}).dump());
@@ -240,14 +237,16 @@ TEST_F(TransferManagerTest, aRestartReloadsBothCollectionsInOrderAndAppliesTheLo
     const auto dl = download(QStringLiteral("z.bin"));
     put(running);
     put(gone);
-    manager->transfers().put(dl.fingerprint, dl);
+    manager->addTransfer(dl.fingerprint, dl);
     put(failedSync);
-    manager->transfers().put(offline.fingerprint, offline);
+    manager->addTransfer(offline.fingerprint, offline);
+    test::run(manager->dispose());
     const auto q1 = queuedUpload(QStringLiteral("q1.txt"));
     const auto q2 = queuedUpload(QStringLiteral("q2.txt"), QString());
     // A sync upload never belongs in the queue: its plain parent would be taken for an object key.
-    manager->setWaitingQueue({q1, directUpload(QStringLiteral("strayed.txt")), q2});
-    test::run(manager->dispose());
+    store(QStringLiteral("transferWaitingQueueBox"), QStringLiteral("transferWaitingQueueKey"),
+          QString::fromStdString(
+              Json::array({q1.toJson(), directUpload(QStringLiteral("strayed.txt")).toJson(), q2.toJson()}).dump()));
     QFile::remove(*gone.fileUpload.path);
 
     auto next = restarted();
@@ -304,7 +303,6 @@ TEST_F(TransferManagerTest, aBadEntryIsSkippedAndAnUnreadableWholeIsKeptUntilThe
     EXPECT_EQ(storedTransfers(profileA), unreadable) << "an unreadable text is not replaced by nothing";
 
     put(good); // the user changes the queue
-    manager->scheduleSave();
     timers.transfers().fire();
     EXPECT_EQ(manager->transfers().size(), 1);
     EXPECT_NE(storedTransfers(profileA), unreadable);
@@ -314,9 +312,7 @@ TEST_F(TransferManagerTest, aPendingSaveIsWrittenToTheProfileItBelongsTo)
 {
     const auto ofA = queuedUpload(QStringLiteral("of-a.txt"));
     put(ofA);
-    manager->scheduleSave();
-    manager->waitingQueue().append(queuedUpload(QStringLiteral("queued-a.txt")));
-    manager->scheduleWaitingQueueSave();
+    manager->enqueueUploads({queuedUpload(QStringLiteral("queued-a.txt")).fileUpload});
 
     // The profile switch: the new profile becomes active, then its collections are loaded.
     session.setActiveProfile(profileB);
@@ -334,7 +330,6 @@ TEST_F(TransferManagerTest, aPendingSaveIsWrittenToTheProfileItBelongsTo)
     // Once loaded, the collections belong to the new profile.
     const auto ofB = queuedUpload(QStringLiteral("of-b.txt"));
     put(ofB);
-    manager->scheduleSave();
     timers.transfers().fire();
     EXPECT_TRUE(storedTransfers(profileB)->contains(*ofB.fileUpload.fingerprint));
     EXPECT_FALSE(storedTransfers(profileA)->contains(*ofB.fileUpload.fingerprint));
@@ -344,14 +339,12 @@ TEST_F(TransferManagerTest, flushBeforeSignOutAndNoSaveWithoutAnActiveProfile)
 {
     const auto upload = queuedUpload(QStringLiteral("a.txt"));
     put(upload);
-    manager->scheduleSave();
     test::run(manager->clearForSignOut());
     EXPECT_TRUE(storedTransfers(profileA)->contains(*upload.fileUpload.fingerprint));
     EXPECT_TRUE(manager->transfers().isEmpty());
 
     session.setActiveProfile(std::nullopt);
     put(upload);
-    manager->scheduleSave();
     timers.transfers().fire();
     test::run(manager->saveWaitingQueue());
     EXPECT_THROW(runRethrowing(manager->loadTransfers()), NoActiveProfileError);
@@ -360,20 +353,22 @@ TEST_F(TransferManagerTest, flushBeforeSignOutAndNoSaveWithoutAnActiveProfile)
     EXPECT_FALSE(storedQueue(profileA));
 }
 
-TEST_F(TransferManagerTest, removeTransferSwapsInACopyAndSchedulesTheMatchingSave)
+TEST_F(TransferManagerTest, removalsSwapInACopyAndScheduleTheMatchingSave)
 {
     const auto inMap = queuedUpload(QStringLiteral("a.txt"));
     const auto waiting = queuedUpload(QStringLiteral("w.txt"));
     put(inMap);
-    manager->waitingQueue().append(waiting);
+    manager->enqueueUploads({waiting.fileUpload});
+    timers.transfers().fire();
+    timers.waitingQueue().fire();
     const TransferMap before = manager->transfers();
 
-    manager->removeTransfer(*waiting.fileUpload.fingerprint, waiting);
+    manager->removeQueuedUpload(waiting);
     EXPECT_TRUE(manager->waitingQueue().isEmpty());
     EXPECT_TRUE(timers.waitingQueue().isActive());
     EXPECT_FALSE(timers.transfers().isActive());
 
-    manager->removeTransfer(*inMap.fileUpload.fingerprint);
+    manager->removeTransfers({*inMap.fileUpload.fingerprint});
     EXPECT_TRUE(manager->transfers().isEmpty());
     EXPECT_EQ(before.size(), 1) << "a copy that is being iterated keeps its entries";
     EXPECT_TRUE(timers.transfers().isActive());
@@ -387,6 +382,7 @@ TEST_F(TransferManagerTest, progressIsThrottledAcrossTransfersAndNeverSaved)
     const auto b = queuedUpload(QStringLiteral("b.txt"));
     put(a);
     put(b);
+    timers.transfers().fire();
     const QString keyA = *a.fileUpload.fingerprint;
     const QString keyB = *b.fileUpload.fingerprint;
     QSignalSpy notified(manager.get(), &TransferManager::changed);
@@ -414,6 +410,7 @@ TEST_F(TransferManagerTest, reportsEndTransfersOnceAndPublishTheUploadedEntry)
     const auto upload = queuedUpload(QStringLiteral("a.JPG"));
     const QString key = *upload.fileUpload.fingerprint;
     put(upload);
+    timers.transfers().fire();
     QList<RemoteEntry> published;
     QObject::connect(manager.get(), &TransferManager::uploadedEntry, [&](const RemoteEntry& e) { published.append(e); });
 
@@ -437,7 +434,7 @@ TEST_F(TransferManagerTest, reportsEndTransfersOnceAndPublishTheUploadedEntry)
     EXPECT_EQ(published[1].parentId, "");
 
     const auto dl = download(QStringLiteral("d.bin"));
-    manager->transfers().put(dl.fingerprint, dl);
+    manager->addTransfer(dl.fingerprint, dl);
     test::run(manager->onTransferFinished(dl.fingerprint, QStringLiteral("d.bin")));
     manager->markError(QStringLiteral("unknown"), initAppError(QStringLiteral("x")));
     const auto failing = queuedUpload(QStringLiteral("f.txt"));
@@ -454,7 +451,8 @@ TEST_F(TransferManagerTest, cancelLeavesTheStatusAndFiresTheRequestToken)
 {
     auto dl = download(QStringLiteral("d.bin"));
     dl.cancelToken = std::make_shared<S3CancelToken>();
-    manager->transfers().put(dl.fingerprint, dl);
+    manager->addTransfer(dl.fingerprint, dl);
+    timers.transfers().fire();
     manager->cancelTransfer(dl.fingerprint);
     EXPECT_TRUE(dl.cancelToken->isCancelled());
     EXPECT_EQ(transferBase(*manager->transfers().find(dl.fingerprint)).status, TransferQueueStatus::inProgress);
@@ -465,7 +463,7 @@ TEST_F(TransferManagerTest, disposeFlushesBothCollectionsAndLogsEachStep)
 {
     const auto upload = queuedUpload(QStringLiteral("a.txt"));
     put(upload);
-    manager->waitingQueue().append(queuedUpload(QStringLiteral("b.txt")));
+    manager->enqueueUploads({queuedUpload(QStringLiteral("b.txt")).fileUpload});
     LogCapture log;
     test::run(manager->dispose());
     EXPECT_EQ(log.lines, (QStringList{QStringLiteral("INFO Transfer queue dispose"),

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "storage/RemotePath.h"
+#include "transfers/UploadRunner.h"
 #include "transfers/UploadWorkerPool.h"
 
 #include "support/Async.h"
@@ -181,7 +182,7 @@ TEST_F(UploadRunnerTest, twentyQueuedFilesGoInTwoBatchesOfTenAndArriveByteExact)
     EXPECT_EQ(snacks[0].at(0).toString(), QStringLiteral("Uploads have finished"));
     EXPECT_EQ(snacks[0].at(2).toInt(), 4000);
     EXPECT_EQ(snacks[0].at(3).toString(), QStringLiteral("View"));
-    EXPECT_FALSE(manager_->isUploadRunnerActive());
+    EXPECT_FALSE(manager_->uploadRunner().isActive());
 }
 
 TEST_F(UploadRunnerTest, anEncryptedUploadGoesUnderTheFolderKeyAndRcloneDecryptsIt)
@@ -300,7 +301,7 @@ TEST_F(UploadRunnerTest, aSecondRunWhileOneRunsReturnsAtOnceAndTheRunningOneTake
         if (request.method != "PUT" || !second.isEmpty())
             return;
         second = enqueue(patternFile(QStringLiteral("b.txt"), 5000, 2));
-        runRethrowing(manager_->runUploads()); // returns without waiting for anything
+        runRethrowing(manager_->uploadRunner().run()); // returns without waiting for anything
     });
     LogCapture log;
 
@@ -322,7 +323,7 @@ TEST_F(UploadRunnerTest, aFileQueuedWhileTheWorkersCloseIsStillUploadedByTheRunn
     const int listener = RootLogger::addListener([&](const LogRecord& record) {
         if (second.isEmpty() && record.message == QLatin1String("No more items in the queue. Uploads have finished.")) {
             second = enqueue(late);
-            runRethrowing(manager_->runUploads()); // "already running": returns at once
+            runRethrowing(manager_->uploadRunner().run()); // "already running": returns at once
         }
     });
 
@@ -344,7 +345,7 @@ TEST_F(UploadRunnerTest, withoutAnActiveProfileTheRunnerStopsAndEverythingStaysQ
     EXPECT_THROW(runUploads(), NoActiveProfileError);
     EXPECT_EQ(manager_->waitingQueue().size(), 2);
     EXPECT_TRUE(manager_->transfers().isEmpty());
-    EXPECT_FALSE(manager_->isUploadRunnerActive());
+    EXPECT_FALSE(manager_->uploadRunner().isActive());
 
     activate(profile());
     runUploads();
@@ -360,7 +361,7 @@ TEST_F(UploadRunnerTest, workerProgressIsStoredEveryTimeButShownAtMostOncePer350
     QStringList keys;
     for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("b.txt")}) {
         LocalFileRef ref(patternFile(name, 1000, 1));
-        manager_->transfers().put(*ref.fingerprint, UploadTransfer(ref, *ref.fingerprint, appVersion()));
+        manager_->addTransfer(*ref.fingerprint, UploadTransfer(ref, *ref.fingerprint, appVersion()));
         keys.append(*ref.fingerprint);
     }
     QSignalSpy shown(manager_.get(), &TransferManager::changed);
@@ -368,7 +369,7 @@ TEST_F(UploadRunnerTest, workerProgressIsStoredEveryTimeButShownAtMostOncePer350
         now = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000 + atMs);
         TransferProgress message = TransferProgress::init(1000, percentage);
         message.fingerprint = keys[index];
-        test::run(manager_->onWorkerEvent(message, active));
+        test::run(manager_->uploadRunner().onWorkerEvent(message, active));
     };
 
     struct Step {
@@ -405,7 +406,7 @@ TEST_F(UploadRunnerTest, aMessageArrivingAfterAProfileSwitchLandsInTheUploadsOwn
         runRethrowing(manager_->flushPendingSaves());
         activate(other);
         runRethrowing(manager_->loadTransfers());
-        manager_->transfers().put(key, UploadTransfer(LocalFileRef(local), key, appVersion()));
+        manager_->addTransfer(key, UploadTransfer(LocalFileRef(local), key, appVersion()));
     });
     QSignalSpy published(manager_.get(), &TransferManager::uploadedEntry);
 
@@ -486,7 +487,7 @@ TEST_F(UploadRunnerTest, anUploadCutOffByAKilledProcessIsListedAfterARestartAndN
     EXPECT_TRUE(manager_->waitingQueue().isEmpty());
 
     // Sent again, the same upload completes with the file's bytes.
-    manager_->waitingQueue().append(upload(*ref.fingerprint));
+    manager_->enqueueUploads({upload(*ref.fingerprint).fileUpload});
     runUploads();
     EXPECT_EQ(upload(*ref.fingerprint).status, TransferQueueStatus::completed) << errorMessage(*ref.fingerprint).toStdString();
     expectStoredPlain(QStringLiteral("big.bin"), local);
