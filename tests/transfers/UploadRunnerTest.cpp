@@ -16,6 +16,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -210,23 +211,38 @@ TEST_F(UploadRunnerTest, anEncryptedUploadGoesUnderTheFolderKeyAndRcloneDecrypts
 
 TEST_F(UploadRunnerTest, cancelDuringAPartEndsWithUploadCancelledAndLeavesNothingBehind)
 {
-    const QString key = enqueue(patternFile(QStringLiteral("big.bin"), 100 * MiB + 3, 4));
-    bool sent = false;
-    proxy_->setOnRequest([&](const UploadProxy::Request& request) {
-        if (!sent && request.method == "PUT" && request.queryValue(QStringLiteral("partNumber")) == QStringLiteral("3")) {
-            sent = true;
-            manager_->cancelTransfer(key); // the transfers screen's cancel
-        }
-    });
+    // A queued upload runs on a worker, a streamed drop on the UI loop: a cancel stops both forms.
+    const qint64 size = 100 * MiB + 3;
+    QByteArray dropped = upload::patternBytes(size, 5);
+    QBuffer droppedBody(&dropped);
+    droppedBody.open(QIODevice::ReadOnly);
+    const QString droppedKey = QStringLiteral("dropped.bin");
+    for (const bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "streamed" : "queued");
+        proxy_->clearRequests();
+        const QString key = streamed ? QString::fromLatin1(QCryptographicHash::hash(droppedKey.toUtf8(),
+                                                                                     QCryptographicHash::Sha256).toHex())
+                                     : enqueue(patternFile(QStringLiteral("big.bin"), size, 4));
+        bool sent = false;
+        proxy_->setOnRequest([&](const UploadProxy::Request& request) {
+            if (!sent && request.method == "PUT" && request.queryValue(QStringLiteral("partNumber")) == QStringLiteral("3")) {
+                sent = true;
+                manager_->cancelTransfer(key); // the transfers screen's cancel
+            }
+        });
 
-    runUploads();
+        if (streamed)
+            test::run(manager_->uploadDroppedFile(&droppedBody, size, QStringLiteral("bin"), droppedKey));
+        else
+            runUploads();
 
-    ASSERT_TRUE(sent);
-    EXPECT_EQ(upload(key).status, TransferQueueStatus::error);
-    EXPECT_EQ(errorMessage(key), QStringLiteral("Upload cancelled"));
-    EXPECT_LE(proxy_->partUploads(), 4) << "the upload went on after the cancel";
-    EXPECT_TRUE(storedKeys().isEmpty());
-    EXPECT_EQ(unfinishedMultipartUploads(), 0);
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(upload(key).status, TransferQueueStatus::error);
+        EXPECT_EQ(errorMessage(key), QStringLiteral("Upload cancelled"));
+        EXPECT_LE(proxy_->partUploads(), 4) << "the upload went on after the cancel";
+        EXPECT_TRUE(storedKeys().isEmpty());
+        EXPECT_EQ(unfinishedMultipartUploads(), 0);
+    }
 }
 
 TEST_F(UploadRunnerTest, aRefusedPutEndsWithTheWorkersSecondMessage)
