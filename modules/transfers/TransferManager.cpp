@@ -84,9 +84,9 @@ TransferManager::TransferManager(NotificationService& notifications, DownloadSer
                                  const DebounceTimerFactory& timers)
     : notifications_(notifications), downloadService_(downloadService), uploadService_(uploadService),
       session_(session),
-      transfersSlot_(transferQueueBox, transferQueueKey, transfersSaveDelay, timers(),
+      transfersSlot_(transferQueueBox, transferQueueKey, transfersSaveDelay, longestSaveDelay, timers,
                      [this] { return activeStorageKey(); }, [this] { return transfers_.toJson().dump(); }),
-      waitingQueueSlot_(waitingQueueBox, waitingQueueKey, waitingQueueSaveDelay, timers(),
+      waitingQueueSlot_(waitingQueueBox, waitingQueueKey, waitingQueueSaveDelay, longestSaveDelay, timers,
                         [this] { return activeStorageKey(); },
                         [this] {
                             Json queue = Json::array();
@@ -107,6 +107,18 @@ std::optional<QString> TransferManager::activeStorageKey() const
     if (!profile)
         return std::nullopt;
     return profileStorageKey(*profile);
+}
+
+bool TransferManager::saveNowQuietly(TransferBoxSlot& slot, const QString& what)
+{
+    try {
+        slot.save();
+        return true;
+    } catch (const std::exception& error) {
+        instanceLogger().warning(QStringLiteral("Could not save ") + what, errorText(error));
+        slot.scheduleSave(); // tried again with the next save
+        return false;
+    }
 }
 
 void TransferManager::flushQuietly(TransferBoxSlot& slot, const QString& what)
@@ -292,19 +304,12 @@ void TransferManager::takeUploadBatch(const QList<QPair<QString, UploadTransfer>
     for (const auto& [key, item] : batch)
         transfers_.put(key, item);
     waitingQueue_ = waitingQueue_.mid(batch.size());
+    // The map first: a process that ends between the two writes finds the batch in both boxes (the
+    // queue runs it again), never in neither; and the queue is not written without the batch
+    // while the map could not store it.
+    if (!Platform::isWeb() && saveNowQuietly(transfersSlot_, QStringLiteral("the transfers")))
+        saveNowQuietly(waitingQueueSlot_, QStringLiteral("the waiting queue"));
     notifyListeners();
-    if (Platform::isWeb())
-        return;
-    // The map first: a process that ends between the two writes finds the batch in both boxes
-    // (the queue runs it again), never in neither.
-    try {
-        transfersSlot_.save();
-        waitingQueueSlot_.save();
-    } catch (const std::exception& error) {
-        instanceLogger().warning(QStringLiteral("Could not save the uploads taken from the queue"), errorText(error));
-        scheduleSave();
-        scheduleWaitingQueueSave();
-    }
 }
 
 void TransferManager::addTransfer(const QString& key, AnyTransfer transfer)

@@ -38,6 +38,9 @@ class TransferManager : public QObject {
 public:
     static constexpr std::chrono::milliseconds transfersSaveDelay{300};
     static constexpr std::chrono::milliseconds waitingQueueSaveDelay{100};
+    // However many changes follow, a collection is saved at most this long after its first
+    // unsaved change.
+    static constexpr std::chrono::milliseconds longestSaveDelay{1000};
 
     TransferManager(NotificationService& notifications, DownloadService& downloadService,
                     UploadService& uploadService, ProfileSession& session,
@@ -156,6 +159,8 @@ private:
     void scheduleSave();
     void scheduleWaitingQueueSave();
     void flushQuietly(TransferBoxSlot& slot, const QString& what);
+    // Writes now; a failure is logged and the save scheduled again. Returns whether it wrote.
+    bool saveNowQuietly(TransferBoxSlot& slot, const QString& what);
     void readStoredTransfers(const QString& text);
     void readStoredWaitingQueue(const QString& text);
     void appendToQueue(const QList<UploadTransfer>& items);

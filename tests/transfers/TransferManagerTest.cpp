@@ -52,7 +52,8 @@ struct ManualTimers {
             run();
         }
     };
-    std::vector<Timer*> made; // in construction order: transfer map, then waiting queue
+    // In construction order: the transfer map's delay and deadline, then the waiting queue's.
+    std::vector<Timer*> made;
 
     DebounceTimerFactory factory()
     {
@@ -63,7 +64,8 @@ struct ManualTimers {
         };
     }
     Timer& transfers() { return *made.at(0); }
-    Timer& waitingQueue() { return *made.at(1); }
+    Timer& transfersDeadline() { return *made.at(1); }
+    Timer& waitingQueue() { return *made.at(2); }
 };
 
 // test::run never returns when the task fails (QCoro's waitFor does not carry exceptions), so a
@@ -217,6 +219,50 @@ TEST_F(TransferManagerTest, savesAreDebouncedAndWriteTheStoredFormInOrder)
     EXPECT_EQ(timers.waitingQueue().delay, std::chrono::milliseconds(100));
     timers.waitingQueue().fire();
     EXPECT_EQ(storedQueue(profileA)->toStdString(), Json::array({queued.toJson()}).dump());
+}
+
+TEST_F(TransferManagerTest, aStreamOfChangesIsSavedAtMostOneSecondAfterTheFirst)
+{
+    // Every finished upload restarts the delay; the deadline the first change started does not move.
+    QList<UploadTransfer> uploads;
+    for (int i = 0; i < 6; ++i) {
+        uploads.append(queuedUpload(QStringLiteral("f%1.txt").arg(i)));
+        put(uploads.last());
+    }
+    EXPECT_EQ(timers.transfers().starts, 6);
+    EXPECT_EQ(timers.transfersDeadline().starts, 1);
+    EXPECT_EQ(timers.transfersDeadline().delay, std::chrono::milliseconds(1000));
+
+    timers.transfersDeadline().fire();
+    ASSERT_TRUE(storedTransfers(profileA));
+    EXPECT_EQ(Json::parse(storedTransfers(profileA)->toStdString()).size(), 6u);
+    EXPECT_FALSE(timers.transfers().isActive()) << "the burst is written once";
+
+    put(queuedUpload(QStringLiteral("later.txt")));
+    EXPECT_EQ(timers.transfersDeadline().starts, 2) << "the next unsaved change has a deadline of its own";
+}
+
+TEST_F(TransferManagerTest, aBatchTakenFromTheQueueIsStoredInTheMapWhenItLeavesTheStoredQueue)
+{
+    QList<LocalFileRef> files;
+    for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")})
+        files.append(queuedUpload(name).fileUpload);
+    manager->enqueueUploads(files);
+    timers.waitingQueue().fire();
+    ASSERT_EQ(Json::parse(storedQueue(profileA)->toStdString()).size(), 3u);
+
+    const QList<UploadTransfer> queue = manager->waitingQueue();
+    manager->takeUploadBatch({{*queue[0].fileUpload.fingerprint, queue[0]}, {*queue[1].fileUpload.fingerprint, queue[1]}});
+
+    // Written at once, without waiting for a timer.
+    const Json map = Json::parse(storedTransfers(profileA)->toStdString());
+    EXPECT_EQ(map.size(), 2u);
+    EXPECT_TRUE(map.contains(queue[1].fileUpload.fingerprint->toStdString()));
+    const Json stored = Json::parse(storedQueue(profileA)->toStdString());
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]["fileUpload"]["path"], queue[2].fileUpload.path->toStdString());
+    EXPECT_FALSE(timers.transfers().isActive());
+    EXPECT_FALSE(timers.waitingQueue().isActive());
 }
 
 TEST_F(TransferManagerTest, aRestartReloadsBothCollectionsInOrderAndAppliesTheLoadRules)
