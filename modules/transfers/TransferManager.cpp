@@ -66,6 +66,19 @@ UploadTransfer queueItemFor(const UploadTransfer& failed)
     return UploadTransfer(failed.fileUpload, failed.taskId, failed.appVersion, options);
 }
 
+// A transfer stored as running (or taken from the queue and not yet started) ran when the app
+// stopped: nothing runs it any more, so it is shown as failed, and an upload of the queue offers
+// Retry (which resumes its multipart upload).
+template<typename T>
+T interruptedIfRunning(T transfer)
+{
+    if (transfer.status == TransferQueueStatus::inProgress || transfer.status == TransferQueueStatus::waiting) {
+        transfer.status = TransferQueueStatus::error;
+        transfer.backendError = AppError(QStringLiteral("Interrupted: the app was closed while this transfer ran"));
+    }
+    return transfer;
+}
+
 std::optional<Json> parseStored(const QString& text, bool (Json::*expectedKind)() const noexcept, const QString& what)
 {
     Json json = Json::parse(text.toStdString(), nullptr, false);
@@ -151,15 +164,12 @@ void TransferManager::readStoredTransfers(const QString& text)
     for (const auto& [key, stored] : json->items()) {
         try {
             if (stored.is_object() && stored.value("type", Json()) == "upload") {
-                Json upload = stored;
-                if (upload.value("status", Json()) == "inProgress")
-                    upload["status"] = "waiting"; // nothing runs it any more
-                UploadTransfer transfer = uploadTransferFromJson(upload, runningVersion);
+                UploadTransfer transfer = uploadTransferFromJson(stored, runningVersion);
                 if (!Platform::isWeb() && !transfer.fileUpload.fileExists())
                     continue; // its file is gone, so it can never run again
-                transfers_.put(QString::fromStdString(key), std::move(transfer));
+                transfers_.put(QString::fromStdString(key), interruptedIfRunning(std::move(transfer)));
             } else {
-                transfers_.put(QString::fromStdString(key), downloadTransferFromJson(stored));
+                transfers_.put(QString::fromStdString(key), interruptedIfRunning(downloadTransferFromJson(stored)));
             }
         } catch (const std::exception& error) {
             instanceLogger().warning(QStringLiteral("Skipped a stored transfer that cannot be read: ") +

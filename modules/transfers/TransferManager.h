@@ -55,8 +55,10 @@ public:
     UploadRunner& uploadRunner() { return *uploadRunner_; }
 
     // Replace the collection with the active profile's stored one; they do not notify. A pending
-    // save of the collection is written first, to the profile it belongs to. An entry that cannot
-    // be read is skipped and logged; a stored text that cannot be read at all is logged and left
+    // save of the collection is written first, to the profile it belongs to. A transfer stored as
+    // running or waiting in the map ran when the app stopped: it comes back failed ("Interrupted:
+    // the app was closed while this transfer ran"). An entry that cannot be read is skipped and
+    // logged; a stored text that cannot be read at all is logged and left
     // in its box until the collection changes. Throws NoActiveProfileError without an active
     // profile.
     QCoro::Task<> loadTransfers();

@@ -269,6 +269,9 @@ TEST_F(TransferManagerTest, aRestartReloadsBothCollectionsInOrderAndAppliesTheLo
 {
     auto running = queuedUpload(QStringLiteral("running.txt"));
     running.status = TransferQueueStatus::inProgress;
+    const auto taken = queuedUpload(QStringLiteral("taken.txt")); // taken by the runner, not yet started
+    auto done = queuedUpload(QStringLiteral("done.txt"));
+    done.status = TransferQueueStatus::completed;
     const auto gone = queuedUpload(QStringLiteral("gone.txt"));
     auto failedSync = directUpload(QStringLiteral("synced.txt"));
     failedSync.status = TransferQueueStatus::error;
@@ -278,10 +281,13 @@ TEST_F(TransferManagerTest, aRestartReloadsBothCollectionsInOrderAndAppliesTheLo
         entry.fileSize = 3;
         DownloadTransfer::Options options;
         options.type = FileTransferType::offline;
+        options.status = TransferQueueStatus::completed;
         return DownloadTransfer(entry, QStringLiteral("off"), QStringLiteral("off"), options);
     }();
     const auto dl = download(QStringLiteral("z.bin"));
     put(running);
+    put(taken);
+    put(done);
     put(gone);
     manager->addTransfer(dl.fingerprint, dl);
     put(failedSync);
@@ -301,18 +307,38 @@ TEST_F(TransferManagerTest, aRestartReloadsBothCollectionsInOrderAndAppliesTheLo
     test::run(next->loadWaitingQueue());
     EXPECT_EQ(notified.count(), 0) << "loads do not notify";
 
-    const QList<QString> expectedKeys{*running.fileUpload.fingerprint, dl.fingerprint,
-                                      *failedSync.fileUpload.fingerprint, offline.fingerprint};
+    const QString interrupted = QStringLiteral("Interrupted: the app was closed while this transfer ran");
+    struct Restored {
+        QString key;
+        TransferQueueStatus status;
+        std::optional<QString> error;
+    };
+    // Whatever ran when the app stopped comes back failed; nothing runs it any more.
+    const QList<Restored> expected{
+        {*running.fileUpload.fingerprint, TransferQueueStatus::error, interrupted},
+        {*taken.fileUpload.fingerprint, TransferQueueStatus::error, interrupted},
+        {*done.fileUpload.fingerprint, TransferQueueStatus::completed, std::nullopt},
+        {dl.fingerprint, TransferQueueStatus::error, interrupted},
+        {*failedSync.fileUpload.fingerprint, TransferQueueStatus::error, std::nullopt},
+        {offline.fingerprint, TransferQueueStatus::completed, std::nullopt},
+    };
+    QList<QString> expectedKeys;
+    for (const Restored& restored : expected)
+        expectedKeys.append(restored.key);
     EXPECT_EQ(next->transfers().keys(), expectedKeys);
+    for (const Restored& restored : expected) {
+        SCOPED_TRACE(restored.key.toStdString());
+        const Transfer& transfer = transferBase(*next->transfers().find(restored.key));
+        EXPECT_EQ(transfer.status, restored.status);
+        EXPECT_EQ(transfer.backendError ? std::optional(transfer.backendError->message) : std::nullopt, restored.error);
+    }
     const auto& restoredRunning = std::get<UploadTransfer>(*next->transfers().find(expectedKeys[0]));
-    EXPECT_EQ(restoredRunning.status, TransferQueueStatus::waiting);
-    EXPECT_EQ(std::get<DownloadTransfer>(*next->transfers().find(expectedKeys[1])).status,
-              TransferQueueStatus::inProgress);
-    const auto& restoredSync = std::get<UploadTransfer>(*next->transfers().find(expectedKeys[2]));
+    EXPECT_TRUE(restoredRunning.canRetry());
+    const auto& restoredSync = std::get<UploadTransfer>(*next->transfers().find(expectedKeys[4]));
     EXPECT_TRUE(restoredSync.isDirectUpload()) << "a sync upload must never be retried through the queue";
-    EXPECT_EQ(restoredSync.status, TransferQueueStatus::error);
+    EXPECT_FALSE(restoredSync.canRetry());
     // Every download is stored as "download", so an offline download reads back as one.
-    EXPECT_EQ(std::get<DownloadTransfer>(*next->transfers().find(expectedKeys[3])).type, FileTransferType::download);
+    EXPECT_EQ(std::get<DownloadTransfer>(*next->transfers().find(expectedKeys[5])).type, FileTransferType::download);
 
     ASSERT_EQ(next->waitingQueue().size(), 2);
     EXPECT_EQ(next->waitingQueue()[0].taskId, q1.taskId);

@@ -6,7 +6,10 @@
 #include "platform/BoxStore.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
+#include "platform/NetworkReachability.h"
+#include "shell/RestoredUploadsStarter.h"
 #include "storage/RemotePath.h"
+#include "transfers/TransfersScreenActions.h"
 #include "transfers/UploadRunner.h"
 #include "transfers/UploadWorkerPool.h"
 
@@ -17,16 +20,22 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QCoro/QCoroTimer>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <thread>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -61,18 +70,81 @@ int countWithStatus(const TransferManager& manager, TransferQueueStatus status)
     return count;
 }
 
-Json storedTransfers(const StorageProfile& profile)
+Json storedJson(const StorageProfile& profile, const QString& box, const QString& key)
 {
-    const auto stored = BoxStore::instance()
-                            .openBox(QStringLiteral("transferQueueBox_") + profileStorageKey(profile))
-                            .get(QStringLiteral("transferQueueKey"));
+    const auto stored = BoxStore::instance().openBox(box + u'_' + profileStorageKey(profile)).get(key);
     return stored ? Json::parse(stored->toString().toStdString()) : Json();
 }
 
-// The environment of the child process of the kill test.
+Json storedTransfers(const StorageProfile& profile)
+{
+    return storedJson(profile, QStringLiteral("transferQueueBox"), QStringLiteral("transferQueueKey"));
+}
+
+Json storedWaitingQueue(const StorageProfile& profile)
+{
+    return storedJson(profile, QStringLiteral("transferWaitingQueueBox"), QStringLiteral("transferWaitingQueueKey"));
+}
+
+// The environment of the child process of the kill tests.
 const char* childBoxesVariable = "TESSARY_RUNNER_CHILD_BOXES";
-const char* childFileVariable = "TESSARY_RUNNER_CHILD_FILE";
+const char* childFilesVariable = "TESSARY_RUNNER_CHILD_FILES";
+const char* childFolderVariable = "TESSARY_RUNNER_CHILD_FOLDER";
 const char* childBucketVariable = "TESSARY_RUNNER_CHILD_BUCKET";
+const char* childPortVariable = "TESSARY_RUNNER_CHILD_PORT";
+const char* childMomentVariable = "TESSARY_RUNNER_CHILD_MOMENT";
+
+// The moments the kill tests kill the child at, each reached at one change of the manager (the
+// uploads are 60 small files in batches of ten, or one big file).
+// A moment of an upload run, reached at a change of the manager or of its stored waiting queue.
+struct KillMoment {
+    const char* name;
+    std::function<bool(const TransferManager& manager, qsizetype storedQueueSize)> reached;
+    // An upload the proxy keeps running, so the moment comes while it runs, however fast the
+    // others are.
+    const char* heldFile = nullptr;
+};
+
+int completed(const TransferManager& manager)
+{
+    return countWithStatus(manager, TransferQueueStatus::completed);
+}
+
+const KillMoment killMoments[] = {
+    // The first batch was taken into the map; no upload has ended.
+    {"batchTaken", [](const TransferManager& m, qsizetype) { return m.transfers().size() == 10 && completed(m) == 0; }},
+    // The stored queue no longer holds uploads that still run (one of the first batch never ends).
+    {"runningLeftStoredQueue",
+     [](const TransferManager& m, qsizetype stored) { return stored >= 0 && completed(m) < 60 - stored; }, "f05.bin"},
+    // The first upload ended: the map's debounced save is pending.
+    {"firstDone", [](const TransferManager& m, qsizetype) { return completed(m) == 1; }},
+    // The second batch ended and the third is not taken yet.
+    {"betweenBatches", [](const TransferManager& m, qsizetype) { return completed(m) == 20; }},
+    // Halfway through the fourth batch.
+    {"midBatch", [](const TransferManager& m, qsizetype) { return completed(m) == 35; }},
+    {"lastBatch", [](const TransferManager& m, qsizetype) { return completed(m) == 55; }},
+    // A tenth of the one upload is sent, so at least one part of it is stored.
+    {"partsStored", [](const TransferManager& m, qsizetype) {
+         return m.transfers().size() == 1 && transferBase(*m.transfers().find(m.transfers().keys().first())).progress.percentage >= 10;
+     }},
+};
+
+const KillMoment* killMomentNamed(const QString& name)
+{
+    for (const KillMoment& moment : killMoments)
+        if (name == QLatin1String(moment.name))
+            return &moment;
+    return nullptr;
+}
+
+// Runs a child process of this program that uploads until a moment, and kills it there.
+class UploadRunnerKillTest : public UploadRunnerTest {
+protected:
+    // Kills the child at its moment of uploading the files of the folder into folderKey with the
+    // profile and the boxes, then loads the boxes into a restarted manager of this process.
+    void killChildAt(const KillMoment& moment, const QString& files, const QString& folderKey,
+                     const StorageProfile& profile, const QString& boxes);
+};
 
 } // namespace
 
@@ -435,76 +507,198 @@ TEST_F(UploadRunnerTest, aMessageArrivingAfterAProfileSwitchLandsInTheUploadsOwn
     EXPECT_EQ(storedKeys(), QStringList{QStringLiteral("a.txt")});
 }
 
-// Run only as the child process of the next test: uploads the file it is given into the given
-// bucket with the given boxes, says "uploading" once the upload runs and its transfer is stored,
-// and waits to be killed.
-TEST_F(UploadRunnerTest, DISABLED_childUploadsUntilKilled)
+TEST_F(UploadRunnerTest, aRestoredQueueStartsOnceLoadedAndTheNetworkIsUp)
 {
-    const QString boxes = qEnvironmentVariable(childBoxesVariable);
-    ASSERT_FALSE(boxes.isEmpty()) << "run by the kill test only";
-    BoxStore::instance().closeAll();
-    BoxStore::instance().init(boxes);
-    const StorageProfile direct = upload::uploadProfile(peer_, peer_.port, qEnvironmentVariable(childBucketVariable));
-    activate(direct);
-    restartManager();
-    const QString key = enqueue(qEnvironmentVariable(childFileVariable));
-    runRethrowing(manager_->saveWaitingQueue());
-    QTimer poll;
-    bool said = false;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        const Json stored = storedTransfers(direct);
-        if (said || !stored.is_object() || !stored.contains(key.toStdString()) ||
-            upload(key).status != TransferQueueStatus::inProgress)
-            return;
-        said = true;
-        std::fputs("\nuploading\n", stdout);
-        std::fflush(stdout);
-    });
-    poll.start(20);
-    runUploads();
-    FAIL() << "the upload ended before the process was killed";
+    NetworkReachability& network = NetworkReachability::instance();
+    activate(upload::uploadProfile(peer_, peer_.port, bucket_)); // no proxy to count requests in
+    for (const bool downFirst : {false, true}) {
+        SCOPED_TRACE(downFirst ? "network down at the load" : "network up at the load");
+        const QString folder = downFirst ? QStringLiteral("later/") : QStringLiteral("at-once/");
+        QStringList keys;
+        for (int i = 0; i < 3; ++i)
+            keys.append(enqueue(patternFile(folder.chopped(1) + QString::number(i), 2000, i + 1), folder));
+        runRethrowing(manager_->saveWaitingQueue());
+
+        restartManager(); // as after a restart: the queue is only in its box
+        runRethrowing(manager_->loadTransfers());
+        runRethrowing(manager_->loadWaitingQueue());
+        ASSERT_EQ(manager_->waitingQueue().size(), 3);
+        QSignalSpy finished(manager_.get(), &TransferManager::uploadsFinished);
+        network.overrideForTesting(!downFirst);
+        RestoredUploadsStarter starter(*manager_, network);
+
+        starter.queuesLoaded();
+        if (downFirst) {
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(manager_->uploadRunner().isActive()) << "started while the network is down";
+            EXPECT_EQ(manager_->waitingQueue().size(), 3);
+            network.overrideForTesting(true);
+        }
+        test::waitUntil([&] { return finished.size() == 1; });
+        network.overrideForTesting(std::nullopt);
+
+        for (const QString& key : keys)
+            EXPECT_EQ(upload(key).status, TransferQueueStatus::completed) << errorMessage(key).toStdString();
+        EXPECT_TRUE(manager_->waitingQueue().isEmpty());
+    }
+    EXPECT_EQ(storedKeys().size(), 6);
 }
 
-TEST_F(UploadRunnerTest, anUploadCutOffByAKilledProcessIsListedAfterARestartAndNothingIsLost)
+// Run only as the child process of the kill tests: queues every file of the given folder for
+// upload into the given folder key of the given bucket (through the given port) with the given
+// boxes and runs the uploads. At the given moment it says "killing" and stops its UI thread, so the
+// boxes stay as they are at that moment until the parent kills it.
+TEST_F(UploadRunnerKillTest, DISABLED_childUploadsUntilKilled)
 {
-    const QString local = patternFile(QStringLiteral("big.bin"), 120 * MiB + 5, 5);
+    const QString boxes = qEnvironmentVariable(childBoxesVariable);
+    ASSERT_FALSE(boxes.isEmpty()) << "run by the kill tests only";
+    const KillMoment* moment = killMomentNamed(qEnvironmentVariable(childMomentVariable));
+    ASSERT_TRUE(moment);
+    BoxStore::instance().closeAll();
+    BoxStore::instance().init(boxes);
+    activate(upload::uploadProfile(peer_, quint16(qEnvironmentVariableIntValue(childPortVariable)),
+                                   qEnvironmentVariable(childBucketVariable)));
+    restartManager();
+    QList<LocalFileRef> files;
+    const QDir sources(qEnvironmentVariable(childFilesVariable));
+    for (const QString& name : sources.entryList(QDir::Files, QDir::Name))
+        files.append(LocalFileRef(sources.filePath(name), qEnvironmentVariable(childFolderVariable)));
+    manager_->enqueueUploads(files);
+    runRethrowing(manager_->saveWaitingQueue()); // as the browser does before it runs the queue
+    const auto killHereWhenReached = [&] {
+        const Json stored = storedWaitingQueue(*session_.activeProfile());
+        if (!moment->reached(*manager_, stored.is_array() ? qsizetype(stored.size()) : -1))
+            return;
+        std::fputs("\nkilling\n", stdout);
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::seconds(60)); // the kill comes long before
+        std::_Exit(3);
+    };
+    QObject::connect(manager_.get(), &TransferManager::changed, killHereWhenReached);
+    // The boxes are written without a signal: their state is looked at between changes too.
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, killHereWhenReached);
+    look.start(5);
+    runUploads();
+    FAIL() << "the uploads ended before the process was killed";
+}
+
+// Runs the child until its moment, kills it, and loads its boxes into a restarted manager.
+void UploadRunnerKillTest::killChildAt(const KillMoment& moment, const QString& files, const QString& folderKey,
+                                   const StorageProfile& profile, const QString& boxes)
+{
     manager_.reset();
     BoxStore::instance().closeAll();
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(childBoxesVariable, boxDir_.path());
-    environment.insert(childFileVariable, local);
-    environment.insert(childBucketVariable, bucket_);
+    environment.insert(childBoxesVariable, boxes);
+    environment.insert(childFilesVariable, files);
+    environment.insert(childFolderVariable, folderKey);
+    environment.insert(childBucketVariable, profile.bucketName);
+    environment.insert(childPortVariable, QString::number(profile.port.value_or(0)));
+    environment.insert(childMomentVariable, QString::fromLatin1(moment.name));
     child.setProcessEnvironment(environment);
+    if (moment.heldFile)
+        proxy_->setHoldFilter([held = '/' + QByteArray(moment.heldFile)](const UploadProxy::Request& request) {
+            return request.method == "PUT" && request.target.left(request.target.indexOf('?')).endsWith(held);
+        });
+    const auto released = qScopeGuard([this] { proxy_->setHoldFilter({}); });
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=UploadRunnerTest.DISABLED_childUploadsUntilKilled"),
+                {QStringLiteral("--gtest_filter=UploadRunnerKillTest.DISABLED_childUploadsUntilKilled"),
                  QStringLiteral("--gtest_also_run_disabled_tests")});
     ASSERT_TRUE(child.waitForStarted());
+    // The event loop runs meanwhile: the child uploads through this process's proxy.
     QByteArray output;
-    while (!output.contains("\nuploading\n") && child.state() == QProcess::Running)
-        if (child.waitForReadyRead(60000))
+    test::waitUntil(
+        [&] {
             output += child.readAllStandardOutput();
-        else
-            break;
-    ASSERT_TRUE(output.contains("\nuploading\n")) << output.toStdString() << child.readAllStandardError().toStdString();
+            return output.contains("\nkilling\n") || child.state() != QProcess::Running;
+        },
+        std::chrono::seconds(120));
+    ASSERT_TRUE(output.contains("\nkilling\n")) << output.toStdString() << child.readAllStandardError().toStdString();
     child.kill();
     ASSERT_TRUE(child.waitForFinished(10000));
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
 
-    BoxStore::instance().init(boxDir_.path());
-    activate(upload::uploadProfile(peer_, peer_.port, bucket_));
+    BoxStore::instance().init(boxes);
+    activate(profile);
     restartManager();
-    test::run(manager_->loadWaitingQueue());
-    test::run(manager_->loadTransfers());
-    LocalFileRef ref(local);
-    ASSERT_TRUE(manager_->transfers().contains(*ref.fingerprint)) << "the cut-off upload is gone";
-    EXPECT_EQ(upload(*ref.fingerprint).status, TransferQueueStatus::waiting);
-    EXPECT_EQ(upload(*ref.fingerprint).fileUpload.path, local);
+    runRethrowing(manager_->loadTransfers());
+    runRethrowing(manager_->loadWaitingQueue());
+}
+
+// A kill at any moment of a run of many small files: before the map's first debounced save, while
+// a batch runs, between two batches. Each file is then uploaded and listed as completed, or still
+// queued, or listed as failed with Retry; and retried, every file arrives.
+TEST_F(UploadRunnerKillTest, aKillAtAnyMomentOfAManyFileRunLosesNoFile)
+{
+    QTemporaryDir sources;
+    QStringList names;
+    for (int i = 0; i < 60; ++i) {
+        names.append(QStringLiteral("f%1.bin").arg(i, 2, 10, QLatin1Char('0')));
+        upload::writePatternFile(sources.filePath(names.last()), 1000 + 37 * i, i + 1);
+    }
+    const StorageProfile shared = upload::uploadProfile(peer_, proxy_->port(), bucket_);
+    for (const char* name : {"batchTaken", "runningLeftStoredQueue", "firstDone", "betweenBatches", "midBatch", "lastBatch"}) {
+        SCOPED_TRACE(name);
+        const QString folderKey = QString::fromLatin1(name) + u'/';
+        QTemporaryDir boxes;
+        killChildAt(*killMomentNamed(QString::fromLatin1(name)), sources.path(), folderKey, shared, boxes.path());
+        if (HasFatalFailure())
+            return;
+
+        const QStringList stored = storedKeys().filter(QRegularExpression(u'^' + folderKey));
+        for (const QString& file : names) {
+            const QString key = *LocalFileRef(sources.filePath(file)).fingerprint;
+            const AnyTransfer* listed = manager_->transfers().find(key);
+            const bool queued = std::any_of(manager_->waitingQueue().begin(), manager_->waitingQueue().end(),
+                                            [&](const UploadTransfer& item) { return item.fileUpload.fingerprint == key; });
+            if (listed && transferBase(*listed).status == TransferQueueStatus::completed)
+                EXPECT_TRUE(stored.contains(folderKey + file)) << file.toStdString() << " is listed as uploaded";
+            else if (listed)
+                EXPECT_TRUE(std::get<UploadTransfer>(*listed).canRetry()) << file.toStdString() << " is stranded";
+            else
+                EXPECT_TRUE(queued) << file.toStdString() << " is gone";
+        }
+
+        // What the user does next: the restored queue runs, the failed ones are retried.
+        for (const QString& key : manager_->transfers().keys())
+            manager_->requeueFailedUpload(key);
+        runUploads();
+        QStringList expected;
+        for (const QString& file : names)
+            expected.append(folderKey + file);
+        EXPECT_EQ(storedKeys().filter(QRegularExpression(u'^' + folderKey)), expected);
+        EXPECT_EQ(storedBytes(folderKey + names.last()), upload::patternBytes(1000 + 37 * 59, 60));
+        manager_.reset();
+        BoxStore::instance().closeAll();
+    }
+}
+
+// An upload cut off by the kill is listed as interrupted with Retry; the retry continues its
+// multipart upload instead of sending every part again.
+TEST_F(UploadRunnerKillTest, anUploadCutOffByAKilledProcessIsShownInterruptedAndItsRetryResumesIt)
+{
+    QTemporaryDir sources;
+    const QString local = sources.filePath(QStringLiteral("big.bin"));
+    const qint64 size = 120 * MiB + 5;
+    upload::writePatternFile(local, size, 5);
+    killChildAt(*killMomentNamed(QStringLiteral("partsStored")), sources.path(), QString(),
+                upload::uploadProfile(peer_, proxy_->port(), bucket_), boxDir_.path());
+    ASSERT_FALSE(HasFatalFailure());
+
+    const QString key = *LocalFileRef(local).fingerprint;
+    ASSERT_TRUE(manager_->transfers().contains(key)) << "the cut-off upload is gone";
+    EXPECT_EQ(upload(key).status, TransferQueueStatus::error);
+    EXPECT_EQ(errorMessage(key), QStringLiteral("Interrupted: the app was closed while this transfer ran"));
+    EXPECT_EQ(upload(key).fileUpload.path, local);
     EXPECT_TRUE(manager_->waitingQueue().isEmpty());
 
-    // Sent again, the same upload completes with the file's bytes.
-    manager_->enqueueUploads({upload(*ref.fingerprint).fileUpload});
-    runUploads();
-    EXPECT_EQ(upload(*ref.fingerprint).status, TransferQueueStatus::completed) << errorMessage(*ref.fingerprint).toStdString();
+    setUploadRunnerStartForTesting([this](TransferManager&) { runUploads(); });
+    proxy_->clearRequests();
+    EXPECT_TRUE(retryUpload(*manager_, key)); // the row's Retry
+    setUploadRunnerStartForTesting(nullptr);
+    EXPECT_EQ(upload(key).status, TransferQueueStatus::completed) << errorMessage(key).toStdString();
     expectStoredPlain(QStringLiteral("big.bin"), local);
+    EXPECT_LT(proxy_->partUploads(), (size + 5 * MiB - 1) / (5 * MiB)) << "the stored parts were sent again";
 }
