@@ -58,7 +58,7 @@ void writeFile(const QString& path, qint64 size)
 QByteArray nonce() { return randomBytes(24); }
 
 // Encrypts from memory: the cipher layer alone, no I/O.
-double encryptInMemory(const QByteArray& key, qint64 size)
+double encryptInMemory(const SecretBytes& key, qint64 size)
 {
     const QByteArray piece = randomBytes(int(pieceSize));
     QByteArray out;
@@ -74,7 +74,7 @@ double encryptInMemory(const QByteArray& key, qint64 size)
 }
 
 // Decrypts from memory: one encrypted body of up to 8 MiB, decrypted again and again.
-double decryptInMemory(const QByteArray& key, qint64 size)
+double decryptInMemory(const SecretBytes& key, qint64 size)
 {
     const qint64 window = std::min<qint64>(size, 8 * mib);
     RcloneEncryptor encryptor(key, nonce(), window);
@@ -94,7 +94,7 @@ double decryptInMemory(const QByteArray& key, qint64 size)
     });
 }
 
-double encryptFile(const QByteArray& key, const QString& from, const QString& to, qint64 size)
+double encryptFile(const SecretBytes& key, const QString& from, const QString& to, qint64 size)
 {
     return seconds([&] {
         QFile source(from);
@@ -111,7 +111,7 @@ double encryptFile(const QByteArray& key, const QString& from, const QString& to
     });
 }
 
-double decryptFile(const QByteArray& key, const QString& from)
+double decryptFile(const SecretBytes& key, const QString& from)
 {
     return seconds([&] {
         QFile source(from);
@@ -152,7 +152,7 @@ int main(int argc, char** argv)
     const qint64 size = (argc > 1 ? QByteArray(argv[1]).toLongLong() : 256) * mib;
     QTemporaryDir folder;
     const QString password = QStringLiteral("benchmark password");
-    const QByteArray key = deriveRcloneKey(password.toUtf8());
+    const SecretBytes key = deriveRcloneKey(SecretBytes(password.toUtf8()));
     QDir().mkpath(folder.filePath(QStringLiteral("remote")));
 
     const QString plainFile = folder.filePath(QStringLiteral("plain.bin"));

@@ -53,8 +53,8 @@ public:
     void enqueueUploadsAndRun(const QStringList& paths);
     // Writes the waiting queue, then runs the upload runner to its end.
     QCoro::Task<> saveAndRunUploads();
-    // The web side of a drop: each file streams to the current folder outside the queue. Does
-    // nothing on other platforms.
+    // The web side of a drop (DriveStateWeb.cpp): each file streams to the current folder outside
+    // the queue. Does nothing where drops carry paths instead of contents.
     QCoro::Task<> uploadDroppedWebFiles(QList<DroppedWebFile> items);
 
 private:

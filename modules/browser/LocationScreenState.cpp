@@ -39,9 +39,9 @@ LocationScreenState::LocationScreenState(DriveState& driveState, FeatureUsageRep
 void LocationScreenState::onFilesDropped(DropDetails details)
 {
     reportQuietly(usageReporter_.report(QStringLiteral("dragdrop")));
-    if (isDesktopPlatform())
+    if (Platform::receivesDroppedPaths())
         queueDroppedPaths(details.paths);
-    else if (Platform::isWeb())
+    else if (Platform::receivesDroppedFileContents())
         uploadLogged(driveState_.uploadDroppedWebFiles(std::move(details.webFiles)));
 }
 

@@ -24,10 +24,12 @@ MenuItemRecord link(const QString& label, const QString& action, const QString& 
 
 QUrl storeListing()
 {
-    if (Platform::isIOS() || Platform::isMacOS())
-        return QUrl(QStringLiteral("https://apps.apple.com/app/id0000000000?action=write-review"));
-    if (Platform::isAndroid())
-        return QUrl(QStringLiteral("https://play.google.com/store/apps/details?id=app.tessary"));
+    switch (Platform::appStore()) {
+    case AppStore::apple: return QUrl(QStringLiteral("https://apps.apple.com/app/id0000000000?action=write-review"));
+    case AppStore::googlePlay: return QUrl(QStringLiteral("https://play.google.com/store/apps/details?id=app.tessary"));
+    case AppStore::microsoft:
+    case AppStore::none: break;
+    }
     return QUrl(QStringLiteral("ms-windows-store://review/?ProductId=0000000000"));
 }
 
@@ -41,7 +43,7 @@ QUrl websitePage(const QString& path)
 QList<MenuItemRecord> aboutLinkEntries()
 {
     QList<MenuItemRecord> entries{link(QStringLiteral("Website"), appLinks::website, QStringLiteral("public"))};
-    if (Platform::isAndroid() || Platform::isIOS() || Platform::isMacOS() || Platform::isWindows())
+    if (Platform::appStore() != AppStore::none)
         entries.append(MenuItemRecord{QStringLiteral("Rate us"), std::nullopt,
                                       [] { openExternalUrl(storeListing()); }, QStringLiteral("star")});
     entries.append(link(QStringLiteral("Discord"), appLinks::discord, QStringLiteral("forum")));
@@ -53,7 +55,7 @@ QList<MenuItemRecord> aboutLinkEntries()
 
 QString aboutBetaTag()
 {
-    return Platform::isIOS() || Platform::isMacOS() ? QString() : QStringLiteral(" (beta)");
+    return Platform::marksReleaseAsBeta() ? QStringLiteral(" (beta)") : QString();
 }
 
 QString translationOf(const QString& key)

@@ -34,7 +34,7 @@ AppDirectory AppDirectory::subdirectory(const QString& name) const
 
 QCoro::Task<> initAppDirectories(AppDirectories& directories)
 {
-    if (Platform::isWeb())
+    if (!Platform::hasLocalAppFolders())
         co_return;
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);

@@ -1,6 +1,7 @@
 #include "core/AppGlobals.h"
 
 #include "core/AppSettings.h"
+#include "platform/ProcessSlot.h"
 
 #include <stdexcept>
 
@@ -14,19 +15,7 @@ QString& versionSlot()
     return version;
 }
 
-AppSettings*& settingsSlot()
-{
-    static AppSettings* settings = nullptr;
-    return settings;
-}
-
-template <typename T>
-T& require(T* object, const char* name)
-{
-    if (!object)
-        throw std::logic_error(std::string(name) + " is not available before start-up has set it");
-    return *object;
-}
+ProcessSlot<AppSettings> settingsSlot("appSettings");
 
 } // namespace
 
@@ -44,12 +33,12 @@ void setAppVersion(QString version)
 
 AppSettings& appSettings()
 {
-    return require(settingsSlot(), "appSettings");
+    return settingsSlot.get();
 }
 
 void setAppSettings(AppSettings* settings)
 {
-    settingsSlot() = settings;
+    settingsSlot.set(settings);
 }
 
 RootHandle& rootNavigatorKey()

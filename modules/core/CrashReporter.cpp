@@ -4,6 +4,7 @@
 #include "core/AppSettings.h"
 #include "platform/DeleteLater.h"
 #include "platform/Logger.h"
+#include "platform/ProcessSlot.h"
 #include "platform/SecretMask.h"
 #include "platform/SecureRandom.h"
 
@@ -17,11 +18,7 @@ namespace tessary {
 
 namespace {
 
-CrashReporter*& installedSlot()
-{
-    static CrashReporter* reporter = nullptr;
-    return reporter;
-}
+ProcessSlot<CrashReporter> installedSlot("crashReporter");
 
 } // namespace
 
@@ -37,12 +34,12 @@ CrashReporter::CrashReporter(CrashReportOptions options) : options_(std::move(op
 
 CrashReporter* CrashReporter::installed()
 {
-    return installedSlot();
+    return installedSlot.pointer();
 }
 
 void CrashReporter::install(CrashReporter* reporter)
 {
-    installedSlot() = reporter;
+    installedSlot.set(reporter);
 }
 
 bool CrashReporter::sendingAllowed() const

@@ -15,6 +15,8 @@ namespace tessary {
 class FeatureUsageReporter {
 public:
     virtual ~FeatureUsageReporter() = default;
+    // `feature` is the name of a UsageFeature (usageFeatureName); `profile` is the one the use
+    // concerns when it is not the active one (a profile being set up).
     virtual QCoro::Task<bool> report(QString feature, std::optional<StorageProfile> profile = std::nullopt) = 0;
 };
 

@@ -237,7 +237,7 @@ namespace {
 
 QString exportFolder()
 {
-    const auto location = Platform::isMobile() ? QStandardPaths::TempLocation : QStandardPaths::DownloadLocation;
+    const auto location = Platform::exportsToDownloads() ? QStandardPaths::DownloadLocation : QStandardPaths::TempLocation;
     const QString folder = QStandardPaths::writableLocation(location);
     if (folder.isEmpty())
         throw LogExportError("This system has no Downloads folder.");
@@ -266,7 +266,7 @@ QCoro::Task<QString> exportLogsCsv(const InAppLogger& logger, std::optional<QStr
     try {
         const QString path = QDir(exportFolder()).filePath(QStringLiteral("tessary_log_") + time + QStringLiteral(".csv"));
         writeFile(path, logsCsv(context ? logger.byContext(*context) : logger.all()));
-        if (isDesktopPlatform())
+        if (Platform::tellsWhereExportsWent())
         {
             SnackOptions options;
             options.durationMs = 5000;

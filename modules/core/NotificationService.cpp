@@ -32,7 +32,7 @@ AndroidNotificationDetails androidNotificationDetails(std::optional<int> progres
 
 void NotificationService::init()
 {
-    if (!Platform::isMobile())
+    if (!Platform::hasLocalNotifications())
         return;
     if (!plugin_) {
         // Reported, not thrown: start-up goes on, only without notifications.

@@ -73,7 +73,7 @@ void SystemStoreReview::openStoreListing(const QString& identifier)
 
 QUrl storeListingUrl(const QString& identifier)
 {
-    if (Platform::isIOS())
+    if (Platform::appStore() == AppStore::apple)
         return QUrl(QStringLiteral("https://apps.apple.com/app/id") + identifier);
     return QUrl(QStringLiteral("https://play.google.com/store/apps/details?id=") + identifier);
 }
@@ -92,12 +92,12 @@ RatingPrompt& RatingPrompt::instance()
 
 QCoro::Task<> RatingPrompt::run()
 {
-    if (!Platform::isMobile())
+    if (!Platform::showsRatingPrompt())
         co_return;
     update([](RatingPromptState& state) { ++state.launches; });
     co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
     if (RatingPromptState::read(Preferences::instance(), config_).isDue(config_))
-        showDialog(!Platform::isIOS());
+        showDialog(!Platform::prefersNativeReviewSheet());
 }
 
 void RatingPrompt::showDialog(bool preferAppDialog)
@@ -114,7 +114,8 @@ void RatingPrompt::rate()
 {
     update([](RatingPromptState& state) { state.doNotOpenAgain = true; });
     setDialogShowing(false);
-    storeReview_.openStoreListing(Platform::isIOS() ? config_.appStoreIdentifier : config_.googlePlayIdentifier);
+    storeReview_.openStoreListing(Platform::appStore() == AppStore::apple ? config_.appStoreIdentifier
+                                                                          : config_.googlePlayIdentifier);
 }
 
 void RatingPrompt::maybeLater()
@@ -166,7 +167,7 @@ void RatingPrompt::setDialogShowing(bool showing)
 
 void maybeShowRatingPrompt()
 {
-    if (Platform::isMobile())
+    if (Platform::showsRatingPrompt())
         RatingPrompt::instance().maybeShow();
 }
 

@@ -139,11 +139,11 @@ QVariantList ReleaseCheck::buttons() const
         return QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("action"), action}};
     };
     QVariantList list;
-    if (isDesktopPlatform())
+    if (Platform::updatesFromDownloadPage())
         list.append(button(QStringLiteral("Get new version"), QStringLiteral("download")));
-    else if (Platform::isIOS())
+    else if (Platform::appStore() == AppStore::apple)
         list.append(button(QStringLiteral("App store"), QStringLiteral("store")));
-    else if (Platform::isAndroid())
+    else if (Platform::appStore() == AppStore::googlePlay)
         list.append(button(QStringLiteral("Google Play"), QStringLiteral("store")));
     else
         list.append(button(QStringLiteral("Visit website"), QStringLiteral("website")));
@@ -202,7 +202,7 @@ void ReleaseCheck::openChangelogPage()
 
 void ReleaseCheck::openStoreReviewPage()
 {
-    const QUrl store = Platform::isIOS()
+    const QUrl store = Platform::appStore() == AppStore::apple
         ? QUrl(QStringLiteral("https://apps.apple.com/app/id0000000000?action=write-review"))
         : QUrl(QStringLiteral("https://play.google.com/store/apps/details?id=app.tessary&showAllReviews=true"));
     openExternalUrl(store);

@@ -44,12 +44,12 @@ QMap<QString, QString> textMap(const QVariantMap& map)
 
 } // namespace
 
-StorageProfile receivedShareLinkProfile(const std::optional<QByteArray>& key)
+StorageProfile receivedShareLinkProfile(std::optional<SecretBytes> key)
 {
     StorageProfile profile;
     if (key) {
-        profile.encryptionKey = QString();
-        profile.rcloneDerivedKey = QByteArray(key->constData(), key->size());
+        profile.encryptionKey.emplace(); // present and empty: the link gives the derived key only
+        profile.rcloneDerivedKey = std::move(*key);
     }
     profile.filepathEncryptionEnabled = key.has_value();
     // Not normalised: the endpoint is empty (the shared files come with ready download

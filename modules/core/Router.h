@@ -2,6 +2,7 @@
 
 #include "core/RouteRedirect.h"
 #include "core/RouteTable.h"
+#include "platform/SecretBytes.h"
 #include "storage/StorageProfile.h"
 
 #include <QCoro/QCoroTask>
@@ -131,7 +132,7 @@ void navigateLater(const QString& location);
 
 // A received share link's profile: empty connection fields, and the key from the link's
 // fragment when there is one (on desktop no fragment reaches the route).
-StorageProfile receivedShareLinkProfile(const std::optional<QByteArray>& key);
+StorageProfile receivedShareLinkProfile(std::optional<SecretBytes> key);
 
 } // namespace tessary
 

@@ -64,6 +64,11 @@ QString randomAlphanumeric(int length)
     return result;
 }
 
+QString removePrefix(const QString& text, const QString& prefix)
+{
+    return text.startsWith(prefix) ? text.mid(prefix.size()) : text;
+}
+
 QString trimCharacters(const QString& text, const QString& characters)
 {
     qsizetype start = 0;

@@ -38,6 +38,10 @@ bool iterableStartsWith(const Sequence& sequence, const Prefix& prefix)
 // empty text for a length of 0 or less.
 QString randomAlphanumeric(int length);
 
+// text without prefix when it starts with it, otherwise text unchanged (also when prefix occurs
+// later in it).
+QString removePrefix(const QString& text, const QString& prefix);
+
 // text without the leading and trailing runs of any of the given characters.
 QString trimCharacters(const QString& text, const QString& characters);
 

@@ -36,7 +36,7 @@ DecryptingReader::DecryptingReader(const QMap<QString, QString>& headers, const 
             throw MissingEncryptionKeyError(missingKeyText);
         if (options.envelopeNeedsLength && !contentLength_)
             throw MissingContentLengthError();
-        EnvelopeKey key = unwrapEnvelopeKey(envelope, *keys.masterKey);
+        EnvelopeKey key = unwrapEnvelopeKey(envelope, keys.masterKey->bytes());
         if (scheme_ == EnvelopeScheme::chunked)
             chunked_.emplace(key.contentKey, key.nonce, key.chunkSize);
         else if (contentLength_ && *contentLength_ <= options.wholeObjectInMemoryLimit)
@@ -47,7 +47,7 @@ DecryptingReader::DecryptingReader(const QMap<QString, QString>& headers, const 
     }
     const bool hasKey = keys.hasMasterKey();
     if (hasKey && keys.hasDerivedKey())
-        rclone_.emplace(keys.derivedKey);
+        rclone_.emplace(keys.derivedKey.bytes());
     else
         sniffing_ = hasKey || !options.rcloneWithoutKeyPassesThrough;
 }

@@ -10,7 +10,7 @@ namespace {
 constexpr qsizetype tagSize = RcloneChunkCipher::tagSize;
 }
 
-EncryptingDevice::EncryptingDevice(QIODevice* source, qint64 plainSize, QByteArrayView derivedKey,
+EncryptingDevice::EncryptingDevice(QIODevice* source, qint64 plainSize, const SecretBytes& derivedKey,
                                    QByteArrayView fileNonce, QObject* parent)
     : QIODevice(parent)
     , source_(source)

@@ -18,7 +18,7 @@ class EncryptingDevice : public QIODevice {
     Q_OBJECT
 public:
     // `source` must be open for reading, positioned at plaintext offset 0, and outlive this.
-    EncryptingDevice(QIODevice* source, qint64 plainSize, QByteArrayView derivedKey,
+    EncryptingDevice(QIODevice* source, qint64 plainSize, const SecretBytes& derivedKey,
                      QByteArrayView fileNonce, QObject* parent = nullptr);
 
     bool isSequential() const override;

@@ -2,15 +2,8 @@
 
 #include "crypto/KeyMaterial.h"
 
-#include <sodium.h>
 
 namespace tessary {
-
-EnvelopeKey::~EnvelopeKey()
-{
-    if (!contentKey.isEmpty())
-        sodium_memzero(contentKey.data(), contentKey.size());
-}
 
 EnvelopeHeaders EnvelopeHeaders::fromHeaders(const QMap<QString, QString>& lowerCaseHeaders)
 {
@@ -64,21 +57,18 @@ qint64 parseChunkSize(const std::optional<QString>& text)
     return size;
 }
 
-QByteArray unwrapContentKey(const QString& wrapped, const QString& masterKey)
+SecretBytes unwrapContentKey(const QString& wrapped, const SecretBytes& masterKey)
 {
-    QByteArray key = aesKeyUnwrap(wrapped.trimmed(), masterKey);
-    if (key.size() != EnvelopeHeaders::contentKeySize) {
-        const qsizetype size = key.size();
-        sodium_memzero(key.data(), key.size());
+    SecretBytes key = aesKeyUnwrap(wrapped.trimmed(), masterKey);
+    if (key.size() != EnvelopeHeaders::contentKeySize)
         throw EnvelopeFormatError(QStringLiteral("The content key must be %1 bytes, is %2")
-                                      .arg(EnvelopeHeaders::contentKeySize).arg(size));
-    }
+                                      .arg(EnvelopeHeaders::contentKeySize).arg(key.size()));
     return key;
 }
 
 } // namespace
 
-EnvelopeKey unwrapEnvelopeKey(const EnvelopeHeaders& headers, const QString& masterKey)
+EnvelopeKey unwrapEnvelopeKey(const EnvelopeHeaders& headers, const SecretBytes& masterKey)
 {
     EnvelopeKey key;
     key.scheme = headers.scheme();

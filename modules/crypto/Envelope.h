@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SecretBytes.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -49,20 +51,15 @@ struct EnvelopeHeaders {
 // What decrypting an envelope body needs, checked and unwrapped.
 struct EnvelopeKey {
     EnvelopeScheme scheme = EnvelopeScheme::none;
-    QByteArray contentKey; // 32 bytes
-    QByteArray nonce;      // chunked: the 7-byte prefix; whole object: the 12-byte nonce
-    qint64 chunkSize = 0;  // chunked only
-
-    EnvelopeKey() = default;
-    EnvelopeKey(const EnvelopeKey&) = default;
-    EnvelopeKey& operator=(const EnvelopeKey&) = default;
-    ~EnvelopeKey();
+    SecretBytes contentKey; // 32 bytes
+    QByteArray nonce;       // chunked: the 7-byte prefix; whole object: the 12-byte nonce
+    qint64 chunkSize = 0;   // chunked only
 };
 
 // Unwraps the content key of every scheme present (whole object first; both must unwrap) under
-// the profile's master key (standard Base64) and checks the lengths before anything uses them.
-// Throws EnvelopeFormatError (a nonce or key of the wrong size, a chunk size that is not a
+// the profile's master key (its standard Base64 text) and checks the lengths before anything uses
+// them. Throws EnvelopeFormatError (a nonce or key of the wrong size, a chunk size that is not a
 // positive decimal up to maxChunkSize), KeyUnwrapError, CipherFormatError (bad Base64).
-EnvelopeKey unwrapEnvelopeKey(const EnvelopeHeaders& headers, const QString& masterKey);
+EnvelopeKey unwrapEnvelopeKey(const EnvelopeHeaders& headers, const SecretBytes& masterKey);
 
 } // namespace tessary

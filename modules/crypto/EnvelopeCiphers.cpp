@@ -70,10 +70,10 @@ struct AesGcmStreamDecryptor::Context {
     CipherContext cipher;
 };
 
-AesGcmStreamDecryptor::AesGcmStreamDecryptor(QByteArrayView key, QByteArrayView nonce)
+AesGcmStreamDecryptor::AesGcmStreamDecryptor(const SecretBytes& key, QByteArrayView nonce)
 {
     requireSize(nonce, EnvelopeHeaders::wholeObjectNonceSize, "nonce");
-    context_ = std::make_unique<Context>(Context{startDecryption(key, nonce)});
+    context_ = std::make_unique<Context>(Context{startDecryption(key.view(), nonce)});
     tail_.reserve(2 * tagSize);
 }
 
@@ -108,7 +108,7 @@ void AesGcmStreamDecryptor::finish(QByteArray&)
     checkTag(context->cipher.get(), tail_, QStringLiteral("The encrypted object does not authenticate"));
 }
 
-QByteArray decryptWholeObjectAesGcm(QByteArrayView body, QByteArrayView key, QByteArrayView nonce)
+QByteArray decryptWholeObjectAesGcm(QByteArrayView body, const SecretBytes& key, QByteArrayView nonce)
 {
     AesGcmStreamDecryptor decryptor(key, nonce);
     QByteArray plain;
@@ -123,20 +123,15 @@ QByteArray decryptWholeObjectAesGcm(QByteArrayView body, QByteArrayView key, QBy
     return plain;
 }
 
-AesGcmChunkCipher::AesGcmChunkCipher(QByteArrayView key, QByteArrayView noncePrefix, qint64 chunkSize)
-    : key_(key.toByteArray())
+AesGcmChunkCipher::AesGcmChunkCipher(const SecretBytes& key, QByteArrayView noncePrefix, qint64 chunkSize)
+    : key_(key.copy())
     , noncePrefix_(noncePrefix.toByteArray())
     , sealedSize_(qsizetype(chunkSize) + AesGcmStreamDecryptor::tagSize)
 {
-    requireSize(key, EnvelopeHeaders::contentKeySize, "content key");
+    requireSize(key.view(), EnvelopeHeaders::contentKeySize, "content key");
     requireSize(noncePrefix, EnvelopeHeaders::chunkNoncePrefixSize, "nonce prefix");
     if (chunkSize <= 0 || chunkSize > EnvelopeHeaders::maxChunkSize)
         throw EnvelopeFormatError(QStringLiteral("The chunk size %1 is out of range").arg(chunkSize));
-}
-
-AesGcmChunkCipher::~AesGcmChunkCipher()
-{
-    sodium_memzero(key_.data(), key_.size());
 }
 
 void AesGcmChunkCipher::openChunk(QByteArrayView sealed, bool finalShort, QByteArray& out)
@@ -148,7 +143,7 @@ void AesGcmChunkCipher::openChunk(QByteArrayView sealed, bool finalShort, QByteA
         nonce.append(char((counter_ >> shift) & 0xFF));
     nonce.append(char(finalShort ? 1 : 0));
 
-    const CipherContext context = startDecryption(key_, nonce);
+    const CipherContext context = startDecryption(key_.view(), nonce);
     const qsizetype at = out.size();
     const qsizetype cipherSize = sealed.size() - AesGcmStreamDecryptor::tagSize;
     try {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SecretBytes.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <memory>
@@ -15,7 +17,7 @@ public:
     static constexpr qsizetype tagSize = 16;
 
     // key: 32 bytes; nonce: 12 bytes (EnvelopeFormatError otherwise). No associated data.
-    AesGcmStreamDecryptor(QByteArrayView key, QByteArrayView nonce);
+    AesGcmStreamDecryptor(const SecretBytes& key, QByteArrayView nonce);
     ~AesGcmStreamDecryptor();
     AesGcmStreamDecryptor(const AesGcmStreamDecryptor&) = delete;
     AesGcmStreamDecryptor& operator=(const AesGcmStreamDecryptor&) = delete;
@@ -32,7 +34,7 @@ private:
 };
 
 // The whole body (ciphertext then tag) in one piece.
-QByteArray decryptWholeObjectAesGcm(QByteArrayView body, QByteArrayView key, QByteArrayView nonce);
+QByteArray decryptWholeObjectAesGcm(QByteArrayView body, const SecretBytes& key, QByteArrayView nonce);
 
 // The chunked envelope body: sealed chunks of chunk size + 16 bytes (the last may be shorter),
 // chunk k (from 1) under the nonce prefix + k (4 bytes, big-endian) + a flag byte that is 1 only
@@ -40,8 +42,7 @@ QByteArray decryptWholeObjectAesGcm(QByteArrayView body, QByteArrayView key, QBy
 // been checked; memory holds one sealed chunk.
 class AesGcmChunkCipher {
 public:
-    AesGcmChunkCipher(QByteArrayView key, QByteArrayView noncePrefix, qint64 chunkSize);
-    ~AesGcmChunkCipher();
+    AesGcmChunkCipher(const SecretBytes& key, QByteArrayView noncePrefix, qint64 chunkSize);
     AesGcmChunkCipher(const AesGcmChunkCipher&) = delete;
     AesGcmChunkCipher& operator=(const AesGcmChunkCipher&) = delete;
 
@@ -52,7 +53,7 @@ public:
 private:
     void openChunk(QByteArrayView sealed, bool finalShort, QByteArray& out);
 
-    QByteArray key_;
+    SecretBytes key_;
     QByteArray noncePrefix_;
     qsizetype sealedSize_;
     quint32 counter_ = 1;

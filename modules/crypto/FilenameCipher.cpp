@@ -79,7 +79,7 @@ QString decodeUtf8Strictly(const QByteArray& bytes)
 
 } // namespace
 
-QString encryptPathSegments(const QString& path, QByteArrayView derivedKey)
+QString encryptPathSegments(const QString& path, const SecretBytes& derivedKey)
 {
     DerivedKey::require(derivedKey);
     const SplitPath split = splitPath(path);
@@ -95,7 +95,7 @@ QString encryptPathSegments(const QString& path, QByteArrayView derivedKey)
     return joinPath(split, encrypted);
 }
 
-QString decryptPathSegments(const QString& path, QByteArrayView derivedKey)
+QString decryptPathSegments(const QString& path, const SecretBytes& derivedKey)
 {
     DerivedKey::require(derivedKey);
     const SplitPath split = splitPath(path);

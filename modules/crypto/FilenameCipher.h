@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SecretBytes.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -14,8 +16,8 @@ namespace tessary {
 // `derivedKey` is the 80-byte derived key (see KeyMaterial.h). Encryption throws
 // CipherFormatError for a segment over 2047 UTF-8 bytes; decryption throws CipherFormatError for
 // any segment that is not in the encrypted form.
-QString encryptPathSegments(const QString& path, QByteArrayView derivedKey);
-QString decryptPathSegments(const QString& path, QByteArrayView derivedKey);
+QString encryptPathSegments(const QString& path, const SecretBytes& derivedKey);
+QString decryptPathSegments(const QString& path, const SecretBytes& derivedKey);
 
 // Removes PKCS#7 padding; throws CipherFormatError unless it is well formed.
 QByteArray pkcs7Unpad(QByteArrayView bytes);

@@ -58,7 +58,7 @@ void RcloneChunkCipher::addToNonce(unsigned char* nonce, qint64 n)
     }
 }
 
-RcloneChunkCipher::RcloneChunkCipher(QByteArrayView derivedKey, QByteArrayView fileNonce,
+RcloneChunkCipher::RcloneChunkCipher(const SecretBytes& derivedKey, QByteArrayView fileNonce,
                                      qint64 counter)
 {
     ensureSodium();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SecretBytes.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <array>
@@ -38,7 +40,7 @@ public:
 
     // `derivedKey`: the 80-byte derived key (only the data key is used). `counter`: index of the
     // next block, non-zero to start mid-file at a block boundary.
-    RcloneChunkCipher(QByteArrayView derivedKey, QByteArrayView fileNonce, qint64 counter = 0);
+    RcloneChunkCipher(const SecretBytes& derivedKey, QByteArrayView fileNonce, qint64 counter = 0);
     ~RcloneChunkCipher();
     RcloneChunkCipher(const RcloneChunkCipher&) = delete;
     RcloneChunkCipher& operator=(const RcloneChunkCipher&) = delete;

@@ -5,12 +5,11 @@
 
 #include <QString>
 #include <algorithm>
-#include <sodium.h>
 
 namespace tessary {
 
-RcloneDecryptor::RcloneDecryptor(QByteArrayView derivedKey)
-    : key_(derivedKey.toByteArray())
+RcloneDecryptor::RcloneDecryptor(const SecretBytes& derivedKey)
+    : key_(derivedKey.copy())
     , state_(State::Detecting)
 {
     DerivedKey::require(derivedKey);
@@ -18,18 +17,12 @@ RcloneDecryptor::RcloneDecryptor(QByteArrayView derivedKey)
     pending_.reserve(RcloneChunkCipher::sealedBlockSize);
 }
 
-RcloneDecryptor::RcloneDecryptor(QByteArrayView derivedKey, QByteArrayView fileNonce,
+RcloneDecryptor::RcloneDecryptor(const SecretBytes& derivedKey, QByteArrayView fileNonce,
                                  qint64 startBlock)
     : state_(State::Blocks)
     , cipher_(std::in_place, derivedKey, fileNonce, startBlock)
 {
     pending_.reserve(RcloneChunkCipher::sealedBlockSize);
-}
-
-RcloneDecryptor::~RcloneDecryptor()
-{
-    if (!key_.isEmpty())
-        sodium_memzero(key_.data(), key_.size());
 }
 
 void RcloneDecryptor::fail(const QString& message)
@@ -72,8 +65,7 @@ void RcloneDecryptor::push(QByteArrayView piece, QByteArray& out)
     if (head_.size() < RcloneChunkCipher::headerSize)
         return;
     cipher_.emplace(key_, QByteArrayView(head_).sliced(magic.size()), 0);
-    sodium_memzero(key_.data(), key_.size());
-    key_ = QByteArray();
+    key_.clear();
     state_ = State::Blocks;
     pushBlocks(piece, out);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crypto/RcloneChunkCipher.h"
+#include "platform/SecretBytes.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -17,11 +18,10 @@ namespace tessary {
 class RcloneDecryptor {
 public:
     // A body read from its first byte.
-    explicit RcloneDecryptor(QByteArrayView derivedKey);
+    explicit RcloneDecryptor(const SecretBytes& derivedKey);
     // A body that starts at block `startBlock` of a file whose header (and so nonce) is known:
     // the range reads of SeekPoint.
-    RcloneDecryptor(QByteArrayView derivedKey, QByteArrayView fileNonce, qint64 startBlock);
-    ~RcloneDecryptor();
+    RcloneDecryptor(const SecretBytes& derivedKey, QByteArrayView fileNonce, qint64 startBlock);
 
     // Appends to `out` the plaintext completed by `piece`.
     void push(QByteArrayView piece, QByteArray& out);
@@ -42,7 +42,7 @@ private:
     void openInto(const char* sealed, qsizetype size, QByteArray& out);
     void fail(const QString& message);
 
-    QByteArray key_;
+    SecretBytes key_; // until the header has given the nonce
     State state_;
     QByteArray head_;
     std::optional<RcloneChunkCipher> cipher_;

@@ -8,7 +8,7 @@
 
 namespace tessary {
 
-RcloneEncryptor::RcloneEncryptor(QByteArrayView derivedKey, QByteArrayView fileNonce,
+RcloneEncryptor::RcloneEncryptor(const SecretBytes& derivedKey, QByteArrayView fileNonce,
                                  qint64 plainSize, qint64 startBlock)
     : cipher_(derivedKey, fileNonce, startBlock)
     , plainSize_(plainSize)

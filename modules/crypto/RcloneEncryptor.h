@@ -15,7 +15,7 @@ class RcloneEncryptor {
 public:
     // `startBlock` > 0 resumes mid-file: the first piece pushed is plaintext from offset
     // startBlock * 65536 and no header is emitted.
-    RcloneEncryptor(QByteArrayView derivedKey, QByteArrayView fileNonce, qint64 plainSize,
+    RcloneEncryptor(const SecretBytes& derivedKey, QByteArrayView fileNonce, qint64 plainSize,
                     qint64 startBlock = 0);
 
     // Appends to `out` the ciphertext completed by `piece`. Throws ContentCipherError when the

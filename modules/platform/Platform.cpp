@@ -7,6 +7,10 @@ namespace tessary {
 namespace {
 constexpr int noOverride = -1;
 std::atomic<int> overridden{noOverride};
+
+bool is(PlatformKind kind) { return Platform::current() == kind; }
+bool isDesktop() { return is(PlatformKind::Linux) || is(PlatformKind::Windows) || is(PlatformKind::MacOS); }
+bool isMobile() { return is(PlatformKind::Android) || is(PlatformKind::IOS); }
 } // namespace
 
 PlatformKind Platform::current()
@@ -32,9 +36,53 @@ QString Platform::name()
     return QStringLiteral("linux");
 }
 
-bool isDesktopPlatform()
+bool Platform::hasSystemTray() { return isDesktop(); }
+bool Platform::hasResizableWindow() { return isDesktop(); }
+bool Platform::playsMediaThroughMpv() { return isDesktop(); }
+bool Platform::registersUrlScheme() { return is(PlatformKind::Windows) || is(PlatformKind::MacOS); }
+bool Platform::hasSelectableRefreshRate() { return is(PlatformKind::Android); }
+bool Platform::usesPhoneNavigation() { return isMobile(); }
+
+bool Platform::supportsLocalFiles() { return !is(PlatformKind::Web); }
+bool Platform::hasLocalAppFolders() { return !is(PlatformKind::Web); }
+bool Platform::receivesDroppedPaths() { return isDesktop(); }
+bool Platform::receivesDroppedFileContents() { return is(PlatformKind::Web); }
+bool Platform::usesServiceWorkerDownload() { return is(PlatformKind::Web); }
+bool Platform::hasOfflineFiles() { return isMobile(); }
+bool Platform::hasTightMemory() { return isMobile(); }
+bool Platform::exportsToDownloads() { return !isMobile(); }
+bool Platform::tellsWhereExportsWent() { return isDesktop(); }
+
+bool Platform::runsFolderSync() { return isDesktop(); }
+bool Platform::runsMediaBackup() { return isMobile(); }
+bool Platform::hasLocalNotifications() { return isMobile(); }
+bool Platform::hasTransferNotifications() { return is(PlatformKind::Android); }
+bool Platform::showsTransfersWhenQueued() { return is(PlatformKind::IOS); }
+bool Platform::hasStableDeviceIdentifier() { return isMobile(); }
+
+AppStore Platform::appStore()
 {
-    return Platform::isLinux() || Platform::isMacOS() || Platform::isWindows();
+    switch (current()) {
+    case PlatformKind::Windows: return AppStore::microsoft;
+    case PlatformKind::MacOS:
+    case PlatformKind::IOS: return AppStore::apple;
+    case PlatformKind::Android: return AppStore::googlePlay;
+    case PlatformKind::Linux:
+    case PlatformKind::Web: break;
+    }
+    return AppStore::none;
 }
+
+bool Platform::showsRatingPrompt() { return isMobile(); }
+bool Platform::prefersNativeReviewSheet() { return is(PlatformKind::IOS); }
+bool Platform::updatesFromDownloadPage() { return isDesktop(); }
+bool Platform::marksReleaseAsBeta() { return appStore() != AppStore::apple; }
+
+bool Platform::usesIcoTrayIcon() { return is(PlatformKind::Windows); }
+bool Platform::trayClickShowsWindow() { return is(PlatformKind::Windows); }
+bool Platform::usesWindowsPaths() { return is(PlatformKind::Windows); }
+bool Platform::mountsInForeground() { return is(PlatformKind::Windows); }
+bool Platform::findsRcloneAtFixedPath() { return is(PlatformKind::MacOS); }
+bool Platform::unmountsWithUmount() { return is(PlatformKind::MacOS); }
 
 } // namespace tessary

@@ -65,6 +65,11 @@ const QList<Carrier>& carriers()
         {carrierPattern(QStringLiteral("([a-z][a-z0-9+.-]*://[^\\s/?#@:\"'<>]*:)[^\\s/?#@\"'<>]+(?=@)")), afterGroup},
         // A share link's key: .../s/<data>#<key>, also percent-encoded.
         {carrierPattern(QStringLiteral("((?:/|%2F)s(?:/|%2F)[\\w%=-]+(?:#|%23))(?:[\\w=-]|%3D)+")), afterGroup},
+        // The query of a streaming proxy address: http://localhost:11551/<token>?v, 127.0.0.1:11551/<token>?v.
+        {carrierPattern(QStringLiteral("((?:[a-z][a-z0-9+.-]*://)?(?:[\\w.-]+|\\[[0-9a-f:.]+\\]):%1(?![0-9])"
+                                       "[^\\s?#\"'<>]*\\?)[^\\s#\"'<>]+")
+                            .arg(streamingProxyPort)),
+         afterGroup},
     };
     return list;
 }

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace tessary {
+
+// The port of the local decrypting streaming proxy (browser/StreamingProxy.h). Its addresses
+// carry an object's presigned address and nonce in their query, so the mask hides that query.
+inline constexpr quint16 streamingProxyPort = 11551;
 
 // What stands in a text where a secret was.
 inline constexpr QLatin1StringView secretMarker("***");
@@ -20,7 +25,9 @@ inline constexpr QLatin1StringView secretMarker("***");
 //   after "password" ("the password *** not available"), which costs a word, never a secret; a
 //   path segment named "password" is a folder and stays;
 // - the password of an address's credentials ("https://id:***@host");
-// - the key after "#" of a share link (".../s/<data>#***").
+// - the key after "#" of a share link (".../s/<data>#***");
+// - the whole query of any address on streamingProxyPort ("http://localhost:11551/<token>?***"),
+//   with or without a scheme: it holds a presigned address in whatever encoding its writer chose.
 // Masking a masked text changes nothing. Pure and safe to call from any thread.
 QString maskSecrets(const QString& text);
 

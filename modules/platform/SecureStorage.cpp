@@ -1,5 +1,7 @@
 #include "platform/SecureStorage.h"
 
+#include "platform/SecretBytes.h"
+
 #include <QCoro/QCoroSignal>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -139,6 +141,8 @@ QCoro::Task<> KeychainSecureStorage::write(QString key, QString value)
     auto job = std::make_unique<QKeychain::WritePasswordJob>(service_);
     job->setKey(key);
     job->setTextData(value);
+    // The job keeps its own copy; ours (a profile's JSON, keys and all) goes now.
+    wipe(value);
     const auto done = co_await runJob(std::move(job), timeout_, action);
     if (done->error() != QKeychain::NoError)
         fail(*done, action);

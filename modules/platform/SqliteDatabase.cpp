@@ -61,6 +61,23 @@ std::optional<qint64> SqliteStatement::number(int column) const
     return sqlite3_column_int64(stmt_, column);
 }
 
+QVariant SqliteStatement::value(int column) const
+{
+    switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(stmt_, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt_, column);
+    case SQLITE_TEXT:
+        return *text(column);
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt_, column)),
+                          sqlite3_column_bytes(stmt_, column));
+    default:
+        return {};
+    }
+}
+
 void SqliteStatement::fail() const
 {
     throw DatabaseError(sqlite3_errmsg(db_));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <optional>
 #include <stdexcept>
 
@@ -29,6 +30,8 @@ public:
     bool step();
     std::optional<QString> text(int column) const;
     std::optional<qint64> number(int column) const;
+    // The column as SQLite stores it: qint64, double, QString, QByteArray, or a null QVariant.
+    QVariant value(int column) const;
 
 private:
     [[noreturn]] void fail() const;

@@ -1,25 +1,23 @@
 #include "profiles/AccountAccess.h"
 
+#include "platform/ProcessSlot.h"
+
 namespace tessary {
 
 namespace {
 
-AccountAccess*& accessSlot()
-{
-    static AccountAccess* access = nullptr;
-    return access;
-}
+ProcessSlot<AccountAccess> accessSlot("accountAccess");
 
 } // namespace
 
 void setAccountAccess(AccountAccess* access)
 {
-    accessSlot() = access;
+    accessSlot.set(access);
 }
 
 AccountAccess* accountAccess()
 {
-    return accessSlot();
+    return accessSlot.pointer();
 }
 
 } // namespace tessary

@@ -10,6 +10,7 @@
 #include "storage/SecureValues.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <functional>
 #include <stdexcept>
 
@@ -19,16 +20,16 @@ namespace {
 
 const QString emptyKeyMessage = QStringLiteral("Key must decode to at least one byte");
 
-// Decoded as the key derivation decodes it: standard Base64, nothing else in the text.
-std::optional<QByteArray> decodeMasterKey(const QString& text)
+// The length of the key, decoded as the key derivation decodes it: standard Base64, nothing else
+// in the text (a non-ASCII character's bytes abort the decoding). The key itself is wiped.
+std::optional<qsizetype> decodedMasterKeySize(const SecretBytes& text)
 {
-    const QByteArray latin1 = text.toLatin1();
-    if (QString::fromLatin1(latin1) != text)
-        return std::nullopt;
-    auto decoded = QByteArray::fromBase64Encoding(latin1, QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), text.size()),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+    const SecretBytes key = SecretBytes::take(std::move(decoded.decoded));
     if (!decoded)
         return std::nullopt;
-    return *decoded;
+    return key.size();
 }
 
 // The profile the actions change and the stored list with it in place of its entries.
@@ -39,13 +40,20 @@ struct StoredChange {
 
 QCoro::Task<StoredChange> readStoredProfile()
 {
-    const std::optional<QString> listText = co_await readSecureValue(secureKeys::profiles);
-    const std::optional<QString> credentialsText = co_await readSecureValue(secureKeys::credentials);
-    std::optional<StorageProfile> profile = credentialsText ? std::optional(profileFromJsonText(*credentialsText))
-                                                            : legacyCredentials();
+    std::optional<QString> listText = co_await readSecureValue(secureKeys::profiles);
+    // The list's text holds keys: wiped here if the profile cannot be read and it is never parsed.
+    const auto wipeList = qScopeGuard([&listText] {
+        if (listText)
+            wipe(*listText);
+    });
+    std::optional<QString> credentialsText = co_await readSecureValue(secureKeys::credentials);
+    std::optional<StorageProfile> profile = credentialsText
+        ? std::optional(profileFromJsonText(std::move(*credentialsText)))
+        : legacyCredentials();
     if (!profile)
         throw std::runtime_error("There is no active profile to change");
-    co_return StoredChange{std::move(*profile), listText ? profileListFromJsonText(*listText) : StorageProfileList()};
+    co_return StoredChange{std::move(*profile),
+                           listText ? profileListFromJsonText(std::move(*listText)) : StorageProfileList()};
 }
 
 // Writes the changed profile: its entries (any key) leave the list and it goes at the end.
@@ -62,12 +70,17 @@ QCoro::Task<> writeStoredProfile(StoredChange& change)
 
 std::optional<QString> validateMasterKeyField(const QString& text)
 {
+    return validateMasterKey(SecretBytes::fromUtf8(text));
+}
+
+std::optional<QString> validateMasterKey(const SecretBytes& text)
+{
     if (text.isEmpty())
         return QStringLiteral("Please enter key");
-    const std::optional<QByteArray> bytes = decodeMasterKey(text);
-    if (!bytes)
+    const std::optional<qsizetype> size = decodedMasterKeySize(text);
+    if (!size)
         return QStringLiteral("Key must be Base64 encoded");
-    if (bytes->isEmpty())
+    if (*size == 0)
         return emptyKeyMessage;
     return std::nullopt;
 }
@@ -79,20 +92,21 @@ std::optional<QString> validatePasswordField(const QString& text)
     return std::nullopt;
 }
 
-QString masterKeyFromPassword(const QString& password)
+SecretBytes masterKeyFromPassword(const QString& password)
 {
-    return QString::fromLatin1(password.toUtf8().toBase64());
+    const SecretBytes utf8 = SecretBytes::fromUtf8(password);
+    return SecretBytes::take(QByteArray::fromRawData(utf8.data(), utf8.size()).toBase64());
 }
 
-QCoro::Task<> setProfileEncryptionKey(ProfileSession& session, std::optional<QString> key)
+QCoro::Task<> setProfileEncryptionKey(ProfileSession& session, std::optional<SharedSecret> key)
 {
     if (key) {
-        if (std::optional<QString> refused = validateMasterKeyField(*key))
+        if (std::optional<QString> refused = validateMasterKey(key->bytes()))
             throw std::invalid_argument(refused->toStdString());
     }
     StoredChange change = co_await readStoredProfile();
     change.profile.encryptionKey = key;
-    change.profile.rcloneDerivedKey = key ? deriveRcloneKeyFromMasterKey(*key) : QByteArray();
+    change.profile.rcloneDerivedKey = key ? SharedSecret(deriveRcloneKeyFromMasterKey(key->bytes())) : SharedSecret();
     co_await writeStoredProfile(change);
 
     const std::optional<StorageProfile> legacy = legacyCredentials();
@@ -136,7 +150,8 @@ QString EncryptionSettingsState::keyError(const QString& key) const
 
 QString EncryptionSettingsState::masterKeyText() const
 {
-    return profileSession().masterEncryptionKey().value_or(QString());
+    const std::optional<SharedSecret>& key = profileSession().masterEncryptionKey();
+    return key ? key->bytes().toText() : QString();
 }
 
 void EncryptionSettingsState::setSwitches(bool e2ee, bool filename)
@@ -213,10 +228,10 @@ QCoro::Task<> EncryptionSettingsState::enableE2eeWithPassword(QString password)
 
 QCoro::Task<> EncryptionSettingsState::enableE2eeWithExistingKey(QString key)
 {
-    co_await enable(std::move(key), true);
+    co_await enable(SecretBytes::fromUtf8(key), true);
 }
 
-QCoro::Task<> EncryptionSettingsState::enable(QString key, bool snackBeforeReports)
+QCoro::Task<> EncryptionSettingsState::enable(SharedSecret key, bool snackBeforeReports)
 {
     QPointer<EncryptionSettingsState> self(this);
     ProfileSession& session = profileSession();

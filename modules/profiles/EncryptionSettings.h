@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/SecretBytes.h"
+#include "platform/SharedSecret.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
@@ -14,10 +17,12 @@ class ProfileSession;
 // it is not standard Base64, and a refusal of a key that decodes to no bytes (it would derive the
 // all-zero key). Any other length is accepted.
 std::optional<QString> validateMasterKeyField(const QString& text);
+// The same for a key's text already in a holder (UTF-8 bytes).
+std::optional<QString> validateMasterKey(const SecretBytes& text);
 // The password form's check: "Please enter password" for an empty text.
 std::optional<QString> validatePasswordField(const QString& text);
 // The master key text of a password: Base64 of its UTF-8 bytes.
-QString masterKeyFromPassword(const QString& password);
+SecretBytes masterKeyFromPassword(const QString& password);
 
 // The two persisting actions of the encryption settings. They change the profile stored under
 // "credentials" (or, without one, the legacy profile), replace every stored entry with the same
@@ -28,7 +33,7 @@ QString masterKeyFromPassword(const QString& password);
 // setProfileEncryptionKey sets encryptionKey and its derived key (one scrypt run), or drops both
 // for none; a key that decodes to no bytes is refused with std::invalid_argument. It also removes
 // the legacy preferences of that profile.
-QCoro::Task<> setProfileEncryptionKey(ProfileSession& session, std::optional<QString> key);
+QCoro::Task<> setProfileEncryptionKey(ProfileSession& session, std::optional<SharedSecret> key);
 QCoro::Task<> setFilenameEncryptionEnabled(ProfileSession& session, bool on);
 
 // The state of the Security section's encryption switches (EncryptionSettingsSection.qml), read
@@ -74,7 +79,7 @@ Q_SIGNALS:
     void actionFinished(const QString& action, bool ok);
 
 private:
-    QCoro::Task<> enable(QString key, bool snackBeforeReports);
+    QCoro::Task<> enable(SharedSecret key, bool snackBeforeReports);
     void run(const QString& action, const std::function<QCoro::Task<>()>& start);
     void setSwitches(bool e2ee, bool filename);
 

@@ -1,6 +1,7 @@
 #include "profiles/ProfileService.h"
 
 #include "core/Feedback.h"
+#include "core/Utilities.h"
 #include "crypto/KeyMaterial.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
@@ -37,12 +38,8 @@ const QString endpointHint = QStringLiteral(
 // "Exception: ".
 QString failureMessage(const std::exception& error)
 {
-    QString text = QString::fromUtf8(error.what());
-    for (const QLatin1String prefix : {QLatin1String("SorviError: "), QLatin1String("Exception: ")}) {
-        if (text.startsWith(prefix))
-            text = text.mid(prefix.size());
-    }
-    return text;
+    return removePrefix(removePrefix(QString::fromUtf8(error.what()), QStringLiteral("SorviError: ")),
+                        QStringLiteral("Exception: "));
 }
 
 bool isMissingObject(const S3ResponseError& error)
@@ -151,13 +148,13 @@ QCoro::Task<> ProfileService::ensureDerivedKey(ProfileSession& session)
     std::optional<StorageProfile> profile = co_await readActiveCredentials();
     if (!profile || !profile->encryptionKey || profile->hasDerivedKey())
         co_return;
-    profile->rcloneDerivedKey = deriveRcloneKeyFromMasterKey(*profile->encryptionKey);
+    profile->rcloneDerivedKey = deriveRcloneKeyFromMasterKey(profile->encryptionKey->bytes());
     co_await saveAndActivateProfile(session, std::move(*profile));
 }
 
 QCoro::Task<> ProfileService::stopProfileServices(ProfileActivationSteps& steps)
 {
-    if (Platform::isMobile())
+    if (Platform::runsMediaBackup())
         steps.stopBackup();
     co_await steps.cancelSyncWatchers();
     co_await steps.flushTransferSaves();

@@ -95,7 +95,7 @@ void AppActivationSteps::scheduleBackupOnResume()
 
 QCoro::Task<> AppActivationSteps::startSyncWatchers()
 {
-    co_await services_.get<SyncRunner>().startWatchers();
+    co_await services_.get<SyncRunner>().startWatchers(session().activeProfile());
 }
 
 void AppActivationSteps::restartSyncForProfile()

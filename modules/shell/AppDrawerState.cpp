@@ -21,13 +21,12 @@ namespace tessary {
 
 namespace {
 
-enum class Shown { Everywhere, Desktop, Mobile };
-
 struct EntryDef {
     const char* key;
     const char* label;
     const char* glyph;
-    Shown shown;
+    // The platform capability the entry belongs to; none for an entry shown everywhere.
+    bool (*shownWhen)();
     // How the entry navigates: a route name (pushed by name) or a location (pushed).
     const char* routeName;
     const char* location;
@@ -36,29 +35,22 @@ struct EntryDef {
 const QList<EntryDef>& entryTable()
 {
     static const QList<EntryDef> table{
-        {"transfers", "Transfers", "swap_vert", Shown::Everywhere, "transfers", nullptr},
-        {"sync", "Sync settings", "sync", Shown::Desktop, nullptr, "/sync"},
-        {"settings", "Settings", "settings", Shown::Everywhere, "settings", nullptr},
-        {"backup", "Media backup", "backup", Shown::Mobile, nullptr, "/backupController"},
-        {"trash", "Trash", "delete", Shown::Mobile, nullptr, "/trash"},
-        {"about", "About", "info", Shown::Everywhere, nullptr, "/about"},
-        {"signOut", "Sign out", "logout", Shown::Everywhere, nullptr, nullptr},
-        {"profiles", "Switch profile", "switch_account", Shown::Everywhere, nullptr, "/profiles"},
+        {"transfers", "Transfers", "swap_vert", nullptr, "transfers", nullptr},
+        {"sync", "Sync settings", "sync", &Platform::runsFolderSync, nullptr, "/sync"},
+        {"settings", "Settings", "settings", nullptr, "settings", nullptr},
+        {"backup", "Media backup", "backup", &Platform::runsMediaBackup, nullptr, "/backupController"},
+        // The phone's bottom bar has no room for the trash.
+        {"trash", "Trash", "delete", &Platform::usesPhoneNavigation, nullptr, "/trash"},
+        {"about", "About", "info", nullptr, nullptr, "/about"},
+        {"signOut", "Sign out", "logout", nullptr, nullptr, nullptr},
+        {"profiles", "Switch profile", "switch_account", nullptr, nullptr, "/profiles"},
     };
     return table;
 }
 
-bool shownHere(Shown shown)
+bool shownHere(const EntryDef& def)
 {
-    switch (shown) {
-    case Shown::Desktop:
-        return isDesktopPlatform();
-    case Shown::Mobile:
-        return Platform::isMobile();
-    case Shown::Everywhere:
-        break;
-    }
-    return true;
+    return !def.shownWhen || def.shownWhen();
 }
 
 DrawerHeaderLines headerLinesOf(const StorageProfile& profile)
@@ -93,7 +85,7 @@ QList<DrawerEntry> drawerEntries()
 {
     QList<DrawerEntry> entries;
     for (const EntryDef& def : entryTable())
-        if (shownHere(def.shown))
+        if (shownHere(def))
             entries.append({QString::fromLatin1(def.key), translate(QString::fromLatin1(def.label)),
                             QString::fromLatin1(def.glyph)});
     return entries;
@@ -124,7 +116,7 @@ bool AppDrawerState::open(const QString& key)
 {
     Router* router = AppShell::instance().router();
     for (const EntryDef& def : entryTable()) {
-        if (key != QLatin1String(def.key) || !shownHere(def.shown) || !(def.routeName || def.location))
+        if (key != QLatin1String(def.key) || !shownHere(def) || !(def.routeName || def.location))
             continue;
         if (!router)
             return false;

@@ -8,7 +8,10 @@
 #include <QApplication>
 #include <QQuickStyle>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sys/prctl.h>
 
 namespace tessary {
 
@@ -60,6 +63,12 @@ QCoro::Task<> quit(AppRunner& runner)
 
 int appMain(int argc, char** argv)
 {
+    // Before anything holds a key: a crash must never write the process's memory (master keys,
+    // derived keys, the S3 secret) to a core file, and no other process of the user may read it.
+    if (prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) {
+        std::fprintf(stderr, "Tessary could not turn off core dumps: %s\n", std::strerror(errno));
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessary"));
     QApplication::setOrganizationName(QStringLiteral("Tessary"));

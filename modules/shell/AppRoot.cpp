@@ -35,7 +35,7 @@ void AppRoot::initState()
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { onLifecycleChange(lifecycleStateFor(state)); });
     trace_.record(QStringLiteral("lifecycleObserver"));
-    if (isDesktopPlatform()) {
+    if (Platform::hasSystemTray()) {
         DesktopTray::start(services_, router_);
         trace_.record(QStringLiteral("trayMenu"));
     }
@@ -52,7 +52,7 @@ QCoro::Task<> AppRoot::startProfileWork()
     }
     if (activeProfileOrNull())
         restoredUploads_.queuesLoaded();
-    if (isDesktopPlatform())
+    if (Platform::runsFolderSync())
         co_await startDesktopSync();
 }
 
@@ -68,7 +68,7 @@ QCoro::Task<> AppRoot::startDesktopSync()
 {
     auto& syncRunner = services_.get<SyncRunner>();
     trace_.record(QStringLiteral("SyncRunner.startWatchers"));
-    co_await syncRunner.startWatchers();
+    co_await syncRunner.startWatchers(activeProfileOrNull());
     trace_.record(QStringLiteral("restartSyncForProfile"));
     startReported(QStringLiteral("Folder sync"), restartSyncForProfile(syncRunner));
 }
@@ -91,7 +91,7 @@ void AppRoot::onLifecycleChange(AppStateEnum state)
 
 bool AppRoot::scheduleBackupOnResume()
 {
-    if (!activeProfileOrNull() || !Platform::isMobile())
+    if (!activeProfileOrNull() || !Platform::runsMediaBackup())
         return false;
     QTimer::singleShot(0, this, [this] { startReported(QStringLiteral("Resuming the media backup"), resumeBackupAfterFrame()); });
     return true;

@@ -24,6 +24,7 @@
 #include "core/Services.h"
 #include "platform/BoxStore.h"
 #include "platform/Platform.h"
+#include "profiles/AccountAccess.h"
 #include "profiles/ProfileService.h"
 #include "shell/AppActivationSteps.h"
 #include "shell/AppRoot.h"
@@ -90,6 +91,7 @@ AppRunner::~AppRunner()
     if (loggingStarted_)
         stopLogging();
     setProfileActivationStepsFactory({});
+    setAccountAccess(nullptr);
     setFeatureUsageReporterLookup({});
     setTransferManager(nullptr);
     setProfileSession(nullptr);
@@ -116,15 +118,15 @@ QCoro::Task<> AppRunner::runApplication()
     co_await loadSettings();
 
     // 4-6. Desktop media player and window, URL scheme.
-    if (isDesktopPlatform()) {
+    if (Platform::playsMediaThroughMpv()) {
         initMediaPlayer();
         trace_.record(QStringLiteral("mediaPlayer"));
     }
-    if (Platform::isWindows() || Platform::isMacOS()) {
+    if (Platform::registersUrlScheme()) {
         startReported(QStringLiteral("Registering the URL scheme"), registerUrlScheme());
         trace_.record(QStringLiteral("urlScheme"));
     }
-    if (isDesktopPlatform())
+    if (Platform::hasResizableWindow())
         trace_.record(QStringLiteral("windowSetup")); // applied when the root window exists (showMainWindow)
 
     // 7. Bootstrap configuration.
@@ -132,7 +134,7 @@ QCoro::Task<> AppRunner::runApplication()
     co_await loadBootstrapConfig(*refs_.bootstrapConfig);
 
     // 8. Box store.
-    if (!Platform::isWeb())
+    if (Platform::hasLocalAppFolders())
         initBoxStore();
 
     // 9. Managed accounts start the account service without waiting for it.
@@ -150,7 +152,7 @@ QCoro::Task<> AppRunner::runApplication()
     trace_.record(QStringLiteral("initLogging"));
 
     // 13. Android's display refresh rate: best effort.
-    if (Platform::isAndroid()) {
+    if (Platform::hasSelectableRefreshRate()) {
         try {
             selectHighRefreshRate();
             std::printf("Enabled high refresh mode\n");
@@ -163,7 +165,7 @@ QCoro::Task<> AppRunner::runApplication()
 
     // 14. App directories.
     refs_.directories = &services_->own(QStringLiteral("AppDirectories"), std::make_unique<AppDirectories>());
-    if (!Platform::isWeb())
+    if (Platform::hasLocalAppFolders())
         co_await initAppDirectories(*refs_.directories);
     trace_.record(QStringLiteral("AppDirectories"));
 
@@ -338,6 +340,7 @@ void AppRunner::buildProviderTree()
         return s.own(QStringLiteral("ShareLinkState"), std::make_unique<ShareLinkState>());
     });
     setFeatureUsageReporterLookup([&s]() -> FeatureUsageReporter& { return s.get<FeatureUsageReporter>(); });
+    setAccountAccess(&accountSession_);
     connectTransferFeedback(*r.transferManager, *r.session);
     trace_.record(QStringLiteral("providerTree"));
 }
@@ -376,7 +379,7 @@ void AppRunner::startRootView()
 
 void AppRunner::showMainWindow(QQuickWindow& window)
 {
-    if (isDesktopPlatform())
+    if (Platform::hasResizableWindow())
         window.setMinimumSize(QSize(740, 690));
     QObject::connect(&window, &QQuickWindow::frameSwapped, root_.get(), &AppRoot::afterFirstFrame,
                      Qt::SingleShotConnection);

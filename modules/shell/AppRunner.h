@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/AccountSession.h"
 #include "shell/AppRunnerTrace.h"
 
 #include <QObject>
@@ -100,6 +101,7 @@ private:
     std::unique_ptr<AppStateScope> scope_;
     std::unique_ptr<AppRoot> root_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
+    AccountSession accountSession_; // what the profile screens see of the hosted account
     ServiceRefs refs_;
     bool loggingStarted_ = false;
     bool shutDown_ = false;

@@ -63,7 +63,7 @@ QMap<QString, QColor> themePalette(bool dark)
 BottomNavModel BottomNavModel::build(const std::optional<StorageProfile>& activeProfile)
 {
     BottomNavModel model;
-    if (Platform::isMobile()) {
+    if (Platform::usesPhoneNavigation()) {
         model.items = {{QStringLiteral("Files"), 0xEF62, QStringLiteral("folder")},
                        {QStringLiteral("Albums"), 0xF298, QStringLiteral("photo_library")},
                        {QStringLiteral("Recent"), 0xE556, QStringLiteral("schedule")},

@@ -54,8 +54,8 @@ QIcon trayIcon()
 
 QString trayIconPath()
 {
-    return Platform::isWindows() ? QStringLiteral("assets/icons/windows_tray.ico")
-                                 : QStringLiteral("assets/logos/logo_42.png");
+    return Platform::usesIcoTrayIcon() ? QStringLiteral("assets/icons/windows_tray.ico")
+                                       : QStringLiteral("assets/logos/logo_42.png");
 }
 
 DesktopTray* DesktopTray::start(Services& services, Router& router)
@@ -154,7 +154,7 @@ void DesktopTray::onTrayEvent(const QString& eventName)
     const bool click = eventName == QLatin1String("click");
     if (!click && eventName != QLatin1String("right-click"))
         return;
-    if (click == Platform::isWindows())
+    if (click == Platform::trayClickShowsWindow())
         showWindow();
     else
         menu_->popup(QCursor::pos());

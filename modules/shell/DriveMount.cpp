@@ -50,9 +50,9 @@ DriveMount& DriveMount::instance()
 
 std::optional<QString> DriveMount::homeDirectory() const
 {
-    const QString home = environment_.value(Platform::isWindows() ? QStringLiteral("UserProfile") : QStringLiteral("HOME"));
+    const QString home = environment_.value(Platform::usesWindowsPaths() ? QStringLiteral("UserProfile") : QStringLiteral("HOME"));
     // A relative home could name a folder wherever the app happens to run (or begin with "-").
-    if (home.isEmpty() || (!Platform::isWindows() && !home.startsWith(QLatin1Char('/'))))
+    if (home.isEmpty() || (!Platform::usesWindowsPaths() && !home.startsWith(QLatin1Char('/'))))
         return std::nullopt;
     return home;
 }
@@ -62,7 +62,7 @@ std::optional<QString> DriveMount::mountPoint() const
     const auto home = homeDirectory();
     if (!home)
         return std::nullopt;
-    return *home + (Platform::isWindows() ? QStringLiteral("\\") : QStringLiteral("/")) + mountFolderName;
+    return *home + (Platform::usesWindowsPaths() ? QStringLiteral("\\") : QStringLiteral("/")) + mountFolderName;
 }
 
 QString DriveMount::findExecutable(const QString& name) const
@@ -75,7 +75,7 @@ QString DriveMount::findExecutable(const QString& name) const
 
 QString DriveMount::rcloneExecutable() const
 {
-    if (Platform::isMacOS())
+    if (Platform::findsRcloneAtFixedPath())
         return QStringLiteral("/usr/local/bin/rclone");
     return findExecutable(QStringLiteral("rclone"));
 }
@@ -103,7 +103,7 @@ QCoro::Task<> DriveMount::mountDrive()
         logShellFailure(failure);
         const QString message = QString::fromUtf8(failure.what());
         if (message.contains(QStringLiteral("No such file or directory")))
-            showErrorToast(Platform::isMacOS()
+            showErrorToast(Platform::findsRcloneAtFixedPath()
                                ? QStringLiteral("Rclone expected to be installed at: /usr/local/bin/rclone. Install: ")
                                      + rcloneDownloadPage
                                : message);
@@ -126,11 +126,10 @@ QCoro::Task<> DriveMount::mountWith(QString rclone)
 
     const RcloneMountPlan plan = rcloneMountPlan(requireActiveProfile());
     const QString folder = *mountPoint();
-    // On Windows rclone creates the mount point itself.
-    if (!Platform::isWindows() && !QDir().mkpath(folder))
+    const bool daemon = !Platform::mountsInForeground();
+    if (daemon && !QDir().mkpath(folder))
         throw std::runtime_error(("The mount folder could not be created: " + folder).toStdString());
 
-    const bool daemon = !Platform::isWindows();
     const QStringList arguments = plan.mountArguments(folder, daemon);
     instanceLogger().info(QStringLiteral("Mount cmd (remove --daemon flag in order to debug): ")
                           + (QStringList{rclone} + arguments).join(QLatin1Char(' ')));
@@ -148,18 +147,18 @@ QCoro::Task<> DriveMount::killMountProcesses()
         co_return;
     }
     const auto folder = mountPoint();
-    if (!folder || Platform::isWindows())
+    if (!folder || Platform::mountsInForeground())
         co_return;
     try {
-        const QStringList tools = Platform::isMacOS() ? QStringList{QStringLiteral("umount")}
-                                                      : QStringList{QStringLiteral("fusermount3"), QStringLiteral("fusermount")};
+        const QStringList tools = Platform::unmountsWithUmount() ? QStringList{QStringLiteral("umount")}
+                                                                 : QStringList{QStringLiteral("fusermount3"), QStringLiteral("fusermount")};
         QString tool;
         for (const QString& name : tools)
             if (tool.isEmpty())
                 tool = findExecutable(name);
         if (tool.isEmpty())
             throw ShellError((tools.join(QStringLiteral(" or ")) + QStringLiteral(" not found on the search path")).toStdString());
-        const QStringList arguments = Platform::isMacOS() ? QStringList{*folder} : QStringList{QStringLiteral("-u"), *folder};
+        const QStringList arguments = Platform::unmountsWithUmount() ? QStringList{*folder} : QStringList{QStringLiteral("-u"), *folder};
         co_await run(tool, arguments, environment_);
     } catch (const ShellError& failure) {
         logShellFailure(failure);

@@ -1,5 +1,6 @@
 #include "shell/RcloneMountPlan.h"
 
+#include "platform/SecretBytes.h"
 #include "shell/RcloneObscure.h"
 
 #include <QRegularExpression>
@@ -22,12 +23,14 @@ void add(RcloneMountPlan& plan, const QString& remote, const QString& option, co
     plan.settings.append({rcloneConfigVariable(remote, option), value});
 }
 
-QByteArray masterKeyBytes(const QString& encryptionKey)
+SecretBytes masterKeyBytes(const SecretBytes& encryptionKey)
 {
-    auto decoded = QByteArray::fromBase64Encoding(encryptionKey.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.isEmpty())
+    const QByteArray text = QByteArray::fromRawData(encryptionKey.data(), encryptionKey.size());
+    auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    SecretBytes key = SecretBytes::take(std::move(decoded.decoded));
+    if (!decoded || key.isEmpty())
         throw std::invalid_argument("The profile's master key is not valid Base64");
-    return decoded.decoded;
+    return key;
 }
 
 } // namespace
@@ -69,7 +72,8 @@ RcloneMountPlan rcloneMountPlan(const StorageProfile& profile)
     add(plan, crypt, QStringLiteral("type"), QStringLiteral("crypt"));
     add(plan, crypt, QStringLiteral("remote"), bucketPath);
     // No second password: rclone's default salt, the one the app derives its keys with.
-    add(plan, crypt, QStringLiteral("password"), obscureRclonePassword(masterKeyBytes(*profile.encryptionKey)));
+    const SecretBytes password = masterKeyBytes(profile.encryptionKey->bytes());
+    add(plan, crypt, QStringLiteral("password"), obscureRclonePassword(password.view()));
     const bool encryptNames = profile.filepathEncryptionEnabled.value_or(false);
     add(plan, crypt, QStringLiteral("filename_encryption"),
         encryptNames ? QStringLiteral("standard") : QStringLiteral("off"));

@@ -1,5 +1,6 @@
 #include "shell/RcloneObscure.h"
 
+#include "platform/SecretBytes.h"
 #include "platform/SecureRandom.h"
 
 #include <openssl/evp.h>
@@ -19,14 +20,14 @@ constexpr unsigned char obscureKey[32] = {
 };
 constexpr int ivLength = 16;
 
-QByteArray aesCtr(const QByteArray& iv, const QByteArray& input)
+QByteArray aesCtr(const QByteArray& iv, QByteArrayView input)
 {
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
                                                                            &EVP_CIPHER_CTX_free);
     QByteArray output(input.size(), '\0');
     int written = 0;
     int finalWritten = 0;
-    const auto* in = reinterpret_cast<const unsigned char*>(input.constData());
+    const auto* in = reinterpret_cast<const unsigned char*>(input.data());
     auto* out = reinterpret_cast<unsigned char*>(output.data());
     if (!context
         || EVP_EncryptInit_ex(context.get(), EVP_aes_256_ctr(), nullptr, obscureKey,
@@ -39,11 +40,16 @@ QByteArray aesCtr(const QByteArray& iv, const QByteArray& input)
 
 } // namespace
 
-QString obscureRclonePassword(const QByteArray& password)
+QString obscureRclonePassword(QByteArrayView password)
 {
     const QByteArray iv = SecureRandom::bytes(ivLength);
-    return QString::fromLatin1((iv + aesCtr(iv, password))
-                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    // Anyone can reveal the obscured bytes: they are wiped like the password they stand for.
+    QByteArray obscured = iv + aesCtr(iv, password);
+    QByteArray text = obscured.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    const QString result = QString::fromLatin1(text);
+    wipe(obscured);
+    wipe(text);
+    return result;
 }
 
 } // namespace tessary

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace tessary {
@@ -9,6 +9,6 @@ namespace tessary {
 // password option: AES-256-CTR under rclone's published fixed key with a fresh random 16-byte IV,
 // IV and ciphertext in URL-safe Base64 without padding. Anyone can reverse it (`rclone reveal`),
 // so the result is as secret as the password itself: never log it or put it on a command line.
-QString obscureRclonePassword(const QByteArray& password);
+QString obscureRclonePassword(QByteArrayView password);
 
 } // namespace tessary

@@ -125,7 +125,7 @@ int SettingsScreenState::multipartThresholdMb()
 
 bool SettingsScreenState::documentCacheSupported()
 {
-    return Platform::isMobile() || isDesktopPlatform();
+    return Platform::hasLocalAppFolders();
 }
 
 QString SettingsScreenState::documentCacheSize() const

@@ -4,6 +4,7 @@
 
 #include <QIODevice>
 #include <QCoro/QCoroIODevice>
+#include <algorithm>
 #include <utility>
 #include <stdexcept>
 
@@ -15,6 +16,10 @@ QCoro::AsyncGenerator<QByteArray> rechunked(qint64 bufferSize, QCoro::AsyncGener
 {
     QByteArray held;
     QCORO_FOREACH(const QByteArray& piece, stream) {
+        if (held.isEmpty() && piece.size() == bufferSize) {
+            co_yield QByteArray(piece); // already a whole buffer: passed on, shared, not copied
+            continue;
+        }
         qsizetype offset = 0;
         while (offset < piece.size()) {
             if (held.isEmpty())
@@ -64,8 +69,12 @@ QCoro::AsyncGenerator<QByteArray> gatherChunks(qint64 minSize, QCoro::AsyncGener
 QCoro::AsyncGenerator<QByteArray> deviceChunks(QIODevice* device, qint64 pieceSize)
 {
     while (true) {
-        QByteArray piece(static_cast<qsizetype>(pieceSize), Qt::Uninitialized);
-        const qint64 read = device->read(piece.data(), pieceSize);
+        // No larger than what the device holds: a stream that trickles in would otherwise cost a
+        // whole piece per read.
+        const qint64 available = device->bytesAvailable();
+        const qint64 size = available > 0 ? std::min(pieceSize, available) : pieceSize;
+        QByteArray piece(static_cast<qsizetype>(size), Qt::Uninitialized);
+        const qint64 read = device->read(piece.data(), size);
         if (read < 0)
             throw ObjectUploadSourceError(device->errorString());
         if (read > 0) {

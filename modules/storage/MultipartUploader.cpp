@@ -107,19 +107,18 @@ QCoro::Task<> MultipartUploader::abortAfterCancel()
     throw RequestCancelledError();
 }
 
-S3Headers MultipartUploader::partHeaders(const QByteArray& buffer) const
+S3Headers MultipartUploader::partHeaders(const QByteArray& buffer, const std::optional<QByteArray>& md5) const
 {
     S3Headers headers{{QStringLiteral("Content-Length"), QString::number(buffer.size())}};
     if (client_.transport().sendPartMd5())
-        headers.set(QStringLiteral("Content-MD5"), md5Base64(buffer));
+        headers.set(QStringLiteral("Content-MD5"), QString::fromLatin1((md5 ? *md5 : md5Digest(buffer)).toBase64()));
     return headers;
 }
 
 QCoro::Task<bool> MultipartUploader::addBuffer(QByteArray buffer)
 {
-    const S3Headers headers = partHeaders(buffer);
     if (nextPartNumber_ == 1 && buffer.size() < partSize_) {
-        co_await putWholeObject(buffer, headers);
+        co_await putWholeObject(buffer, partHeaders(buffer));
         co_return false;
     }
     if (!uploadId_)
@@ -127,13 +126,18 @@ QCoro::Task<bool> MultipartUploader::addBuffer(QByteArray buffer)
 
     const int number = nextPartNumber_++;
     const auto existing = existingParts_.constFind(number);
-    if (canResume_ && existing != existingParts_.cend() && existing->eTag && *existing->eTag == md5Hex(buffer)) {
-        completedParts_.append({CompletedPart{*existing->eTag, number}, existing->size});
-        bytesInFlight_ = 0;
-        reportUploadProgress();
-        co_return true;
+    std::optional<QByteArray> md5;
+    if (canResume_ && existing != existingParts_.cend() && existing->eTag) {
+        // The same digest goes into the part's Content-MD5 when it has to be sent after all.
+        md5 = md5Digest(buffer);
+        if (*existing->eTag == QString::fromLatin1(md5->toHex())) {
+            completedParts_.append({CompletedPart{*existing->eTag, number}, existing->size});
+            bytesInFlight_ = 0;
+            reportUploadProgress();
+            co_return true;
+        }
     }
-    const QString eTag = co_await uploadPart(buffer, number, headers);
+    const QString eTag = co_await uploadPart(buffer, number, partHeaders(buffer, md5));
     completedParts_.append({CompletedPart{eTag, number}, buffer.size()});
     bytesInFlight_ = 0;
     co_return true;
@@ -302,6 +306,11 @@ S3Headers buildUploadHeaders(const S3Headers& metadata)
     return headers;
 }
 
+QByteArray md5Digest(const QByteArray& data)
+{
+    return QByteArray::fromBase64(bodyDigestBase64(data).toLatin1());
+}
+
 QString md5Base64(const QByteArray& data)
 {
     return bodyDigestBase64(data);
@@ -309,7 +318,7 @@ QString md5Base64(const QByteArray& data)
 
 QString md5Hex(const QByteArray& data)
 {
-    return QString::fromLatin1(QByteArray::fromBase64(bodyDigestBase64(data).toLatin1()).toHex());
+    return QString::fromLatin1(md5Digest(data).toHex());
 }
 
 } // namespace tessary

@@ -54,7 +54,8 @@ private:
     QCoro::Task<> abortAfterCancel();
     QCoro::Task<QString> uploadPart(const QByteArray& buffer, int partNumber, const S3Headers& headers);
     QCoro::Task<> putWholeObject(const QByteArray& buffer, const S3Headers& partHeaders);
-    S3Headers partHeaders(const QByteArray& buffer) const;
+    // Content-Length, and Content-MD5 when the client sends it (from `md5` when already taken).
+    S3Headers partHeaders(const QByteArray& buffer, const std::optional<QByteArray>& md5 = std::nullopt) const;
     void reportUploadProgress() const;
 
     S3Client client_;
@@ -94,7 +95,8 @@ qint64 calculatePartSize(qint64 size);
 // name becomes user metadata ("x-amz-meta-" + name).
 S3Headers buildUploadHeaders(const S3Headers& metadata);
 
-// Lower-case hex and Base64 of the MD5 of a buffer.
+// The MD5 of a buffer: its 16 bytes, lower-case hex and Base64.
+QByteArray md5Digest(const QByteArray& data);
 QString md5Hex(const QByteArray& data);
 QString md5Base64(const QByteArray& data);
 

@@ -96,13 +96,27 @@ void sendEvent(const ObjectUploadOptions& options, const TransferEvent& event)
     throw ObjectUploadError(thrownMessage);
 }
 
+// The one place the stored type of an upload is decided, whichever caller starts it. Called
+// before anything is read from the source.
+QString contentTypeOf(const ObjectUploadOptions& options, const QString& name, QIODevice& source)
+{
+    if (options.contentType)
+        return *options.contentType;
+    // A type guessed from the plain name or bytes would tell what the ciphertext holds. rclone's
+    // crypt remote stores none either, and nothing reads it back: previews take the kind of an
+    // encrypted file from its decrypted name.
+    if (options.encryptionKey)
+        return QStringLiteral("application/octet-stream");
+    return guessContentType(name, source.peek(8));
+}
+
 PreparedUpload prepareUpload(const ObjectUploadOptions& options)
 {
     if (!options.file && !options.stream)
         throw ObjectUploadError(QStringLiteral("You need to specify at least file or stream"));
     if (options.file && options.stream)
         throw ObjectUploadError(QStringLiteral("You need to specify either file or stream"));
-    if (options.file && Platform::isWeb())
+    if (options.file && !Platform::supportsLocalFiles())
         throw ObjectUploadError(QStringLiteral("Web only supports inputBytes"));
 
     PreparedUpload upload;
@@ -123,7 +137,7 @@ PreparedUpload prepareUpload(const ObjectUploadOptions& options)
         name = *options.streamName;
         upload.plainSize = *options.streamSize;
     }
-    const QByteArray firstBytes = source->peek(8);
+    const QString contentType = contentTypeOf(options, name, *source);
     upload.plain.reset(new ObjectUploadSource(source, upload.plainSize));
     if (upload.plainSize == 0) {
         // An empty body is never read by the request, so the check for a longer source runs here.
@@ -137,14 +151,13 @@ PreparedUpload prepareUpload(const ObjectUploadOptions& options)
         if (!options.metadataHeaderValue)
             throw ObjectUploadError("An encrypted upload needs its " + tessaryMetadataHeader + " value");
         upload.encrypting.reset(new EncryptingDevice(upload.plain.get(), upload.plainSize,
-                                                     options.profile.rcloneDerivedKey,
+                                                     options.profile.rcloneDerivedKey.bytes(),
                                                      SecureRandom::bytes(RcloneChunkCipher::nonceSize)));
         upload.headers.set(tessaryMetadataHeader, *options.metadataHeaderValue);
     }
     upload.sentSize = uploadSentSize(upload.plainSize, upload.encrypted());
     upload.headers.set(QStringLiteral("content-length"), QString::number(upload.sentSize));
-    upload.headers.set(QStringLiteral("content-type"),
-                       options.contentType ? *options.contentType : guessContentType(name, firstBytes));
+    upload.headers.set(QStringLiteral("content-type"), contentType);
     return upload;
 }
 
@@ -164,7 +177,8 @@ QCoro::Task<UploadResult> uploadInParts(const ObjectUploadOptions& options, Prep
     MultipartUploader uploader(client, options.profile.bucketName, *options.objectKey, partSize, upload.headers,
                                progress, options.s3CancelToken, !upload.encrypted());
     try {
-        co_await uploader.addStream(rechunkStream(partSize, deviceChunks(upload.body())));
+        // A part at a time, each read straight into its own buffer.
+        co_await uploader.addStream(rechunkStream(partSize, deviceChunks(upload.body(), partSize)));
     } catch (const ObjectUploadSourceError&) {
         upload.throwIfSourceFailed();
         throw;

@@ -34,7 +34,7 @@ struct ObjectUploadOptions {
     // Exactly one of file (a local path) and stream (read from its current position).
     std::optional<QString> file;
     QIODevice* stream = nullptr;
-    std::optional<QString> streamName; // a name or extension the content type is guessed from
+    std::optional<QString> streamName; // a name or extension a plain upload's content type is guessed from
     std::optional<qint64> streamSize;  // the plain size in bytes
     // A PUT URL of presignObjectUrl for the same object; for encrypted content it signs the
     // x-amz-meta-tessary header.
@@ -46,10 +46,12 @@ struct ObjectUploadOptions {
     std::shared_ptr<S3CancelToken> putCancelToken; // the single PUT
     std::shared_ptr<S3CancelToken> s3CancelToken;  // the multipart requests
     StorageProfile profile;                        // bucket, derived key, MD5 and multipart switches
+    // When none is given, encrypted content is stored as "application/octet-stream" and plain
+    // content with the type guessed from the name and the first bytes.
     std::optional<QString> contentType;
     std::optional<QString> objectKey; // required on the multipart path
     // When given (the profile's encryptionKey), the content is encrypted.
-    std::optional<QString> encryptionKey;
+    std::optional<SharedSecret> encryptionKey;
 };
 
 // Reports (2, 0) when it starts, (2, percent) while it sends and (3, 100) when stored. Event 4 is
@@ -74,8 +76,8 @@ qint64 uploadSentSize(qint64 plainSize, bool encrypted);
 // round(sent / total * 100), halves away from zero; none for a total of 0.
 std::optional<int> uploadPercent(qint64 sent, qint64 total);
 
-// The content type of an upload: looked up from a name (or bare extension such as "jpg") and the
-// first bytes; "application/octet-stream" when neither tells.
+// The content type of a plain upload: looked up from a name (or bare extension such as "jpg") and
+// the first bytes; "application/octet-stream" when neither tells.
 QString guessContentType(const QString& name, const QByteArray& firstBytes);
 
 } // namespace tessary

@@ -15,7 +15,7 @@ const QString metadataHeader = QStringLiteral("x-amz-meta-tessary");
 } // namespace
 
 QByteArray presignObjectUrl(const QString& objectKey, std::optional<QString> headerValue, bool isPut,
-                            std::optional<QString> encryptionKey, const StorageProfile& profile,
+                            const std::optional<SharedSecret>& encryptionKey, const StorageProfile& profile,
                             qint64 expirySeconds)
 {
     if (expirySeconds > maxPresignExpirySeconds)

@@ -14,7 +14,7 @@ namespace tessary {
 // std::invalid_argument when absent): the request must send that header with exactly that value,
 // which the uploader takes from its options (ObjectUploadOptions::metadataHeaderValue).
 QByteArray presignObjectUrl(const QString& objectKey, std::optional<QString> headerValue, bool isPut,
-                            std::optional<QString> encryptionKey, const StorageProfile& profile,
+                            const std::optional<SharedSecret>& encryptionKey, const StorageProfile& profile,
                             qint64 expirySeconds = 604800);
 
 } // namespace tessary

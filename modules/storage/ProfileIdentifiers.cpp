@@ -2,6 +2,9 @@
 // names per-profile stores, the key fingerprint and the short id.
 #include "storage/StorageProfile.h"
 
+#include "platform/SecretBytes.h"
+
+#include <QScopeGuard>
 #include <openssl/evp.h>
 
 #include <stdexcept>
@@ -11,11 +14,11 @@ namespace tessary {
 
 namespace {
 
-QByteArray sha256(const QByteArray& data)
+QByteArray sha256(QByteArrayView data)
 {
     QByteArray digest(EVP_MAX_MD_SIZE, Qt::Uninitialized);
     unsigned int length = 0;
-    if (EVP_Digest(data.constData(), size_t(data.size()), reinterpret_cast<unsigned char*>(digest.data()),
+    if (EVP_Digest(data.data(), size_t(data.size()), reinterpret_cast<unsigned char*>(digest.data()),
                    &length, EVP_sha256(), nullptr) != 1)
         throw std::runtime_error("SHA-256 failed");
     digest.resize(int(length));
@@ -24,7 +27,13 @@ QByteArray sha256(const QByteArray& data)
 
 QByteArray sha256(const QString& text)
 {
-    return sha256(text.toUtf8());
+    return sha256(QByteArrayView(text.toUtf8()));
+}
+
+// The digest of the master key text, "" when there is none.
+QByteArray keyDigest(const std::optional<SharedSecret>& key)
+{
+    return sha256(key ? key->view() : QByteArrayView());
 }
 
 } // namespace
@@ -39,13 +48,13 @@ QByteArray profileDigest(const StorageProfile& profile, bool withKey)
     parts += sha256(profile.bucketName);
     parts += sha256(profile.keyId);
     parts += sha256(profile.applicationKey);
-    parts += sha256(QByteArray(1, *profile.useSSL ? '\1' : '\0'));
+    parts += sha256(QByteArrayView(QByteArray(1, *profile.useSSL ? '\1' : '\0')));
     // An absent port is the one a stored profile reads back as, so the id survives a round trip.
     parts += sha256(QString::number(profile.port.value_or(443)));
     parts += sha256(*profile.host);
     if (withKey)
-        parts += sha256(profile.encryptionKey.value_or(QString()));
-    return sha256(parts);
+        parts += keyDigest(profile.encryptionKey);
+    return sha256(QByteArrayView(parts));
 }
 
 QString profileId(const StorageProfile& profile)
@@ -69,30 +78,40 @@ QString toUrlSafeBase64(const QByteArray& bytes)
 
 std::optional<QByteArray> decodeBase64AnyAlphabet(const QString& text)
 {
+    // A character outside ASCII becomes bytes outside the alphabet, so it is refused as before.
+    const QByteArray utf8 = text.toUtf8();
+    return decodeBase64AnyAlphabet(QByteArrayView(utf8));
+}
+
+std::optional<QByteArray> decodeBase64AnyAlphabet(QByteArrayView text)
+{
     if (text.size() % 4 != 0)
         return std::nullopt;
     qsizetype end = text.size();
-    for (int padding = 0; padding < 2 && end > 0 && text[end - 1] == u'='; ++padding)
+    for (int padding = 0; padding < 2 && end > 0 && text[end - 1] == '='; ++padding)
         --end;
-    QByteArray standard;
-    standard.reserve(text.size());
+    if (end % 4 == 1)
+        return std::nullopt;
+    QByteArray standard(end, Qt::Uninitialized);
+    // The text may be a key's (the derived key's): the translated copy is wiped however this ends.
+    const auto wipeStandard = qScopeGuard([&standard] { wipe(standard); });
     for (qsizetype i = 0; i < end; ++i) {
-        const char16_t c = text[i].unicode();
-        const bool alphanumeric = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
-        if (alphanumeric || c == u'+' || c == u'/')
-            standard += char(c);
-        else if (c == u'-')
-            standard += '+';
-        else if (c == u'_')
-            standard += '/';
+        const char c = text[i];
+        const bool alphanumeric = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (alphanumeric || c == '+' || c == '/')
+            standard[i] = c;
+        else if (c == '-')
+            standard[i] = '+';
+        else if (c == '_')
+            standard[i] = '/';
         else
             return std::nullopt;
     }
-    if (end % 4 == 1)
-        return std::nullopt;
     auto decoded = QByteArray::fromBase64Encoding(standard, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
+    if (!decoded) {
+        wipe(decoded.decoded);
         return std::nullopt;
+    }
     return *decoded;
 }
 
@@ -108,16 +127,16 @@ QString profileDirectoryKey(const StorageProfile& profile)
 {
     if (!profile.host)
         throw StorageProfileError("The profile lacks its host");
-    return QString::fromLatin1(sha256((*profile.host + u'|' + profile.bucketName).toUtf8()).toHex());
+    return QString::fromLatin1(sha256(*profile.host + u'|' + profile.bucketName).toHex());
 }
 
 QString profileKeyFingerprint(const StorageProfile& profile, bool withKey)
 {
     QByteArray parts = sha256(profile.keyId) + sha256(profile.endpoint);
     if (withKey)
-        parts += sha256(profile.encryptionKey.value_or(QString()));
+        parts += keyDigest(profile.encryptionKey);
     parts += QByteArrayLiteral("pepperMix4Keys#");
-    return toUrlSafeBase64(sha256(parts));
+    return toUrlSafeBase64(sha256(QByteArrayView(parts)));
 }
 
 QString toBase62(const QByteArray& bytes)

@@ -1,36 +1,29 @@
 #include "storage/ProfileSession.h"
 
-#include <stdexcept>
+#include "platform/ProcessSlot.h"
 
 namespace tessary {
 
 namespace {
 
-ProfileSession*& sessionSlot()
-{
-    static ProfileSession* session = nullptr;
-    return session;
-}
+ProcessSlot<ProfileSession> sessionSlot("profileSession");
 
 } // namespace
 
 ProfileSession& profileSession()
 {
-    if (!sessionSlot())
-        throw std::logic_error("profileSession is not available before start-up has set it");
-    return *sessionSlot();
+    return sessionSlot.get();
 }
 
 void setProfileSession(ProfileSession* session)
 {
-    sessionSlot() = session;
+    sessionSlot.set(session);
 }
 
 std::optional<StorageProfile> activeProfileOrNull()
 {
-    if (!sessionSlot())
-        return std::nullopt;
-    return sessionSlot()->activeProfile();
+    const ProfileSession* session = sessionSlot.pointer();
+    return session ? session->activeProfile() : std::nullopt;
 }
 
 StorageProfile requireActiveProfile()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SharedSecret.h"
 #include "storage/StorageProfile.h"
 
 #include <QList>
@@ -24,8 +25,8 @@ public:
     void setProfiles(std::optional<QList<StorageProfile>> profiles) { profiles_ = std::move(profiles); }
     const std::optional<StorageProfile>& activeProfile() const { return activeProfile_; }
     void setActiveProfile(std::optional<StorageProfile> profile) { activeProfile_ = std::move(profile); }
-    const std::optional<QString>& masterEncryptionKey() const { return masterEncryptionKey_; }
-    void setMasterEncryptionKey(std::optional<QString> key) { masterEncryptionKey_ = std::move(key); }
+    const std::optional<SharedSecret>& masterEncryptionKey() const { return masterEncryptionKey_; }
+    void setMasterEncryptionKey(std::optional<SharedSecret> key) { masterEncryptionKey_ = std::move(key); }
 
     void notifyListeners() { Q_EMIT changed(); }
 
@@ -35,7 +36,7 @@ Q_SIGNALS:
 private:
     std::optional<QList<StorageProfile>> profiles_;
     std::optional<StorageProfile> activeProfile_;
-    std::optional<QString> masterEncryptionKey_;
+    std::optional<SharedSecret> masterEncryptionKey_;
 };
 
 // The session of the process, set once by start-up (tests install their own). Reading it before

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
+#include "platform/SecretBytes.h"
 #include "storage/ProfileSession.h"
 #include "storage/SecureValues.h"
 
@@ -14,7 +15,7 @@ QCoro::Task<StorageProfileList> storedListWith(const StorageProfile& profile)
 {
     StorageProfileList list;
     if (auto text = co_await readSecureValue(secureKeys::profiles))
-        list = profileListFromJsonText(*text);
+        list = profileListFromJsonText(std::move(*text));
     list.upsert(profile);
     co_return list;
 }
@@ -24,7 +25,7 @@ QCoro::Task<StorageProfileList> storedListWith(const StorageProfile& profile)
 QCoro::Task<> loadStoredProfiles(ProfileSession& session)
 {
     if (auto text = co_await readSecureValue(secureKeys::profiles))
-        session.setProfiles(profileListFromJsonText(*text).profiles);
+        session.setProfiles(profileListFromJsonText(std::move(*text)).profiles);
 
     if (auto active = co_await readActiveCredentials()) {
         session.setMasterEncryptionKey(active->encryptionKey);
@@ -43,7 +44,7 @@ QCoro::Task<std::optional<StorageProfile>> readActiveCredentials()
     auto text = co_await readSecureValue(secureKeys::credentials);
     if (!text)
         co_return std::nullopt;
-    co_return profileFromJsonText(*text);
+    co_return profileFromJsonText(std::move(*text));
 }
 
 QCoro::Task<> saveAndActivateProfile(ProfileSession& session, StorageProfile profile)
@@ -72,7 +73,7 @@ QCoro::Task<> removeProfile(ProfileSession& session, StorageProfile profile)
     const QString id = profileId(profile);
 
     if (auto text = co_await readSecureValue(secureKeys::profiles)) {
-        StorageProfileList list = profileListFromJsonText(*text);
+        StorageProfileList list = profileListFromJsonText(std::move(*text));
         list.remove(profile);
         co_await writeSecureValue(secureKeys::profiles, profileListToJsonText(list));
         session.setProfiles(list.profiles);
@@ -104,15 +105,20 @@ std::optional<StorageProfile> legacyCredentials()
     auto text = Preferences::instance().stringValue(legacyPreferenceKeys::credentials);
     if (!text)
         return std::nullopt;
-    StorageProfile profile = profileFromJsonText(*text);
+    StorageProfile profile = profileFromJsonText(std::move(*text));
     if (auto key = legacyMasterKey())
         profile.encryptionKey = std::move(key);
     return profile;
 }
 
-std::optional<QString> legacyMasterKey()
+std::optional<SharedSecret> legacyMasterKey()
 {
-    return Preferences::instance().stringValue(legacyPreferenceKeys::masterEncryptionKey);
+    std::optional<QString> text = Preferences::instance().stringValue(legacyPreferenceKeys::masterEncryptionKey);
+    if (!text)
+        return std::nullopt;
+    SharedSecret key = SecretBytes::fromUtf8(*text);
+    wipe(*text);
+    return key;
 }
 
 void removeLegacyMasterKey()

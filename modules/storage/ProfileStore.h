@@ -42,7 +42,7 @@ QCoro::Task<> removeActiveProfile(ProfileSession& session);
 // The profile of the "s3Credentials" preference, carrying the "masterEncryptionKey" preference as
 // its encryptionKey when that is set (older versions kept the key apart); or std::nullopt.
 std::optional<StorageProfile> legacyCredentials();
-std::optional<QString> legacyMasterKey();
+std::optional<SharedSecret> legacyMasterKey();
 void removeLegacyMasterKey();
 void removeLegacyCredentials();
 

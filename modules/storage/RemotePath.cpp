@@ -16,7 +16,7 @@ QString encryptRemotePath(const QString& path, const StorageProfile& profile)
 {
     if (!encryptsNames(profile))
         return path;
-    return encryptPathSegments(path, profile.rcloneDerivedKey);
+    return encryptPathSegments(path, profile.rcloneDerivedKey.bytes());
 }
 
 QString decryptRemotePath(const QString& path, const StorageProfile& profile)
@@ -24,7 +24,7 @@ QString decryptRemotePath(const QString& path, const StorageProfile& profile)
     if (!encryptsNames(profile))
         return path;
     try {
-        return decryptPathSegments(path, profile.rcloneDerivedKey);
+        return decryptPathSegments(path, profile.rcloneDerivedKey.bytes());
     } catch (const CipherFormatError&) {
         return path;
     }

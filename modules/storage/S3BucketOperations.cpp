@@ -142,8 +142,8 @@ QString copySource(const QString& sourceBucket, const QString& sourceKey, const 
     // name another object (or a query) than the one meant.
     QStringList segments;
     for (const QString& segment : sourceKey.split(QLatin1Char('/')))
-        segments.append(QString::fromLatin1(encodeQueryComponent(segment, false)));
-    QString source = QString::fromLatin1(encodeQueryComponent(sourceBucket, false)) + QLatin1Char('/')
+        segments.append(QString::fromLatin1(encodeQueryComponent(segment)));
+    QString source = QString::fromLatin1(encodeQueryComponent(sourceBucket)) + QLatin1Char('/')
         + segments.join(QLatin1Char('/'));
     if (sourceVersionId)
         source += QStringLiteral("?versionId=") + *sourceVersionId;

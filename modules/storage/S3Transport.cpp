@@ -3,7 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/SecretMask.h"
 #include "storage/BucketRegion.h"
-#include "storage/ReplyHead.h"
+#include "storage/ReplyAwaiter.h"
 #include "storage/S3Client.h"
 #include "storage/SigV4.h"
 
@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QThread>
 #include <QUrl>
-#include <QCoro/QCoroNetworkReply>
 #include <coroutine>
 #include <stdexcept>
 
@@ -110,7 +109,8 @@ QByteArray S3Request::query() const
 
 namespace {
 
-QByteArray percentEncodeKeeping(const QString& text, const QByteArray& keep, bool spaceAsPlus)
+// RFC 3986: unreserved characters stay, every other byte of the UTF-8 text is %XX upper case.
+QByteArray percentEncode(const QString& text)
 {
     static const char hex[] = "0123456789ABCDEF";
     const QByteArray utf8 = text.toUtf8();
@@ -119,10 +119,8 @@ QByteArray percentEncodeKeeping(const QString& text, const QByteArray& keep, boo
     for (const char c : utf8) {
         const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
             || c == '-' || c == '_' || c == '.' || c == '~';
-        if (unreserved || keep.contains(c)) {
+        if (unreserved) {
             out.append(c);
-        } else if (c == ' ' && spaceAsPlus) {
-            out.append('+');
         } else {
             const auto byte = static_cast<unsigned char>(c);
             out.append('%').append(hex[byte >> 4]).append(hex[byte & 15]);
@@ -133,9 +131,9 @@ QByteArray percentEncodeKeeping(const QString& text, const QByteArray& keep, boo
 
 } // namespace
 
-QByteArray encodeQueryComponent(const QString& text, bool spaceAsPlus)
+QByteArray encodeQueryComponent(const QString& text)
 {
-    return percentEncodeKeeping(text, {}, spaceAsPlus);
+    return percentEncode(text);
 }
 
 QByteArray encodePathSegment(const QString& segment)
@@ -143,7 +141,7 @@ QByteArray encodePathSegment(const QString& segment)
     // Sub-delimiters are escaped too, although a URL path may hold them: some servers cut a
     // segment at ";" (path parameters) or read "+" as a space, which would store the object
     // under another name. The canonical form is the same either way.
-    return percentEncodeKeeping(segment, {}, false);
+    return percentEncode(segment);
 }
 
 QByteArray encodeQueries(const S3Queries& queries)
@@ -178,17 +176,9 @@ QNetworkAccessManager& threadNetworkAccessManager()
 
 namespace {
 
-// A reply nobody reads any more: stop it and free it once control is back in the event loop.
-void discardReply(QNetworkReply* reply)
-{
-    if (!reply->isFinished())
-        reply->abort();
-    reply->deleteLater();
-}
-
-struct ReplyDiscarder {
-    void operator()(QNetworkReply* reply) const { discardReply(reply); }
-};
+// Bytes Qt may read ahead of a reader that buffers the whole body: little, so a reply past the
+// buffered limit is stopped soon after it, and a compressed piece cannot expand far past it.
+constexpr qint64 bufferedReadAhead = 64 * 1024;
 
 // A failure of the connection itself, as opposed to an HTTP status the server sent.
 bool isTransportFailure(QNetworkReply::NetworkError error)
@@ -199,101 +189,136 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
         || error == QNetworkReply::TooManyRedirectsError || error == QNetworkReply::InsecureRedirectError;
 }
 
-void throwIfFailed(QNetworkReply* reply, const std::shared_ptr<S3CancelToken>& cancelToken)
+// A HEAD reply, a 204 and a 304 announce the length of a body they do not carry.
+bool carriesBody(const QNetworkReply* reply, int status)
 {
-    if (cancelToken && cancelToken->isCancelled())
-        throw RequestCancelledError();
-    if (isTransportFailure(reply->error()))
-        throw S3NetworkError(maskSecrets(reply->errorString()));
+    const bool head = reply->operation() == QNetworkAccessManager::HeadOperation
+        || reply->request().attribute(QNetworkRequest::CustomVerbAttribute).toByteArray() == "HEAD";
+    return !head && status != 204 && status != 304;
 }
 
-QCoro::Task<S3StreamedResponse> sendHttp(QNetworkAccessManager& manager, S3Request request,
-                                         std::function<void(qint64, qint64)> onProgress,
-                                         std::shared_ptr<S3CancelToken> cancelToken)
+std::optional<qint64> headerNumber(const QMap<QString, QString>& headers, const QString& name)
 {
-    if (cancelToken && cancelToken->isCancelled())
-        throw RequestCancelledError();
+    bool ok = false;
+    const qint64 number = headers.value(name).toLongLong(&ok);
+    return ok ? std::optional(number) : std::nullopt;
+}
 
-    const QUrl url = QUrl::fromEncoded(request.url, QUrl::StrictMode);
-    if (!url.isValid())
-        throw SorviError(QStringLiteral("Request URL is not valid"));
-    QNetworkRequest httpRequest(url);
-    httpRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    httpRequest.setMaximumRedirectsAllowed(5);
-    // HTTP/1.1 only: the signed "host" header is sent as it is.
-    httpRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    for (const auto& [name, value] : request.headers.entries()) {
-        // Qt writes the real body length itself.
-        if (name.compare(QLatin1String("content-length"), Qt::CaseInsensitive) != 0)
-            httpRequest.setRawHeader(name.toUtf8(), value.toUtf8());
-    }
-    const bool sendsBody = !request.body.isEmpty() || request.method == QLatin1String("PUT")
-        || request.method == QLatin1String("POST");
-    // Without a Content-Type Qt labels a body as a web form, which S3 servers mishandle.
-    if (sendsBody && !request.headers.contains(QStringLiteral("content-type")))
-        httpRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.body.contentType);
-
-    const QByteArray verb = request.method.toUtf8();
-    QNetworkReply* reply = nullptr;
-    if (request.body.device) {
-        httpRequest.setHeader(QNetworkRequest::ContentLengthHeader, request.body.length);
-        reply = manager.sendCustomRequest(httpRequest, verb, request.body.device);
-    } else if (sendsBody) {
-        reply = manager.sendCustomRequest(httpRequest, verb, request.body.bytes);
-    } else {
-        reply = manager.sendCustomRequest(httpRequest, verb);
-    }
-    std::unique_ptr<QNetworkReply, ReplyDiscarder> guard(reply);
-    if (onProgress) {
-        // Qt reports (0, 0) once more when the upload is done; only growth is progress.
-        QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
-                         [onProgress, reported = qint64(-1)](qint64 sent, qint64 total) mutable {
-                             if (sent <= reported)
-                                 return;
-                             reported = sent;
-                             onProgress(sent, total);
-                         });
-    }
-    if (cancelToken)
-        QObject::connect(cancelToken.get(), &S3CancelToken::cancelled, reply, &QNetworkReply::abort);
-
-    co_await ReplyHeadAwaiter{reply};
-    throwIfFailed(reply, cancelToken);
-    co_return S3StreamedResponse(guard.release(), std::move(cancelToken));
+// "host:port" of a URL as error texts name it ("host" alone when the URL gives no port).
+QString hostOf(const QUrl& url)
+{
+    const QString host = url.host().contains(u':') ? u'[' + url.host() + u']' : url.host();
+    return url.port() < 0 ? host : host + u':' + QString::number(url.port());
 }
 
 } // namespace
 
-S3StreamedResponse::S3StreamedResponse(QNetworkReply* reply, std::shared_ptr<S3CancelToken> cancelToken)
-    : reply_(reply), cancelToken_(std::move(cancelToken))
+S3StreamedResponse::S3StreamedResponse() = default;
+
+S3StreamedResponse::S3StreamedResponse(QNetworkReply* reply, RedirectRule redirects,
+                                       std::shared_ptr<S3CancelToken> cancelToken)
+    : reply_(reply)
+    , redirects_(redirects)
+    , cancelToken_(std::move(cancelToken))
+    , idleTimeout_(reply->request().transferTimeout())
 {
-    statusCode_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    reasonPhrase_ = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    for (const auto& [name, value] : reply->rawHeaderPairs())
-        headers_.insert(QString::fromLatin1(name).toLower(), QString::fromUtf8(value));
 }
 
 S3StreamedResponse::S3StreamedResponse(S3StreamedResponse&&) noexcept = default;
 S3StreamedResponse& S3StreamedResponse::operator=(S3StreamedResponse&&) noexcept = default;
 S3StreamedResponse::~S3StreamedResponse() = default;
 
-void S3StreamedResponse::DeleteLater::operator()(QNetworkReply* reply) const
+// A reply nobody reads any more: stop it and free it once control is back in the event loop. One
+// that failed without finishing (a compressed body Qt refused) stops when it is freed; aborting
+// it as well only makes Qt complain.
+void S3StreamedResponse::DiscardReply::operator()(QNetworkReply* reply) const
 {
-    discardReply(reply);
+    if (!reply->isFinished() && reply->error() == QNetworkReply::NoError)
+        reply->abort();
+    reply->deleteLater();
+}
+
+QNetworkReply* S3StreamedResponse::reply() const
+{
+    if (!reply_)
+        throw std::logic_error("S3StreamedResponse holds no reply");
+    return reply_.get();
+}
+
+void S3StreamedResponse::takeHead()
+{
+    QNetworkReply* reply = this->reply();
+    statusCode_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reasonPhrase_ = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    for (const auto& [name, value] : reply->rawHeaderPairs())
+        headers_.insert(QString::fromLatin1(name).toLower(), QString::fromUtf8(value));
+}
+
+void S3StreamedResponse::throwIfFailed(qint64 bodyBytesRead) const
+{
+    QNetworkReply* reply = this->reply();
+    if (cancelToken_ && cancelToken_->isCancelled())
+        throw RequestCancelledError();
+    const QString host = hostOf(reply->url());
+    // Qt's own time-out aborts the reply as a cancel does; the token above tells the two apart.
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        throw RequestTimeoutError(host, idleTimeout_);
+    if (replyDecompressionFailed(reply))
+        throw ReplyTooLargeError("Reply from " + host + " could not be decompressed within " + bufferedReplyLimitText());
+    if (reply->error() == QNetworkReply::InsecureRedirectError && redirects_ == RedirectRule::sameOrigin)
+        throw S3NetworkError("Redirected to another host: "
+                             + hostOf(reply->url().resolved(QUrl::fromEncoded(reply->rawHeader("Location")))));
+    // Qt says "Connection closed" at best, and of an error status at times only the status: the
+    // count says the body is incomplete, and how far. (The length of a compressed body is not
+    // that of what Qt hands on.)
+    const std::optional<qint64> length = headerNumber(headers_, QStringLiteral("content-length"));
+    if (length && bodyBytesRead < *length && carriesBody(reply, statusCode_)
+        && !headers_.contains(QStringLiteral("content-encoding")))
+        throw S3NetworkError(
+            QStringLiteral("Reply from %1 ended after %2 of %3 bytes").arg(host).arg(bodyBytesRead).arg(*length));
+    if (isTransportFailure(reply->error()))
+        throw S3NetworkError(maskSecrets(reply->errorString()));
+}
+
+QCoro::Task<> S3StreamedResponse::readPieces(std::function<void(QByteArrayView)> onPiece)
+{
+    QNetworkReply* reply = this->reply();
+    qint64 read = 0;
+    for (;;) {
+        const QByteArray piece = reply->readAll();
+        read += piece.size();
+        if (!piece.isEmpty()) {
+            try {
+                onPiece(piece);
+            } catch (...) {
+                reply->abort();
+                throw;
+            }
+        }
+        if (reply->bytesAvailable() > 0)
+            continue;
+        if (reply->isFinished() || replyDecompressionFailed(reply))
+            break;
+        co_await ReplyAwaiter(reply, replyDataReady);
+    }
+    throwIfFailed(read);
 }
 
 QCoro::Task<QByteArray> S3StreamedResponse::readAll()
 {
-    QNetworkReply* reply = reply_.get();
-    if (!reply)
-        throw std::logic_error("S3StreamedResponse holds no reply");
-    QByteArray body = reply->readAll();
-    while (!reply->isFinished()) {
-        co_await qCoro(reply).waitForReadyRead(-1);
-        body += reply->readAll();
+    QNetworkReply* reply = this->reply();
+    const QString tooLarge = "Reply from " + hostOf(reply->url()) + " is larger than " + bufferedReplyLimitText();
+    const std::optional<qint64> length = headerNumber(headers_, QStringLiteral("content-length"));
+    if (length && *length > bufferedReplyLimit && carriesBody(reply, statusCode_)) {
+        reply->abort();
+        throw ReplyTooLargeError(tooLarge);
     }
-    body += reply->readAll();
-    throwIfFailed(reply, cancelToken_);
+    QByteArray body;
+    co_await readPieces([&](QByteArrayView piece) {
+        if (body.size() + piece.size() > bufferedReplyLimit)
+            throw ReplyTooLargeError(tooLarge);
+        body.append(piece);
+    });
     co_return body;
 }
 
@@ -306,6 +331,73 @@ QCoro::Task<S3Response> S3StreamedResponse::readResponse()
     response.bodyBytes = co_await readAll();
     co_return response;
 }
+
+QCoro::Task<S3StreamedResponse> sendLimitedRequest(QNetworkRequest request, RedirectRule redirects, qint64 readAhead,
+                                                   std::shared_ptr<S3CancelToken> cancelToken,
+                                                   std::function<QNetworkReply*(const QNetworkRequest&)> send)
+{
+    if (cancelToken && cancelToken->isCancelled())
+        throw RequestCancelledError();
+    limitRequest(request, redirects);
+    S3StreamedResponse response(send(request), redirects, cancelToken);
+    QNetworkReply* reply = response.reply();
+    // Set before the event loop runs again, so not even the first piece is read further ahead.
+    reply->setReadBufferSize(readAhead);
+    if (cancelToken)
+        QObject::connect(cancelToken.get(), &S3CancelToken::cancelled, reply, &QNetworkReply::abort);
+    co_await ReplyAwaiter(reply, replyHeadReady);
+    response.throwIfFailed(0);
+    response.takeHead();
+    co_return response;
+}
+
+namespace {
+
+QCoro::Task<S3StreamedResponse> sendHttp(QNetworkAccessManager& manager, S3Request request, RedirectRule redirects,
+                                         std::function<void(qint64, qint64)> onProgress,
+                                         std::shared_ptr<S3CancelToken> cancelToken)
+{
+    const QUrl url = QUrl::fromEncoded(request.url, QUrl::StrictMode);
+    if (!url.isValid())
+        throw SorviError(QStringLiteral("Request URL is not valid"));
+    QNetworkRequest httpRequest(url);
+    // HTTP/1.1 only: the signed "host" header is sent as it is.
+    httpRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    for (const auto& [name, value] : request.headers.entries()) {
+        // Qt writes the real body length itself.
+        if (name.compare(QLatin1String("content-length"), Qt::CaseInsensitive) != 0)
+            httpRequest.setRawHeader(name.toUtf8(), value.toUtf8());
+    }
+    const bool sendsBody = !request.body.isEmpty() || request.method == QLatin1String("PUT")
+        || request.method == QLatin1String("POST");
+    // Without a Content-Type Qt labels a body as a web form, which S3 servers mishandle.
+    if (sendsBody && !request.headers.contains(QStringLiteral("content-type")))
+        httpRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.body.contentType);
+    if (request.body.device)
+        httpRequest.setHeader(QNetworkRequest::ContentLengthHeader, request.body.length);
+
+    auto send = [&manager, &request, sendsBody, onProgress](const QNetworkRequest& limited) {
+        const QByteArray verb = request.method.toUtf8();
+        QNetworkReply* reply = request.body.device ? manager.sendCustomRequest(limited, verb, request.body.device)
+            : sendsBody                            ? manager.sendCustomRequest(limited, verb, request.body.bytes)
+                                                   : manager.sendCustomRequest(limited, verb);
+        if (onProgress) {
+            // Qt reports (0, 0) once more when the upload is done; only growth is progress.
+            QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                             [onProgress, reported = qint64(-1)](qint64 sent, qint64 total) mutable {
+                                 if (sent <= reported)
+                                     return;
+                                 reported = sent;
+                                 onProgress(sent, total);
+                             });
+        }
+        return reply;
+    };
+    co_return co_await sendLimitedRequest(std::move(httpRequest), redirects, bufferedReadAhead, std::move(cancelToken),
+                                          send);
+}
+
+} // namespace
 
 // ---- the request layer ----
 
@@ -470,7 +562,8 @@ QCoro::Task<S3StreamedResponse> S3Transport::signRequest(S3RequestOptions option
     std::function<void(qint64, qint64)> progress;
     if (request.onProgress)
         progress = [onProgress = request.onProgress](qint64 sent, qint64) { onProgress(sent); };
-    co_return co_await sendHttp(manager, std::move(request), std::move(progress), std::move(options.cancelToken));
+    co_return co_await sendHttp(manager, std::move(request), RedirectRule::sameOrigin, std::move(progress),
+                                std::move(options.cancelToken));
 }
 
 QCoro::Task<S3Response> S3Transport::sendRequest(S3RequestOptions options) const
@@ -488,8 +581,8 @@ QCoro::Task<S3Response> sendPutRequest(QByteArray url, S3Headers headers, S3Body
     request.url = std::move(url);
     request.headers = std::move(headers);
     request.body = std::move(body);
-    S3StreamedResponse streamed =
-        co_await sendHttp(threadNetworkAccessManager(), std::move(request), std::move(onSendProgress), std::move(cancelToken));
+    S3StreamedResponse streamed = co_await sendHttp(threadNetworkAccessManager(), std::move(request), RedirectRule::notLessSafe,
+                                                    std::move(onSendProgress), std::move(cancelToken));
     co_return co_await streamed.readResponse();
 }
 

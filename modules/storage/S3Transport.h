@@ -1,8 +1,10 @@
 #pragma once
 
+#include "storage/RequestLimits.h"
 #include "storage/SorviError.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
 #include <QMap>
@@ -10,6 +12,7 @@
 #include <QPair>
 #include <QString>
 #include <QCoro/QCoroTask>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +20,7 @@
 class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 
 namespace tessary {
 
@@ -118,12 +122,11 @@ struct S3Response {
     QByteArray bodyBytes;
 };
 
-// A reply whose status and headers are known and whose body is not read yet. Owns the reply;
-// read the body from reply() (readyRead/finished) or with readAll().
+// A reply whose status and headers are known and whose body is not read yet. Owns the reply and
+// stops it when it goes; read the body once, with readPieces or readAll (or from reply()).
 class S3StreamedResponse {
 public:
-    S3StreamedResponse() = default; // holds no reply (a moved-from or not yet assigned value)
-    S3StreamedResponse(QNetworkReply* reply, std::shared_ptr<S3CancelToken> cancelToken);
+    S3StreamedResponse(); // holds no reply (a moved-from or not yet assigned value)
     S3StreamedResponse(S3StreamedResponse&&) noexcept;
     S3StreamedResponse& operator=(S3StreamedResponse&&) noexcept;
     ~S3StreamedResponse();
@@ -131,33 +134,61 @@ public:
     int statusCode() const { return statusCode_; }
     const QString& reasonPhrase() const { return reasonPhrase_; }
     const QMap<QString, QString>& headers() const { return headers_; }
-    QNetworkReply* reply() const { return reply_.get(); }
+    // For a reader with a loop of its own (the streaming proxy, which reads as its player drains):
+    // the request's time-out and cancel still hold, the cap of readAll does not.
+    QNetworkReply* reply() const;
 
-    // Reads the rest of the body; throws S3NetworkError when the connection breaks before the
-    // announced end, RequestCancelledError when cancelled.
+    // Hands the body to onPiece as it arrives, without a limit (onPiece may throw to stop; the
+    // request is then aborted). Throws RequestCancelledError when the token fired,
+    // RequestTimeoutError after the idle time-out, S3NetworkError when the connection breaks
+    // ("Reply from <host> ended after <n> of <length> bytes" when it announced its length).
+    QCoro::Task<> readPieces(std::function<void(QByteArrayView)> onPiece);
+    // Reads the whole body; a body past bufferedReplyLimit (by its Content-Length, or once that
+    // much has arrived) aborts the request with ReplyTooLargeError. Otherwise as readPieces.
     QCoro::Task<QByteArray> readAll();
     QCoro::Task<S3Response> readResponse();
 
 private:
-    struct DeleteLater {
+    struct DiscardReply {
         void operator()(QNetworkReply* reply) const;
     };
-    std::unique_ptr<QNetworkReply, DeleteLater> reply_;
+    friend QCoro::Task<S3StreamedResponse> sendLimitedRequest(QNetworkRequest, RedirectRule, qint64,
+                                                              std::shared_ptr<S3CancelToken>,
+                                                              std::function<QNetworkReply*(const QNetworkRequest&)>);
+    S3StreamedResponse(QNetworkReply* reply, RedirectRule redirects, std::shared_ptr<S3CancelToken> cancelToken);
+    void takeHead();
+    void throwIfFailed(qint64 bodyBytesRead) const;
+
+    std::unique_ptr<QNetworkReply, DiscardReply> reply_;
+    RedirectRule redirects_ = RedirectRule::sameOrigin;
     std::shared_ptr<S3CancelToken> cancelToken_;
+    // The idle time-out the request was sent with, for its error text.
+    std::chrono::milliseconds idleTimeout_{};
     int statusCode_ = 0;
     QString reasonPhrase_;
     QMap<QString, QString> headers_;
 };
+
+// Sends one HTTP request under the request limits (see RequestLimits.h): the idle time-out, the
+// redirect rule, and Qt reading at most readAhead body bytes ahead of the reader. `send` hands the
+// request to a network access manager of this thread and returns its reply. Completes once the
+// final status and headers are in, the body unread. Throws RequestCancelledError,
+// RequestTimeoutError and S3NetworkError (the connection failed; "Redirected to another host: "
+// + host when a sameOrigin request was sent elsewhere).
+QCoro::Task<S3StreamedResponse> sendLimitedRequest(QNetworkRequest request, RedirectRule redirects, qint64 readAhead,
+                                                   std::shared_ptr<S3CancelToken> cancelToken,
+                                                   std::function<QNetworkReply*(const QNetworkRequest&)> send);
 
 // The network access manager of the calling thread (made on first use, never shared between
 // threads; it lives as long as its thread, or the application for the main thread).
 QNetworkAccessManager& threadNetworkAccessManager();
 
 // Query text of the parameters in their order: name, or name "=" value, joined with "&";
-// names and values as query components (unreserved characters stay, space -> "+").
+// names and values as query components. Sent as it is: the signature covers these very bytes.
 QByteArray encodeQueries(const S3Queries& queries);
-// RFC 3986 query component: unreserved stay, space "+" (when spaceAsPlus), rest %XX upper case.
-QByteArray encodeQueryComponent(const QString& text, bool spaceAsPlus = true);
+// RFC 3986 query component: unreserved characters stay, the rest %XX upper case (a space is
+// "%20": a server may read "+" as a plus sign, and the signature has "%20").
+QByteArray encodeQueryComponent(const QString& text);
 // A URL path segment: RFC 3986 unreserved characters stay; the rest %XX upper case.
 QByteArray encodePathSegment(const QString& segment);
 

@@ -1,5 +1,7 @@
 #include "storage/S3XmlDocument.h"
 
+#include "storage/RequestLimits.h"
+
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
@@ -117,6 +119,10 @@ QDateTime parseS3Date(const QString& text)
 
 S3XmlElement parseS3Xml(const QByteArray& body)
 {
+    // The request layer reads no more than this; the tree takes several times the text's size,
+    // so the parser holds its own input to the same bound.
+    if (body.size() > bufferedReplyLimit)
+        throw S3XmlError("Reply XML is larger than " + bufferedReplyLimitText());
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString decoded = decoder.decode(body);
     if (decoder.hasError())

@@ -41,9 +41,9 @@ public:
     const S3XmlElement& requiredChild(const QString& childName) const;
 };
 
-// Parses a reply body as UTF-8 XML and returns its root element. Throws S3XmlError on malformed
-// UTF-8, malformed XML, a document type declaration (S3 never sends one; refusing it keeps
-// entity tricks out) or nesting deeper than any S3 reply.
+// Parses a reply body as UTF-8 XML and returns its root element. Throws S3XmlError on a body past
+// bufferedReplyLimit, malformed UTF-8, malformed XML, a document type declaration (S3 never sends
+// one; refusing it keeps entity tricks out) or nesting deeper than any S3 reply.
 S3XmlElement parseS3Xml(const QByteArray& body);
 
 // An ISO 8601 date-time as S3 writes it ("2024-03-05T14:05:01.000Z"), in UTC.

@@ -72,24 +72,54 @@ QString sha256Hex(const QByteArray& data)
     return QString::fromLatin1(sha256(data).toHex());
 }
 
-QByteArray hmacSha256(const QByteArray& key, const QByteArray& data)
+namespace {
+
+constexpr qsizetype hmacSha256Size = 32;
+
+void hmacSha256Into(QByteArrayView key, QByteArrayView data, char* out)
 {
-    QByteArray mac(EVP_MAX_MD_SIZE, Qt::Uninitialized);
     unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), key.constData(), static_cast<int>(key.size()),
-              reinterpret_cast<const unsigned char*>(data.constData()), static_cast<size_t>(data.size()),
-              reinterpret_cast<unsigned char*>(mac.data()), &length))
+    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+              reinterpret_cast<const unsigned char*>(data.data()), static_cast<size_t>(data.size()),
+              reinterpret_cast<unsigned char*>(out), &length)
+        || length != hmacSha256Size)
         throw std::runtime_error("HMAC-SHA256 failed");
-    mac.resize(length);
+}
+
+SecretBytes hmacSha256Key(const SecretBytes& key, QByteArrayView data)
+{
+    SecretBytes mac(hmacSha256Size);
+    hmacSha256Into(key.view(), data, mac.data());
     return mac;
 }
 
-QByteArray signingKey(const QDateTime& date, const QString& region, const QString& secretKey)
+// "AWS4" followed by the secret's UTF-8 bytes: the first key of the chain.
+SecretBytes initialKey(const QString& secretKey)
 {
-    const QByteArray dateKey = hmacSha256("AWS4" + secretKey.toUtf8(), shortDate(date).toUtf8());
-    const QByteArray regionKey = hmacSha256(dateKey, region.toUtf8());
-    const QByteArray serviceKey = hmacSha256(regionKey, "s3");
-    return hmacSha256(serviceKey, "aws4_request");
+    static constexpr QByteArrayView prefix("AWS4");
+    const SecretBytes secret = SecretBytes::fromUtf8(secretKey);
+    SecretBytes key(prefix.size() + secret.size());
+    std::memcpy(key.data(), prefix.data(), size_t(prefix.size()));
+    if (!secret.isEmpty())
+        std::memcpy(key.data() + prefix.size(), secret.data(), size_t(secret.size()));
+    return key;
+}
+
+} // namespace
+
+QByteArray hmacSha256(QByteArrayView key, QByteArrayView data)
+{
+    QByteArray mac(hmacSha256Size, Qt::Uninitialized);
+    hmacSha256Into(key, data, mac.data());
+    return mac;
+}
+
+SecretBytes signingKey(const QDateTime& date, const QString& region, const QString& secretKey)
+{
+    SecretBytes key = hmacSha256Key(initialKey(secretKey), shortDate(date).toUtf8());
+    key = hmacSha256Key(key, region.toUtf8());
+    key = hmacSha256Key(key, "s3");
+    return hmacSha256Key(key, "aws4_request");
 }
 
 QStringList signedHeaderNames(const S3Headers& headers)
@@ -190,7 +220,7 @@ QByteArray stringToSign(const QByteArray& canonicalRequest, const QDateTime& dat
 QString signature(const QByteArray& stringToSign, const QDateTime& date, const QString& region,
                   const QString& secretKey)
 {
-    return QString::fromLatin1(hmacSha256(signingKey(date, region, secretKey), stringToSign).toHex());
+    return QString::fromLatin1(hmacSha256(signingKey(date, region, secretKey).view(), stringToSign).toHex());
 }
 
 QString signV4(const S3Request& request, const SigV4Credentials& credentials, const QDateTime& date,
@@ -234,8 +264,8 @@ QByteArray presignV4(const S3Request& request, const SigV4Credentials& credentia
     for (const S3Query& parameter : added) {
         if (!query.isEmpty())
             query.append('&');
-        query.append(encodeQueryComponent(parameter.name, false)).append('=')
-            .append(encodeQueryComponent(*parameter.value, false));
+        query.append(encodeQueryComponent(parameter.name)).append('=')
+            .append(encodeQueryComponent(*parameter.value));
     }
     presigned.url = base + '?' + query;
     const QByteArray canonical = canonicalRequest(presigned, names, QString::fromLatin1(unsignedPayload));

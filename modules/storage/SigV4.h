@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SecretBytes.h"
 #include "storage/S3Transport.h"
 
 #include <QByteArray>
@@ -32,7 +33,7 @@ QString credentialScope(const QString& region, const QDateTime& date);
 // OpenSSL EVP digests; hex is lower case.
 QByteArray sha256(const QByteArray& data);
 QString sha256Hex(const QByteArray& data);
-QByteArray hmacSha256(const QByteArray& key, const QByteArray& data);
+QByteArray hmacSha256(QByteArrayView key, QByteArrayView data);
 
 // Incremental SHA-256 (for bodies read from a device).
 class Sha256 {
@@ -50,7 +51,9 @@ private:
     Context* context_;
 };
 
-QByteArray signingKey(const QDateTime& date, const QString& region, const QString& secretKey);
+// The key chain from the secret to the signing key is held in wiping holders only: the secret's
+// UTF-8 bytes go into one at once, and each step's key is wiped once the next is made.
+SecretBytes signingKey(const QDateTime& date, const QString& region, const QString& secretKey);
 
 // Every header name except authorization, content-length, content-type and user-agent, lower case,
 // sorted.

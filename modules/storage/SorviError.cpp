@@ -109,6 +109,22 @@ RemoveObjectsLimitError::RemoveObjectsLimitError()
 {
 }
 
+namespace {
+
+QString durationText(std::chrono::milliseconds duration)
+{
+    if (duration.count() % 1000 == 0)
+        return QString::number(duration.count() / 1000) + QStringLiteral(" s");
+    return QString::number(duration.count()) + QStringLiteral(" ms");
+}
+
+} // namespace
+
+RequestTimeoutError::RequestTimeoutError(const QString& host, std::chrono::milliseconds idle)
+    : S3NetworkError("Request to " + host + " timed out: nothing sent or received for " + durationText(idle))
+{
+}
+
 RequestCancelledError::RequestCancelledError()
     : SorviError(QStringLiteral("Request cancelled"))
 {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <exception>
 #include <optional>
 
@@ -105,6 +106,21 @@ public:
 // The connection failed (refused, reset, dropped mid-body, TLS failure). The text never holds
 // a request URL's signature or credential.
 class S3NetworkError : public SorviError {
+public:
+    using SorviError::SorviError;
+};
+
+// Nothing went out or came in for the idle time-out (requestIdleTimeout):
+// "Request to <host> timed out: nothing sent or received for 60 s".
+class RequestTimeoutError : public S3NetworkError {
+public:
+    RequestTimeoutError(const QString& host, std::chrono::milliseconds idle);
+};
+
+// A reply body read whole would pass bufferedReplyLimit: "Reply from <host> is larger than 16 MiB",
+// or, for a compressed body Qt refused to expand, "Reply from <host> could not be decompressed
+// within 16 MiB".
+class ReplyTooLargeError : public SorviError {
 public:
     using SorviError::SorviError;
 };

@@ -1,5 +1,6 @@
 #include "storage/StorageProfile.h"
 
+#include "platform/SecretBytes.h"
 
 namespace tessary {
 
@@ -22,6 +23,40 @@ Json optionalJson(const std::optional<T>& value)
 {
     return value ? Json(*value) : Json();
 }
+
+Json secretJson(const SharedSecret& secret)
+{
+    return Json(std::string(secret.view().data(), size_t(secret.size())));
+}
+
+Json optionalJson(const std::optional<SharedSecret>& value)
+{
+    return value ? secretJson(*value) : Json();
+}
+
+Json base64Json(const SharedSecret& secret)
+{
+    QByteArray base64 = QByteArray::fromRawData(secret.view().data(), secret.size()).toBase64();
+    Json json(base64.toStdString());
+    wipe(base64);
+    return json;
+}
+
+// A profile's JSON holds its keys in strings the tree owns: zeroed before the tree is freed.
+void wipeStrings(Json& json)
+{
+    if (json.is_string())
+        wipe(json.get_ref<std::string&>());
+    else if (json.is_structured())
+        for (Json& member : json)
+            wipeStrings(member);
+}
+
+// A JSON tree that wipes its strings when it goes, however the reading or writing ends.
+struct WipedJson {
+    Json json;
+    ~WipedJson() { wipeStrings(json); }
+};
 
 // Reads one member of a stored profile. Error texts name the key only: values may be secrets.
 class ProfileReader {
@@ -72,18 +107,39 @@ public:
         return value->get<qint64>();
     }
 
-    QByteArray base64Bytes(const char* key) const
+    // Keys are read from the tree's own string into a holder, with no QString on the way.
+    std::optional<SharedSecret> optionalSecret(const char* key) const
     {
-        auto text = optionalText(key);
+        const std::optional<QByteArrayView> text = secretText(key);
+        if (!text)
+            return std::nullopt;
+        return SecretBytes(*text);
+    }
+
+    SharedSecret base64Secret(const char* key) const
+    {
+        const std::optional<QByteArrayView> text = secretText(key);
         if (!text)
             return {};
         auto bytes = decodeBase64AnyAlphabet(*text);
         if (!bytes)
             throw StorageProfileError(std::string("A stored profile's \"") + key + "\" is not valid Base64");
-        return *bytes;
+        return SecretBytes::take(std::move(*bytes));
     }
 
 private:
+    // The UTF-8 text of a member, in place; none when the key is absent or null.
+    std::optional<QByteArrayView> secretText(const char* key) const
+    {
+        const Json* value = member(key);
+        if (!value)
+            return std::nullopt;
+        if (!value->is_string())
+            throw wrongType(key, "a text");
+        const std::string& text = value->get_ref<const std::string&>();
+        return QByteArrayView(text.data(), qsizetype(text.size()));
+    }
+
     // nullptr when the key is absent or null.
     const Json* member(const char* key) const
     {
@@ -99,11 +155,17 @@ private:
     const Json& json_;
 };
 
-Json parseJsonText(const QString& text, const char* what)
+// Parses and then wipes the text (when this holds its only copy) and the UTF-8 copy made here.
+Json parseJsonText(QString text, const char* what)
 {
+    std::string utf8 = text.toStdString();
+    wipe(text);
     try {
-        return Json::parse(text.toStdString());
+        Json json = Json::parse(utf8);
+        wipe(utf8);
+        return json;
     } catch (const Json::parse_error&) {
+        wipe(utf8);
         // The parser's own message quotes the text around the fault, which may hold secrets.
         throw StorageProfileError(std::string(what) + " is not valid JSON");
     }
@@ -111,7 +173,10 @@ Json parseJsonText(const QString& text, const char* what)
 
 QString jsonText(const Json& json)
 {
-    return QString::fromStdString(json.dump(-1, ' ', false, Json::error_handler_t::replace));
+    std::string utf8 = json.dump(-1, ' ', false, Json::error_handler_t::replace);
+    QString text = QString::fromStdString(utf8);
+    wipe(utf8);
+    return text;
 }
 
 } // namespace
@@ -130,7 +195,7 @@ Json profileToJson(const StorageProfile& profile)
     json["host"] = optionalJson(profile.host);
     json["region"] = optionalJson(profile.region);
     json["encryptionKey"] = optionalJson(profile.encryptionKey);
-    json["rcloneDerivedKey"] = profile.hasDerivedKey() ? profile.rcloneDerivedKey.toBase64().toStdString() : "";
+    json["rcloneDerivedKey"] = profile.hasDerivedKey() ? base64Json(profile.rcloneDerivedKey) : Json("");
     json["filepathEncryptionEnabled"] = optionalJson(profile.filepathEncryptionEnabled);
     json["etagValidationWorks"] = optionalJson(profile.etagValidationWorks);
     json["softDeleteEnabled"] = optionalJson(profile.softDeleteEnabled);
@@ -166,10 +231,10 @@ StorageProfile profileFromJson(const Json& json)
     profile.port = reader.optionalInt("port").value_or(443);
     profile.host = reader.optionalText("host");
     profile.region = reader.optionalText("region");
-    profile.encryptionKey = reader.optionalText("encryptionKey");
-    profile.rcloneDerivedKey = reader.base64Bytes("rcloneDerivedKey");
+    profile.encryptionKey = reader.optionalSecret("encryptionKey");
+    profile.rcloneDerivedKey = reader.base64Secret("rcloneDerivedKey");
     if (!profile.hasDerivedKey())
-        profile.rcloneDerivedKey.clear(); // "" (written for an absent key) or a damaged value
+        profile.rcloneDerivedKey = {}; // "" (written for an absent key) or a damaged value
     profile.filepathEncryptionEnabled = reader.optionalBool("filepathEncryptionEnabled");
     profile.etagValidationWorks = reader.optionalBool("etagValidationWorks");
     profile.softDeleteEnabled = reader.optionalBool("softDeleteEnabled");
@@ -190,12 +255,12 @@ StorageProfile profileFromJson(const Json& json)
 
 QString profileToJsonText(const StorageProfile& profile)
 {
-    return jsonText(profileToJson(profile));
+    return jsonText(WipedJson{profileToJson(profile)}.json);
 }
 
-StorageProfile profileFromJsonText(const QString& text)
+StorageProfile profileFromJsonText(QString text)
 {
-    return profileFromJson(parseJsonText(text, "A stored profile"));
+    return profileFromJson(WipedJson{parseJsonText(std::move(text), "A stored profile")}.json);
 }
 
 void StorageProfileList::upsert(const StorageProfile& profile)
@@ -231,14 +296,14 @@ StorageProfileList profileListFromJson(const Json& json)
     return list;
 }
 
-StorageProfileList profileListFromJsonText(const QString& text)
+StorageProfileList profileListFromJsonText(QString text)
 {
-    return profileListFromJson(parseJsonText(text, "The stored profile list"));
+    return profileListFromJson(WipedJson{parseJsonText(std::move(text), "The stored profile list")}.json);
 }
 
 QString profileListToJsonText(const StorageProfileList& list)
 {
-    return jsonText(list.toJson());
+    return jsonText(WipedJson{list.toJson()}.json);
 }
 
 } // namespace tessary

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crypto/KeyMaterial.h"
+#include "platform/SharedSecret.h"
 
 #include <QByteArray>
 #include <QList>
@@ -12,7 +13,8 @@
 namespace tessary {
 
 // One connection to an S3 bucket, with the key material of its end-to-end encryption. A plain,
-// mutable value: callers change a field of a copy and save it (saveAndActivateProfile).
+// mutable value: callers change a field of a copy and save it (saveAndActivateProfile). The keys
+// are shared, wiping holders: copying a profile copies no key bytes.
 struct StorageProfile {
     std::optional<QString> profileName;
     QString bucketName;
@@ -23,10 +25,11 @@ struct StorageProfile {
     std::optional<qint64> port;
     std::optional<QString> host;
     std::optional<QString> region;
-    std::optional<QString> encryptionKey; // standard Base64 master key; absent = not encrypted
+    // The master key as standard Base64 text (its UTF-8 bytes); absent = not encrypted.
+    std::optional<SharedSecret> encryptionKey;
     // The 80 bytes derived from the master key; empty when absent. A stored value of any other
     // length is dropped when read, so a profile is never used with a truncated key.
-    QByteArray rcloneDerivedKey;
+    SharedSecret rcloneDerivedKey;
     std::optional<bool> filepathEncryptionEnabled;
     std::optional<bool> etagValidationWorks;
     std::optional<bool> softDeleteEnabled;
@@ -67,9 +70,11 @@ public:
 // JSON object form: fixed key order, absent fields as null.
 nlohmann::ordered_json profileToJson(const StorageProfile& profile);
 StorageProfile profileFromJson(const nlohmann::ordered_json& json);
-// The same through compact JSON text.
+// The same through compact JSON text. The text holds the profile's keys: the reading functions
+// wipe the text they are given when they hold its only copy (move it in), and whoever passes a
+// written text on wipes it then (the keyring write does).
 QString profileToJsonText(const StorageProfile& profile);
-StorageProfile profileFromJsonText(const QString& text);
+StorageProfile profileFromJsonText(QString text);
 
 // Every saved profile, in stored order.
 struct StorageProfileList {
@@ -85,7 +90,7 @@ struct StorageProfileList {
 };
 
 StorageProfileList profileListFromJson(const nlohmann::ordered_json& json);
-StorageProfileList profileListFromJsonText(const QString& text);
+StorageProfileList profileListFromJsonText(QString text);
 QString profileListToJsonText(const StorageProfileList& list);
 
 // Identifiers derived from the connection fields (SHA-256 digests).
@@ -96,8 +101,10 @@ QString profileId(const StorageProfile& profile);
 QString profileIdWithoutKey(const StorageProfile& profile);
 // Standard Base64 with "/" -> "_" and "+" -> "-"; padding kept.
 QString toUrlSafeBase64(const QByteArray& bytes);
-// Decodes padded Base64 in the standard or the URL-safe alphabet; nullopt when not valid.
+// Decodes padded Base64 in the standard or the URL-safe alphabet; nullopt when not valid. The
+// bytes form takes UTF-8 text.
 std::optional<QByteArray> decodeBase64AnyAlphabet(const QString& text);
+std::optional<QByteArray> decodeBase64AnyAlphabet(QByteArrayView text);
 // First 16 URL-safe Base64 characters of profileIdWithoutKey: names per-profile stores.
 QString profileStorageKey(const StorageProfile& profile);
 // Lower-case hex SHA-256 of host + "|" + bucketName: names the profile's folder of local

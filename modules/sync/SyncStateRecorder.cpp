@@ -26,23 +26,24 @@ QCoro::Task<> logFailure(QCoro::Task<int> task, QString what)
 
 QCoro::Task<> SyncStateRecorder::recordUpload(SyncUpload upload)
 {
+    const StorageProfile& profile = upload.profile;
     SyncStateEntry row;
     row.remoteId = upload.plainKey;
     row.localPath = upload.localPath;
     row.isFolder = upload.plainKey.endsWith(u'/');
     if (upload.localModified.isValid())
-        row.localFsModified = upload.localModified.toUTC().toString(Qt::ISODateWithMs);
+        row.localFsModified = upload.localModified;
     row.remoteETag = upload.eTag;
-    co_await repository_.insert(row);
+    co_await repository_.insert(profile, row);
 
-    const StorageProfile& profile = upload.profile;
     const QString prefix = encryptRemotePath(upload.plainKey, profile);
     // The prefix also lists keys that merely start with the uploaded one; the ETag picks the
     // uploaded object (or one with identical content).
     QCORO_FOREACH(const ListObjectsResult& page, listAllObjects(createS3Client(profile), profile.bucketName, prefix)) {
         for (const Object& object : page.objects) {
             if (object.eTag && trimCharacters(*object.eTag, QStringLiteral("\"")) == upload.eTag)
-                logFailure(repository_.setRemoteServerModified(upload.plainKey, object.lastModified),
+                logFailure(repository_.setRemoteServerModified(profile, upload.plainKey, upload.localPath,
+                                                               object.lastModified),
                            "Could not record the server time of " + upload.plainKey);
         }
     }

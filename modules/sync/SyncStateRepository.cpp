@@ -1,13 +1,6 @@
 #include "sync/SyncStateRepository.h"
 
-#include "core/AppDirectories.h"
 #include "platform/Clock.h"
-#include "platform/Platform.h"
-#include "platform/SqliteDatabase.h"
-#include "storage/ProfileSession.h"
-#include "storage/StorageProfile.h"
-
-#include <memory>
 
 namespace tessary {
 
@@ -23,71 +16,185 @@ const char* const createSchema =
     "CREATE INDEX idx_localPath ON sync (localPath);"
     "pragma user_version = 1;";
 
+const QString selectColumns = QStringLiteral(
+    "select remoteId, localPath, localFsModified, remoteServerModified, lowPrecisionRemoteServerModified, "
+    "remoteServerModifiedDeleteMarker, remoteETag, unverifiedRemoteETag, conflict, conflictType, "
+    "conflictResolution, created_at, updated_at from sync where ");
 
-std::optional<qint64> sqlFlag(const std::optional<QString>& text)
+SyncStateEntry entryOfRow(const SqliteStatement& row)
 {
-    if (!text)
-        return std::nullopt;
-    return *text == QLatin1String("1") || *text == QLatin1String("true") ? 1 : 0;
+    SyncStateEntry entry;
+    entry.remoteId = row.text(0).value_or(QString());
+    entry.localPath = row.text(1).value_or(QString());
+    entry.localFsModified = parseStoredTime(row.text(2));
+    entry.remoteServerModified = parseStoredTime(row.text(3));
+    entry.lowPrecisionRemoteServerModified = parseStoredTime(row.text(4));
+    entry.remoteServerModifiedDeleteMarker = parseStoredTime(row.text(5));
+    entry.remoteETag = row.text(6);
+    entry.unverifiedRemoteETag = row.text(7);
+    entry.conflict = parseSqlBool(row.value(8));
+    if (const auto type = row.text(9))
+        entry.conflictType = enumFromName<ConflictType>(*type);
+    if (const auto resolution = row.text(10))
+        entry.conflictResolution = enumFromName<ConflictResolution>(*resolution);
+    entry.createdAt = parseStoredTime(row.text(11));
+    entry.updatedAt = parseStoredTime(row.text(12));
+    return entry;
+}
+
+QList<SyncStateEntry> entriesOf(SqliteStatement& query)
+{
+    QList<SyncStateEntry> entries;
+    while (query.step())
+        entries.append(entryOfRow(query));
+    return entries;
+}
+
+// The columns both inserts write; every other one is left NULL by a new or replaced row.
+void insertRow(SqliteDatabase& database, const QString& verb, const SyncStateEntry& entry)
+{
+    database
+        .prepare(verb
+                 + QStringLiteral(" into sync (remoteId, localPath, localFsModified, remoteServerModified, "
+                                  "lowPrecisionRemoteServerModified, remoteServerModifiedDeleteMarker, remoteETag, "
+                                  "conflict) values (?, ?, ?, ?, ?, ?, ?, ?)"))
+        .bind(entry.remoteId)
+        .bind(entry.localPath)
+        .bind(utcTimeText(entry.localFsModified))
+        .bind(utcTimeText(entry.remoteServerModified))
+        .bind(utcTimeText(entry.lowPrecisionRemoteServerModified))
+        .bind(utcTimeText(entry.remoteServerModifiedDeleteMarker))
+        .bind(entry.remoteETag)
+        .bind(sqlFlag(entry.conflict))
+        .step();
+}
+
+// The condition "the pair covers this row", with its values in binding order.
+struct PairCondition {
+    QString sql;
+    QStringList values;
+};
+
+PairCondition coveredBy(const SyncFolder& pair)
+{
+    // Prefixes compare exactly: LIKE would take "_" and "%" for wildcards and ignore case.
+    const QString folderPrefix = pair.localPath.endsWith(u'/') ? pair.localPath : pair.localPath + u'/';
+    PairCondition condition{QStringLiteral("(localPath = ? or substr(localPath, 1, length(?)) = ?)"),
+                            {pair.localPath, folderPrefix, folderPrefix}};
+    // The bucket root's keys carry no prefix.
+    if (pair.remotePath != QLatin1String("/")) {
+        condition.sql += QStringLiteral(" and substr(remoteId, 1, length(?)) = ?");
+        condition.values << pair.remotePath << pair.remotePath;
+    }
+    return condition;
 }
 
 } // namespace
 
-// One open database file.
-class SyncStateRepository::Database : public SqliteDatabase {
-public:
-    explicit Database(const QString& path) : SqliteDatabase(path, QStringLiteral("the sync-state database"), createSchema) {}
-};
-
-SyncStateRepository::SyncStateRepository(const AppDirectories& directories) : directories_(directories) {}
-
-SyncStateRepository::~SyncStateRepository() = default;
-
-SyncStateRepository::Database& SyncStateRepository::openDatabase()
+SyncStateRepository::SyncStateRepository(const AppDirectories& directories)
+    : databases_(directories, QStringLiteral("sync-state.sql"), QStringLiteral("the sync-state database"), createSchema)
 {
-    if (Platform::isWeb())
-        throw DatabaseError("Web not supported");
-    const QString key = profileDirectoryKey(requireActiveProfile());
-    auto found = databases_.find(key);
-    if (found == databases_.end()) {
-        if (!directories_.data)
-            throw AppDirectoryError("The data directory is not set up");
-        const QString path = directories_.data->subdirectory(key).path + QStringLiteral("/sync-state.sql");
-        found = databases_.insert(key, std::make_shared<Database>(path));
-    }
-    return **found;
 }
 
-QCoro::Task<qint64> SyncStateRepository::insert(SyncStateEntry row)
+SqliteDatabase& SyncStateRepository::openSyncStateDb(const StorageProfile& profile)
 {
-    Database& database = openDatabase();
-    database
-        .prepare(QStringLiteral(
-            "insert or replace into sync (remoteId, localPath, localFsModified, remoteServerModified, "
-            "lowPrecisionRemoteServerModified, remoteServerModifiedDeleteMarker, remoteETag, conflict) "
-            "values (?, ?, ?, ?, ?, ?, ?, ?)"))
-        .bind(row.remoteId)
-        .bind(row.localPath)
-        .bind(row.localFsModified)
-        .bind(row.remoteServerModified)
-        .bind(row.lowPrecisionRemoteServerModified)
-        .bind(row.remoteServerModifiedDeleteMarker)
-        .bind(row.remoteETag)
-        .bind(sqlFlag(row.conflict))
-        .step();
+    return databases_.open(profile);
+}
+
+QCoro::Task<qint64> SyncStateRepository::insert(StorageProfile profile, SyncStateEntry entry)
+{
+    SqliteDatabase& database = openSyncStateDb(profile);
+    insertRow(database, QStringLiteral("insert or replace"), entry);
     co_return database.lastInsertRowId();
 }
 
-QCoro::Task<int> SyncStateRepository::setRemoteServerModified(QString remoteId, QDateTime time)
+QCoro::Task<int> SyncStateRepository::insertIfAbsent(StorageProfile profile, SyncStateEntry entry)
 {
-    // updated_at is the local wall-clock time without a zone, as every update writes it.
-    const QString now = Clock::now().toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-    Database& database = openDatabase();
-    database.prepare(QStringLiteral("update sync set remoteServerModified = ?, updated_at = ? where remoteId = ?"))
-        .bind(time.toString(Qt::ISODateWithMs))
-        .bind(now)
-        .bind(remoteId)
+    SqliteDatabase& database = openSyncStateDb(profile);
+    insertRow(database, QStringLiteral("insert or ignore"), entry);
+    co_return database.changes();
+}
+
+QCoro::Task<std::optional<SyncStateEntry>> SyncStateRepository::findByLocalPath(StorageProfile profile,
+                                                                               QString remoteId, QString localPath)
+{
+    // The unique index on (remoteId, localPath) finds the one row there can be.
+    SqliteStatement query = openSyncStateDb(profile).prepare(selectColumns + "remoteId = ? AND localPath = ?");
+    query.bind(remoteId).bind(localPath);
+    if (!query.step())
+        co_return std::nullopt;
+    co_return entryOfRow(query);
+}
+
+int SyncStateRepository::updateRow(const StorageProfile& profile, const QString& assignments,
+                                   const QList<std::optional<QString>>& values, const QString& remoteId,
+                                   const QString& localPath)
+{
+    SqliteDatabase& database = openSyncStateDb(profile);
+    SqliteStatement update =
+        database.prepare("update sync set " + assignments + ", updated_at = ? where remoteId = ? AND localPath = ?");
+    for (const std::optional<QString>& value : values)
+        update.bind(value);
+    update.bind(localTimeText(Clock::now())).bind(remoteId).bind(localPath);
+    update.step();
+    return database.changes();
+}
+
+QCoro::Task<int> SyncStateRepository::setRemoteServerModified(StorageProfile profile, QString remoteId,
+                                                              QString localPath, QDateTime time)
+{
+    co_return updateRow(profile, QStringLiteral("remoteServerModified = ?"), {utcTimeText(time)}, remoteId, localPath);
+}
+
+QCoro::Task<int> SyncStateRepository::setUnverifiedETag(StorageProfile profile, SyncStateEntry entry, QString eTag)
+{
+    co_return updateRow(profile, QStringLiteral("unverifiedRemoteETag = ?"), {eTag}, entry.remoteId, entry.localPath);
+}
+
+QCoro::Task<int> SyncStateRepository::setConflict(StorageProfile profile, SyncStateEntry entry, ConflictType type)
+{
+    co_return updateRow(profile, QStringLiteral("conflict = 1, conflictType = ?"), {enumName(type)}, entry.remoteId,
+                        entry.localPath);
+}
+
+QCoro::Task<int> SyncStateRepository::markConflictForUpload(StorageProfile profile, SyncStateEntry entry)
+{
+    co_return updateRow(profile, QStringLiteral("conflictResolution = ?"), {enumName(ConflictResolution::upload)},
+                        entry.remoteId, entry.localPath);
+}
+
+QCoro::Task<int> SyncStateRepository::remove(StorageProfile profile, SyncStateEntry entry)
+{
+    SqliteDatabase& database = openSyncStateDb(profile);
+    database.prepare(QStringLiteral("delete from sync where remoteId = ? AND localPath = ?"))
+        .bind(entry.remoteId)
+        .bind(entry.localPath)
         .step();
+    co_return database.changes();
+}
+
+QCoro::Task<QList<SyncStateEntry>> SyncStateRepository::listConflicts(StorageProfile profile)
+{
+    SqliteStatement query = openSyncStateDb(profile).prepare(selectColumns + "1=1  and conflict = 1");
+    co_return entriesOf(query);
+}
+
+QCoro::Task<int> SyncStateRepository::deleteRowsOfPair(StorageProfile profile, SyncFolder pair,
+                                                       QList<SyncFolder> remainingPairs)
+{
+    PairCondition condition = coveredBy(pair);
+    for (const SyncFolder& other : remainingPairs) {
+        if (other.localPath == pair.localPath && other.remotePath == pair.remotePath)
+            continue; // the pair itself, listed before its row was deleted
+        const PairCondition kept = coveredBy(other);
+        condition.sql += " and not (" + kept.sql + ")";
+        condition.values += kept.values;
+    }
+    SqliteDatabase& database = openSyncStateDb(profile);
+    SqliteStatement deletion = database.prepare("delete from sync where " + condition.sql);
+    for (const QString& value : condition.values)
+        deletion.bind(value);
+    deletion.step();
     co_return database.changes();
 }
 

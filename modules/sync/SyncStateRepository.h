@@ -1,57 +1,66 @@
 #pragma once
 
+#include "storage/StorageProfile.h"
+#include "sync/ProfileDatabases.h"
+#include "sync/SyncFolder.h"
+#include "sync/SyncStateEntry.h"
+
 #include <QDateTime>
-#include <QHash>
+#include <QList>
 #include <QString>
 #include <QCoro/QCoroTask>
-#include <memory>
 #include <optional>
 
 namespace tessary {
 
 struct AppDirectories;
 
-// A row of the table "sync": what the last sync knew of one path on both sides.
-struct SyncStateEntry {
-    QString remoteId; // the plain object key
-    QString localPath;
-    bool isFolder = false;
-    std::optional<QString> localFsModified; // ISO 8601
-    std::optional<QString> remoteETag;
-    std::optional<QString> remoteClientModified;
-    std::optional<QString> remoteServerModified;
-    std::optional<QString> lowPrecisionRemoteServerModified;
-    std::optional<QString> remoteServerModifiedDeleteMarker;
-    std::optional<QString> unverifiedRemoteETag;
-    std::optional<QString> conflict;
-    std::optional<QString> conflictType;
-    std::optional<QString> conflictResolution;
-};
-
-// The active profile's sync-state database: "sync-state.sql" in the profile's data directory
-// (named by the hex SHA-256 of host + "|" + bucketName), table "sync". No database is opened by
-// the constructor; each profile's file is opened on first use and kept open. Every value is bound,
-// never spliced into SQL.
+// A profile's sync-state database: "sync-state.sql" in the profile's data folder, table "sync",
+// one row per (remoteId, localPath). Each call names the profile it works on, so a sync run
+// stays with its profile when another one becomes active. Every value is bound, never spliced
+// into SQL; paths are compared exactly, byte for byte.
 class SyncStateRepository {
 public:
     explicit SyncStateRepository(const AppDirectories& directories);
-    ~SyncStateRepository();
-    SyncStateRepository(const SyncStateRepository&) = delete;
-    SyncStateRepository& operator=(const SyncStateRepository&) = delete;
 
-    // Writes the row, replacing one with the same (remoteId, localPath) whole; completes with the
-    // row id. The time fields are stored as given (callers write UTC ISO 8601 text).
-    QCoro::Task<qint64> insert(SyncStateEntry row);
-    // Sets remoteServerModified (and updated_at = now) of the rows of remoteId; completes with the
-    // number of rows changed.
-    QCoro::Task<int> setRemoteServerModified(QString remoteId, QDateTime time);
+    // The profile's database, opened (and made, version 1) on first use and kept open.
+    SqliteDatabase& openSyncStateDb(const StorageProfile& profile);
+
+    // Writes the entry's remoteId, localPath, times (as UTC), remoteETag and conflict flag,
+    // replacing a row with the same (remoteId, localPath) whole, so its conflict type,
+    // resolution and unverified ETag are cleared. Completes with the row id.
+    QCoro::Task<qint64> insert(StorageProfile profile, SyncStateEntry entry);
+    // The same columns, but a row that exists stays untouched; completes with the rows added.
+    QCoro::Task<int> insertIfAbsent(StorageProfile profile, SyncStateEntry entry);
+    // The row of exactly this remote id and local path, or none.
+    QCoro::Task<std::optional<SyncStateEntry>> findByLocalPath(StorageProfile profile, QString remoteId,
+                                                               QString localPath);
+
+    // The updates below change the one row of (remoteId, localPath), set its updated_at to now,
+    // and complete with the number of rows changed.
+    QCoro::Task<int> setRemoteServerModified(StorageProfile profile, QString remoteId, QString localPath,
+                                             QDateTime time);
+    QCoro::Task<int> setUnverifiedETag(StorageProfile profile, SyncStateEntry entry, QString eTag);
+    QCoro::Task<int> setConflict(StorageProfile profile, SyncStateEntry entry, ConflictType type);
+    QCoro::Task<int> markConflictForUpload(StorageProfile profile, SyncStateEntry entry);
+    QCoro::Task<int> remove(StorageProfile profile, SyncStateEntry entry);
+
+    // Every row that records a conflict, in table order.
+    QCoro::Task<QList<SyncStateEntry>> listConflicts(StorageProfile profile);
+
+    // Forgets a deleted pair: removes the rows whose localPath is the pair's folder or lies under
+    // it and whose remoteId starts with its remotePath (any remoteId for the bucket root "/"),
+    // except those one of the remaining pairs covers alike. A pair added again later starts
+    // without rows, so its emptied folder never reads as files deleted locally. Completes with
+    // the number of rows removed.
+    QCoro::Task<int> deleteRowsOfPair(StorageProfile profile, SyncFolder pair, QList<SyncFolder> remainingPairs);
 
 private:
-    class Database;
-    Database& openDatabase();
+    // Sets the assignments ("column = ?, ...", one value each) and updated_at on one row.
+    int updateRow(const StorageProfile& profile, const QString& assignments,
+                  const QList<std::optional<QString>>& values, const QString& remoteId, const QString& localPath);
 
-    const AppDirectories& directories_;
-    QHash<QString, std::shared_ptr<Database>> databases_; // by profile directory key
+    ProfileDatabases databases_;
 };
 
 } // namespace tessary

@@ -21,7 +21,7 @@ void checkArguments(const std::optional<QString>& file, const QByteArray* output
     const int given = int(file.has_value()) + int(outputBytes != nullptr) + int(serviceWorker);
     if (given == 0)
         throw DownloadError(QStringLiteral("You need to specify either file or outputBytes or writeResponseServiceWorker"));
-    if (serviceWorker && !Platform::isWeb())
+    if (serviceWorker && !Platform::usesServiceWorkerDownload())
         throw DownloadError(QStringLiteral("writeResponseServiceWorker is only supported for web platform"));
     if (given > 1)
         throw DownloadError(QStringLiteral(
@@ -84,7 +84,7 @@ private:
 
 qint64 streamPartThreshold()
 {
-    return Platform::isMobile() ? 37749760 : 104858624;
+    return Platform::hasTightMemory() ? 37749760 : 104858624;
 }
 
 QCoro::Task<DownloadResult> downloadObject(std::optional<QString> file, QByteArray* outputBytes, QByteArray url,
@@ -111,7 +111,7 @@ QCoro::Task<DownloadResult> downloadObject(std::optional<QString> file, QByteArr
     QByteArray plain;
     qint64 received = 0;
     bool rcloneReported = false;
-    co_await readBodyPieces(response, cancelToken, [&](QByteArrayView piece) {
+    co_await readBodyPieces(response, [&](QByteArrayView piece) {
         received += piece.size();
         plain.resize(0);
         reader.push(piece, plain);

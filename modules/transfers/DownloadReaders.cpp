@@ -24,7 +24,7 @@ void requireWholeBody(const DecryptingReader& reader, qint64 received)
 
 qint64 wholeObjectDecryptLimit()
 {
-    return Platform::isMobile() ? 14681088 : 52429824;
+    return Platform::hasTightMemory() ? 14681088 : 52429824;
 }
 
 QCoro::Task<QByteArray> downloadAndDecryptObject(RemoteEntry entry, StorageProfile profile)
@@ -41,7 +41,7 @@ QCoro::Task<QByteArray> downloadAndDecryptObject(RemoteEntry entry, StorageProfi
                              .wholeObjectInMemoryLimit = std::numeric_limits<qint64>::max()});
     QByteArray plain;
     qint64 received = 0;
-    co_await readBodyPieces(response, nullptr, [&](QByteArrayView piece) {
+    co_await readBodyPieces(response, [&](QByteArrayView piece) {
         received += piece.size();
         reader.push(piece, plain);
     });
@@ -62,7 +62,7 @@ QCoro::Task<> saveDecryptedCacheFile(StorageProfile profile, S3StreamedResponse&
     QByteArray plain;
     qint64 received = 0;
     qint64 written = 0;
-    co_await readBodyPieces(response, nullptr, [&](QByteArrayView piece) {
+    co_await readBodyPieces(response, [&](QByteArrayView piece) {
         received += piece.size();
         plain.resize(0);
         reader.push(piece, plain);

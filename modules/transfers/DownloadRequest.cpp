@@ -2,15 +2,11 @@
 
 #include "platform/SecretMask.h"
 #include "storage/PresignObjectUrl.h"
-#include "storage/ReplyHead.h"
 #include "transfers/DownloadErrors.h"
 
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
-#include <QCoro/QCoroNetworkReply>
-#include <coroutine>
 
 namespace tessary {
 
@@ -32,75 +28,38 @@ S3Headers downloadRequestHeaders(const QByteArray& url)
 
 namespace {
 
+// Without a bound Qt's network thread reads ahead of us without limit, and a large object piles
+// up in memory whenever decryption or the disk is slower than the network.
 constexpr qint64 readAheadBytes = 4 * 1024 * 1024;
-
-// A reply nobody reads any more: stopped, and freed once control is back in the event loop.
-struct ReplyDiscarder {
-    void operator()(QNetworkReply* reply) const
-    {
-        if (!reply->isFinished())
-            reply->abort();
-        reply->deleteLater();
-    }
-};
-
-bool isConnectionFailure(QNetworkReply::NetworkError error)
-{
-    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
-        || error == QNetworkReply::ProtocolFailure;
-}
-
-void throwIfCancelled(const std::shared_ptr<S3CancelToken>& cancelToken)
-{
-    if (cancelToken && cancelToken->isCancelled())
-        throw RequestCancelledError();
-}
 
 } // namespace
 
 QCoro::Task<S3StreamedResponse> sendGetRequest(QByteArray url, S3Headers headers,
-                                               std::shared_ptr<S3CancelToken> cancelToken)
+                                               std::shared_ptr<S3CancelToken> cancelToken, RedirectRule redirects)
 {
-    throwIfCancelled(cancelToken);
+    if (cancelToken && cancelToken->isCancelled())
+        throw RequestCancelledError();
     const QUrl target = QUrl::fromEncoded(url, QUrl::StrictMode);
     if (!target.isValid() || target.scheme().isEmpty())
         throw S3NetworkError("The download URL is not valid: " + maskSecrets(QString::fromUtf8(url)));
     QNetworkRequest request(target);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
     for (const auto& [name, value] : headers.entries())
         request.setRawHeader(name.toUtf8(), value.toUtf8());
-
-    QNetworkReply* reply = threadNetworkAccessManager().get(request);
-    // Without a bound Qt's network thread reads ahead of us without limit, and a large object
-    // piles up in memory whenever decryption or the disk is slower than the network.
-    reply->setReadBufferSize(readAheadBytes);
-    std::unique_ptr<QNetworkReply, ReplyDiscarder> guard(reply);
-    if (cancelToken)
-        QObject::connect(cancelToken.get(), &S3CancelToken::cancelled, reply, &QNetworkReply::abort);
-    co_await ReplyHeadAwaiter{reply};
-    throwIfCancelled(cancelToken);
-    if (isConnectionFailure(reply->error()))
-        throw S3NetworkError(maskSecrets(reply->errorString()));
-    co_return S3StreamedResponse(guard.release(), std::move(cancelToken));
+    co_return co_await sendLimitedRequest(std::move(request), redirects, readAheadBytes, std::move(cancelToken),
+                                          [](const QNetworkRequest& limited) {
+                                              return threadNetworkAccessManager().get(limited);
+                                          });
 }
 
-QCoro::Task<> readBodyPieces(S3StreamedResponse& response, std::shared_ptr<S3CancelToken> cancelToken,
-                             std::function<void(QByteArrayView)> onPiece)
+QCoro::Task<> readBodyPieces(S3StreamedResponse& response, std::function<void(QByteArrayView)> onPiece)
 {
-    QNetworkReply* reply = response.reply();
-    for (;;) {
-        const QByteArray piece = reply->readAll();
-        if (!piece.isEmpty())
-            onPiece(piece);
-        if (reply->isFinished() && reply->bytesAvailable() == 0)
-            break;
-        if (reply->bytesAvailable() == 0)
-            co_await qCoro(reply).waitForReadyRead(-1);
+    try {
+        co_await response.readPieces(std::move(onPiece));
+    } catch (const RequestTimeoutError&) {
+        throw;
+    } catch (const S3NetworkError& broken) {
+        throw DownloadConnectionClosedError(broken.message());
     }
-    throwIfCancelled(cancelToken);
-    if (isConnectionFailure(reply->error()))
-        throw DownloadConnectionClosedError(maskSecrets(reply->errorString()));
 }
 
 } // namespace tessary

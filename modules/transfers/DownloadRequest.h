@@ -23,16 +23,19 @@ S3Headers downloadRequestHeaders(const QByteArray& url);
 // key presigned for 7 days for the profile.
 QByteArray resolveDownloadUrl(const RemoteEntry& entry, bool preferStreamUrl, const StorageProfile& profile);
 
-// A GET of a ready URL (presigned, a share link's, the local proxy's) outside the signing layer;
-// completes once status and headers are in, the body unread. Throws S3NetworkError (text without
-// the URL's query) and RequestCancelledError.
+// A GET of a ready URL (presigned, a share link's, the local proxy's) outside the signing layer,
+// under the request limits: it follows redirects (notLessSafe) unless told to answer with them,
+// and reads at most 4 MiB ahead of the reader. Completes once status and headers are in, the body
+// unread. Throws S3NetworkError (text without the URL's secrets), RequestTimeoutError and
+// RequestCancelledError.
 QCoro::Task<S3StreamedResponse> sendGetRequest(QByteArray url, S3Headers headers,
-                                               std::shared_ptr<S3CancelToken> cancelToken);
+                                               std::shared_ptr<S3CancelToken> cancelToken,
+                                               RedirectRule redirects = RedirectRule::notLessSafe);
 
 // Reads the body as it arrives and hands each piece to onPiece (which may throw to stop the
 // read; the request is then aborted). Throws DownloadConnectionClosedError when the connection
-// breaks mid-body and RequestCancelledError when the token fires.
-QCoro::Task<> readBodyPieces(S3StreamedResponse& response, std::shared_ptr<S3CancelToken> cancelToken,
-                             std::function<void(QByteArrayView)> onPiece);
+// breaks mid-body, RequestTimeoutError after the idle time-out and RequestCancelledError when the
+// request's token fires.
+QCoro::Task<> readBodyPieces(S3StreamedResponse& response, std::function<void(QByteArrayView)> onPiece);
 
 } // namespace tessary

@@ -18,7 +18,7 @@ QCoro::Task<> DownloadService::download(RemoteEntry entry, QString file, Downloa
     std::exception_ptr failure;
     std::optional<DownloadResult> result;
     try {
-        if (Platform::isWeb())
+        if (!Platform::supportsLocalFiles())
             throw DownloadError(QStringLiteral("Web platform is not supported"));
         const std::optional<StorageProfile>& profile = session_.activeProfile();
         if (!profile)

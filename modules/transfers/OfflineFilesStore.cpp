@@ -10,6 +10,7 @@
 #include "storage/S3ClientFactory.h"
 #include "storage/S3Listings.h"
 #include "storage/SigV4.h"
+#include "transfers/EntryPath.h"
 #include "transfers/OfflineFilesStoreDatabase.h"
 #include "transfers/TransferManager.h"
 
@@ -32,10 +33,7 @@ constexpr qsizetype maxExtensionLength = 32;
 // the copy's name is always a valid file name.
 QString safeExtension(const QString& id)
 {
-    QString segment = id;
-    while (segment.endsWith(u'/'))
-        segment.chop(1);
-    segment = segment.mid(segment.lastIndexOf(u'/') + 1);
+    const QString segment = lastPathSegment(id);
     const qsizetype dot = segment.lastIndexOf(u'.');
     QString extension = dot > 0 ? segment.mid(dot) : QString();
     while (extension.startsWith(u'.'))
@@ -44,24 +42,12 @@ QString safeExtension(const QString& id)
     return extension.left(maxExtensionLength);
 }
 
-// The key's containing folder with its trailing "/", or none at the bucket root.
-std::optional<QString> parentFolderKey(const QString& key)
+// The parent_id of a row: the key's containing folder, or null at the bucket root, where the
+// offline listing looks for rows whose parent_id is null.
+std::optional<QString> rowParentId(const QString& key)
 {
-    QString path = key;
-    if (path.endsWith(u'/'))
-        path.chop(1);
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash < 0)
-        return std::nullopt;
-    return path.left(slash + 1);
-}
-
-QString lastSegment(const QString& path)
-{
-    QString trimmed = path;
-    while (trimmed.endsWith(u'/'))
-        trimmed.chop(1);
-    return trimmed.mid(trimmed.lastIndexOf(u'/') + 1);
+    QString parent = parentFolderKey(key);
+    return parent.isEmpty() ? std::nullopt : std::optional<QString>(std::move(parent));
 }
 
 // The plain size of an rclone-encrypted object of the listed size (32-byte header, then blocks of
@@ -197,14 +183,14 @@ QCoro::Task<> OfflineFilesStore::makeFolderOffline(const RemoteEntry& folder, co
                 continue;
             }
             const QString plain = decryptRemotePath(key, profile);
-            for (auto parent = parentFolderKey(key); parent; parent = parentFolderKey(*parent))
-                addFolder(*parent);
+            for (QString parent = parentFolderKey(key); !parent.isEmpty(); parent = parentFolderKey(parent))
+                addFolder(parent);
             RemoteEntry file;
             file.id = key;
-            file.name = lastSegment(plain);
+            file.name = lastPathSegment(plain);
             file.filePath = plain;
             file.fileSize = object.size;
-            file.parentId = parentFolderKey(key);
+            file.parentId = rowParentId(key);
             file.updatedAt = object.lastModified;
             file.type = QStringLiteral("file");
             co_await makeFileOffline(std::move(file), profile, walk);
@@ -216,10 +202,10 @@ QCoro::Task<> OfflineFilesStore::makeFolderOffline(const RemoteEntry& folder, co
         const QString plain = decryptRemotePath(key, profile);
         RemoteEntry entry;
         entry.id = key;
-        entry.name = lastSegment(plain);
+        entry.name = lastPathSegment(plain);
         entry.filePath = plain;
         entry.type = folderType;
-        entry.parentId = parentFolderKey(key);
+        entry.parentId = rowParentId(key);
         storeRow(profile, entry);
     }
 }
@@ -285,7 +271,7 @@ QCoro::Task<QStringList> OfflineFilesStore::listOfflineIds(std::optional<QString
 
 QCoro::Task<> OfflineFilesStore::loadOfflineIds()
 {
-    if (!Platform::isMobile())
+    if (!Platform::hasOfflineFiles())
         co_return;
     offlineIds_.clear();
     offlineIds_ = co_await listOfflineIds();

@@ -14,14 +14,26 @@ const char* const createSchema =
     "download_fingerprint text, created_at text, updated_at text);"
     "pragma user_version = 1;";
 
-std::optional<QString> dateText(const std::optional<QDateTime>& time)
+using Json = nlohmann::ordered_json;
+
+void bindValue(SqliteStatement& statement, const Json& value)
 {
-    return time ? std::optional<QString>(remoteEntryDateText(*time)) : std::nullopt;
+    if (value.is_string())
+        statement.bind(QString::fromStdString(value.get<std::string>()));
+    else if (value.is_number_integer())
+        statement.bind(std::optional<qint64>(value.get<qint64>()));
+    else
+        statement.bind(std::optional<QString>());
 }
 
-std::optional<QDateTime> dateFromText(const std::optional<QString>& text)
+Json textOrNull(const std::optional<QString>& text)
 {
-    return text ? std::optional<QDateTime>(QDateTime::fromString(*text, Qt::ISODateWithMs)) : std::nullopt;
+    return text ? Json(text->toStdString()) : Json(nullptr);
+}
+
+Json numberOrNull(std::optional<qint64> number)
+{
+    return number ? Json(*number) : Json(nullptr);
 }
 
 } // namespace
@@ -45,18 +57,20 @@ void OfflineFilesStoreDatabase::upgrade()
 
 void OfflineFilesStoreDatabase::insertOrReplace(const RemoteEntry& entry)
 {
-    SqliteStatement insert = db_.prepare(QStringLiteral(
-        "insert or replace into entries (id, name, filePath, file_size, parent_id, updated_at, type, is_folder, "
-        "download_fingerprint) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    insert.bind(entry.id)
-        .bind(entry.name.value_or(QString()))
-        .bind(entry.filePath.value_or(QString()))
-        .bind(entry.fileSize)
-        .bind(entry.parentId)
-        .bind(dateText(entry.updatedAt))
-        .bind(entry.type)
-        .bind(std::optional<qint64>(entry.isFolder() ? 1 : 0))
-        .bind(entry.isFolder() ? std::nullopt : entry.downloadFingerprint);
+    Json row = entry.toDbRow();
+    // The table requires a name and a path.
+    for (const char* key : {"name", "filePath"})
+        if (row[key].is_null())
+            row[key] = "";
+    row["download_fingerprint"] = textOrNull(entry.isFolder() ? std::nullopt : entry.downloadFingerprint);
+    QStringList columns;
+    for (const auto& item : row.items())
+        columns.append(QString::fromStdString(item.key()));
+    const QStringList marks(columns.size(), QStringLiteral("?"));
+    SqliteStatement insert = db_.prepare("insert or replace into entries (" + columns.join(u',') + ") values (" +
+                                         marks.join(u',') + ")");
+    for (const auto& item : row.items())
+        bindValue(insert, item.value());
     insert.step();
 }
 
@@ -114,16 +128,16 @@ std::optional<RemoteEntry> OfflineFilesStoreDatabase::entry(const QString& id) c
     select.bind(id);
     if (!select.step())
         return std::nullopt;
-    RemoteEntry entry;
-    entry.id = select.text(0).value_or(QString());
-    entry.name = select.text(1);
-    entry.filePath = select.text(2);
-    entry.fileSize = select.number(3);
-    entry.parentId = select.text(4);
-    entry.updatedAt = dateFromText(select.text(5));
-    entry.type = select.text(6).value_or(QStringLiteral("file"));
-    entry.downloadFingerprint = select.text(7);
-    return entry;
+    Json row;
+    row["id"] = textOrNull(select.text(0));
+    row["name"] = textOrNull(select.text(1));
+    row["filePath"] = textOrNull(select.text(2));
+    row["file_size"] = numberOrNull(select.number(3));
+    row["parent_id"] = textOrNull(select.text(4));
+    row["updated_at"] = textOrNull(select.text(5));
+    row["type"] = textOrNull(select.text(6));
+    row["download_fingerprint"] = textOrNull(select.text(7));
+    return RemoteEntry::fromJson(row);
 }
 
 } // namespace tessary

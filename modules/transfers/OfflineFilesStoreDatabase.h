@@ -27,7 +27,8 @@ public:
     QStringList idsBelow(const QStringList& parentPrefixes) const;
     // Deletes the rows of these ids, all or none.
     void deleteIds(const QStringList& ids);
-    // The stored row of an id, read back as an entry.
+    // The stored row of an id, read back as an entry (RemoteEntry::fromJson: a stored value it
+    // cannot read throws JsonFieldError naming the column).
     std::optional<RemoteEntry> entry(const QString& id) const;
 
     sqlite3* handle() const { return db_.handle(); }

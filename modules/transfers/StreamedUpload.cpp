@@ -4,6 +4,7 @@
 #include "storage/ObjectUpload.h"
 #include "storage/ProfileSession.h"
 #include "storage/RemotePath.h"
+#include "transfers/EntryPath.h"
 #include "transfers/UploadErrorText.h"
 #include "transfers/UploadSetup.h"
 
@@ -36,7 +37,7 @@ QCoro::Task<std::optional<UploadResult>> TransferManager::uploadDroppedFile(QIOD
     ref.parentId = objectKey;
     ref.fingerprint = fingerprint;
     ref.cachedSize = size;
-    ref.name = decryptRemotePath(objectKey, profile).section(u'/', -1);
+    ref.name = lastPathSegment(decryptRemotePath(objectKey, profile));
     UploadTransfer::Options transferOptions;
     transferOptions.cancelToken = setup.cancelToken();
     transfers_.put(fingerprint, UploadTransfer(ref, fingerprint, appVersion(), transferOptions));

@@ -6,11 +6,13 @@
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
+#include "platform/ProcessSlot.h"
 #include "storage/ProfileSession.h"
 #include "storage/RemotePath.h"
 #include "transfers/DownloadFile.h"
 #include "transfers/DownloadService.h"
-#include "transfers/UploadedEntryNaming.h"
+#include "transfers/EntryPath.h"
+#include "transfers/MediaKind.h"
 #include "transfers/UploadRunner.h"
 #include "transfers/UploadService.h"
 
@@ -41,13 +43,6 @@ QCoro::Task<> startLogged(QCoro::Task<> task, QString what)
     } catch (const std::exception& error) {
         instanceLogger().warning(what + QStringLiteral(" failed"), errorText(error));
     }
-}
-
-// The folder part of an object key followed by "/", or "" for a key at the bucket root.
-QString parentOfObjectKey(const QString& objectKey)
-{
-    const qsizetype slash = objectKey.lastIndexOf(u'/');
-    return slash < 0 ? QString() : objectKey.left(slash + 1);
 }
 
 // The same upload: the same file for the same folder under the same task.
@@ -165,7 +160,7 @@ void TransferManager::readStoredTransfers(const QString& text)
         try {
             if (stored.is_object() && stored.value("type", Json()) == "upload") {
                 UploadTransfer transfer = uploadTransferFromJson(stored, runningVersion);
-                if (!Platform::isWeb() && !transfer.fileUpload.fileExists())
+                if (Platform::supportsLocalFiles() && !transfer.fileUpload.fileExists())
                     continue; // its file is gone, so it can never run again
                 transfers_.put(QString::fromStdString(key), interruptedIfRunning(std::move(transfer)));
             } else {
@@ -229,13 +224,13 @@ QCoro::Task<> TransferManager::saveWaitingQueue()
 
 void TransferManager::scheduleSave()
 {
-    if (!Platform::isWeb())
+    if (Platform::hasLocalAppFolders())
         transfersSlot_.scheduleSave();
 }
 
 void TransferManager::scheduleWaitingQueueSave()
 {
-    if (!Platform::isWeb())
+    if (Platform::hasLocalAppFolders())
         waitingQueueSlot_.scheduleSave();
 }
 
@@ -317,7 +312,7 @@ void TransferManager::takeUploadBatch(const QList<QPair<QString, UploadTransfer>
     // The map first: a process that ends between the two writes finds the batch in both boxes (the
     // queue runs it again), never in neither; and the queue is not written without the batch
     // while the map could not store it.
-    if (!Platform::isWeb() && saveNowQuietly(transfersSlot_, QStringLiteral("the transfers")))
+    if (Platform::hasLocalAppFolders() && saveNowQuietly(transfersSlot_, QStringLiteral("the transfers")))
         saveNowQuietly(waitingQueueSlot_, QStringLiteral("the waiting queue"));
     notifyListeners();
 }
@@ -436,7 +431,7 @@ QCoro::Task<> TransferManager::addUploadedEntry(QString objectKey, AnyTransfer t
 {
     if (!std::holds_alternative<UploadTransfer>(transfer))
         co_return;
-    const QString parent = parentOfObjectKey(objectKey);
+    const QString parent = parentFolderKey(objectKey);
     const auto& profile = session_.activeProfile();
     if (!profile)
         throw NoActiveProfileError();
@@ -444,13 +439,13 @@ QCoro::Task<> TransferManager::addUploadedEntry(QString objectKey, AnyTransfer t
 
     RemoteEntry entry;
     entry.id = objectKey;
-    entry.name = plain.section(u'/', -1);
+    entry.name = lastPathSegment(plain);
     entry.filePath = plain;
     entry.fileSize = transferSize(transfer);
     entry.parentId = parent;
     entry.createdAt = Clock::now();
     entry.updatedAt = entry.createdAt;
-    entry.type = uploadedEntryType(plain);
+    entry.type = entryTypeForPath(plain);
 
     if (syncAffected)
         Q_EMIT syncedPathUploaded(objectKey);
@@ -507,24 +502,18 @@ QCoro::Task<QString> TransferManager::downloadFile(RemoteEntry entry, bool avoid
 
 namespace {
 
-TransferManager*& transferManagerSlot()
-{
-    static TransferManager* manager = nullptr;
-    return manager;
-}
+ProcessSlot<TransferManager> transferManagerSlot("transferManager");
 
 } // namespace
 
 TransferManager& transferManager()
 {
-    if (!transferManagerSlot())
-        throw std::logic_error("transferManager is not available before start-up has set it");
-    return *transferManagerSlot();
+    return transferManagerSlot.get();
 }
 
 void setTransferManager(TransferManager* manager)
 {
-    transferManagerSlot() = manager;
+    transferManagerSlot.set(manager);
 }
 
 } // namespace tessary

@@ -141,7 +141,7 @@ std::optional<TransferNotification> buildTransferNotification(FileTransferType t
 
 void TransferManager::updateNotification(FileTransferType type)
 {
-    if (!Platform::isAndroid())
+    if (!Platform::hasTransferNotifications())
         return;
     const std::optional<TransferNotification> notification = buildTransferNotification(type, transfers_, waitingQueue_);
     if (!notification) {

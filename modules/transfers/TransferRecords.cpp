@@ -1,5 +1,6 @@
 #include "transfers/TransferRecords.h"
 
+#include "core/JsonFields.h"
 #include "platform/Platform.h"
 #include "storage/SigV4.h"
 
@@ -74,27 +75,6 @@ QString requiredText(const Json& json, const char* key)
     if (!value)
         failMember(key, "a text");
     return *value;
-}
-
-std::optional<qint64> optionalInteger(const Json& json, const char* key)
-{
-    const Json* value = member(json, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->is_number_integer())
-        failMember(key, "an integer");
-    return value->get<qint64>();
-}
-
-std::optional<QDateTime> optionalDate(const Json& json, const char* key)
-{
-    const auto text = optionalText(json, key);
-    if (!text)
-        return std::nullopt;
-    const QDateTime time = QDateTime::fromString(*text, Qt::ISODateWithMs);
-    if (!time.isValid())
-        failMember(key, "an ISO 8601 date");
-    return time;
 }
 
 // The members both kinds of transfer write first, in the stored order.
@@ -172,7 +152,7 @@ std::optional<qint64> LocalFileRef::size()
 {
     if (cachedSize)
         return cachedSize;
-    if (Platform::isWeb() || !fileExists())
+    if (!Platform::supportsLocalFiles() || !fileExists())
         return std::nullopt;
     cachedSize = QFileInfo(*path).size();
     return cachedSize;
@@ -314,20 +294,11 @@ DownloadTransfer downloadTransferFromJson(const Json& json)
 
 RemoteEntry fileEntryFromJson(const Json& json)
 {
-    RemoteEntry entry;
-    entry.id = requiredText(json, "id");
-    entry.name = optionalText(json, "name");
-    entry.filePath = optionalText(json, "filePath");
-    entry.fileSize = optionalInteger(json, "file_size");
-    entry.parentId = optionalText(json, "parent_id");
-    entry.createdAt = optionalDate(json, "created_at");
-    entry.updatedAt = optionalDate(json, "updated_at");
-    entry.type = requiredText(json, "type");
-    entry.downloadFingerprint = optionalText(json, "download_fingerprint");
-    entry.fullUrl = optionalText(json, "fullUrl");
-    entry.lastVersionId = optionalText(json, "lastVersionId");
-    entry.deleteMarkerVersionId = optionalText(json, "deleteMarkerVersionId");
-    return entry;
+    try {
+        return RemoteEntry::fromJson(json);
+    } catch (const JsonFieldError& error) {
+        throw TransferRecordError(std::string("Stored transfer entry: ") + error.what());
+    }
 }
 
 } // namespace tessary

@@ -47,7 +47,7 @@ void openTransfersScreen(TransfersTab initialTab)
 
 void showQueuedForUploadSnackbar(int count)
 {
-    if (Platform::isIOS()) {
+    if (Platform::showsTransfersWhenQueued()) {
         QTimer::singleShot(1000, &ActiveRouter::instance(), [] { openTransfersScreen(TransfersTab::running); });
         return;
     }

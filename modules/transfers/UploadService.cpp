@@ -15,11 +15,8 @@ namespace {
 
 void requireLocalFilePlatform()
 {
-    if (Platform::isMobile() || isDesktopPlatform())
-        return;
-    if (Platform::isWeb())
+    if (!Platform::supportsLocalFiles())
         throw UploadPlatformError("Web platform is not supported");
-    throw UploadPlatformError("Unsupported platform");
 }
 
 } // namespace

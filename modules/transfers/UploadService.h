@@ -14,7 +14,7 @@ namespace tessary {
 
 class SyncUploadRecorder;
 
-// The platform cannot upload local files: "Web platform is not supported", "Unsupported platform".
+// The platform cannot reach local files (the web): "Web platform is not supported".
 class UploadPlatformError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -27,6 +27,7 @@ TEST_F(UploadRunnerDriveTest, aDropWithAFolderQueuesNothingAndSaysFoldersAreNotS
     EXPECT_TRUE(manager_->waitingQueue().isEmpty());
     EXPECT_FALSE(manager_->uploadRunner().isActive());
     EXPECT_EQ(snackTexts(), QStringList{QStringLiteral("Folder upload via drag&drop is not yet supported.")});
+    EXPECT_EQ(usageReporter_.features(), QStringList{QStringLiteral("dragdrop")}) << "the drop is still a use";
 }
 
 TEST_F(UploadRunnerDriveTest, filesDroppedOnTheDropAreaAreUploadedIntoTheCurrentFolder)
@@ -46,4 +47,5 @@ TEST_F(UploadRunnerDriveTest, filesDroppedOnTheDropAreaAreUploadedIntoTheCurrent
     EXPECT_EQ(storedKeys(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
     EXPECT_EQ(storedBytes(QStringLiteral("b.txt")), upload::patternBytes(2000, 2));
     EXPECT_EQ(snackTexts(), QStringList{QStringLiteral("Uploads have finished")});
+    EXPECT_EQ(usageReporter_.features(), QStringList{QStringLiteral("dragdrop")}) << "once per drop, not per file";
 }

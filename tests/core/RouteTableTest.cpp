@@ -4,6 +4,7 @@
 #include "core/RouteTable.h"
 #include "storage/ProfileSession.h"
 #include "support/Async.h"
+#include "support/KeyText.h"
 
 #include <gtest/gtest.h>
 
@@ -191,9 +192,9 @@ TEST_F(RouterTest, ShareLinkProfileNeverReplacesTheUsersProfile)
 TEST(ShareLinkProfile, KeyFromTheFragmentSetsEncryption)
 {
     const QByteArray key(80, '\x07');
-    const StorageProfile profile = receivedShareLinkProfile(key);
-    EXPECT_EQ(profile.encryptionKey, QString());
-    EXPECT_EQ(profile.rcloneDerivedKey, key);
+    const StorageProfile profile = receivedShareLinkProfile(SecretBytes(key));
+    EXPECT_EQ(test::keyText(profile.encryptionKey), QString());
+    EXPECT_EQ(test::keyBytes(profile.rcloneDerivedKey), key);
     EXPECT_EQ(profile.filepathEncryptionEnabled, true);
     EXPECT_EQ(profile.bucketName, "");
     EXPECT_EQ(profile.endpoint, "");

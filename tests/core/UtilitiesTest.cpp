@@ -74,3 +74,11 @@ TEST(Utilities, TrimCharacters)
     EXPECT_EQ(trimCharacters("-]x]-", "]-"), "x"); // characters special in a pattern are plain here
     EXPECT_EQ(trimCharacters("/a/", ""), "/a/");
 }
+
+TEST(Utilities, RemovePrefixOnlyAtTheStart)
+{
+    EXPECT_EQ(removePrefix("Exception: no such key", "Exception: "), "no such key");
+    EXPECT_EQ(removePrefix("Error. Exception: x", "Exception: "), "Error. Exception: x");
+    EXPECT_EQ(removePrefix("Exception: Exception: x", "Exception: "), "Exception: x");
+    EXPECT_EQ(removePrefix("Exception", "Exception: "), "Exception");
+}

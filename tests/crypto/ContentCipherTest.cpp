@@ -16,7 +16,10 @@ using Cipher = RcloneChunkCipher;
 
 namespace {
 
-const QByteArray zeroKey(80, '\0');
+SecretBytes zeroKey()
+{
+    return SecretBytes(80);
+}
 
 QByteArray sequenceNonce()
 {
@@ -26,11 +29,11 @@ QByteArray sequenceNonce()
     return nonce;
 }
 
-QByteArray testKey()
+SecretBytes testKey()
 {
-    QByteArray key(80, '\0');
+    SecretBytes key(80);
     for (int i = 0; i < 80; ++i)
-        key[i] = char(i * 7 + 3);
+        key.data()[i] = char(i * 7 + 3);
     return key;
 }
 
@@ -43,7 +46,7 @@ QByteArray pattern(qint64 size)
     return bytes;
 }
 
-QByteArray encryptWhole(const QByteArray& plain, const QByteArray& key = testKey())
+QByteArray encryptWhole(const QByteArray& plain, const SecretBytes& key = testKey())
 {
     RcloneEncryptor encryptor(key, sequenceNonce(), plain.size());
     QByteArray out = encryptor.push(plain);
@@ -52,7 +55,7 @@ QByteArray encryptWhole(const QByteArray& plain, const QByteArray& key = testKey
 }
 
 // Feeds `body` to a decryptor in pieces of the given sizes (cycled) and returns the plaintext.
-QByteArray decryptInPieces(const QByteArray& body, QList<qsizetype> sizes, const QByteArray& key = testKey())
+QByteArray decryptInPieces(const QByteArray& body, QList<qsizetype> sizes, const SecretBytes& key = testKey())
 {
     RcloneDecryptor decryptor(key);
     QByteArray out;
@@ -71,12 +74,12 @@ QByteArray decryptInPieces(const QByteArray& body, QList<qsizetype> sizes, const
 TEST(ContentCipher, PublishedOneByteVector)
 {
     const QByteArray encrypted = [] {
-        RcloneEncryptor encryptor(zeroKey, sequenceNonce(), 1);
+        RcloneEncryptor encryptor(zeroKey(), sequenceNonce(), 1);
         return encryptor.push(QByteArray("\x01", 1));
     }();
     EXPECT_EQ(encrypted, QByteArray("RCLONE\0\0", 8) + sequenceNonce()
                              + QByteArray::fromHex("095b446cd6237bbcb08d09fb524ce565aa"));
-    EXPECT_EQ(decryptInPieces(encrypted, {1}, zeroKey), QByteArray("\x01", 1));
+    EXPECT_EQ(decryptInPieces(encrypted, {1}, zeroKey()), QByteArray("\x01", 1));
 }
 
 TEST(ContentCipher, SizeArithmetic)
@@ -187,14 +190,14 @@ TEST(ContentCipher, DecryptorFailsOnDamageWithoutPassingItsPlaintext)
 {
     const QByteArray plain = pattern(150000);
     const QByteArray body = encryptWhole(plain);
-    struct Case { const char* what; QByteArray body; QByteArray key; };
+    struct Case { const char* what; QByteArray body; SecretBytes key; };
     auto flip = [&](qsizetype at) { QByteArray b = body; b[at] = char(b[at] ^ 1); return b; };
     const Case cases[] = {
         {"nonce byte", flip(20), testKey()},
         {"first block", flip(32 + 100), testKey()},
         {"second block tag", flip(32 + 65552 + 3), testKey()},
         {"last block", flip(body.size() - 1), testKey()},
-        {"wrong key", body, zeroKey},
+        {"wrong key", body, zeroKey()},
         {"header cut short", body.first(31), testKey()},
         {"last block under 17 bytes", body.first(32 + 2 * 65552 + 16), testKey()},
         {"last block cut", body.first(body.size() - 1), testKey()},

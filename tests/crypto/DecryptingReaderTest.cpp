@@ -27,7 +27,7 @@ QByteArray masterKey()
 
 QByteArray rcloneBody(const QByteArray& plain)
 {
-    RcloneEncryptor encryptor(encryptedProfile().rcloneDerivedKey, randomBytes(24), plain.size());
+    RcloneEncryptor encryptor(encryptedProfile().rcloneDerivedKey.bytes(), randomBytes(24), plain.size());
     QByteArray out;
     encryptor.push(plain, out);
     encryptor.finish();
@@ -77,7 +77,7 @@ TEST(DecryptingReader, RcloneBodyWithoutAKeyFailsOrPassesThroughAsAsked)
     EXPECT_THROW(readAll(body, {}, StorageProfile{}, 3), MissingEncryptionKeyError);
     EXPECT_EQ(readAll(body, {}, StorageProfile{}, 3, {.rcloneWithoutKeyPassesThrough = true}), body);
     StorageProfile noDerivedKey = encryptedProfile();
-    noDerivedKey.rcloneDerivedKey.clear();
+    noDerivedKey.rcloneDerivedKey = {};
     EXPECT_THROW(readAll(body, {}, noDerivedKey, 3, {.rcloneWithoutKeyPassesThrough = true}),
                  MissingEncryptionKeyError);
 }
@@ -177,7 +177,7 @@ TEST(DecryptingReader, EnvelopeMetadataIsCheckedBeforeUse)
     EXPECT_THROW(DecryptingReader(withLength(chunked.headers, 100), ContentKeys{}, {}), MissingEncryptionKeyError);
     EXPECT_THROW(DecryptingReader(chunked.headers, encryptedProfile().contentKeys(), {}), MissingContentLengthError);
     StorageProfile otherKey = encryptedProfile();
-    otherKey.encryptionKey = QString::fromLatin1(QByteArray(32, 'k').toBase64());
+    otherKey.encryptionKey = SecretBytes(QByteArray(32, 'k').toBase64());
     EXPECT_THROW(DecryptingReader(withLength(whole.headers, 100), otherKey.contentKeys(), {}), KeyUnwrapError);
     // A lone header is no envelope: the body is plain.
     EXPECT_EQ(readAll("plain", without(whole.headers, "x-amz-meta-x-amz-iv"), StorageProfile{}, 2), "plain");

@@ -11,7 +11,7 @@ using namespace tessary;
 
 namespace {
 
-const QByteArray zeroKey(80, '\0');
+const SecretBytes zeroKey(80);
 
 QString message(const std::function<void()>& action)
 {
@@ -72,8 +72,8 @@ TEST(FilenameCipher, DecryptionRefusesWhatIsNotInTheEncryptedForm)
     for (const QString& path : notOurs)
         EXPECT_THROW(decryptPathSegments(path, zeroKey), CipherFormatError) << path.toStdString();
 
-    QByteArray otherKey(80, '\0');
-    otherKey[40] = 1;
+    SecretBytes otherKey(80);
+    otherKey.data()[40] = 1;
     EXPECT_THROW(decryptPathSegments(one, otherKey), CipherFormatError);
     // "+" of the standard Base64 alphabet is accepted for "-" ("/" can only be a separator).
     bool checked = false;

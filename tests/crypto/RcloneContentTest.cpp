@@ -20,7 +20,7 @@ namespace {
 
 class RcloneContent : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { key_ = deriveRcloneKey(password().toUtf8()); }
+    static void SetUpTestSuite() { key_ = deriveRcloneKey(SecretBytes(password().toUtf8())); }
     static QString password() { return QStringLiteral("content password"); }
 
     void SetUp() override
@@ -80,7 +80,7 @@ protected:
         return bytes;
     }
 
-    static inline QByteArray key_;
+    static inline SecretBytes key_;
     QTemporaryDir folder_;
     std::unique_ptr<Rclone> rclone_;
 };

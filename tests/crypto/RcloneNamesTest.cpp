@@ -50,7 +50,7 @@ TEST(RcloneNames, MatchRcloneBothWays)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const Rclone rclone(password, folder.path());
-    const QByteArray key = deriveRcloneKey(password.toUtf8());
+    const SecretBytes key = deriveRcloneKey(SecretBytes(password.toUtf8()));
 
     const QStringList paths = {
         QStringLiteral("file.txt"),

@@ -1,20 +1,77 @@
 #include "platform/Platform.h"
 #include "platform/SecureRandom.h"
 
+#include <array>
 #include <gtest/gtest.h>
+#include <iterator>
 
 using namespace tessary;
 
 TEST(Platform, posesAsAnotherPlatformUntilReset)
 {
-    EXPECT_TRUE(Platform::isLinux());
-    EXPECT_TRUE(isDesktopPlatform());
+    EXPECT_EQ(Platform::current(), PlatformKind::Linux);
     Platform::overrideForTesting(PlatformKind::Android);
-    EXPECT_FALSE(isDesktopPlatform());
-    EXPECT_TRUE(Platform::isMobile());
+    EXPECT_EQ(Platform::current(), PlatformKind::Android);
     EXPECT_EQ(Platform::name(), "android");
+    EXPECT_TRUE(Platform::runsMediaBackup());
     Platform::resetOverride();
     EXPECT_EQ(Platform::name(), "linux");
+    EXPECT_FALSE(Platform::runsMediaBackup());
+}
+
+// What each capability answers on each platform, in the order of `platforms`.
+TEST(Platform, capabilitiesPerPlatform)
+{
+    const PlatformKind platforms[] = {PlatformKind::Linux, PlatformKind::Windows, PlatformKind::MacOS,
+                                      PlatformKind::Android, PlatformKind::IOS, PlatformKind::Web};
+    struct Row {
+        const char* name;
+        bool (*capability)();
+        std::array<bool, 6> expected;
+    };
+    const Row rows[] = {
+                                                                              // L  W  M  A  I  web
+        {"hasSystemTray", &Platform::hasSystemTray,                             {1, 1, 1, 0, 0, 0}},
+        {"hasResizableWindow", &Platform::hasResizableWindow,                   {1, 1, 1, 0, 0, 0}},
+        {"playsMediaThroughMpv", &Platform::playsMediaThroughMpv,               {1, 1, 1, 0, 0, 0}},
+        {"registersUrlScheme", &Platform::registersUrlScheme,                   {0, 1, 1, 0, 0, 0}},
+        {"hasSelectableRefreshRate", &Platform::hasSelectableRefreshRate,       {0, 0, 0, 1, 0, 0}},
+        {"usesPhoneNavigation", &Platform::usesPhoneNavigation,                 {0, 0, 0, 1, 1, 0}},
+        {"supportsLocalFiles", &Platform::supportsLocalFiles,                   {1, 1, 1, 1, 1, 0}},
+        {"hasLocalAppFolders", &Platform::hasLocalAppFolders,                   {1, 1, 1, 1, 1, 0}},
+        {"receivesDroppedPaths", &Platform::receivesDroppedPaths,               {1, 1, 1, 0, 0, 0}},
+        {"receivesDroppedFileContents", &Platform::receivesDroppedFileContents, {0, 0, 0, 0, 0, 1}},
+        {"usesServiceWorkerDownload", &Platform::usesServiceWorkerDownload,     {0, 0, 0, 0, 0, 1}},
+        {"hasOfflineFiles", &Platform::hasOfflineFiles,                         {0, 0, 0, 1, 1, 0}},
+        {"hasTightMemory", &Platform::hasTightMemory,                           {0, 0, 0, 1, 1, 0}},
+        {"exportsToDownloads", &Platform::exportsToDownloads,                   {1, 1, 1, 0, 0, 1}},
+        {"tellsWhereExportsWent", &Platform::tellsWhereExportsWent,             {1, 1, 1, 0, 0, 0}},
+        {"runsFolderSync", &Platform::runsFolderSync,                           {1, 1, 1, 0, 0, 0}},
+        {"runsMediaBackup", &Platform::runsMediaBackup,                         {0, 0, 0, 1, 1, 0}},
+        {"hasLocalNotifications", &Platform::hasLocalNotifications,             {0, 0, 0, 1, 1, 0}},
+        {"hasTransferNotifications", &Platform::hasTransferNotifications,       {0, 0, 0, 1, 0, 0}},
+        {"showsTransfersWhenQueued", &Platform::showsTransfersWhenQueued,       {0, 0, 0, 0, 1, 0}},
+        {"hasStableDeviceIdentifier", &Platform::hasStableDeviceIdentifier,     {0, 0, 0, 1, 1, 0}},
+        {"showsRatingPrompt", &Platform::showsRatingPrompt,                     {0, 0, 0, 1, 1, 0}},
+        {"prefersNativeReviewSheet", &Platform::prefersNativeReviewSheet,       {0, 0, 0, 0, 1, 0}},
+        {"updatesFromDownloadPage", &Platform::updatesFromDownloadPage,         {1, 1, 1, 0, 0, 0}},
+        {"marksReleaseAsBeta", &Platform::marksReleaseAsBeta,                   {1, 1, 0, 1, 0, 1}},
+        {"usesIcoTrayIcon", &Platform::usesIcoTrayIcon,                         {0, 1, 0, 0, 0, 0}},
+        {"trayClickShowsWindow", &Platform::trayClickShowsWindow,               {0, 1, 0, 0, 0, 0}},
+        {"usesWindowsPaths", &Platform::usesWindowsPaths,                       {0, 1, 0, 0, 0, 0}},
+        {"mountsInForeground", &Platform::mountsInForeground,                   {0, 1, 0, 0, 0, 0}},
+        {"findsRcloneAtFixedPath", &Platform::findsRcloneAtFixedPath,           {0, 0, 1, 0, 0, 0}},
+        {"unmountsWithUmount", &Platform::unmountsWithUmount,                   {0, 0, 1, 0, 0, 0}},
+    };
+    const AppStore stores[] = {AppStore::none, AppStore::microsoft, AppStore::apple,
+                               AppStore::googlePlay, AppStore::apple, AppStore::none};
+    for (std::size_t i = 0; i < std::size(platforms); ++i) {
+        Platform::overrideForTesting(platforms[i]);
+        for (const Row& row : rows)
+            EXPECT_EQ(row.capability(), row.expected[i]) << row.name << " on " << Platform::name().toStdString();
+        EXPECT_EQ(Platform::appStore(), stores[i]) << "appStore on " << Platform::name().toStdString();
+    }
+    Platform::resetOverride();
 }
 
 TEST(SecureRandom, drawsFreshBytesEveryCall)

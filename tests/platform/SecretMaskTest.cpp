@@ -35,6 +35,12 @@ const MaskCase maskCases[] = {
     // ...and behind a proxy prefix, which only encodes the "&".
     {"http://proxy/?apiurl=http://storage:9000/b/k?X-Amz-Credential=AKIA%2F1%26X-Amz-Signature=abc%26X-Amz-Date=1",
      "http://proxy/?apiurl=http://storage:9000/b/k?X-Amz-Credential=***%26X-Amz-Signature=***%26X-Amz-Date=1"},
+    // The local streaming proxy's addresses: their whole query, whichever way the presigned
+    // address in it is encoded, and with or without a scheme or a name for the loopback host.
+    {"Playing http://localhost:11551/q7Vd-Kx_0abcdefghijklmnopqrstuvw?apiurl=http%3A%2F%2F127.0.0.1%3A9000%2Fb%2Fk.mp4%3FX-Amz-Date%3D20240501T000000Z%26X-Amz-Expires%3D604800&nonce=AAECAwQFBgcICQoLDA0ODxAREhMUFRYX failed",
+     "Playing http://localhost:11551/q7Vd-Kx_0abcdefghijklmnopqrstuvw?*** failed"},
+    {"GET 127.0.0.1:11551/tok?apiurl=http://h/b/k?X-Amz-Expires=60%26X-Amz-Date=1&nonce=AAEC\n[::1]:11551/tok?nonce=AAEC",
+     "GET 127.0.0.1:11551/tok?***\n[::1]:11551/tok?***"},
     // Header lines, whatever the case of their names; Authorization values anywhere.
     {"Authorization: AWS4-HMAC-SHA256 Credential=AKIA/20240501/us-east-1/s3/aws4_request, SignedHeaders=host, Signature=abc\nnext line",
      "Authorization: ***\nnext line"},
@@ -76,6 +82,7 @@ const MaskCase maskCases[] = {
     {"Uploaded /home/ann/password/notes.txt and /home/ann/password (2 files) to vault/password",
      "Uploaded /home/ann/password/notes.txt and /home/ann/password (2 files) to vault/password"},
     {"Passed: 12 checks, passed=12", "Passed: 12 checks, passed=12"},
+    {"http://localhost:115510/v?nonce=1 and http://localhost:8080/v?nonce=1", "http://localhost:115510/v?nonce=1 and http://localhost:8080/v?nonce=1"},
     {"Reporting to https://publickey@sentry.example.com/42", "Reporting to https://publickey@sentry.example.com/42"},
     {"<Error><Code>SignatureDoesNotMatch</Code><Message>Check your key</Message></Error>",
      "<Error><Code>SignatureDoesNotMatch</Code><Message>Check your key</Message></Error>"},

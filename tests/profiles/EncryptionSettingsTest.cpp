@@ -12,6 +12,7 @@
 
 #include "support/Async.h"
 #include "support/TestPeers.h"
+#include "support/KeyText.h"
 
 #include <QSignalSpy>
 
@@ -47,7 +48,7 @@ TEST_F(EncryptionSettings, PasswordKeyEncryptsNamesAsRcloneDoesWithTheSamePasswo
     EXPECT_TRUE(state.e2eeOn());
     EXPECT_TRUE(state.filenameEncryptionOn());
     const StorageProfile stored = storedActive();
-    EXPECT_EQ(stored.encryptionKey, QString::fromLatin1(password.toUtf8().toBase64()));
+    EXPECT_EQ(test::keyText(stored.encryptionKey), QString::fromLatin1(password.toUtf8().toBase64()));
     EXPECT_EQ(stored.rcloneDerivedKey.size(), 80);
     EXPECT_EQ(stored.filepathEncryptionEnabled, true);
     EXPECT_EQ(session.activeProfile(), stored);
@@ -67,7 +68,7 @@ TEST_F(EncryptionSettings, PasswordKeyEncryptsNamesAsRcloneDoesWithTheSamePasswo
     }
 
     // "Show encryption key" shows the stored text, which the key form accepts back unchanged.
-    EXPECT_EQ(state.masterKeyText(), stored.encryptionKey);
+    EXPECT_EQ(state.masterKeyText(), test::keyText(stored.encryptionKey));
     EXPECT_EQ(state.keyError(state.masterKeyText()), QString());
 }
 
@@ -80,8 +81,8 @@ TEST_F(EncryptionSettings, ExistingKeyIsStoredAsEnteredWhateverItsLength)
         SCOPED_TRACE(key.toStdString());
         test::run(state.enableE2eeWithExistingKey(key));
         const StorageProfile stored = storedActive();
-        EXPECT_EQ(stored.encryptionKey, key);
-        EXPECT_EQ(stored.rcloneDerivedKey, deriveRcloneKeyFromMasterKey(key));
+        EXPECT_EQ(test::keyText(stored.encryptionKey), key);
+        EXPECT_EQ(stored.rcloneDerivedKey.bytes(), deriveRcloneKeyFromMasterKey(SecretBytes::fromUtf8(key)));
         EXPECT_EQ(storedList().size(), 1);
     }
 }
@@ -119,7 +120,7 @@ TEST_F(EncryptionSettings, KeyThatDecodesToNoBytesIsNeverStored)
     EncryptionSettingsState state;
     for (const QString& key : {QString(), QStringLiteral("=")}) {
         EXPECT_THROW(test::run(state.enableE2eeWithExistingKey(key)), std::invalid_argument);
-        EXPECT_THROW(test::run(setProfileEncryptionKey(session, key)), std::invalid_argument);
+        EXPECT_THROW(test::run(setProfileEncryptionKey(session, SecretBytes::fromUtf8(key))), std::invalid_argument);
     }
     EXPECT_FALSE(state.e2eeOn());
     EXPECT_EQ(keyring.entries(), before);
@@ -202,10 +203,10 @@ TEST_F(EncryptionSettings, LegacyProfileIsChangedAndItsPreferencesRemoved)
     const StorageProfile legacy = ownKeyProfile(QStringLiteral("legacy"));
     preferences.setValue(legacyPreferenceKeys::credentials, profileToJsonText(legacy));
     preferences.setValue(legacyPreferenceKeys::masterEncryptionKey, QStringLiteral("b2xk"));
-    test::run(setProfileEncryptionKey(session, QStringLiteral("bmV3")));
+    test::run(setProfileEncryptionKey(session, SecretBytes("bmV3")));
 
     EXPECT_EQ(storedActive().bucketName, "legacy");
-    EXPECT_EQ(storedActive().encryptionKey, "bmV3");
+    EXPECT_EQ(test::keyText(storedActive().encryptionKey), "bmV3");
     EXPECT_FALSE(preferences.value(legacyPreferenceKeys::credentials));
     EXPECT_FALSE(preferences.value(legacyPreferenceKeys::masterEncryptionKey));
 

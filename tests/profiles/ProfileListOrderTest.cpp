@@ -4,6 +4,7 @@
 
 #include "ProfilesFixture.h"
 #include "storage/ProfileStore.h"
+#include "support/KeyText.h"
 
 #include <algorithm>
 
@@ -77,7 +78,7 @@ TEST_F(ProfileListOrder, SortsManagedFirstThenMostRecentlyUsedThenBucketName)
 TEST_F(ProfileListOrder, LegacyProfileEqualToASavedOneIsListedOnce)
 {
     StorageProfile saved = used("legacy-bucket", 50);
-    saved.encryptionKey = QStringLiteral("a2V5");
+    saved.encryptionKey = SecretBytes("a2V5");
     session.setProfiles(QList<StorageProfile>{saved, used("other", 10)});
     // The legacy record kept its key apart; merged with it, it is the saved profile.
     StorageProfile legacy = saved;
@@ -93,7 +94,7 @@ TEST_F(ProfileListOrder, DifferentLegacyProfileIsAnExtraTileWithItsMasterKey)
     const QList<StorageProfile> listed = mergedProfileList(session);
     ASSERT_EQ(listed.size(), 2);
     EXPECT_EQ(listed.at(1).bucketName, "legacy-bucket");
-    EXPECT_EQ(listed.at(1).encryptionKey, "bGVnYWN5");
+    EXPECT_EQ(test::keyText(listed.at(1).encryptionKey), "bGVnYWN5");
     // A legacy record saved without its host has no id: it is listed, equal to nothing.
     nlohmann::ordered_json hostless = profileToJson(used("hostless", std::nullopt));
     hostless["host"] = nullptr;

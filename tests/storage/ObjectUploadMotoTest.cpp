@@ -5,9 +5,11 @@
 #include "storage/ObjectUpload.h"
 #include "storage/PresignObjectUrl.h"
 #include "support/Async.h"
+#include "support/TestFiles.h"
 #include "support/UploadFixture.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <nlohmann/json.hpp>
 
@@ -85,7 +87,7 @@ TEST_F(ObjectUploadMoto, EncryptedPutSendsTheSignedTessaryHeaderOutsideTheQuery)
     EXPECT_FALSE(put.hasQuery(QStringLiteral("x-amz-meta-tessary"))) << put.target.toStdString();
     EXPECT_EQ(put.headers.value("x-amz-meta-tessary"), "test-1.0");
     EXPECT_EQ(put.queryValue(QStringLiteral("X-Amz-SignedHeaders")), "host;x-amz-meta-tessary");
-    EXPECT_EQ(put.headers.value("content-type"), "image/jpeg");
+    EXPECT_EQ(put.headers.value("content-type"), "application/octet-stream"); // not image/jpeg
     const auto head = nlohmann::json::parse(
         test::upload::awsHeadObject(peer_, bucket_, objectKey(encrypted, QStringLiteral("photo.jpg"))).toStdString());
     EXPECT_EQ(head["Metadata"], nlohmann::json({{"tessary", "test-1.0"}}));
@@ -234,6 +236,39 @@ TEST_F(ObjectUploadMoto, StreamUploadUsesGivenContentType)
     const auto head =
         nlohmann::json::parse(test::upload::awsHeadObject(peer_, bucket_, QStringLiteral("share/manifest")).toStdString());
     EXPECT_EQ(head["ContentType"], "application/json");
+}
+
+TEST_F(ObjectUploadMoto, EncryptedContentIsStoredWithoutAGuessedType)
+{
+    struct Case {
+        bool encrypted;
+        qint64 size; // with MD5 verification on, above 5 MiB goes in parts
+        const char* storedType;
+    };
+    const Case cases[] = {
+        {false, 1000, "text/plain"},
+        {false, 6 * MiB, "text/plain"},
+        {true, 1000, "application/octet-stream"},
+        {true, 6 * MiB, "application/octet-stream"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << (c.encrypted ? " encrypted" : " plain"));
+        // Name and first bytes both say text.
+        const QString local = QDir(folder_.path()).filePath(QStringLiteral("notes-%1.txt").arg(c.size));
+        test::writeFile(local, QByteArray("Dear diary, ").repeated(c.size / 12 + 1).left(c.size));
+        const StorageProfile profile = this->profile(c.encrypted ? std::optional(password) : std::nullopt, true);
+        const QString path = QStringLiteral("notes-%1.txt").arg(c.size);
+        proxy_->clearRequests();
+        RecordedEvents events;
+
+        uploadFile(profile, path, local, events);
+
+        events.expectCompleted();
+        EXPECT_EQ(proxy_->partUploads() > 0, c.size > 5 * MiB);
+        const auto head =
+            nlohmann::json::parse(test::upload::awsHeadObject(peer_, bucket_, objectKey(profile, path)).toStdString());
+        EXPECT_EQ(head["ContentType"], c.storedType);
+    }
 }
 
 TEST_F(ObjectUploadMoto, RefusedPutReportsItsStatus)

@@ -141,6 +141,9 @@ TEST(ObjectUploadRules, RechunkAndGather)
     EXPECT_EQ(rechunked, (QList<QByteArray>{"abcde", "fghij", "k"}));
     EXPECT_TRUE(test::run(test::collect(rechunkStream(5, piecesOf({"", ""})))).isEmpty());
     EXPECT_EQ(sizesOf(test::run(test::collect(rechunkStream(4, piecesOf({"abcdefgh"}))))), (QList<qsizetype>{4, 4}));
+    // Whole-size pieces go as they are only while nothing is held before them.
+    EXPECT_EQ(test::run(test::collect(rechunkStream(4, piecesOf({"abcd", "ef", "ghij", "klmn", "op"})))),
+              (QList<QByteArray>{"abcd", "efgh", "ijkl", "mnop"}));
     try {
         [[maybe_unused]] auto stream = rechunkStream(0, piecesOf({}));
         ADD_FAILURE() << "a buffer size of 0 was accepted";

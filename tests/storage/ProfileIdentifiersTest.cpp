@@ -64,7 +64,8 @@ StorageProfile profile(const QString& bucket, bool useSSL, qint64 port, std::opt
     p.useSSL = useSSL;
     p.port = port;
     p.host = QStringLiteral("s3.example.com");
-    p.encryptionKey = std::move(key);
+    if (key)
+        p.encryptionKey = SecretBytes::fromUtf8(*key);
     return p;
 }
 
@@ -78,7 +79,7 @@ nlohmann::json oracleInput(const StorageProfile& p)
                            {"port", *p.port},
                            {"host", p.host->toStdString()}};
     if (p.encryptionKey)
-        json["encryptionKey"] = p.encryptionKey->toStdString();
+        json["encryptionKey"] = p.encryptionKey->bytes().toText().toStdString();
     return json;
 }
 
@@ -167,7 +168,7 @@ TEST(ProfileIdentifiers, ManagedProfileIsIdentifiedByItsUserId)
 {
     StorageProfile managed; // signed in, credentials not fetched yet: no host, no useSSL
     managed.managedUserId = QStringLiteral("123e4567-e89b-12d3-a456-426614174000");
-    managed.encryptionKey = QStringLiteral("a2V5");
+    managed.encryptionKey = SecretBytes("a2V5");
     for (const auto& id : {profileId(managed), profileIdWithoutKey(managed), profileShortId(managed),
                            profileShortIdWithoutKey(managed)})
         EXPECT_EQ(id, *managed.managedUserId);

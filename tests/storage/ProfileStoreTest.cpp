@@ -7,6 +7,7 @@
 #include "storage/SecureValues.h"
 
 #include "support/Async.h"
+#include "support/KeyText.h"
 
 #include <QSet>
 #include <QUuid>
@@ -30,8 +31,8 @@ StorageProfile makeProfile(const QString& bucket)
     profile.useSSL = true;
     profile.port = 443;
     profile.host = QStringLiteral("s3.example.com");
-    profile.encryptionKey = masterKey;
-    profile.rcloneDerivedKey = QByteArray(80, '\x5a');
+    profile.encryptionKey = SecretBytes::fromUtf8(masterKey);
+    profile.rcloneDerivedKey = SecretBytes(QByteArray(80, '\x5a'));
     profile.softDeleteEnabled = false;
     return profile;
 }
@@ -127,7 +128,7 @@ TEST_F(ProfileStoreTest, SaveAndActivateOnAnEmptyStoreWritesCredentialsBeforeThe
     EXPECT_EQ(storedList(store.values.value("profiles")), QList{stamped(profile)});
     EXPECT_EQ(session.activeProfile(), stamped(profile));
     EXPECT_EQ(session.profiles(), QList{stamped(profile)});
-    EXPECT_EQ(session.masterEncryptionKey(), masterKey);
+    EXPECT_EQ(test::keyText(session.masterEncryptionKey()), masterKey);
     EXPECT_EQ(notifications, 1);
 }
 
@@ -205,7 +206,7 @@ TEST_F(ProfileStoreTest, LoadFillsTheSettingsFromTheStoreWithoutNotifying)
     const auto a = makeProfile(QStringLiteral("a"));
     auto b = makeProfile(QStringLiteral("b"));
     b.encryptionKey.reset();
-    b.rcloneDerivedKey.clear();
+    b.rcloneDerivedKey = {};
     save(a);
     save(b);
 
@@ -234,15 +235,15 @@ TEST_F(ProfileStoreTest, LegacyPreferencesGiveTheActiveProfileUntilItIsRemoved)
 {
     auto legacy = makeProfile(QStringLiteral("old"));
     legacy.encryptionKey.reset(); // the single-profile versions kept the key apart
-    legacy.rcloneDerivedKey.clear();
+    legacy.rcloneDerivedKey = {};
     preferences.setValue(QStringLiteral("s3Credentials"), profileToJsonText(legacy));
     preferences.setValue(QStringLiteral("masterEncryptionKey"), masterKey);
 
     test::run(loadStoredProfiles(session));
     auto expected = legacy;
-    expected.encryptionKey = masterKey;
+    expected.encryptionKey = SecretBytes::fromUtf8(masterKey);
     EXPECT_EQ(session.activeProfile(), expected);
-    EXPECT_EQ(session.masterEncryptionKey(), masterKey);
+    EXPECT_EQ(test::keyText(session.masterEncryptionKey()), masterKey);
     EXPECT_FALSE(session.profiles().has_value());
     EXPECT_EQ(store.requests, QStringList({"read profiles", "read credentials"})); // nothing migrated
     EXPECT_EQ(notifications, 0);

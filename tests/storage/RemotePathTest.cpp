@@ -11,8 +11,8 @@ StorageProfile encryptedProfile()
 {
     StorageProfile profile;
     profile.bucketName = QStringLiteral("bucket");
-    profile.encryptionKey = QStringLiteral("cGFzc3dvcmQ=");
-    profile.rcloneDerivedKey = QByteArray(80, '\x05');
+    profile.encryptionKey = SecretBytes("cGFzc3dvcmQ=");
+    profile.rcloneDerivedKey = SecretBytes(QByteArray(80, '\x05'));
     profile.filepathEncryptionEnabled = true;
     return profile;
 }
@@ -23,7 +23,7 @@ TEST(RemotePath, EncryptsOnlyWithAKeyAndTheFlagOn)
     const QString path = QStringLiteral("photos/IMG_1.jpg");
     const StorageProfile encrypted = encryptedProfile();
     const QString key = encryptRemotePath(path, encrypted);
-    EXPECT_EQ(key, encryptPathSegments(path, encrypted.rcloneDerivedKey));
+    EXPECT_EQ(key, encryptPathSegments(path, encrypted.rcloneDerivedKey.bytes()));
     EXPECT_EQ(decryptRemotePath(key, encrypted), path);
 
     StorageProfile noKey = encrypted;
@@ -48,7 +48,7 @@ TEST(RemotePath, DecryptionLeavesWhatIsNotOursAndFailsWithoutTheKey)
     EXPECT_THROW(encryptRemotePath(QString(2048, 'x'), encrypted), CipherFormatError);
 
     StorageProfile withoutDerived = encrypted;
-    withoutDerived.rcloneDerivedKey.clear();
+    withoutDerived.rcloneDerivedKey = {};
     EXPECT_THROW(encryptRemotePath(QStringLiteral("a"), withoutDerived), MissingEncryptionKeyError);
     EXPECT_THROW(decryptRemotePath(folder, withoutDerived), MissingEncryptionKeyError);
 }

@@ -64,7 +64,7 @@ TEST(S3ClientErrors, ErrorRepliesBecomeClearErrors)
         const char* name;
         LoopbackServer::Response response;
         std::optional<int> expectedStatus;
-        std::string what;     // exact what(), or a part of it when `partial`
+        std::string what;     // exact what() ("{host}" for the stand-in's), or a part of it when `partial`
         bool partial = false;
         QString code;         // of the parsed error body, empty when none is attached
     };
@@ -77,7 +77,8 @@ TEST(S3ClientErrors, ErrorRepliesBecomeClearErrors)
          "SorviError: HTTP 500 Internal Server Error: S3 error reply is not well-formed XML", true, {}},
         {"not UTF-8", reply(400, "Bad Request", "<Error><Message>\xff\xfe</Message></Error>"), {},
          "SorviError: HTTP 400 Bad Request: S3 error reply is not valid UTF-8", false, {}},
-        {"truncated reply", truncated, {}, "SorviError: ", true, {}},
+        {"truncated reply", truncated, {},
+         "SorviError: Reply from {host} ended after 40 of " + std::to_string(accessDenied.size()) + " bytes", false, {}},
         {"empty error body", reply(404, "Not Found", {}), {}, "SorviError: Not Found", false, "Not Found"},
         {"unexpected 2xx", reply(204, "No Content", {}), 200, "SorviError: 200 expected, got 204", false, {}},
         {"error body without a message", reply(409, "Conflict", "<Error><Code>BucketNotEmpty</Code></Error>"), {},
@@ -100,7 +101,11 @@ TEST(S3ClientErrors, ErrorRepliesBecomeClearErrors)
             EXPECT_EQ(error.status(), row.response.status);
             EXPECT_EQ(error.code(), row.code);
         } catch (const S3NetworkError& error) {
-            EXPECT_TRUE(row.response.dropAfterBytes) << error.what();
+            std::string what = row.what;
+            const size_t host = what.find("{host}");
+            ASSERT_NE(host, std::string::npos) << "a network error: " << error.what();
+            what.replace(host, 6, "127.0.0.1:" + std::to_string(server.port()));
+            EXPECT_EQ(error.what(), what);
         }
     }
 }

@@ -111,7 +111,7 @@ TEST(S3ClientRequestBuilding, UrlStyleHostHeaderAndQuery)
         {"bare query name", settingsFor("storage"), "photos", {}, {}, {{"location", std::nullopt}},
          "http://storage:9000/photos?location", "storage:9000"},
         {"resource then queries", settingsFor("storage"), "photos", {}, "uploads",
-         {{"prefix", "a b"}, {"delimiter", ""}}, "http://storage:9000/photos?uploads&prefix=a+b&delimiter=",
+         {{"prefix", "a b"}, {"delimiter", ""}}, "http://storage:9000/photos?uploads&prefix=a%20b&delimiter=",
          "storage:9000"},
         {"query values encoded", settingsFor("storage"), "photos", {}, {},
          {{"prefix", "photos/"}, {"continuation-token", "a+b=c~"}},
@@ -236,7 +236,8 @@ StorageProfile profileFor(std::optional<QString> encryptionKey)
     profile.port = 9000;
     profile.useSSL = false;
     profile.region = "us-east-1";
-    profile.encryptionKey = std::move(encryptionKey);
+    if (encryptionKey)
+        profile.encryptionKey = SecretBytes::fromUtf8(*encryptionKey);
     return profile;
 }
 
@@ -288,7 +289,7 @@ TEST(PresignRules, PutUrlsAreSignedForAnHourAndEncryptedOnesSignTheMetadataHeade
     EXPECT_TRUE(plain.contains("X-Amz-SignedHeaders=host&"));
 
     // The header value goes to the uploader, not into the URL: the URL is exactly the signed one.
-    const QByteArray encrypted = presignObjectUrl("dir/a b.bin", "9.9 beta", true, "a2V5", profileFor("a2V5"), 60);
+    const QByteArray encrypted = presignObjectUrl("dir/a b.bin", "9.9 beta", true, SecretBytes("a2V5"), profileFor("a2V5"), 60);
     EXPECT_EQ(queryItems(encrypted).first().first, "X-Amz-Algorithm");
     EXPECT_TRUE(encrypted.contains("X-Amz-SignedHeaders=host%3Bx-amz-meta-tessary&"));
     EXPECT_FALSE(encrypted.contains("x-amz-meta-tessary="));
@@ -296,7 +297,7 @@ TEST(PresignRules, PutUrlsAreSignedForAnHourAndEncryptedOnesSignTheMetadataHeade
     EXPECT_EQ(encrypted,
               presignedPutObject(client, "photos", "dir/a b.bin", 3600, {{"x-amz-meta-tessary", "9.9 beta"}}));
 
-    const QByteArray get = presignObjectUrl("a.txt", {}, false, "a2V5", profileFor("a2V5"), 120);
+    const QByteArray get = presignObjectUrl("a.txt", {}, false, SecretBytes("a2V5"), profileFor("a2V5"), 120);
     EXPECT_TRUE(queryItems(get).contains(qMakePair(QStringLiteral("X-Amz-Expires"), QStringLiteral("120"))));
     EXPECT_FALSE(get.contains("x-amz-meta-tessary"));
 }

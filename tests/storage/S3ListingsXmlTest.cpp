@@ -157,6 +157,9 @@ TEST(S3XmlReplies, BadRepliesFailWithAClearError)
          "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]><r>&b;</r>",
          "document type declaration"},
         {"deep nesting", objects, deep, "nested too deeply"},
+        {"past the reply limit", objects,
+         "<ListBucketResult><IsTruncated>false</IsTruncated>" + QByteArray(16 * 1024 * 1024, ' ') + "</ListBucketResult>",
+         "Reply XML is larger than 16 MiB"},
     };
     for (const BadReply& bad : cases) {
         SCOPED_TRACE(bad.what);

@@ -34,11 +34,11 @@ StorageProfile fullProfile()
     profile.port = 9000;
     profile.host = QStringLiteral("minio.local");
     profile.region = QStringLiteral("eu-central-1");
-    profile.encryptionKey = QStringLiteral("c2VjcmV0IHBhc3N3b3Jk");
+    profile.encryptionKey = SecretBytes("c2VjcmV0IHBhc3N3b3Jk");
     QByteArray derived(80, '\0');
     for (int i = 0; i < derived.size(); ++i)
         derived[i] = char(i * 3);
-    profile.rcloneDerivedKey = derived;
+    profile.rcloneDerivedKey = SecretBytes(derived);
     profile.filepathEncryptionEnabled = true;
     profile.etagValidationWorks = false;
     profile.supportVersioning = true;
@@ -86,7 +86,7 @@ TEST(StorageProfileJson, ConnectFormProfileIsWrittenWithEveryKeyInOrderAndNulls)
 TEST(StorageProfileJson, ProfileWithEveryFieldIsWrittenByteExactAndReadsBack)
 {
     const StorageProfile profile = fullProfile();
-    const QString derivedBase64 = QString::fromLatin1(profile.rcloneDerivedKey.toBase64());
+    const QString derivedBase64 = QString::fromLatin1(profile.rcloneDerivedKey.view().toByteArray().toBase64());
     const QString expected = replaced(QStringLiteral(
         R"({"id":"@ID@","profileName":"Holiday \"pics\" é","bucketName":"photos","keyId":"AKIDEXAMPLE",)"
         R"("applicationKey":"wJalrXUtnFEMI/K7MDENG/bPxRfiCYSECRETKEY","endpoint":"http://minio.local:9000",)"
@@ -107,6 +107,20 @@ TEST(StorageProfileJson, ProfileWithEveryFieldIsWrittenByteExactAndReadsBack)
     const auto json = profileToJson(managed);
     EXPECT_EQ(json["id"], "123e4567-e89b-12d3-a456-426614174000");
     EXPECT_EQ(profileFromJson(json), managed);
+}
+
+// A profile is copied into lists, sessions and worker tasks: the copies share its key buffers,
+// so no copy leaves key bytes behind that nothing wipes.
+TEST(StorageProfileJson, CopiesOfAReadProfileShareItsKeyBytes)
+{
+    const StorageProfile profile = profileFromJsonText(profileToJsonText(fullProfile()));
+    ASSERT_TRUE(profile.encryptionKey && profile.hasDerivedKey());
+    const StorageProfile copy = profile;
+    const ContentKeys keys = copy.contentKeys();
+    EXPECT_EQ(copy.encryptionKey->view().data(), profile.encryptionKey->view().data());
+    EXPECT_EQ(copy.rcloneDerivedKey.view().data(), profile.rcloneDerivedKey.view().data());
+    EXPECT_EQ(keys.masterKey->view().data(), profile.encryptionKey->view().data());
+    EXPECT_EQ(keys.derivedKey.view().data(), profile.rcloneDerivedKey.view().data());
 }
 
 TEST(StorageProfileJson, ReadingFillsDefaultsAndIgnoresUnknownKeys)
@@ -137,7 +151,7 @@ TEST(StorageProfileJson, ReadingFillsDefaultsAndIgnoresUnknownKeys)
 TEST(StorageProfileJson, DerivedKeyOfAnyLengthButEightyBytesCountsAsAbsent)
 {
     StorageProfile profile = connectFormProfile();
-    profile.encryptionKey = QStringLiteral("cGFzcw==");
+    profile.encryptionKey = SecretBytes("cGFzcw==");
     for (int length : {0, 1, 32, 79, 81}) {
         auto json = profileToJson(profile);
         json["rcloneDerivedKey"] = QByteArray(length, 'x').toBase64().toStdString();
@@ -146,7 +160,7 @@ TEST(StorageProfileJson, DerivedKeyOfAnyLengthButEightyBytesCountsAsAbsent)
         EXPECT_TRUE(read.rcloneDerivedKey.isEmpty()) << length;
     }
     // A truncated key held in memory is not written either.
-    profile.rcloneDerivedKey = QByteArray(10, 'x');
+    profile.rcloneDerivedKey = SecretBytes(QByteArray(10, 'x'));
     EXPECT_EQ(profileToJson(profile)["rcloneDerivedKey"], "");
 }
 
@@ -227,7 +241,7 @@ TEST(StorageProfileList, UpsertMovesTheProfileToTheEndAndRemoveDropsEveryCopy)
 
     // A profile whose key changed is a different identity: both stay.
     StorageProfile encryptedB = named("b");
-    encryptedB.encryptionKey = QStringLiteral("a2V5");
+    encryptedB.encryptionKey = SecretBytes("a2V5");
     list.upsert(encryptedB);
     EXPECT_EQ(list.profiles.size(), 5);
 

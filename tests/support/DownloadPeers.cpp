@@ -20,8 +20,8 @@ StorageProfile downloadProfile(const S3Peer& peer, const QString& bucket, bool e
     StorageProfile profile = peer.profile(bucket);
     if (encrypted) {
         const QByteArray master = downloadPassword().toUtf8();
-        profile.encryptionKey = QString::fromLatin1(master.toBase64());
-        profile.rcloneDerivedKey = deriveRcloneKey(master);
+        profile.encryptionKey = SecretBytes(master.toBase64());
+        profile.rcloneDerivedKey = deriveRcloneKey(SecretBytes(master));
     }
     return profile;
 }

@@ -3,10 +3,12 @@
 #include "storage/StorageProfile.h"
 
 #include <QList>
+#include <QPair>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QObject>
+#include <QTemporaryDir>
 #include <memory>
 #include <optional>
 
@@ -38,6 +40,36 @@ private:
     int listener_ = 0;
     QMetaObject::Connection connection_;
 };
+
+// The rclone and fusermount3 stand-ins (tests/fixtures/rclone-standin) first on a search path of
+// their own, since FUSE is not available here: the stand-in rclone's daemon child is the "mount",
+// and the fusermount3 stand-in ends the child mounted at a given folder. Mounts still running when
+// this goes are ended.
+class RcloneStandin {
+public:
+    RcloneStandin();
+    ~RcloneStandin();
+    RcloneStandin(const RcloneStandin&) = delete;
+    RcloneStandin& operator=(const RcloneStandin&) = delete;
+
+    // Holds bin/ (the stand-ins), state/ and the home folder.
+    QString folder() const { return dir_.path(); }
+    QString home() const { return dir_.filePath(QStringLiteral("home of ann")); }
+    QString mountFolder() const { return home() + QStringLiteral("/TessaryMount"); }
+    // The environment the drive mount is given: the home folder, the stand-ins on the search path,
+    // their state folder and the version the stand-in rclone reports.
+    QProcessEnvironment environment(const QString& version = QStringLiteral("1.65.0")) const;
+    // The running stand-in mounts as the stand-ins record them: process id and mount folder.
+    QList<QPair<qint64, QString>> mounts() const;
+    // The process ids of those mounts whose process still runs.
+    QList<qint64> mountedPids() const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Toasts show 100 ms after they are asked for: lets the ones on their way arrive.
+void settle(int ms = 250);
 
 // True while the process runs (a zombie counts as ended).
 bool processRunning(qint64 pid);

@@ -6,12 +6,12 @@
 
 namespace tessary::test {
 
-// Records of the logger "instance" while alive, as "LEVEL message".
+// Records of one logger ("instance" unless named) while alive, as "LEVEL message".
 class LogCapture {
 public:
-    LogCapture()
-        : id_(RootLogger::addListener([this](const LogRecord& record) {
-              if (record.loggerName == QLatin1String("instance"))
+    explicit LogCapture(QString loggerName = QStringLiteral("instance"))
+        : id_(RootLogger::addListener([this, name = std::move(loggerName)](const LogRecord& record) {
+              if (record.loggerName == name)
                   lines_.append(record.level.name + u' ' + record.message);
           }))
     {

@@ -3,6 +3,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <stdexcept>
+#include <utility>
 
 namespace tessary::test {
 
@@ -37,6 +38,15 @@ LoopbackServer::Response LoopbackServer::xml(int status, const QByteArray& body)
     return response;
 }
 
+LoopbackServer::Response LoopbackServer::plain(int status, const QByteArray& reason, const QByteArray& body)
+{
+    Response response;
+    response.status = status;
+    response.reason = reason;
+    response.body = body;
+    return response;
+}
+
 namespace {
 
 // Parses one complete request out of `buffer`; returns false while more bytes are needed.
@@ -63,31 +73,129 @@ bool parseRequest(QByteArray& buffer, LoopbackServer::Request& request)
     return true;
 }
 
-void writeResponse(QTcpSocket* socket, const LoopbackServer::Response& response)
+QByteArray headOf(const LoopbackServer::Response& response)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " " + response.reason + "\r\n";
     for (const auto& [name, value] : response.headers)
         head += name + ": " + value + "\r\n";
-    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    const qint64 length = response.fillerBodyBytes > 0 ? response.fillerBodyBytes : response.body.size();
+    head += response.chunked ? QByteArray("Transfer-Encoding: chunked\r\n")
+                             : "Content-Length: " + QByteArray::number(length) + "\r\n";
     if (response.dropAfterBytes)
         head += "Connection: close\r\n";
-    head += "\r\n";
-    socket->write(head);
-    if (response.dropAfterBytes) {
-        socket->write(response.body.left(*response.dropAfterBytes));
-        socket->flush();
-        socket->abort();
-        return;
-    }
-    socket->write(response.body);
+    return head + "\r\n";
 }
 
 } // namespace
+
+// Writes one reply as the connection drains, keeping at most a few pieces in the socket's buffer:
+// the head, then the body (in chunks when asked), until a drop or a stall, waiting at a hold.
+class ReplyWriter : public QObject {
+public:
+    ReplyWriter(QTcpSocket* socket, LoopbackServer::Response response)
+        : QObject(socket), socket_(socket), response_(std::move(response))
+    {
+        pending_ = headOf(response_);
+        bodySize_ = response_.fillerBodyBytes > 0 ? response_.fillerBodyBytes : response_.body.size();
+        bodyLeft_ = bodySize_;
+        connect(socket_, &QTcpSocket::bytesWritten, this, &ReplyWriter::pump);
+        pump();
+    }
+
+    // The body waits at holdAfterBytes for release().
+    bool holding() const
+    {
+        return response_.holdAfterBytes && bodyLeft_ > 0 && bodySize_ - bodyLeft_ >= *response_.holdAfterBytes;
+    }
+    void release()
+    {
+        response_.holdAfterBytes.reset();
+        pump();
+    }
+
+private:
+    static constexpr qint64 pieceBytes = 256 * 1024;
+
+    void pump()
+    {
+        while (socket_->bytesToWrite() < 4 * pieceBytes) {
+            if (pending_.isEmpty() && !nextPiece()) {
+                if (!holding())
+                    finish();
+                return;
+            }
+            qint64 take = pending_.size();
+            if (response_.stallAfterBytes)
+                take = std::min(take, *response_.stallAfterBytes - written_);
+            if (take <= 0)
+                return stall();
+            socket_->write(pending_.left(take));
+            pending_.remove(0, take);
+            written_ += take;
+        }
+    }
+
+    // The next piece of the body into pending_; false once the body (and its last chunk) is out,
+    // or the connection was dropped.
+    bool nextPiece()
+    {
+        const qint64 sent = bodySize_ - bodyLeft_;
+        if (response_.dropAfterBytes && (sent >= *response_.dropAfterBytes || bodyLeft_ == 0)) {
+            socket_->flush();
+            socket_->abort();
+            return false;
+        }
+        if (holding())
+            return false;
+        if (bodyLeft_ == 0) {
+            if (!response_.chunked || lastChunkSent_)
+                return false;
+            lastChunkSent_ = true;
+            pending_ = "0\r\n\r\n";
+            return true;
+        }
+        qint64 take = std::min(bodyLeft_, pieceBytes);
+        if (response_.dropAfterBytes)
+            take = std::min(take, *response_.dropAfterBytes - sent);
+        if (response_.holdAfterBytes)
+            take = std::min(take, *response_.holdAfterBytes - sent);
+        const QByteArray piece = response_.fillerBodyBytes > 0 ? QByteArray(take, 'x') : response_.body.mid(sent, take);
+        bodyLeft_ -= take;
+        pending_ = response_.chunked ? QByteArray::number(take, 16) + "\r\n" + piece + "\r\n" : piece;
+        return true;
+    }
+
+    void finish()
+    {
+        disconnect(socket_, nullptr, this, nullptr);
+        deleteLater();
+    }
+
+    void stall() { disconnect(socket_, nullptr, this, nullptr); }
+
+    QTcpSocket* socket_;
+    LoopbackServer::Response response_;
+    QByteArray pending_;
+    qint64 bodySize_ = 0;
+    qint64 bodyLeft_ = 0;
+    qint64 written_ = 0;
+    bool lastChunkSent_ = false;
+};
+
+void LoopbackServer::releaseHeldBodies()
+{
+    for (const QPointer<ReplyWriter>& writer : std::exchange(heldReplies_, {})) {
+        if (writer)
+            writer->release();
+    }
+}
 
 void LoopbackServer::onConnection()
 {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
         auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::disconnected, this, [this] { ++closedConnections_; });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) { bytesSent_ += bytes; });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
             buffer->append(socket->readAll());
@@ -99,11 +207,9 @@ void LoopbackServer::onConnection()
                 }
                 const Response response = handler_(request);
                 if (response.delayMs > 0) {
-                    QTimer::singleShot(response.delayMs, socket, [socket, response] {
-                        writeResponse(socket, response);
-                    });
-                } else {
-                    writeResponse(socket, response);
+                    QTimer::singleShot(response.delayMs, socket, [socket, response] { new ReplyWriter(socket, response); });
+                } else if (auto* writer = new ReplyWriter(socket, response); writer->holding()) {
+                    heldReplies_.append(writer);
                 }
             }
         });

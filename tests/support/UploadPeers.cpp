@@ -16,8 +16,8 @@ StorageProfile uploadProfile(const S3Peer& peer, quint16 port, const QString& bu
     profile.host = QStringLiteral("127.0.0.1");
     profile.port = port;
     if (password) {
-        profile.encryptionKey = QString::fromLatin1(password->toUtf8().toBase64());
-        profile.rcloneDerivedKey = deriveRcloneKey(password->toUtf8());
+        profile.encryptionKey = SecretBytes(password->toUtf8().toBase64());
+        profile.rcloneDerivedKey = deriveRcloneKey(SecretBytes(password->toUtf8()));
         profile.filepathEncryptionEnabled = true;
     }
     return profile;

@@ -96,8 +96,7 @@ void UploadProxy::onConnection()
         connect(connection->upstream, &QTcpSocket::disconnected, this, [this, connection] {
             if (connection->holdingReplies)
                 return; // the client keeps waiting, also when the server is done with it
-            connection->client->write(connection->upstream->readAll());
-            close(connection);
+            closeAfterReply(connection);
         });
     }
 }
@@ -160,13 +159,34 @@ void UploadProxy::onClientData(Connection* connection)
 
 void UploadProxy::close(Connection* connection)
 {
-    if (!connections_.removeOne(connection))
+    QTcpSocket* client = connection->client;
+    if (!forget(connection))
         return;
+    client->abort();
+    client->deleteLater();
+}
+
+void UploadProxy::closeAfterReply(Connection* connection)
+{
+    // The server closes the connection after every reply. An abort here would drop the end of
+    // the reply still waiting in the client socket's buffer, and the client would send the whole
+    // request again on a new connection: the client's side closes once that buffer is written.
+    QTcpSocket* client = connection->client;
+    client->write(connection->upstream->readAll());
+    if (!forget(connection))
+        return;
+    connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+    client->disconnectFromHost();
+}
+
+bool UploadProxy::forget(Connection* connection)
+{
+    if (!connections_.removeOne(connection))
+        return false;
     connection->client->disconnect(this);
     connection->upstream->disconnect(this);
-    connection->client->abort();
-    connection->client->deleteLater();
     delete connection;
+    return true;
 }
 
 } // namespace tessary::test

@@ -57,7 +57,12 @@ private:
     struct Connection;
     void onConnection();
     void onClientData(Connection* connection);
+    // Breaks both sides at once.
     void close(Connection* connection);
+    // Passes the server's last bytes on, then closes the client's side once they are written.
+    void closeAfterReply(Connection* connection);
+    // Stops relaying and frees the record; false when it was already gone.
+    bool forget(Connection* connection);
 
     QString upstreamHost_;
     quint16 upstreamPort_;

@@ -12,8 +12,7 @@ void UploadRunnerDriveTest::SetUp()
     searchIndex_ = std::make_unique<SearchIndex>(directories_);
     offlineFiles_ = std::make_unique<OfflineFilesStore>(directories_, *manager_);
     driveState_ = std::make_unique<DriveState>(drive_, entryCache_, *searchIndex_, *offlineFiles_, session_, *manager_);
-    usageReporter_ = std::make_unique<EnrolmentReporter>(settings_);
-    locationState_ = std::make_unique<LocationScreenState>(*driveState_, *usageReporter_);
+    locationState_ = std::make_unique<LocationScreenState>(*driveState_, usageReporter_);
     snackConnection_ = QObject::connect(&Feedback::instance(), &Feedback::snackRequested,
                                         [this](const QString& text) { snacks_.append(text); });
 }

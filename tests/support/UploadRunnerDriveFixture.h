@@ -1,12 +1,11 @@
 #pragma once
 
-#include "account/EnrolmentReporter.h"
 #include "browser/DriveService.h"
 #include "browser/DriveState.h"
 #include "browser/EntryCache.h"
 #include "browser/LocationScreenState.h"
 #include "browser/SearchIndex.h"
-#include "core/AppSettings.h"
+#include "support/RecordingUsageReporter.h"
 #include "support/UploadRunnerFixture.h"
 #include "transfers/OfflineFilesStore.h"
 
@@ -15,7 +14,7 @@
 namespace tessary::test {
 
 // The browser's upload entry points (DriveState, the drop handling of the folder screens) over
-// the upload runner's manager and bucket.
+// the upload runner's manager and bucket; their usage reports are recorded.
 class UploadRunnerDriveTest : public UploadRunnerTest {
 protected:
     void SetUp() override;
@@ -27,13 +26,12 @@ protected:
     // transfers screen's own snackbar.
     QStringList snackTexts() const;
 
-    AppSettings settings_;
     DriveService drive_;
     EntryCache entryCache_;
     std::unique_ptr<SearchIndex> searchIndex_;
     std::unique_ptr<OfflineFilesStore> offlineFiles_;
     std::unique_ptr<DriveState> driveState_;
-    std::unique_ptr<EnrolmentReporter> usageReporter_;
+    RecordingUsageReporter usageReporter_;
     std::unique_ptr<LocationScreenState> locationState_;
     QStringList snacks_;
     QMetaObject::Connection snackConnection_;

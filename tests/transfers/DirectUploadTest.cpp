@@ -12,8 +12,10 @@
 #include "support/Async.h"
 #include "support/DownloadHarness.h"
 #include "support/LoopbackServer.h"
+#include "support/ShortIdleTimeout.h"
 #include "support/TestPeers.h"
 #include "support/UploadPeers.h"
+#include "support/UploadProxy.h"
 
 #include <QTest>
 #include <QFile>
@@ -103,12 +105,28 @@ protected:
         TransferManager* manager = harness->manager.get();
         QObject::connect(manager, &TransferManager::changed, manager, [this, manager, fingerprint] {
             const AnyTransfer* running = std::as_const(*manager).transfers().find(fingerprint);
-            if (running && !cancelled && transferBase(*running).progress.percentage > 0) {
-                cancelled = true;
-                QMetaObject::invokeMethod(manager, [manager, fingerprint] { manager->cancelTransfer(fingerprint); },
-                                          Qt::QueuedConnection);
-            }
+            if (running && transferBase(*running).progress.percentage > 0)
+                cancelFromEventLoop(fingerprint);
         });
+    }
+    // Cancels the transfer as the head of its first PUT reaches the proxy, before any byte of its
+    // body has passed on to the server.
+    void cancelOnFirstPut(UploadProxy& proxy, const QString& path)
+    {
+        const QString fingerprint = *LocalFileRef(path).fingerprint;
+        proxy.setOnRequest([this, fingerprint](const UploadProxy::Request& request) {
+            if (request.method == "PUT")
+                cancelFromEventLoop(fingerprint);
+        });
+    }
+    void cancelFromEventLoop(const QString& fingerprint)
+    {
+        if (cancelled)
+            return;
+        cancelled = true;
+        TransferManager* manager = harness->manager.get();
+        QMetaObject::invokeMethod(manager, [manager, fingerprint] { manager->cancelTransfer(fingerprint); },
+                                  Qt::QueuedConnection);
     }
 
     ProcessResult aws(QStringList args) const
@@ -242,9 +260,13 @@ TEST_F(DirectUploadTest, samePathTwiceReplacesTheFirstTransferAndMissingFilesAre
 
 TEST_F(DirectUploadTest, cancelledSinglePutEndsCancelledWithoutObject)
 {
+    // Not on progress: the network layer reports it at most every 100 ms, and a fast server may
+    // have stored the whole body by the second report.
     useS3Peer();
+    UploadProxy proxy(peer.host, static_cast<quint16>(peer.port));
+    useProfile(upload::uploadProfile(peer, proxy.port(), bucket));
     const QString path = localFile(QStringLiteral("big.bin"), 40 * MiB);
-    cancelOnFirstProgress(path);
+    cancelOnFirstPut(proxy, path);
     const QString fingerprint = upload(path, std::nullopt);
     // The aborted request may still have a read of its body queued: let it run.
     QTest::qWait(300);
@@ -273,8 +295,7 @@ TEST_F(DirectUploadTest, refusedPutEndsWithTheUploadsOwnStatusText)
 {
     for (const int status : {403, 500}) {
         LoopbackServer server([status](const LoopbackServer::Request&) {
-            return LoopbackServer::Response{.status = status, .reason = "Refused", .headers = {}, .body = "no",
-                                            .dropAfterBytes = std::nullopt, .delayMs = 0};
+            return LoopbackServer::plain(status, "Refused", "no");
         });
         useProfile(upload::uploadProfile(S3Peer{}, server.port(), QStringLiteral("bucket")));
         const QString path = localFile(QStringLiteral("a.txt"), 100);
@@ -283,6 +304,30 @@ TEST_F(DirectUploadTest, refusedPutEndsWithTheUploadsOwnStatusText)
         EXPECT_EQ(transfer(fingerprint).status, TransferQueueStatus::error) << status;
         EXPECT_EQ(failure(fingerprint), "Error: Exception: fileUploadPut HTTP status code: " + QString::number(status));
         EXPECT_EQ(server.requests().size(), 1) << "one PUT, nothing recorded after it";
+    }
+}
+
+TEST_F(DirectUploadTest, aStalledServerFailsTheUploadAfterTheIdleTimeOutNamingTheHost)
+{
+    const ShortIdleTimeout idle(std::chrono::milliseconds(300));
+    LoopbackServer server([](const LoopbackServer::Request&) {
+        LoopbackServer::Response response = LoopbackServer::xml(200, QByteArray(2000, 'x'));
+        response.stallAfterBytes = 20;
+        return response;
+    });
+    // Small: one presigned PUT. Past 5 MiB with MD5 verification: signed multipart requests.
+    for (const bool multipart : {false, true}) {
+        StorageProfile profile = upload::uploadProfile(S3Peer{}, server.port(), QStringLiteral("bucket"));
+        profile.md5VerificationEnabled = multipart;
+        useProfile(profile);
+        const QString path = localFile(QStringLiteral("a.txt"), multipart ? 6 * MiB : 100);
+        const QString fingerprint = upload(path, QStringLiteral("Docs/"), FileTransferType::sync_upload, true);
+
+        EXPECT_EQ(transfer(fingerprint).status, TransferQueueStatus::error) << multipart;
+        EXPECT_EQ(server.requests().last().headers.contains("authorization"), multipart) << "signed or presigned";
+        EXPECT_EQ(failure(fingerprint).value_or(QString()).toStdString(), "Error: SorviError: Request to 127.0.0.1:" + std::to_string(server.port())
+                                                          + " timed out: nothing sent or received for 300 ms")
+            << multipart;
     }
 }
 

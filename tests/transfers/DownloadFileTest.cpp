@@ -7,17 +7,20 @@
 #include "transfers/DownloadErrors.h"
 #include "transfers/DownloadFile.h"
 #include "transfers/DownloadPaths.h"
+#include "transfers/TransfersScreenActions.h"
 
 #include "support/Async.h"
 #include "support/DownloadHarness.h"
 #include "support/DownloadPeers.h"
 #include "support/LoopbackServer.h"
+#include "support/ShortIdleTimeout.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace tessary;
@@ -45,7 +48,9 @@ RemoteEntry entryAt(const QString& url, const QString& name, qint64 size)
 
 LoopbackServer::Response reply(const QByteArray& body, std::optional<qsizetype> dropAfter = std::nullopt)
 {
-    return {.status = 200, .reason = "OK", .headers = {}, .body = body, .dropAfterBytes = dropAfter, .delayMs = 0};
+    LoopbackServer::Response response = LoopbackServer::plain(200, "OK", body);
+    response.dropAfterBytes = dropAfter;
+    return response;
 }
 
 class DownloadFileTest : public ::testing::Test {
@@ -115,6 +120,35 @@ TEST_F(DownloadFileTest, ADroppedConnectionLeavesTheUsersFileUntouched)
         EXPECT_FALSE(failed.backendError->message.contains(QLatin1String("secretsig")));
         EXPECT_EQ(readFile(path(QStringLiteral("notes.txt"))), "the user's own notes");
         EXPECT_EQ(folderEntries(dir.path()), QStringList{QStringLiteral("notes.txt")});
+    }
+}
+
+TEST_F(DownloadFileTest, AStalledServerFailsTheDownloadNamingTheHostWhileACancelStillCancels)
+{
+    const ShortIdleTimeout idle(std::chrono::milliseconds(300));
+    bool cancel = false;
+    for (const qsizetype stallAfter : {qsizetype(20), qsizetype(500)}) {
+        LoopbackServer server([&](const LoopbackServer::Request&) {
+            if (cancel)
+                QTimer::singleShot(0, harness.manager.get(), [&] { cancelAllTransfers(*harness.manager); });
+            LoopbackServer::Response response = reply(QByteArray(2000, 'n'));
+            response.stallAfterBytes = stallAfter;
+            return response;
+        });
+        const RemoteEntry entry = entryAt(server.baseUrl() + "/b/notes.txt", QStringLiteral("notes.txt"), 2000);
+        for (const bool cancelled : {false, true}) {
+            cancel = cancelled;
+            const DownloadTransfer& failed = harness.transfer(download(entry, false, path(QStringLiteral("notes.txt"))));
+            EXPECT_EQ(failed.status, TransferQueueStatus::error);
+            ASSERT_TRUE(failed.backendError);
+            EXPECT_EQ(failed.backendError->message.toStdString(),
+                      cancelled ? "Download cancelled"
+                                : "Error: SorviError: Request to 127.0.0.1:" + std::to_string(server.port())
+                                    + " timed out: nothing sent or received for 300 ms")
+                << stallAfter;
+            EXPECT_EQ(failed.backendError->isCancel, cancelled);
+            EXPECT_EQ(folderEntries(dir.path()), QStringList()) << "no file, no temporary file";
+        }
     }
 }
 

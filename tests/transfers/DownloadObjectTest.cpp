@@ -270,8 +270,7 @@ TEST(DownloadObjectLoopback, StatusFailuresMapToTheirMessagesAndRequestsAskForId
 {
     for (int status : {403, 500}) {
         LoopbackServer server([status](const LoopbackServer::Request&) {
-            return LoopbackServer::Response{.status = status, .reason = "No", .headers = {}, .body = "denied",
-                                            .dropAfterBytes = std::nullopt, .delayMs = 0};
+            return LoopbackServer::plain(status, "No", "denied");
         });
         EventLog log;
         QByteArray bytes;
@@ -290,8 +289,9 @@ TEST(DownloadObjectLoopback, StatusFailuresMapToTheirMessagesAndRequestsAskForId
 TEST(DownloadObjectLoopback, ConnectionDroppedAfterTheHeadersLeavesTheExistingFileUntouched)
 {
     LoopbackServer server([](const LoopbackServer::Request&) {
-        return LoopbackServer::Response{.status = 200, .reason = "OK", .headers = {}, .body = QByteArray(100000, 'n'),
-                                        .dropAfterBytes = 3000, .delayMs = 0};
+        LoopbackServer::Response response = LoopbackServer::plain(200, "OK", QByteArray(100000, 'n'));
+        response.dropAfterBytes = 3000;
+        return response;
     });
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("report.pdf"));
@@ -310,8 +310,9 @@ TEST(DownloadObjectLoopback, ConnectionDroppedAfterTheHeadersLeavesTheExistingFi
 TEST(DownloadObjectLoopback, CancellingEndsWithDownloadCancelled)
 {
     LoopbackServer server([](const LoopbackServer::Request&) {
-        return LoopbackServer::Response{.status = 200, .reason = "OK", .headers = {}, .body = "late",
-                                        .dropAfterBytes = std::nullopt, .delayMs = 2000};
+        LoopbackServer::Response response = LoopbackServer::plain(200, "OK", "late");
+        response.delayMs = 2000;
+        return response;
     });
     auto token = std::make_shared<S3CancelToken>();
     QTimer::singleShot(100, token.get(), [token] { token->cancel(); });
@@ -321,6 +322,22 @@ TEST(DownloadObjectLoopback, CancellingEndsWithDownloadCancelled)
     const AppError mapped = mapDownloadError(failure);
     EXPECT_EQ(mapped.message, QStringLiteral("Download cancelled"));
     EXPECT_TRUE(mapped.isCancel);
+}
+
+TEST(DownloadObjectLoopback, APresignedAddressFollowsARedirectToAnotherHost)
+{
+    LoopbackServer elsewhere([](const LoopbackServer::Request&) { return LoopbackServer::plain(200, "OK", "moved bytes"); });
+    LoopbackServer server([&elsewhere](const LoopbackServer::Request& request) {
+        LoopbackServer::Response redirect = LoopbackServer::plain(307, "Temporary Redirect", {});
+        redirect.headers.append({QByteArray("Location"), elsewhere.baseUrl().toUtf8() + request.target});
+        return redirect;
+    });
+    QByteArray bytes;
+    test::run(downloadObject(std::nullopt, &bytes, server.baseUrl().toUtf8() + "/b/k?X-Amz-Signature=abc",
+                             EventLog().callback(), nullptr, StorageProfile{}));
+    EXPECT_EQ(bytes, "moved bytes");
+    ASSERT_EQ(elsewhere.requests().size(), 1);
+    EXPECT_EQ(elsewhere.requests()[0].target, "/b/k?X-Amz-Signature=abc");
 }
 
 TEST(DownloadArguments, ExactlyOneTargetIsRequired)

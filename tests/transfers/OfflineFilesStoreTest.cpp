@@ -7,6 +7,7 @@
 #include "core/AppDirectories.h"
 #include "core/AppGlobals.h"
 #include "core/AppSettings.h"
+#include "core/JsonFields.h"
 #include "core/NotificationService.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
@@ -323,7 +324,7 @@ TEST_F(OfflineStoreFixture, CopyCompletenessBySize)
     // rclone format: 32 + 100000 + 2 * 16 = 100064; complete only for an encrypted profile.
     EXPECT_FALSE(store->isFullyDownloaded(withSize(100064)));
     StorageProfile encrypted = profile;
-    encrypted.encryptionKey = QStringLiteral("c2VjcmV0");
+    encrypted.encryptionKey = SecretBytes("c2VjcmV0");
     session.setActiveProfile(encrypted);
     EXPECT_TRUE(store->isFullyDownloaded(withSize(100064)));
     EXPECT_FALSE(store->isFullyDownloaded(withSize(100063)));
@@ -374,4 +375,42 @@ TEST(OfflineFilesStoreDatabaseUpgrade, OldTablesGainTheColumnAndNewOnesLogNothin
     OfflineFilesStoreDatabase fresh(dir.filePath("new.sql"));
     OfflineFilesStoreDatabase reopened(dir.filePath("new.sql"));
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+}
+
+TEST(OfflineFilesStoreDatabaseRows, RowsKeepTheirInstantAndAnUnreadableRowFailsAlone)
+{
+    QTemporaryDir dir;
+    OfflineFilesStoreDatabase database(dir.filePath("offline.sql"));
+    RemoteEntry entry;
+    entry.id = QStringLiteral("docs/a.txt");
+    entry.name = QStringLiteral("a.txt");
+    entry.filePath = QStringLiteral("docs/a.txt");
+    entry.parentId = QStringLiteral("docs/");
+    entry.fileSize = 3;
+    entry.type = QStringLiteral("text");
+    entry.downloadFingerprint = QStringLiteral("fp");
+    entry.updatedAt = QDateTime::fromString(QStringLiteral("2024-03-01T12:00:00.250+02:00"), Qt::ISODateWithMs);
+    database.insertOrReplace(entry);
+    const auto back = database.entry(entry.id);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->updatedAt->toMSecsSinceEpoch(), entry.updatedAt->toMSecsSinceEpoch());
+    EXPECT_EQ(back->downloadFingerprint, "fp");
+    EXPECT_EQ(back->parentId, "docs/");
+    EXPECT_EQ(back->fileSize, 3);
+
+    // Earlier versions wrote local times without a zone; a damaged row fails on its own.
+    ASSERT_EQ(sqlite3_exec(database.handle(),
+                           "insert into entries (id, name, filePath, type, is_folder, updated_at) values "
+                           "('old.txt', 'old.txt', 'old.txt', 'file', 0, '2024-03-01T10:00:00.000'), "
+                           "('bad.txt', 'bad.txt', 'bad.txt', 'file', 0, 'yesterday')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(database.entry("old.txt")->updatedAt, QDateTime(QDate(2024, 3, 1), QTime(10, 0), Qt::LocalTime));
+    try {
+        database.entry("bad.txt");
+        ADD_FAILURE() << "an unreadable date was read";
+    } catch (const JsonFieldError& error) {
+        EXPECT_EQ(error.key(), "updated_at");
+    }
+    EXPECT_EQ(database.allIds().size(), 3);
 }

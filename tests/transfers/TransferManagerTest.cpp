@@ -14,7 +14,6 @@
 #include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
-#include "transfers/UploadedEntryNaming.h"
 #include "transfers/UploadService.h"
 
 #include "support/Async.h"
@@ -496,6 +495,7 @@ TEST_F(TransferManagerTest, reportsEndTransfersOnceAndPublishTheUploadedEntry)
     EXPECT_EQ(published[0].name, "a.JPG");
     EXPECT_EQ(published[0].filePath, "photos/2024/a.JPG");
     EXPECT_EQ(published[0].fileSize, 100);
+    EXPECT_EQ(published[0].type, "image") << "typed by the listings' own media kinds";
     EXPECT_EQ(transferBase(*manager->transfers().find(key)).status, TransferQueueStatus::completed);
     EXPECT_TRUE(timers.transfers().isActive());
 
@@ -504,6 +504,7 @@ TEST_F(TransferManagerTest, reportsEndTransfersOnceAndPublishTheUploadedEntry)
     test::run(manager->onTransferFinished(*root.fileUpload.fingerprint, QStringLiteral("r.txt")));
     test::waitUntil([&] { return published.size() == 2; });
     EXPECT_EQ(published[1].parentId, "");
+    EXPECT_EQ(published[1].type, "text");
 
     const auto dl = download(QStringLiteral("d.bin"));
     manager->addTransfer(dl.fingerprint, dl);
@@ -545,16 +546,3 @@ TEST_F(TransferManagerTest, disposeFlushesBothCollectionsAndLogsEachStep)
     EXPECT_EQ(Json::parse(storedQueue(profileA)->toStdString()).size(), 1u);
 }
 
-TEST(TransferManagerUploadedEntry, extensionIsPreparedAsMediaKindsAreLookedUp)
-{
-    const std::vector<std::pair<QString, std::optional<QString>>> cases{
-        {QStringLiteral("photos/2024/a.JPG"), QStringLiteral("jpg")},
-        {QStringLiteral("backup.tar.gz"), QStringLiteral("gz")},
-        {QStringLiteral("home/.bashrc"), std::nullopt},
-        {QStringLiteral("dir.d/README"), std::nullopt},
-        {QStringLiteral("trailing."), std::nullopt},
-    };
-    for (const auto& [path, extension] : cases)
-        EXPECT_EQ(uploadedEntryExtension(path), extension) << path.toStdString();
-    EXPECT_EQ(uploadedEntryType(QStringLiteral("notes/README")), "file");
-}

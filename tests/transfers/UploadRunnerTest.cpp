@@ -15,6 +15,7 @@
 
 #include "support/Async.h"
 #include "support/LoopbackServer.h"
+#include "support/ShortIdleTimeout.h"
 #include "support/UploadRunnerFixture.h"
 
 #include <QBuffer>
@@ -335,6 +336,25 @@ TEST_F(UploadRunnerTest, aRefusedPutEndsWithTheWorkersSecondMessage)
     EXPECT_EQ(upload(key).status, TransferQueueStatus::error);
     EXPECT_EQ(messages, (QStringList{QStringLiteral("HTTP status code: 403"),
                                      QStringLiteral("Error: Exception: fileUploadPut HTTP status code: 403")}));
+}
+
+TEST_F(UploadRunnerTest, aStalledServerFailsTheWorkersUploadWithRetryNamingTheHost)
+{
+    const ShortIdleTimeout idle(std::chrono::milliseconds(300));
+    LoopbackServer server([](const LoopbackServer::Request&) {
+        LoopbackServer::Response response = LoopbackServer::xml(200, QByteArray(2000, 'x'));
+        response.stallAfterBytes = 500;
+        return response;
+    });
+    activate(upload::uploadProfile(peer_, server.port(), bucket_));
+    const QString key = enqueue(patternFile(QStringLiteral("a.txt"), 1000, 2));
+
+    runUploads();
+
+    EXPECT_EQ(upload(key).status, TransferQueueStatus::error);
+    EXPECT_EQ(errorMessage(key).toStdString(), "Error: SorviError: Request to 127.0.0.1:" + std::to_string(server.port())
+                                                   + " timed out: nothing sent or received for 300 ms");
+    EXPECT_TRUE(canRetry(TransferRow{key, *manager_->transfers().find(key), false}));
 }
 
 TEST_F(UploadRunnerTest, aStreamedUploadThatIsRefusedReturnsNothingAndEndsInError)

@@ -146,7 +146,8 @@ Item {
             Probe.snackWithAction("Uploads have finished", "View")
             compare(host.snackBar.actionLabel, "View")
             const button = findByName(host.snackBar, "snackAction")
-            verify(button.visible)
+            // The bar slides in: on a busy machine the button shows some frames later.
+            tryVerify(function() { return button.visible }, 5000)
             const before = Probe.actionPresses
             tryCompare(button, "opacity", 1)
             mouseClick(button)

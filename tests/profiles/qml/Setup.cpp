@@ -53,7 +53,7 @@ public:
         managed.managedUserEmail = QStringLiteral("someone@example.com");
         test::run(saveProfileToList(profileSession(), managed));
         StorageProfile beta = profile(QStringLiteral("beta"), 200);
-        beta.encryptionKey = QStringLiteral("a2V5");
+        beta.encryptionKey = SecretBytes("a2V5");
         test::run(saveProfileToList(profileSession(), beta));
         test::run(saveAndActivateProfile(profileSession(), profile(QStringLiteral("alpha"), 100)));
         navigations_.clear();
@@ -72,7 +72,7 @@ public:
     Q_INVOKABLE QString storedMasterKey() const
     {
         const auto stored = test::run(readActiveCredentials());
-        return stored && stored->encryptionKey ? *stored->encryptionKey : QString();
+        return stored && stored->encryptionKey ? stored->encryptionKey->bytes().toText() : QString();
     }
     Q_INVOKABLE void setKeyringFailing(bool failing) { keyring_.setFailing(failing); }
 

@@ -219,24 +219,62 @@ Item {
             compare(ShellProbe.releaseRequests(), requests)
         }
 
-        function test_screenshots() {
+        // The screen in an image, also kept in the artefact folder for a person to look at.
+        function shoot(label) {
+            const image = grabImage(appRoot)
+            image.save(ShellProbe.artefactDir + "/" + label + ".png")
+            return image
+        }
+
+        // The margins left and right, below the app bar and above the bottom navigation, are
+        // blank on every screen shot here: they show the page's background.
+        function verifyBackground(image, label) {
+            const background = window.colors["background"]
+            for (const x of [20, 780]) {
+                for (let y = 100; y <= 600; y += 100) {
+                    const shown = image.pixel(x, y)
+                    verify(Qt.colorEqual(shown, background),
+                           label + " shows " + shown + " at " + x + "," + y + " instead of " + background)
+                }
+            }
+        }
+
+        // How many pixels of the item show the colour.
+        function pixelsOf(image, item, colour) {
+            const box = item.mapToItem(appRoot, 0, 0, item.width, item.height)
+            let count = 0
+            for (let y = Math.floor(box.y); y < box.y + box.height; ++y)
+                for (let x = Math.floor(box.x); x < box.x + box.width; ++x)
+                    if (Qt.colorEqual(image.pixel(x, y), colour))
+                        ++count
+            return count
+        }
+
+        // Offscreen, Material draws no app bar or bar backgrounds (screenshots.sh renders those
+        // under Xvfb); the page backgrounds and the icons' colours it does draw.
+        function test_screensShowTheThemeColours() {
             for (const dark of [false, true]) {
+                const theme = dark ? "dark" : "light"
                 window.dark = dark
                 openConnect()
                 type("keyIdField", "AKIA")
                 mouseClick(item("connectButton"))
                 waitForRendering(navigator)
-                const file = ShellProbe.artefactDir + "/connect-" + (dark ? "dark" : "light") + ".png"
-                verify(appRoot.grabToImage(function(result) { result.saveToFile(file) }))
-                wait(200)
+                verifyBackground(shoot("connect-" + theme), "connect-" + theme)
+
                 ShellProbe.setActiveProfile("true")
-                for (const [location, label] of [["/", "root"], ["/about", "about"]]) {
-                    goTo(location)
-                    verify(appRoot.grabToImage(function(result) {
-                        result.saveToFile(ShellProbe.artefactDir + "/" + label + "-" + (dark ? "dark" : "light") + ".png")
-                    }))
-                    wait(200)
-                }
+                goTo("/")
+                const root = shoot("root-" + theme)
+                verifyBackground(root, "root-" + theme)
+                // The selected item of the bottom navigation, and only that one, in the primary colour.
+                const primary = window.colors["primary"]
+                verify(pixelsOf(root, findChild(screen(), "bottomNavItem_Files"), primary) > 0,
+                       "Files, selected, shows no " + primary + " in " + theme)
+                compare(pixelsOf(root, findChild(screen(), "bottomNavItem_Recent"), primary), 0,
+                        "Recent, not selected, shows " + primary + " in " + theme)
+
+                goTo("/about")
+                verifyBackground(shoot("about-" + theme), "about-" + theme)
             }
         }
     }
