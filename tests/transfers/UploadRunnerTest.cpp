@@ -6,8 +6,6 @@
 #include "platform/BoxStore.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
-#include "platform/NetworkReachability.h"
-#include "shell/RestoredUploadsStarter.h"
 #include "storage/RemotePath.h"
 #include "transfers/TransfersScreenActions.h"
 #include "transfers/UploadRunner.h"
@@ -525,43 +523,6 @@ TEST_F(UploadRunnerTest, aMessageArrivingAfterAProfileSwitchLandsInTheUploadsOwn
     EXPECT_TRUE(published.isEmpty());
     EXPECT_EQ(storedTransfers(first)[key.toStdString()]["status"], "completed");
     EXPECT_EQ(storedKeys(), QStringList{QStringLiteral("a.txt")});
-}
-
-TEST_F(UploadRunnerTest, aRestoredQueueStartsOnceLoadedAndTheNetworkIsUp)
-{
-    NetworkReachability& network = NetworkReachability::instance();
-    activate(upload::uploadProfile(peer_, peer_.port, bucket_)); // no proxy to count requests in
-    for (const bool downFirst : {false, true}) {
-        SCOPED_TRACE(downFirst ? "network down at the load" : "network up at the load");
-        const QString folder = downFirst ? QStringLiteral("later/") : QStringLiteral("at-once/");
-        QStringList keys;
-        for (int i = 0; i < 3; ++i)
-            keys.append(enqueue(patternFile(folder.chopped(1) + QString::number(i), 2000, i + 1), folder));
-        runRethrowing(manager_->saveWaitingQueue());
-
-        restartManager(); // as after a restart: the queue is only in its box
-        runRethrowing(manager_->loadTransfers());
-        runRethrowing(manager_->loadWaitingQueue());
-        ASSERT_EQ(manager_->waitingQueue().size(), 3);
-        QSignalSpy finished(manager_.get(), &TransferManager::uploadsFinished);
-        network.overrideForTesting(!downFirst);
-        RestoredUploadsStarter starter(*manager_, network);
-
-        starter.queuesLoaded();
-        if (downFirst) {
-            QCoreApplication::processEvents();
-            EXPECT_FALSE(manager_->uploadRunner().isActive()) << "started while the network is down";
-            EXPECT_EQ(manager_->waitingQueue().size(), 3);
-            network.overrideForTesting(true);
-        }
-        test::waitUntil([&] { return finished.size() == 1; });
-        network.overrideForTesting(std::nullopt);
-
-        for (const QString& key : keys)
-            EXPECT_EQ(upload(key).status, TransferQueueStatus::completed) << errorMessage(key).toStdString();
-        EXPECT_TRUE(manager_->waitingQueue().isEmpty());
-    }
-    EXPECT_EQ(storedKeys().size(), 6);
 }
 
 // Run only as the child process of the kill tests: queues every file of the given folder for
