@@ -16,6 +16,8 @@
 #include "support/ShortIdleTimeout.h"
 #include "support/UploadRunnerFixture.h"
 
+#include "helper/UploadKillMoments.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -27,14 +29,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 #include <QCoro/QCoroTimer>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <set>
-#include <thread>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -80,63 +79,10 @@ Json storedTransfers(const StorageProfile& profile)
     return storedJson(profile, QStringLiteral("transferQueueBox"), QStringLiteral("transferQueueKey"));
 }
 
-Json storedWaitingQueue(const StorageProfile& profile)
-{
-    return storedJson(profile, QStringLiteral("transferWaitingQueueBox"), QStringLiteral("transferWaitingQueueKey"));
-}
+// Runs the helper as a child process that uploads until a moment, and kills it there.
+using kill::KillMoment;
+using kill::killMomentNamed;
 
-// The environment of the child process of the kill tests.
-const char* childBoxesVariable = "TESSARY_RUNNER_CHILD_BOXES";
-const char* childFilesVariable = "TESSARY_RUNNER_CHILD_FILES";
-const char* childFolderVariable = "TESSARY_RUNNER_CHILD_FOLDER";
-const char* childBucketVariable = "TESSARY_RUNNER_CHILD_BUCKET";
-const char* childPortVariable = "TESSARY_RUNNER_CHILD_PORT";
-const char* childMomentVariable = "TESSARY_RUNNER_CHILD_MOMENT";
-
-// The moments the kill tests kill the child at, each reached at one change of the manager (the
-// uploads are 60 small files in batches of ten, or one big file).
-// A moment of an upload run, reached at a change of the manager or of its stored waiting queue.
-struct KillMoment {
-    const char* name;
-    std::function<bool(const TransferManager& manager, qsizetype storedQueueSize)> reached;
-    // An upload the proxy keeps running, so the moment comes while it runs, however fast the
-    // others are.
-    const char* heldFile = nullptr;
-};
-
-int completed(const TransferManager& manager)
-{
-    return countWithStatus(manager, TransferQueueStatus::completed);
-}
-
-const KillMoment killMoments[] = {
-    // The first batch was taken into the map; no upload has ended.
-    {"batchTaken", [](const TransferManager& m, qsizetype) { return m.transfers().size() == 10 && completed(m) == 0; }},
-    // The stored queue no longer holds uploads that still run (one of the first batch never ends).
-    {"runningLeftStoredQueue",
-     [](const TransferManager& m, qsizetype stored) { return stored >= 0 && completed(m) < 60 - stored; }, "f05.bin"},
-    // The first upload ended: the map's debounced save is pending.
-    {"firstDone", [](const TransferManager& m, qsizetype) { return completed(m) == 1; }},
-    // The second batch ended and the third is not taken yet.
-    {"betweenBatches", [](const TransferManager& m, qsizetype) { return completed(m) == 20; }},
-    // Halfway through the fourth batch.
-    {"midBatch", [](const TransferManager& m, qsizetype) { return completed(m) == 35; }},
-    {"lastBatch", [](const TransferManager& m, qsizetype) { return completed(m) == 55; }},
-    // A tenth of the one upload is sent, so at least one part of it is stored.
-    {"partsStored", [](const TransferManager& m, qsizetype) {
-         return m.transfers().size() == 1 && transferBase(*m.transfers().find(m.transfers().keys().first())).progress.percentage >= 10;
-     }},
-};
-
-const KillMoment* killMomentNamed(const QString& name)
-{
-    for (const KillMoment& moment : killMoments)
-        if (name == QLatin1String(moment.name))
-            return &moment;
-    return nullptr;
-}
-
-// Runs a child process of this program that uploads until a moment, and kills it there.
 class UploadRunnerKillTest : public UploadRunnerTest {
 protected:
     // Kills the child at its moment of uploading the files of the folder into folderKey with the
@@ -525,45 +471,6 @@ TEST_F(UploadRunnerTest, aMessageArrivingAfterAProfileSwitchLandsInTheUploadsOwn
     EXPECT_EQ(storedKeys(), QStringList{QStringLiteral("a.txt")});
 }
 
-// Run only as the child process of the kill tests: queues every file of the given folder for
-// upload into the given folder key of the given bucket (through the given port) with the given
-// boxes and runs the uploads. At the given moment it says "killing" and stops its UI thread, so the
-// boxes stay as they are at that moment until the parent kills it.
-TEST_F(UploadRunnerKillTest, DISABLED_childUploadsUntilKilled)
-{
-    const QString boxes = qEnvironmentVariable(childBoxesVariable);
-    ASSERT_FALSE(boxes.isEmpty()) << "run by the kill tests only";
-    const KillMoment* moment = killMomentNamed(qEnvironmentVariable(childMomentVariable));
-    ASSERT_TRUE(moment);
-    BoxStore::instance().closeAll();
-    BoxStore::instance().init(boxes);
-    activate(upload::uploadProfile(peer_, quint16(qEnvironmentVariableIntValue(childPortVariable)),
-                                   qEnvironmentVariable(childBucketVariable)));
-    restartManager();
-    QList<LocalFileRef> files;
-    const QDir sources(qEnvironmentVariable(childFilesVariable));
-    for (const QString& name : sources.entryList(QDir::Files, QDir::Name))
-        files.append(LocalFileRef(sources.filePath(name), qEnvironmentVariable(childFolderVariable)));
-    manager_->enqueueUploads(files);
-    runRethrowing(manager_->saveWaitingQueue()); // as the browser does before it runs the queue
-    const auto killHereWhenReached = [&] {
-        const Json stored = storedWaitingQueue(*session_.activeProfile());
-        if (!moment->reached(*manager_, stored.is_array() ? qsizetype(stored.size()) : -1))
-            return;
-        std::fputs("\nkilling\n", stdout);
-        std::fflush(stdout);
-        std::this_thread::sleep_for(std::chrono::seconds(60)); // the kill comes long before
-        std::_Exit(3);
-    };
-    QObject::connect(manager_.get(), &TransferManager::changed, killHereWhenReached);
-    // The boxes are written without a signal: their state is looked at between changes too.
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, killHereWhenReached);
-    look.start(5);
-    runUploads();
-    FAIL() << "the uploads ended before the process was killed";
-}
-
 // Runs the child until its moment, kills it, and loads its boxes into a restarted manager.
 void UploadRunnerKillTest::killChildAt(const KillMoment& moment, const QString& files, const QString& folderKey,
                                    const StorageProfile& profile, const QString& boxes)
@@ -571,22 +478,14 @@ void UploadRunnerKillTest::killChildAt(const KillMoment& moment, const QString& 
     manager_.reset();
     BoxStore::instance().closeAll();
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(childBoxesVariable, boxes);
-    environment.insert(childFilesVariable, files);
-    environment.insert(childFolderVariable, folderKey);
-    environment.insert(childBucketVariable, profile.bucketName);
-    environment.insert(childPortVariable, QString::number(profile.port.value_or(0)));
-    environment.insert(childMomentVariable, QString::fromLatin1(moment.name));
-    child.setProcessEnvironment(environment);
     if (moment.heldFile)
         proxy_->setHoldFilter([held = '/' + QByteArray(moment.heldFile)](const UploadProxy::Request& request) {
             return request.method == "PUT" && request.target.left(request.target.indexOf('?')).endsWith(held);
         });
     const auto released = qScopeGuard([this] { proxy_->setHoldFilter({}); });
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=UploadRunnerKillTest.DISABLED_childUploadsUntilKilled"),
-                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    child.start(QStringLiteral(TRANSFERS_TEST_HELPER),
+                {QStringLiteral("upload"), boxes, files, folderKey, profile.bucketName,
+                 QString::number(profile.port.value_or(0)), QString::fromLatin1(moment.name)});
     ASSERT_TRUE(child.waitForStarted());
     // The event loop runs meanwhile: the child uploads through this process's proxy.
     QByteArray output;
