@@ -10,6 +10,7 @@
 #include "storage/RemotePath.h"
 
 #include "support/Async.h"
+#include "support/BenchProcess.h"
 #include "support/DownloadPeers.h"
 #include "support/ListingsPeers.h"
 #include "support/TestPeers.h"
@@ -17,7 +18,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <algorithm>
 #include <cstdio>
 
@@ -94,16 +95,6 @@ int runRecent(const QString& bucket)
     return 0;
 }
 
-QStringList runChild(const QStringList& args)
-{
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), args);
-    if (!child.waitForFinished(-1) || child.exitCode() != 0)
-        qFatal("benchmark child %s failed", qPrintable(args.first()));
-    return QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(u' ');
-}
-
 double awsListSeconds(const S3Peer& peer, const QString& bucket, const QString& folderKey)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -163,7 +154,7 @@ int main(int argc, char** argv)
     }
     setProfileSession(nullptr);
 
-    const QStringList recent = runChild({QStringLiteral("--recent"), bucket});
+    const QStringList recent = runBenchChild({QStringLiteral("--recent"), bucket});
     if (recent.value(1).toInt() != count)
         qFatal("the recent list holds %s of %d keys", qPrintable(recent.value(1)), count);
     const double awsSecs = awsListSeconds(peer, bucket, folderKey);

@@ -53,6 +53,13 @@ public:
     static bool usesServiceWorkerDownload();
     // Files can be kept on the device to open offline.
     static bool hasOfflineFiles();
+    // A file can be downloaded into a folder of the device that the user reaches; iOS keeps
+    // downloads inside the app, so its menus offer none.
+    static bool downloadsToDeviceFolder();
+    // A file opens in the system's application for its kind; a web page cannot hand one over.
+    static bool opensFilesWithSystemApps();
+    // PDFs are drawn by the preview; on Linux the renderer is not there, so they show as text.
+    static bool rendersPdfPreviews();
     // Downloads keep smaller parts and whole objects in memory, for devices with little of it.
     static bool hasTightMemory();
     // Exported files (the logs) go to the Downloads folder; elsewhere to a temporary folder from

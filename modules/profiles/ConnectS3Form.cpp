@@ -83,6 +83,25 @@ void ConnectS3Form::setValue(const QString& field, const QString& text)
         return;
     values_.insert(field, text);
     Q_EMIT valuesChanged();
+    clearError(field);
+}
+
+void ConnectS3Form::setTermsAccepted(bool accepted)
+{
+    if (termsAccepted_ == accepted)
+        return;
+    termsAccepted_ = accepted;
+    Q_EMIT valuesChanged();
+    clearError(termsField);
+}
+
+// A message stays under a field only until the user changes it: a message about text already
+// replaced reads as if the new text were wrong too.
+void ConnectS3Form::clearError(const QString& field)
+{
+    formErrors_.removeIf([&field](const QPair<QString, QString>& error) { return error.first == field; });
+    if (shown_.remove(field) > 0)
+        Q_EMIT errorsChanged();
 }
 
 bool ConnectS3Form::busy() const

@@ -30,7 +30,7 @@ class ConnectS3Form : public QObject {
     Q_PROPERTY(QString applicationKey READ applicationKey WRITE setApplicationKey NOTIFY valuesChanged)
     Q_PROPERTY(QString bucketName READ bucketName WRITE setBucketName NOTIFY valuesChanged)
     Q_PROPERTY(QString endpoint READ endpoint WRITE setEndpoint NOTIFY valuesChanged)
-    Q_PROPERTY(bool termsAccepted MEMBER termsAccepted_ NOTIFY valuesChanged)
+    Q_PROPERTY(bool termsAccepted READ termsAccepted WRITE setTermsAccepted NOTIFY valuesChanged)
     Q_PROPERTY(bool showSecret MEMBER showSecret_ NOTIFY valuesChanged)
     // Field name -> message shown under it ("keyId", ..., "endpoint", "terms").
     Q_PROPERTY(QVariantMap fieldErrors READ fieldErrors NOTIFY errorsChanged)
@@ -54,6 +54,8 @@ public:
     void setApplicationKey(const QString& text) { setValue(QStringLiteral("applicationKey"), text); }
     void setBucketName(const QString& text) { setValue(QStringLiteral("bucketName"), text); }
     void setEndpoint(const QString& text) { setValue(QStringLiteral("endpoint"), text); }
+    bool termsAccepted() const { return termsAccepted_; }
+    void setTermsAccepted(bool accepted);
 
     QVariantMap fieldErrors() const { return shown_; }
     bool busy() const;
@@ -87,6 +89,7 @@ Q_SIGNALS:
 
 private:
     void setValue(const QString& field, const QString& text);
+    void clearError(const QString& field);
     void setSubmitting(bool submitting);
     std::unique_ptr<ProfileActivationSteps> activationSteps();
     QCoro::Task<StorageProfile> testVersioning(StorageProfile profile);

@@ -135,6 +135,12 @@ TEST_F(ConnectS3FormPeerTest, MissingBucketShowsTheS3ErrorUnderTheEndpointAndKee
     EXPECT_EQ(form.bucketName(), "no-such-bucket-here");
     EXPECT_FALSE(Feedback::instance().progressShowing());
 
+    // The message goes when its field changes and does not come back at the next check.
+    form.setEndpoint(form.endpoint() + " ");
+    EXPECT_FALSE(form.fieldErrors().contains("endpoint"));
+    form.validate();
+    EXPECT_FALSE(form.fieldErrors().contains("endpoint"));
+
     // The next attempt starts without the old message.
     form.setBucketName(peer.freshBucket());
     test::run(form.submitS3Login());

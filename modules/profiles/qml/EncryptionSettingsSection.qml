@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tessary.Encryption
+import "qrc:/qml/core/feedback"
 
 // The encryption entries of the settings screen's Security section: the end-to-end switch, the
 // filename switch and the key display, with their dialogs. The switches show the state's values
@@ -64,9 +65,11 @@ ColumnLayout {
         }
     }
 
+    // Styled, not rich, text: rich text ignores linkColor and draws links in the palette's dark
+    // blue, unreadable on the dark theme.
     component HelpText: Label {
         wrapMode: Text.Wrap
-        textFormat: Text.RichText
+        textFormat: Text.StyledText
         linkColor: Material.accent
         onLinkActivated: link => Qt.openUrlExternally(link)
     }
@@ -105,6 +108,7 @@ ColumnLayout {
         objectName: "e2eeOnDialog"
         title: "End-to-end encryption"
         modal: true
+        Overlay.modal: Scrim {}
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: section.dialogWidth
@@ -134,6 +138,7 @@ ColumnLayout {
         objectName: "e2eeOffDialog"
         title: "End-to-end encryption"
         modal: true
+        Overlay.modal: Scrim {}
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: section.dialogWidth
@@ -157,6 +162,7 @@ ColumnLayout {
         id: confirmDialog
         objectName: "confirmDisableDialog"
         modal: true
+        Overlay.modal: Scrim {}
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: section.dialogWidth
@@ -202,6 +208,7 @@ ColumnLayout {
         property bool secret: false
         signal accept()
         modal: true
+        Overlay.modal: Scrim {}
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: section.dialogWidth
@@ -264,6 +271,7 @@ ColumnLayout {
         objectName: "filenameOnDialog"
         title: "Filename encryption"
         modal: true
+        Overlay.modal: Scrim {}
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: section.dialogWidth
@@ -288,6 +296,7 @@ ColumnLayout {
         objectName: "filenameOffDialog"
         title: "Filename encryption"
         modal: true
+        Overlay.modal: Scrim {}
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: section.dialogWidth
@@ -312,6 +321,7 @@ ColumnLayout {
         objectName: "keyDisplayDialog"
         title: "E2E encryption key"
         modal: true
+        Overlay.modal: Scrim {}
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: section.dialogWidth

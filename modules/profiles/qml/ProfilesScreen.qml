@@ -106,6 +106,7 @@ Page {
         }
 
         modal: true
+        Overlay.modal: Scrim {}
         anchors.centerIn: Overlay.overlay
         width: Math.min(screen.width * 0.9, 450)
 

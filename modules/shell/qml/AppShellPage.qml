@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import "qrc:/qml/core/feedback"
 import "drawer"
 
 // One page of the router: loads the route's screen with the page and its arguments. The browser
@@ -41,6 +42,7 @@ Item {
     Drawer {
         id: drawer
         edge: Qt.LeftEdge
+        Overlay.modal: Scrim {}
         width: Math.min(304, host.width * 0.85)
         height: host.height
         // Only the page on top answers a swipe from the edge; pages below keep their drawers shut.

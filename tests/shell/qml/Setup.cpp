@@ -17,6 +17,9 @@
 #include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtQuickTest>
@@ -82,6 +85,15 @@ public:
         ReleaseCheck::instance().setBaseUrl(QUrl(releaseServer_->baseUrl()));
         settings_.releaseCheckDone = false;
     }
+    // Popups live in the window's overlay, outside the test's root item, and take their Material
+    // attributes from the window, as the app's popups take them from its ApplicationWindow.
+    // attributes: Material attached property -> value ("theme", "accent", ...).
+    Q_INVOKABLE void styleWindowOf(QQuickItem* item, const QVariantMap& attributes) const
+    {
+        for (auto it = attributes.begin(); it != attributes.end(); ++it)
+            QQmlProperty(item->window(), QStringLiteral("Material.") + it.key(), qmlContext(item)).write(it.value());
+    }
+
     Q_INVOKABLE int releaseRequests() const { return releaseServer_ ? int(releaseServer_->requests().size()) : 0; }
     Q_INVOKABLE QString acknowledgedVersion() const
     {

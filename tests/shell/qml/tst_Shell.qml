@@ -27,6 +27,16 @@ Item {
         color: window.colors["background-alt"]
     }
 
+    // Popups sit in the window's overlay, outside this item: the window carries the theme for them,
+    // as the app's ApplicationWindow does.
+    function styleWindow() {
+        const colors = Shell.palette(dark) // read here: the bindings above may not have followed dark yet
+        ShellProbe.styleWindowOf(window, {theme: dark ? Material.Dark : Material.Light, primary: colors["primary"],
+                                          accent: colors["primary"], background: colors["background"],
+                                          foreground: colors["text-main"]})
+    }
+    onDarkChanged: styleWindow()
+
     AppRoot {
         id: appRoot
         anchors.fill: parent
@@ -74,6 +84,10 @@ Item {
             compare(router.location, "/loginS3")
         }
 
+        function initTestCase() {
+            window.styleWindow()
+        }
+
         function init() {
             Feedback.hideSnackRequested() // an earlier test's snackbar would cover the bottom bar
             snacks.clear()
@@ -115,6 +129,54 @@ Item {
             tryCompare(snacks, "count", 1)
             compare(snacks.signalArguments[0][0], "Secret access key is required")
             verify(!item("bucketDialog").visible)
+        }
+
+        function test_3a_aFieldsMessageClearsWhenTheFieldChanges_data() {
+            return [
+                {tag: "access key id", field: "keyIdField", message: "keyIdFieldError"},
+                {tag: "secret access key", field: "applicationKeyField", message: "applicationKeyFieldError"},
+                {tag: "bucket", field: "bucketNameField", message: "bucketNameFieldError"},
+                {tag: "endpoint", field: "endpointField", message: "endpointFieldError"},
+                {tag: "terms", field: "termsCheckBox", message: "termsError"},
+            ]
+        }
+        function test_3a_aFieldsMessageClearsWhenTheFieldChanges(data) {
+            const messages = ["keyIdFieldError", "applicationKeyFieldError", "bucketNameFieldError",
+                              "endpointFieldError", "termsError"]
+            openConnect()
+            mouseClick(item("connectButton"))
+            for (const name of messages)
+                verify(item(name).text !== "", name)
+
+            const field = item(data.field)
+            if (data.field === "termsCheckBox") {
+                mouseClick(field, 10, field.height / 2)
+            } else {
+                mouseClick(field)
+                keyClick(Qt.Key_A)
+            }
+            compare(item(data.message).text, "")
+            for (const name of messages)
+                if (name !== data.message)
+                    verify(item(name).text !== "", name + " stays until its own field changes")
+        }
+
+        function test_3b_connectOpenedOverTheProfilesGoesBackThere() {
+            openConnect()
+            verify(!item("signInAppBar").visible, "the first screen of a new install has nowhere to go back to")
+
+            ShellProbe.setActiveProfile("true")
+            goTo("/profiles")
+            mouseClick(item("addProfileButton"))
+            tryCompare(router, "location", "/loginS3")
+            tryVerify(function() { return !navigator.busy })
+            const bar = item("signInAppBar")
+            verify(bar.visible)
+            const back = findChild(bar, "backButton")
+            verify(back.visible)
+            mouseClick(back)
+            tryCompare(router, "location", "/profiles")
+            compare(router.depth, 1)
         }
 
         function fillConnectForm(bucket) {
@@ -217,6 +279,46 @@ Item {
             goTo("/loginS3")
             wait(200)
             compare(ShellProbe.releaseRequests(), requests)
+        }
+
+        // A dialog over the open drawer: the page beside them is darkened by both scrims (black at
+        // 54 % each), in either theme, never lightened.
+        function test_scrimBehindADialogOverTheDrawer_data() {
+            return [{tag: "light", dark: false}, {tag: "dark", dark: true}]
+        }
+        function test_scrimBehindADialogOverTheDrawer(data) {
+            if (Qt.platform.pluginName !== "xcb")
+                skip("Material backgrounds render fully only on a display: the xvfb run checks this")
+            window.dark = data.dark
+            ShellProbe.setActiveProfile("true")
+            goTo("/")
+            const x = window.width - 40, y = window.height / 2 + 100 // beside the drawer and the dialog
+            const page = grabImage(window)
+            const expected = [page.red(x, y), page.green(x, y), page.blue(x, y)].map(function(c) { return c * 0.46 * 0.46 })
+
+            mouseClick(item("drawerMenuButton"))
+            const drawer = navigator.currentItem.drawer
+            tryCompare(drawer, "opened", true)
+            const content = findChild(drawer.contentItem, "appDrawer")
+            mouseClick(findChild(content, "drawerEntry_signOut"))
+            tryCompare(content.signOutDialog, "opened", true)
+
+            // The scrims fade in: look until the pixel settles on the expected colour or time is up.
+            let shown = []
+            const settled = function() {
+                const shot = grabImage(window)
+                shown = [shot.red(x, y), shot.green(x, y), shot.blue(x, y)]
+                return shown.every(function(c, i) { return Math.abs(c - expected[i]) <= 8 })
+            }
+            for (let waited = 0; !settled() && waited < 3000; waited += 50)
+                wait(50)
+            for (let i = 0; i < 3; ++i)
+                fuzzyCompare(shown[i], expected[i], 8, "scrim pixel " + JSON.stringify(shown))
+            shoot("dialog-over-drawer-" + data.tag)
+
+            content.signOutDialog.close()
+            drawer.close()
+            tryCompare(drawer, "visible", false)
         }
 
         // The screen in an image, also kept in the artefact folder for a person to look at.

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tessary.Shell
+import "../feedback"
 
 // The new-version notice over the current screen (not a page of the router): a backdrop that
 // does not close it, the dialog, and a burst of coloured particles.
@@ -13,9 +14,8 @@ Item {
     visible: ReleaseCheck.showing
     z: 950
 
-    Rectangle {
+    Scrim {
         anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.54)
         MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; onWheel: wheel => wheel.accepted = true }
     }
 

@@ -16,10 +16,9 @@ Item {
     visible: Feedback.progressShowing
     z: 1000
 
-    Rectangle {
+    Scrim {
         id: barrier
         anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.54)
 
         MouseArea {
             anchors.fill: parent

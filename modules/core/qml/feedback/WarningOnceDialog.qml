@@ -22,6 +22,7 @@ Dialog {
     }
 
     modal: true
+    Overlay.modal: Scrim {}
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width * 0.9 : 450, 450)
 

@@ -16,6 +16,7 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width * 0.9 : 450, 450)
     modal: true
+    Overlay.modal: Scrim {}
     // The popup closes itself on an outside tap or Escape, so it follows the prompt through calls
     // rather than a binding on visible that the close would break.
     function follow() {

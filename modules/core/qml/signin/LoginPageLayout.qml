@@ -5,10 +5,13 @@ import QtQuick.Layouts
 import Tessary.Shell
 import "../about"
 import "../feedback"
+import "../routes"
 
 // The frame of the pages shown before a storage profile is active: logo and name, the page's
 // title, form and footer links in a centred column at most min(width - 70, 450) wide, a button
-// back to the profile list when profiles are known, and the version and legal links at the foot.
+// back to the profile list when profiles are known, the app bar with its back button when the
+// page was opened over another (not when it is the first screen), and the version and legal
+// links at the foot.
 // It starts the release check, since the browser (its other starter) is not shown here.
 Page {
     id: layout
@@ -29,6 +32,11 @@ Page {
         target: typeof appSettings !== "undefined" ? appSettings : null
         ignoreUnknownSignals: true
         function onChanged() { layout.rebuilt() }
+    }
+
+    header: RouteHeader {
+        objectName: "signInAppBar"
+        visible: Shell.router !== null && Shell.router.depth > 1
     }
 
     ScrollView {

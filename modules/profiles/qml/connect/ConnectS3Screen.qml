@@ -86,7 +86,7 @@ LoginPageLayout {
                 wrapMode: Text.Wrap
                 textFormat: Text.StyledText
                 text: "I've read and accept <a href=\"/terms\">Terms</a> and <a href=\"/privacy\">Privacy Policy</a>"
-                linkColor: Material.primary
+                linkColor: Material.accent
                 onLinkActivated: link => Shell.openWebsitePage(link)
                 Layout.fillWidth: true
             }
@@ -124,6 +124,7 @@ LoginPageLayout {
         objectName: "bucketDialog"
         title: "Select bucket"
         modal: true
+        Overlay.modal: Scrim {}
         anchors.centerIn: Overlay.overlay
         width: Math.min(screen.width * 0.9, 450)
         property alias names: bucketChoice.model

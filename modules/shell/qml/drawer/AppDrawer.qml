@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import Tessary.Drawer
 import Tessary.Feedback
 import ".."
+import "qrc:/qml/core/feedback"
 
 // The navigation drawer's content: the profile header, the entries of the running platform, a
 // divider and the storage tile. Built anew each time the drawer opens. done() asks the host to
@@ -93,6 +94,7 @@ Pane {
         anchors.centerIn: parent
         width: Math.min(parent ? parent.width * 0.9 : 450, 450)
         modal: true
+        Overlay.modal: Scrim {}
         title: Feedback.translate("Sign out")
         background: Rectangle {
             color: signOutDialog.Material.dialogColor

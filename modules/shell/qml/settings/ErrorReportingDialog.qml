@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tessary.Feedback
+import "qrc:/qml/core/feedback"
 
 // Asked before error reporting is turned off. Only "Disable anyway" turns it off.
 Dialog {
@@ -12,6 +13,7 @@ Dialog {
     signal disableConfirmed()
 
     modal: true
+    Overlay.modal: Scrim {}
     anchors.centerIn: Overlay.overlay
     width: Math.min(parent ? parent.width * 0.9 : 450, 450)
     padding: 20

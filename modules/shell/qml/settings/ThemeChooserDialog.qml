@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tessary.Feedback
+import "qrc:/qml/core/feedback"
 
 // "Choose theme": the three modes with the current one selected; a choice closes the dialog with
 // that mode, "Cancel" (or any other dismissal) with nothing.
@@ -14,6 +15,7 @@ Dialog {
 
     title: Feedback.translate("Choose theme")
     modal: true
+    Overlay.modal: Scrim {}
     anchors.centerIn: Overlay.overlay
     width: Math.min(parent ? parent.width * 0.9 : 450, 450)
 

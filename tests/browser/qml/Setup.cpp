@@ -1,0 +1,146 @@
+#include "browser/EntryActionMenu.h"
+#include "browser/MoveCopyClipboard.h"
+#include "core/AppGlobals.h"
+#include "core/Feedback.h"
+#include "core/Router.h"
+#include "core/Services.h"
+#include "shell/ShellQmlTypes.h"
+#include "support/MemoryAppEnvironment.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQuickTest>
+#include <memory>
+
+using namespace tessary;
+
+// Opens the entry menu as a screen would, over the real router, and records what came of it: the
+// menu's answer, the page the run navigated to (and whether the sheet was still open then), and
+// the toasts.
+class EntryActionsProbe : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString result MEMBER result_ NOTIFY changed)
+    Q_PROPERTY(QString routeName READ routeName NOTIFY changed)
+    Q_PROPERTY(bool sheetOpenAtNavigation MEMBER sheetOpenAtNavigation_ NOTIFY changed)
+    Q_PROPERTY(QStringList toasts MEMBER toasts_ NOTIFY changed)
+    Q_PROPERTY(QStringList toastColors MEMBER toastColors_ NOTIFY changed)
+
+public:
+    EntryActionsProbe()
+    {
+        services_.provideValue(QStringLiteral("MoveCopyClipboard"), clipboard_);
+        connect(&router_, &Router::navigated, this, [this] {
+            QObject* shown = sheet();
+            sheetOpenAtNavigation_ = shown && shown->property("opened").toBool();
+            Q_EMIT changed();
+        });
+        connect(&Feedback::instance(), &Feedback::snackRequested, this,
+                [this](const QString& text, const QVariant& color) {
+                    toasts_.append(text);
+                    toastColors_.append(color.isNull() ? QString() : color.value<QColor>().name());
+                    Q_EMIT changed();
+                });
+    }
+
+    // versioning: "absent", "true" or "false" for a profile's supportVersioning; "none" for no
+    // active profile (a received share's page).
+    Q_INVOKABLE void reset(QQuickItem* window, const QString& versioning)
+    {
+        rootNavigatorKey().attach(window);
+        if (versioning == QLatin1String("none")) {
+            env_.session.setActiveProfile(std::nullopt);
+        } else {
+            StorageProfile profile;
+            profile.bucketName = QStringLiteral("photos");
+            profile.endpoint = QStringLiteral("127.0.0.1");
+            profile.host = QStringLiteral("127.0.0.1");
+            if (versioning != QLatin1String("absent"))
+                profile.supportVersioning = versioning == QLatin1String("true");
+            env_.session.setActiveProfile(profile);
+        }
+        router_.go(QStringLiteral("/"));
+        result_.clear();
+        sheetOpenAtNavigation_ = false;
+        toasts_.clear();
+        toastColors_.clear();
+        Q_EMIT changed();
+    }
+
+    // Opens the menu for one file of each type ("image", "pdf") in a location of the kind
+    // ("root", "trash", "shared"); result becomes the chosen action's name or "none".
+    Q_INVOKABLE void openMenu(const QString& kind, const QStringList& types)
+    {
+        QList<RemoteEntry> entries;
+        for (const QString& type : types) {
+            RemoteEntry entry;
+            entry.type = type;
+            entry.id = QStringLiteral("docs/file.") + type;
+            entries.append(entry);
+        }
+        Location location;
+        if (kind == QLatin1String("trash"))
+            initTrashRootLocation(location);
+        else if (kind == QLatin1String("shared"))
+            initSharedFilesLocation(location, QStringLiteral("https://share.example/files.json"));
+        else
+            initRootLocation(location);
+        result_ = QStringLiteral("pending");
+        Q_EMIT changed();
+        [](EntryActionsProbe* self, QList<RemoteEntry> entries, EntryActionContext context) -> QCoro::Task<> {
+            const auto chosen = co_await showEntryActions(entries, context);
+            self->result_ = chosen ? driveContextActionName(*chosen) : QStringLiteral("none");
+            Q_EMIT self->changed();
+        }(this, entries, EntryActionContext{services_, router_, location});
+    }
+
+    // The entry menu on the attached window, or null.
+    Q_INVOKABLE QObject* sheet() const
+    {
+        auto* anchor = qobject_cast<QQuickItem*>(rootNavigatorKey().current());
+        QObject* found = anchor ? anchor->window()->contentItem()->findChild<QObject*>(QStringLiteral("entryActionSheet"))
+                                : nullptr;
+        if (found)
+            QQmlEngine::setObjectOwnership(found, QQmlEngine::CppOwnership);
+        return found;
+    }
+
+    QString routeName() const { return router_.routeName(); }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    test::MemoryAppEnvironment env_;
+    MoveCopyClipboard clipboard_;
+    Services services_;
+    Router router_;
+    QString result_;
+    bool sheetOpenAtNavigation_ = false;
+    QStringList toasts_;
+    QStringList toastColors_;
+};
+
+class Setup : public QObject {
+    Q_OBJECT
+
+public Q_SLOTS:
+    void applicationAvailable()
+    {
+        registerShellQmlTypes();
+        probe_ = std::make_unique<EntryActionsProbe>();
+        qmlRegisterSingletonInstance("Tessary.EntryActionsProbe", 1, 0, "EntryActionsProbe", probe_.get());
+    }
+    void cleanupTestCase()
+    {
+        rootNavigatorKey().attach(nullptr);
+        probe_.reset();
+    }
+
+private:
+    std::unique_ptr<EntryActionsProbe> probe_;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(browser_qml, Setup)
+
+#include "Setup.moc"
