@@ -44,8 +44,8 @@ void retryAllUploads(TransferManager& manager);
 void cancelAllTransfers(TransferManager& manager);
 // The row's Delete: a map transfer is cancelled, then removed; a queued upload leaves the queue.
 void deleteTransfer(TransferManager& manager, const TransferRow& row);
-// The app bar's Delete: on the Waiting tab the waiting queue is emptied (restored uploads waiting
-// in the map stay); on the others the map's transfers of the tab's status are cancelled and
+// The app bar's Delete: on the Waiting tab the waiting queue is emptied (uploads the runner took
+// and has not started yet stay in the map); on the others the map's transfers of the tab's status are cancelled and
 // removed. Says "Transfers deleted", also when there was nothing.
 void deleteTabTransfers(TransferManager& manager, TransfersTab tab);
 
