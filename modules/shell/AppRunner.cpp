@@ -92,6 +92,7 @@ AppRunner::~AppRunner()
         stopLogging();
     setProfileActivationStepsFactory({});
     setAccountAccess(nullptr);
+    setAccountClient(nullptr);
     setFeatureUsageReporterLookup({});
     setTransferManager(nullptr);
     setProfileSession(nullptr);
@@ -137,7 +138,9 @@ QCoro::Task<> AppRunner::runApplication()
     if (Platform::hasLocalAppFolders())
         initBoxStore();
 
-    // 9. Managed accounts start the account service without waiting for it.
+    // 9. Managed accounts start the account service without waiting for it. Its client is
+    // there from now on for every later caller of initAccountService.
+    setAccountClient(&accountClient_);
     if (const auto profile = activeProfileOrNull(); profile && profile->managedUserId) {
         startReported(QStringLiteral("Account service start"), initAccountService());
         trace_.record(QStringLiteral("initAccountService"));
