@@ -17,6 +17,7 @@
 #include "support/TestPeers.h"
 #include "sync/SyncRunner.h"
 #include "transfers/TransferManager.h"
+#include "transfers/UploadRunner.h"
 
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -182,7 +183,8 @@ TEST_F(AppActivation, StopsTheOldProfilesServicesBeforeTheSwitchAndStartsTheNewO
     const QString waiting = *LocalFileRef(files.filePath(QStringLiteral("waiting.txt")), QStringLiteral("docs/")).fingerprint;
     test::waitUntil([&] {
         const AnyTransfer* found = manager.transfers().find(waiting);
-        return found && transferBase(*found).status == TransferQueueStatus::completed;
+        return found && transferBase(*found).status == TransferQueueStatus::completed &&
+               !manager.uploadRunner().isActive(); // the app goes away next
     });
     EXPECT_EQ(servicesState(), QStringList({
         "first's stored queue: pending.txt",

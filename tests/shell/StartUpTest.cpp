@@ -22,6 +22,7 @@
 #include "sync/SyncFoldersState.h"
 #include "sync/SyncRunner.h"
 #include "transfers/TransferManager.h"
+#include "transfers/UploadRunner.h"
 
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
@@ -236,10 +237,12 @@ TEST_F(StartUpTest, UploadsLeftWaitingStartAfterTheQueueLoads)
             BoxStore::instance().closeAll();
             startApp();
         }
-        const TransferManager& manager = runner->services().get<TransferManager>();
+        TransferManager& manager = runner->services().get<TransferManager>();
+        // Until the run has ended, not only the upload: the app goes away next.
         test::waitUntil([&] {
             const AnyTransfer* found = manager.transfers().find(*ref.fingerprint);
-            return found && transferBase(*found).status == TransferQueueStatus::completed;
+            return found && transferBase(*found).status == TransferQueueStatus::completed &&
+                   !manager.uploadRunner().isActive();
         });
         EXPECT_TRUE(manager.waitingQueue().isEmpty());
         const auto head = nlohmann::json::parse(
