@@ -3,22 +3,20 @@
 #include "transfers/TransferManager.h"
 
 #include "core/AppGlobals.h"
-#include "storage/ProfileSession.h"
 #include "transfers/UploadService.h"
 #include "transfers/UploadSetup.h"
 
 namespace tessary {
 
-QCoro::Task<> TransferManager::uploadFile(LocalFileRef fileRef, FileTransferType type, bool forSync)
+QCoro::Task<> TransferManager::uploadFile(LocalFileRef fileRef, FileTransferType type, bool forSync,
+                                          std::optional<StorageProfile> runProfile)
 {
     if (!fileRef.fingerprint)
         co_return; // its file did not exist when the reference was made
-    const std::optional<StorageProfile>& profile = session_.activeProfile();
-    if (!profile)
-        throw NoActiveProfileError();
+    const StorageProfile profile = transferProfile(runProfile);
     const QString fingerprint = *fileRef.fingerprint;
     const UploadSetup setup =
-        UploadSetup::atPlainPath(fileRef.parentId.value_or(QString()) + fileRef.name, *profile, appVersion());
+        UploadSetup::atPlainPath(fileRef.parentId.value_or(QString()) + fileRef.name, profile, appVersion());
     const QString objectKey = setup.objectKey();
     transfers_.put(fingerprint, UploadTransfer(fileRef, fileRef.path.value_or(QString()), appVersion(),
                                                {.status = std::nullopt,

@@ -115,18 +115,22 @@ public:
     void updateNotification(FileTransferType type);
 
     // Downloads an entry into a local file as a transfer of this manager (see DownloadFile.h);
-    // completes with the transfer's fingerprint.
+    // completes with the transfer's fingerprint. `profile` is the one a folder sync run is bound
+    // to, so a profile switch during the run never sends its transfers to the other bucket; none
+    // takes the active one (NoActiveProfileError without one).
     QCoro::Task<QString> downloadFile(RemoteEntry entry, bool avoidOverwrite, QString localPath,
                                       bool forSync = false,
-                                      FileTransferType type = FileTransferType::download);
+                                      FileTransferType type = FileTransferType::download,
+                                      std::optional<StorageProfile> profile = std::nullopt);
     // A streamed upload outside the queue (StreamedUpload.cpp) to the object key, for the active
     // profile, on the UI loop, keyed by the hex SHA-256 of the object key. Never fails because of
     // the upload: it then completes with none and the transfer ends in error.
     QCoro::Task<std::optional<UploadResult>> uploadDroppedFile(QIODevice* stream, qint64 size, QString extension,
                                                                QString objectKey);
     // A direct upload of folder sync and the media backup, on the UI loop (DirectUpload.cpp);
-    // completes when the upload has ended, successfully or not.
-    QCoro::Task<> uploadFile(LocalFileRef fileRef, FileTransferType type, bool forSync = false);
+    // completes when the upload has ended, successfully or not. `profile` as for downloadFile.
+    QCoro::Task<> uploadFile(LocalFileRef fileRef, FileTransferType type, bool forSync = false,
+                             std::optional<StorageProfile> profile = std::nullopt);
 
     // Write the collection now; nothing without an active profile.
     QCoro::Task<> saveTransfers();
@@ -160,6 +164,8 @@ private:
     // Restart the debounce timer of the collection.
     void scheduleSave();
     void scheduleWaitingQueueSave();
+    // The given profile, else the active one; NoActiveProfileError without either.
+    StorageProfile transferProfile(const std::optional<StorageProfile>& profile) const;
     void flushQuietly(TransferBoxSlot& slot, const QString& what);
     // Writes now; a failure is logged and the save scheduled again. Returns whether it wrote.
     bool saveNowQuietly(TransferBoxSlot& slot, const QString& what);
