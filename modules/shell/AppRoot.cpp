@@ -8,7 +8,6 @@
 #include "platform/NetworkReachability.h"
 #include "platform/Platform.h"
 #include "shell/AppRootScope.h"
-#include "shell/AppRunnerSeams.h"
 #include "shell/DesktopTray.h"
 #include "shell/ProfileQueues.h"
 #include "storage/ProfileSession.h"
@@ -68,9 +67,10 @@ QCoro::Task<> AppRoot::startDesktopSync()
 {
     auto& syncRunner = services_.get<SyncRunner>();
     trace_.record(QStringLiteral("SyncRunner.startWatchers"));
-    co_await syncRunner.startWatchers(activeProfileOrNull());
+    const std::optional<StorageProfile> profile = activeProfileOrNull();
+    co_await syncRunner.startWatchers(profile);
     trace_.record(QStringLiteral("restartSyncForProfile"));
-    startReported(QStringLiteral("Folder sync"), restartSyncForProfile(syncRunner));
+    startReported(QStringLiteral("Folder sync"), syncRunner.restartSyncForProfile(profile));
 }
 
 void AppRoot::afterFirstFrame()
