@@ -2,6 +2,22 @@
 # Builds modules/<name> as the static library tessary_<name> from every .cpp/.h in the folder
 # (new files are picked up at the next build). Headers are included as "<name>/Header.h" from
 # any module. Files under qml/ (QML, SVG, JSON) become resources under qrc:/qml/<name>/.
+# Ninja reruns moc only for the headers it knew at moc's last run, so a class added to a module
+# after that would stay without its generated code (a link error) in an incremental build. When
+# the folder's file list changes, moc's output is removed so that it runs again.
+function(tessary_rerun_moc_when_files_change target files)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_files.txt)
+  string(JOIN "\n" listed ${files})
+  set(previous "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} previous)
+  endif()
+  if(NOT previous STREQUAL listed)
+    file(WRITE ${list_file} "${listed}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+endfunction()
+
 function(tessary_module name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -9,6 +25,7 @@ function(tessary_module name)
     return() # a module whose code has not landed yet
   endif()
   add_library(tessary_${name} STATIC ${sources})
+  tessary_rerun_moc_when_files_change(tessary_${name} "${sources}")
   target_include_directories(tessary_${name} PUBLIC ${PROJECT_SOURCE_DIR}/modules)
   # What every module uses: Qt's core, network, GUI and QML types (headers of one module reach
   # the others, so they share include paths), coroutines, JSON and OpenSSL's hashes.

@@ -43,8 +43,7 @@ int runOurs(const QString& bucket, const QString& key, const QString& out)
     const QByteArray url = presignObjectUrl(key, std::nullopt, false, std::nullopt, profile);
     QElapsedTimer timer;
     timer.start();
-    run(downloadObject(out, nullptr, url, [](TransferEventCode, int, qint64, const std::optional<QString>&,
-                                             const std::optional<AppError>&) {}, nullptr, profile));
+    run(downloadObject(out, nullptr, url, [](const TransferEvent&) {}, nullptr, profile));
     const double secs = timer.nsecsElapsed() / 1e9;
     std::printf("%.3f %ld %s\n", secs, selfPeakRssKiB(), fileDigest(out).constData());
     return 0;

@@ -80,7 +80,7 @@ private:
     SyncStateRepository state_{directories_};
     SyncStateRecorder recorder_{state_};
     DownloadService downloads_{session_};
-    UploadService uploads_{recorder_, session_};
+    UploadService uploads_{recorder_};
     TransferManager manager_{notifications_, downloads_, uploads_, session_};
     SyncSettingsRepository settings_{directories_};
     SyncEngine engine_{state_, settings_, manager_, session_};

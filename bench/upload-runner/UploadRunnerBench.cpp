@@ -15,6 +15,7 @@
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/TransferManager.h"
+#include "transfers/UploadRunner.h"
 #include "transfers/UploadService.h"
 #include "transfers/UploadWorkerPool.h"
 
@@ -67,13 +68,13 @@ public:
 
     double upload(const Workload& workload, const QString& prefix)
     {
-        for (const QString& path : workload.files) {
-            LocalFileRef ref(path, prefix);
-            manager_.waitingQueue().append(UploadTransfer(ref, *ref.fingerprint, appVersion()));
-        }
+        QList<LocalFileRef> files;
+        for (const QString& path : workload.files)
+            files.append(LocalFileRef(path, prefix));
+        manager_.enqueueUploads(files);
         QElapsedTimer timer;
         timer.start();
-        test::run(manager_.runUploads());
+        test::run(manager_.uploadRunner().run());
         const double seconds = timer.nsecsElapsed() / 1e9;
         for (const QString& key : manager_.transfers().keys()) {
             const Transfer& transfer = transferBase(*manager_.transfers().find(key));
@@ -91,7 +92,7 @@ private:
     SyncStateRepository syncState_{directories_};
     SyncStateRecorder syncRecorder_{syncState_};
     DownloadService downloads_{session_};
-    UploadService uploads_{syncRecorder_, session_};
+    UploadService uploads_{syncRecorder_};
     TransferManager manager_{notifications_, downloads_, uploads_, session_};
 };
 

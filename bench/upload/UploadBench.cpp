@@ -122,6 +122,7 @@ int uploadInThisProcess(const char* formName, const QString& bucket, const QStri
     ObjectUploadOptions options;
     options.file = file;
     options.presignedUrl = presignObjectUrl(key, QStringLiteral("bench"), true, profile.encryptionKey, profile);
+    options.metadataHeaderValue = QStringLiteral("bench");
     options.profile = profile;
     options.objectKey = key;
     options.encryptionKey = profile.encryptionKey;

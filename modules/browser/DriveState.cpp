@@ -16,6 +16,7 @@
 #include "transfers/MediaKind.h"
 #include "transfers/TransferManager.h"
 #include "transfers/TransfersNavigation.h"
+#include "transfers/UploadRunner.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -333,23 +334,18 @@ std::optional<QString> DriveState::subFolderPathOf(const RemoteEntry& entry) con
     return folder ? std::nullopt : below;
 }
 
-void DriveState::enqueueUpload(const QString& path, const QString& parentId)
-{
-    const LocalFileRef ref(path, parentId);
-    if (!ref.fingerprint || !QFileInfo(path).isFile())
-        throw UploadSourceMissingError(path);
-    transferManager_.waitingQueue().append(UploadTransfer(ref, *ref.fingerprint, appVersion()));
-    reportQueuedMultipartUpload(QFileInfo(path).size(), session_.activeProfile());
-}
-
 void DriveState::enqueueUploads(const QStringList& paths, const QString& folderId)
 {
-    for (const QString& path : paths)
-        if (!QFileInfo(path).isFile())
+    QList<LocalFileRef> files;
+    for (const QString& path : paths) {
+        LocalFileRef file(path, folderId);
+        if (!file.fingerprint || !QFileInfo(path).isFile())
             throw UploadSourceMissingError(path);
+        files.append(std::move(file));
+    }
+    transferManager_.enqueueUploads(files);
     for (const QString& path : paths)
-        enqueueUpload(path, folderId);
-    transferManager_.notifyListeners();
+        reportQueuedMultipartUpload(QFileInfo(path).size(), session_.activeProfile());
     showQueuedForUploadSnackbar(static_cast<int>(paths.size()));
 }
 
@@ -362,7 +358,7 @@ void DriveState::enqueueUploadsAndRun(const QStringList& paths)
 QCoro::Task<> DriveState::saveAndRunUploads()
 {
     co_await transferManager_.saveWaitingQueue();
-    co_await transferManager_.runUploads();
+    co_await transferManager_.uploadRunner().run();
 }
 
 } // namespace tessary

@@ -159,12 +159,9 @@ public:
     void removeEntriesFromListing(const QStringList& ids, bool notify = false);
 
     // ---- uploads ----
-    // Appends an upload of the local file into the folder with that object key to the waiting
-    // queue, without notifying or saving. Throws UploadSourceMissingError when the path names no
-    // file (nothing is queued).
-    void enqueueUpload(const QString& path, const QString& parentId);
-    // Queues every path (all or none: a path that names no file throws before anything is
-    // queued), notifies, and tells the user how many were queued.
+    // Queues an upload of every path into the folder with that object key (all or none: a path
+    // that names no file throws UploadSourceMissingError before anything is queued), and tells the
+    // user how many were queued.
     void enqueueUploads(const QStringList& paths, const QString& folderId);
     // enqueueUploads into the current folder, then saveAndRunUploads without waiting for it.
     void enqueueUploadsAndRun(const QStringList& paths);

@@ -2,17 +2,15 @@
 // which stream up outside the queue.
 #include "browser/DriveState.h"
 
-#include "core/AppGlobals.h"
 #include "core/Feedback.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
 #include "storage/ObjectUpload.h"
-#include "storage/PresignObjectUrl.h"
 #include "storage/ProfileSession.h"
-#include "storage/RemotePath.h"
 #include "storage/S3Client.h"
 #include "transfers/TransferManager.h"
 #include "transfers/TransfersNavigation.h"
+#include "transfers/UploadSetup.h"
 
 #include <QFileInfo>
 #include <QIODevice>
@@ -22,11 +20,11 @@ namespace tessary {
 namespace {
 
 // Streams one dropped file; the device lives as long as its upload.
-QCoro::Task<> streamDroppedFile(TransferManager& manager, QByteArray url, std::unique_ptr<QIODevice> device,
-                                qint64 size, QString extension, QString objectKey)
+QCoro::Task<> streamDroppedFile(TransferManager& manager, std::unique_ptr<QIODevice> device, qint64 size,
+                                QString extension, QString objectKey)
 {
     try {
-        co_await manager.uploadDroppedFile(std::move(url), device.get(), size, std::move(extension), objectKey);
+        co_await manager.uploadDroppedFile(device.get(), size, std::move(extension), objectKey);
     } catch (const std::exception& error) {
         instanceLogger().warning("Drag&drop upload failed to start: " + objectKey, QString::fromUtf8(error.what()));
     }
@@ -49,11 +47,10 @@ QCoro::Task<> DriveState::uploadDroppedWebFile(DroppedWebFile item, int count)
         const auto& profile = session_.activeProfile();
         if (!profile)
             throw NoActiveProfileError();
-        const QString objectKey = currentFolderId() + encryptRemotePath(item.name, *profile);
-        QByteArray url = presignObjectUrl(objectKey, appVersion(), true, profile->encryptionKey, *profile);
+        const QString objectKey = objectKeyInFolder(currentFolderId(), item.name, *profile);
         size = co_await item.length();
         const QString extension = stripLeadingDots(QFileInfo(item.name).suffix()).toLower();
-        streamDroppedFile(transferManager_, std::move(url), item.open(), size, extension, objectKey);
+        streamDroppedFile(transferManager_, item.open(), size, extension, objectKey);
         showQueuedForUploadSnackbar(count);
     } catch (const std::exception& error) {
         const QString text = QString::fromUtf8(error.what());

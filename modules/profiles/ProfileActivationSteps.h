@@ -31,6 +31,7 @@ public:
     virtual QCoro::Task<> initAccountService() = 0;
     // Starts TransferManager.loadTransfers, TransferManager.loadWaitingQueue and then
     // OfflineFilesStore.loadOfflineIds without waiting for them (each reports its own failure).
+    // Once all three have loaded, the uploads the waiting queue holds start when the network is up.
     virtual void startQueueLoads() = 0;
     virtual void scheduleBackupOnResume() = 0;
     virtual QCoro::Task<> startSyncWatchers() = 0;

@@ -76,12 +76,15 @@ void AppActivationSteps::startQueueLoads()
     loads_ = std::make_shared<QueueLoads>();
     loads_->ended.setSingleShot(true);
     startReported(QStringLiteral("Loading the profile's queues"),
-                  [](TransferManager& transfers, OfflineFilesStore& offline,
+                  [](TransferManager& transfers, OfflineFilesStore& offline, RestoredUploadsStarter& restored,
                      std::shared_ptr<QueueLoads> loads) -> QCoro::Task<> {
                       loads->allLoaded = co_await loadProfileQueues(transfers, offline);
                       loads->finished = true;
                       loads->ended.start(0);
-                  }(services_.get<TransferManager>(), services_.get<OfflineFilesStore>(), loads_));
+                      if (loads->allLoaded)
+                          restored.queuesLoaded();
+                  }(services_.get<TransferManager>(), services_.get<OfflineFilesStore>(), root_.restoredUploads(),
+                    loads_));
 }
 
 void AppActivationSteps::scheduleBackupOnResume()

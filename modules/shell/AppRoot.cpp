@@ -5,6 +5,7 @@
 #include "core/CrashReporter.h"
 #include "core/Services.h"
 #include "platform/Logger.h"
+#include "platform/NetworkReachability.h"
 #include "platform/Platform.h"
 #include "shell/AppRootScope.h"
 #include "shell/DesktopTray.h"
@@ -23,7 +24,8 @@ namespace tessary {
 AppRoot::AppRoot(const BootstrapConfig& bootstrapConfig, ProfileService& profileService,
                  Services& services, AppStateScope& scope, StartupTrace& trace)
     : bootstrapConfig_(bootstrapConfig), profileService_(profileService), services_(services),
-      scope_(scope), trace_(trace)
+      scope_(scope), trace_(trace),
+      restoredUploads_(services.get<TransferManager>(), NetworkReachability::instance())
 {
 }
 
@@ -47,6 +49,8 @@ QCoro::Task<> AppRoot::startProfileWork()
             "Folder sync not started: the stored transfer queues could not be loaded"));
         co_return;
     }
+    if (activeProfileOrNull())
+        restoredUploads_.queuesLoaded();
     if (Platform::runsFolderSync())
         co_await startDesktopSync();
 }

@@ -3,6 +3,7 @@
 #include "core/Lifecycle.h"
 #include "core/Router.h"
 #include "shell/AppRunnerTrace.h"
+#include "shell/RestoredUploadsStarter.h"
 
 #include <QObject>
 #include <QCoro/QCoroTask>
@@ -25,14 +26,16 @@ public:
 
     const BootstrapConfig& bootstrapConfig() const { return bootstrapConfig_; }
     Router* router() { return &router_; }
+    // Told whenever a profile's queues have loaded, at start-up and at each activation.
+    RestoredUploadsStarter& restoredUploads() { return restoredUploads_; }
 
     // The root state's start, once the root view exists: the lifecycle observer, the desktop tray,
     // then (started, not awaited) the profile's queue loads followed by the desktop sync start.
     void initState();
-    // The loads of the transfer map, the waiting queue and the offline ids, then the desktop sync
-    // start. The sync waits for the loads: a load replaces the in-memory queue, so uploads the sync
+    // The loads of the transfer map, the waiting queue and the offline ids, then the start of the
+    // uploads the queue still held, and the desktop sync start. Both wait for the loads: a load replaces the in-memory queue, so uploads the sync
     // queued earlier would vanish and a debounced save could overwrite the stored queue. When a
-    // load fails the sync is not started at all, for the same reason.
+    // load fails neither is started, for the same reason.
     QCoro::Task<> startProfileWork();
     // After the first frame has been drawn.
     void afterFirstFrame();
@@ -53,6 +56,7 @@ private:
     AppStateScope& scope_;
     StartupTrace& trace_;
     Router router_;
+    RestoredUploadsStarter restoredUploads_;
 };
 
 } // namespace tessary

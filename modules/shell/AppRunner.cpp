@@ -19,7 +19,6 @@
 #include "core/AppRootTranslations.h"
 #include "core/AppSettings.h"
 #include "core/CrashReporter.h"
-#include "core/Feedback.h"
 #include "core/InAppLogger.h"
 #include "core/NotificationService.h"
 #include "core/Router.h"
@@ -33,6 +32,7 @@
 #include "shell/AppRootScope.h"
 #include "shell/AppRunnerSeams.h"
 #include "shell/ShellQmlTypes.h"
+#include "shell/TransferFeedback.h"
 #include "storage/AppError.h"
 #include "storage/ProfileSession.h"
 #include "storage/ProfileStore.h"
@@ -43,7 +43,6 @@
 #include "sync/SyncSettingsRepository.h"
 #include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
-#include "transfers/DownloadErrors.h"
 #include "transfers/DownloadService.h"
 #include "transfers/OfflineFilesStore.h"
 #include "transfers/TransferManager.h"
@@ -268,7 +267,7 @@ void AppRunner::createServices()
         return syncRecorder.recordDownload(std::move(download));
     });
     r.uploadService = &s.own(QStringLiteral("UploadService"),
-                             std::make_unique<UploadService>(syncRecorder, *r.session));
+                             std::make_unique<UploadService>(syncRecorder));
     r.syncSettingsRepository = &s.own(QStringLiteral("SyncSettingsRepository"),
                                       std::make_unique<SyncSettingsRepository>(*r.directories));
     r.transferManager = &s.own(QStringLiteral("TransferManager"),
@@ -365,11 +364,7 @@ void AppRunner::buildProviderTree()
     });
     setFeatureUsageReporterLookup([&s]() -> FeatureUsageReporter& { return s.get<FeatureUsageReporter>(); });
     setAccountAccess(&accountSession_);
-    // Downloads sit below the feedback helpers, so they reach them through this hook.
-    setDownloadSnackPresenter([](const QString& text, int durationMs) {
-        showSnackMessage(text, SnackOptions{.action = std::nullopt, .backgroundColor = std::nullopt,
-                                            .durationMs = durationMs});
-    });
+    connectTransferFeedback(*r.transferManager, *r.session);
     trace_.record(QStringLiteral("providerTree"));
 }
 

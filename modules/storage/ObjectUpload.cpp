@@ -53,31 +53,6 @@ std::optional<int> uploadPercent(qint64 sent, qint64 total)
     return static_cast<int>((sent * 200 + total) / (2 * total));
 }
 
-UploadUrl splitUploadUrl(const QByteArray& presignedUrl)
-{
-    UploadUrl result;
-    const qsizetype queryStart = presignedUrl.indexOf('?');
-    if (queryStart < 0) {
-        result.url = presignedUrl;
-        return result;
-    }
-    QList<QByteArray> kept;
-    for (const QByteArray& parameter : presignedUrl.mid(queryStart + 1).split('&')) {
-        const qsizetype equals = parameter.indexOf('=');
-        const QByteArray name = QByteArray::fromPercentEncoding(equals < 0 ? parameter : parameter.left(equals));
-        if (name != tessaryMetadataHeader.toLatin1()) {
-            kept.append(parameter);
-            continue;
-        }
-        const QByteArray value = equals < 0 ? QByteArray() : parameter.mid(equals + 1);
-        result.tessaryValue = QString::fromUtf8(QByteArray::fromPercentEncoding(QByteArray(value).replace('+', ' ')));
-    }
-    result.url = presignedUrl.left(queryStart);
-    if (!kept.isEmpty())
-        result.url += '?' + kept.join('&');
-    return result;
-}
-
 QString guessContentType(const QString& name, const QByteArray& firstBytes)
 {
     static const QString fallback = QStringLiteral("application/octet-stream");
@@ -101,7 +76,6 @@ struct PreparedUpload {
     qint64 plainSize = 0;
     qint64 sentSize = 0;
     S3Headers headers;
-    UploadUrl url;
 
     QIODevice* body() const { return encrypting ? static_cast<QIODevice*>(encrypting.get()) : plain.get(); }
     bool encrypted() const { return encrypting != nullptr; }
@@ -109,17 +83,16 @@ struct PreparedUpload {
     void throwIfSourceFailed() const { plain->throwIfFailed(); }
 };
 
-void sendEvent(const ObjectUploadOptions& options, TransferEventCode code, std::optional<int> value,
-               const std::optional<AppError>& error = std::nullopt)
+void sendEvent(const ObjectUploadOptions& options, const TransferEvent& event)
 {
     if (options.onEvent)
-        options.onEvent(code, value, error);
+        options.onEvent(event);
 }
 
 [[noreturn]] void failWithEvent(const ObjectUploadOptions& options, const QString& eventMessage,
                                 const QString& thrownMessage)
 {
-    sendEvent(options, TransferEventCode::failed, std::nullopt, AppError(eventMessage));
+    sendEvent(options, TransferEvent::failed(AppError(eventMessage)));
     throw ObjectUploadError(thrownMessage);
 }
 
@@ -172,17 +145,15 @@ PreparedUpload prepareUpload(const ObjectUploadOptions& options)
         upload.plain->read(&probe, 1);
         upload.plain->throwIfFailed();
     }
-    upload.url = splitUploadUrl(options.presignedUrl);
-
     if (options.encryptionKey) {
         if (!options.profile.hasDerivedKey())
             throw MissingEncryptionKeyError(QStringLiteral("The profile has no derived encryption key"));
-        if (!upload.url.tessaryValue)
-            throw ObjectUploadError("The upload URL carries no " + tessaryMetadataHeader + " value");
+        if (!options.metadataHeaderValue)
+            throw ObjectUploadError("An encrypted upload needs its " + tessaryMetadataHeader + " value");
         upload.encrypting.reset(new EncryptingDevice(upload.plain.get(), upload.plainSize,
                                                      options.profile.rcloneDerivedKey.bytes(),
                                                      SecureRandom::bytes(RcloneChunkCipher::nonceSize)));
-        upload.headers.set(tessaryMetadataHeader, *upload.url.tessaryValue);
+        upload.headers.set(tessaryMetadataHeader, *options.metadataHeaderValue);
     }
     upload.sentSize = uploadSentSize(upload.plainSize, upload.encrypted());
     upload.headers.set(QStringLiteral("content-length"), QString::number(upload.sentSize));
@@ -200,7 +171,7 @@ QCoro::Task<UploadResult> uploadInParts(const ObjectUploadOptions& options, Prep
     const qint64 partSize = multipartPartSize(upload.sentSize);
     const qint64 total = upload.sentSize;
     auto progress = [&options, total](qint64 bytes) {
-        sendEvent(options, TransferEventCode::progress, uploadPercent(bytes, total));
+        sendEvent(options, TransferEvent::progress(uploadPercent(bytes, total)));
     };
     // Encrypted parts differ on every run (a new file nonce): only the upload id is reused.
     MultipartUploader uploader(client, options.profile.bucketName, *options.objectKey, partSize, upload.headers,
@@ -215,7 +186,7 @@ QCoro::Task<UploadResult> uploadInParts(const ObjectUploadOptions& options, Prep
     const std::optional<QString> eTag = co_await uploader.close();
     if (!eTag)
         failWithEvent(options, QStringLiteral("Multipart upload failed"), QStringLiteral("Multipart upload failed"));
-    sendEvent(options, TransferEventCode::done, 100);
+    sendEvent(options, TransferEvent::done());
     co_return UploadResult{*eTag};
 }
 
@@ -260,11 +231,11 @@ QCoro::Task<UploadResult> uploadInOnePut(const ObjectUploadOptions& options, Pre
 
     auto progress = [&options](qint64 sent, qint64 total) {
         if (const std::optional<int> percent = uploadPercent(sent, total))
-            sendEvent(options, TransferEventCode::progress, percent);
+            sendEvent(options, TransferEvent::progress(percent));
     };
     S3Response response;
     try {
-        response = co_await sendPutRequest(upload.url.url, upload.headers, std::move(body), progress, requestToken);
+        response = co_await sendPutRequest(options.presignedUrl, upload.headers, std::move(body), progress, requestToken);
     } catch (...) {
         upload.throwIfSourceFailed();
         throw;
@@ -277,7 +248,7 @@ QCoro::Task<UploadResult> uploadInOnePut(const ObjectUploadOptions& options, Pre
     const QString eTag = unquoteEtag(response.headers.value(QStringLiteral("etag")));
     if (eTag.isEmpty())
         throw ObjectUploadError(QStringLiteral("The upload reply carries no ETag"));
-    sendEvent(options, TransferEventCode::done, 100);
+    sendEvent(options, TransferEvent::done());
     co_return UploadResult{eTag};
 }
 
@@ -286,7 +257,7 @@ QCoro::Task<UploadResult> uploadInOnePut(const ObjectUploadOptions& options, Pre
 QCoro::Task<UploadResult> uploadObject(ObjectUploadOptions options)
 {
     PreparedUpload upload = prepareUpload(options);
-    sendEvent(options, TransferEventCode::progress, 0);
+    sendEvent(options, TransferEvent::progress(0));
     UploadPath path = UploadPath::singlePut;
     try {
         path = chooseUploadPath(upload.plainSize, options.profile.md5VerificationEnabled.value_or(false),

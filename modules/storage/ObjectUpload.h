@@ -36,9 +36,12 @@ struct ObjectUploadOptions {
     QIODevice* stream = nullptr;
     std::optional<QString> streamName; // a name or extension a plain upload's content type is guessed from
     std::optional<qint64> streamSize;  // the plain size in bytes
-    // A PUT URL of presignObjectUrl for the same object; for encrypted content it carries the
-    // x-amz-meta-tessary value as an extra query parameter outside the signature.
+    // A PUT URL of presignObjectUrl for the same object; for encrypted content it signs the
+    // x-amz-meta-tessary header.
     QByteArray presignedUrl;
+    // The x-amz-meta-tessary value the URL signs (the app version); sent with encrypted content,
+    // which needs it.
+    std::optional<QString> metadataHeaderValue;
     TransferEventCallback onEvent;
     std::shared_ptr<S3CancelToken> putCancelToken; // the single PUT
     std::shared_ptr<S3CancelToken> s3CancelToken;  // the multipart requests
@@ -72,14 +75,6 @@ qint64 uploadSentSize(qint64 plainSize, bool encrypted);
 
 // round(sent / total * 100), halves away from zero; none for a total of 0.
 std::optional<int> uploadPercent(qint64 sent, qint64 total);
-
-// A presigned PUT URL split into the URL to send (its x-amz-meta-tessary parameter removed, the
-// other parameters kept in order and encoding) and that parameter's value.
-struct UploadUrl {
-    QByteArray url;
-    std::optional<QString> tessaryValue;
-};
-UploadUrl splitUploadUrl(const QByteArray& presignedUrl);
 
 // The content type of a plain upload: looked up from a name (or bare extension such as "jpg") and
 // the first bytes; "application/octet-stream" when neither tells.

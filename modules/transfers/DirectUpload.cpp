@@ -3,8 +3,8 @@
 #include "transfers/TransferManager.h"
 
 #include "core/AppGlobals.h"
-#include "storage/RemotePath.h"
 #include "transfers/UploadService.h"
+#include "transfers/UploadSetup.h"
 
 namespace tessary {
 
@@ -15,13 +15,12 @@ QCoro::Task<> TransferManager::uploadFile(LocalFileRef fileRef, FileTransferType
         co_return; // its file did not exist when the reference was made
     const StorageProfile profile = transferProfile(runProfile);
     const QString fingerprint = *fileRef.fingerprint;
-    const QString objectKey = encryptRemotePath(fileRef.parentId.value_or(QString()) + fileRef.name, profile);
-
-    // One token for the single PUT and the multipart requests, so a cancel stops either form.
-    auto cancelToken = std::make_shared<S3CancelToken>();
+    const UploadSetup setup =
+        UploadSetup::atPlainPath(fileRef.parentId.value_or(QString()) + fileRef.name, profile, appVersion());
+    const QString objectKey = setup.objectKey();
     transfers_.put(fingerprint, UploadTransfer(fileRef, fileRef.path.value_or(QString()), appVersion(),
                                                {.status = std::nullopt,
-                                                .cancelToken = cancelToken,
+                                                .cancelToken = setup.cancelToken(),
                                                 .profile = std::nullopt,
                                                 .type = type}));
     updateNotification(type);
@@ -31,24 +30,22 @@ QCoro::Task<> TransferManager::uploadFile(LocalFileRef fileRef, FileTransferType
     // Completion starts from the done event, so the transfer is completed while a sync upload's
     // row is written and a failing record can still turn it into an error; awaited below.
     auto finishing = std::make_shared<std::optional<QCoro::Task<>>>();
-    auto transferEventHandler = [this, fingerprint, objectKey, forSync, finishing](
-                                    TransferEventCode code, std::optional<int> value,
-                                    const std::optional<AppError>& error) {
-        switch (code) {
+    auto transferEventHandler = [this, fingerprint, objectKey, forSync, finishing](const TransferEvent& event) {
+        switch (event.code) {
         case TransferEventCode::done:
             if (!*finishing)
                 finishing->emplace(onTransferFinished(fingerprint, objectKey, !forSync));
             return;
         case TransferEventCode::progress:
-            if (value)
-                updateProgressPercentage(fingerprint, value);
+            if (event.percentage)
+                updateProgressPercentage(fingerprint, event.percentage);
             return;
         case TransferEventCode::failed:
-            markError(fingerprint, error.value_or(AppError()));
+            markError(fingerprint, event.error.value_or(AppError()));
             return;
         }
     };
-    co_await uploadService_.upload(fileRef, profile, transferEventHandler, cancelToken, forSync);
+    co_await uploadService_.upload(fileRef, setup, transferEventHandler, forSync);
     if (*finishing)
         co_await std::move(**finishing);
 

@@ -1,8 +1,6 @@
 #include "transfers/DownloadErrors.h"
 
-#include "core/AppGlobals.h"
 #include "platform/SecretMask.h"
-#include "storage/ProfileSession.h"
 #include "storage/SorviError.h"
 
 namespace tessary {
@@ -45,29 +43,7 @@ bool isForbidden(const std::exception_ptr& error)
     }
 }
 
-DownloadSnackPresenter& snackPresenter()
-{
-    static DownloadSnackPresenter presenter;
-    return presenter;
-}
-
-void showForbiddenSnack()
-{
-    if (!snackPresenter() || !rootScaffoldMessengerKey().current())
-        return;
-    const std::optional<StorageProfile> profile = activeProfileOrNull();
-    const bool managed = profile && profile->managedUserId;
-    snackPresenter()(managed ? QStringLiteral("API quota exceeded. Limit will reset at 00:00 UTC.")
-                             : QStringLiteral("HTTP 403 Forbidden"),
-                     4000);
-}
-
 } // namespace
-
-void setDownloadSnackPresenter(DownloadSnackPresenter presenter)
-{
-    snackPresenter() = std::move(presenter);
-}
 
 bool isDownloadCancellation(const std::exception_ptr& error)
 {
@@ -84,7 +60,6 @@ AppError mapDownloadError(const std::exception_ptr& error)
         return cancelled;
     }
     if (isForbidden(error)) {
-        showForbiddenSnack();
         AppError forbidden(QStringLiteral("Forbidden 403"));
         forbidden.status = 403;
         return forbidden;

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <exception>
-#include <functional>
 #include <stdexcept>
 
 namespace tessary {
@@ -48,17 +47,12 @@ public:
 // The text of an error as stored and logged, its secrets masked (platform/SecretMask.h).
 QString downloadErrorText(const std::exception_ptr& error);
 
-// Shows a snackbar text for durationMs. Set by the start-up wiring to the app's feedback helper
-// (showSnackMessage) once the root view is up; unset, nothing is shown.
-using DownloadSnackPresenter = std::function<void(const QString& text, int durationMs)>;
-void setDownloadSnackPresenter(DownloadSnackPresenter presenter);
-
 // The request was aborted through its cancel token.
 bool isDownloadCancellation(const std::exception_ptr& error);
 
 // The AppError a failed download ends with, first match wins: a connection closed while the body
 // arrived ("Download connection closed"), a cancellation ("Download cancelled", isCancel), a 403
-// ("Forbidden 403", with a 4 s snackbar when the app's root view is up), else "Error: " + text.
+// ("Forbidden 403", status 403), else "Error: " + text.
 AppError mapDownloadError(const std::exception_ptr& error);
 
 } // namespace tessary

@@ -76,28 +76,25 @@ QCoro::Task<QString> downloadFile(TransferManager& manager, DownloadService& ser
     const QString fingerprint = sha256Hex(chosen.path.toUtf8());
     auto cancelToken = std::make_shared<S3CancelToken>();
     try {
-        manager.transfers().put(fingerprint,
-                                DownloadTransfer(entry, fingerprint, fingerprint,
-                                                 {.status = std::nullopt, .cancelToken = cancelToken, .type = type}));
+        manager.addTransfer(fingerprint, DownloadTransfer(entry, fingerprint, fingerprint,
+                                                          {.status = std::nullopt, .cancelToken = cancelToken, .type = type}));
     } catch (...) {
         releaseReservation(chosen);
         throw;
     }
 
     bool done = false;
-    auto onEvent = [&manager, &done, chosen, fingerprint](TransferEventCode code, int percentage, qint64,
-                                                          const std::optional<QString>&,
-                                                          const std::optional<AppError>& error) {
-        switch (code) {
+    auto onEvent = [&manager, &done, chosen, fingerprint](const TransferEvent& event) {
+        switch (event.code) {
         case TransferEventCode::done:
             done = true;
             return;
         case TransferEventCode::progress:
-            manager.updateProgressPercentage(fingerprint, percentage);
+            manager.updateProgressPercentage(fingerprint, event.percentage);
             return;
         case TransferEventCode::failed:
-            if (error)
-                manager.markError(fingerprint, *error);
+            if (event.error)
+                manager.markError(fingerprint, *event.error);
             releaseReservation(chosen);
             return;
         }
@@ -108,9 +105,6 @@ QCoro::Task<QString> downloadFile(TransferManager& manager, DownloadService& ser
     co_await service.download(entry, std::move(profile), chosen.path, access, onEvent, cancelToken, fingerprint, forSync);
     if (done)
         co_await manager.onTransferFinished(fingerprint, QString());
-    manager.updateNotification(type);
-    manager.notifyListeners();
-    manager.scheduleSave();
     co_return fingerprint;
 }
 

@@ -89,15 +89,15 @@ qint64 streamPartThreshold()
 }
 
 QCoro::Task<DownloadResult> downloadObject(std::optional<QString> file, QByteArray* outputBytes, QByteArray url,
-                                           DownloadEventCallback onEvent, std::shared_ptr<S3CancelToken> cancelToken,
+                                           TransferEventCallback onEvent, std::shared_ptr<S3CancelToken> cancelToken,
                                            StorageProfile profile, bool writeResponseServiceWorker,
                                            DownloadedFileAccess access, std::optional<TargetGuard> guard)
 {
     checkArguments(file, outputBytes, writeResponseServiceWorker);
-    onEvent(TransferEventCode::progress, 0, 0, std::nullopt, std::nullopt);
+    onEvent(TransferEvent::progress(0));
     S3StreamedResponse response = co_await sendGetRequest(url, downloadRequestHeaders(url), cancelToken);
     if (response.statusCode() != 200) {
-        onEvent(TransferEventCode::failed, 0, 0, std::nullopt, std::nullopt);
+        onEvent(TransferEvent::failed(std::nullopt));
         throw DownloadStatusError(response.statusCode());
     }
 
@@ -124,21 +124,21 @@ QCoro::Task<DownloadResult> downloadObject(std::optional<QString> file, QByteArr
                 reportFeatureUse(QStringLiteral("read_external_rclone"));
         }
         if (contentLength && *contentLength > 0)
-            onEvent(TransferEventCode::progress, int(std::lround(double(received) * 100.0 / double(*contentLength))),
-                    received, std::nullopt, std::nullopt);
+            onEvent(TransferEvent::progress(int(std::lround(double(received) * 100.0 / double(*contentLength))),
+                                            received));
     });
 
     // A body that stopped early is reported as such, before its decryption fails on the gap.
     if (contentLength && *contentLength != received) {
         const QString text = QStringLiteral("Error incorrect size: %1 != %2").arg(received).arg(*contentLength);
-        onEvent(TransferEventCode::failed, 0, received, std::nullopt, AppError(text));
+        onEvent(TransferEvent::failed(AppError(text), received));
         throw DownloadError(text);
     }
     plain.resize(0);
     reader.finish(plain);
     sink.write(plain);
     sink.commit();
-    onEvent(TransferEventCode::done, 100, received, std::nullopt, std::nullopt);
+    onEvent(TransferEvent::done(received));
     co_return resultOf(headers);
 }
 

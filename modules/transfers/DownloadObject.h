@@ -3,6 +3,7 @@
 #include "storage/AppError.h"
 #include "storage/S3Transport.h"
 #include "storage/StorageProfile.h"
+#include "storage/TransferEvents.h"
 #include "transfers/DownloadTempFile.h"
 #include "transfers/TransferRecords.h"
 
@@ -15,13 +16,6 @@
 #include <optional>
 
 namespace tessary {
-
-// How a download reports: 2 progress (percentage 0-100, body bytes received so far, before
-// decryption), 3 done (100, total received), 4 failed (0, bytes received, the fingerprint when the
-// service knows it, the error when there is one).
-using DownloadEventCallback = std::function<void(TransferEventCode code, int percentage, qint64 bytes,
-                                                 const std::optional<QString>& fingerprint,
-                                                 const std::optional<AppError>& error)>;
 
 // What a finished download learned of the object.
 struct DownloadResult {
@@ -42,10 +36,12 @@ qint64 streamPartThreshold();
 //   outlive the call.
 // Every request carries "accept-encoding: identity" (downloadRequestHeaders). Only a 200 is
 // accepted ("Error status code: N"); a body that differs from its content-length fails with
-// "Error incorrect size: <received> != <content-length>". The web's service-worker output does
+// "Error incorrect size: <received> != <content-length>". It reports progress (percentage and
+// body bytes so far), done (the bytes received) and failed (the bytes received, the error when
+// there is one) events. The web's service-worker output does
 // not exist here: asking for it fails.
 QCoro::Task<DownloadResult> downloadObject(std::optional<QString> file, QByteArray* outputBytes, QByteArray url,
-                                           DownloadEventCallback onEvent, std::shared_ptr<S3CancelToken> cancelToken,
+                                           TransferEventCallback onEvent, std::shared_ptr<S3CancelToken> cancelToken,
                                            StorageProfile profile, bool writeResponseServiceWorker = false,
                                            DownloadedFileAccess access = DownloadedFileAccess::usual,
                                            std::optional<TargetGuard> guard = std::nullopt);

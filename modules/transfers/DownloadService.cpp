@@ -12,7 +12,7 @@
 namespace tessary {
 
 QCoro::Task<> DownloadService::download(RemoteEntry entry, std::optional<StorageProfile> profile, QString file,
-                                        DownloadedFileAccess access, DownloadEventCallback onEvent,
+                                        DownloadedFileAccess access, TransferEventCallback onEvent,
                                         std::shared_ptr<S3CancelToken> cancelToken, QString fingerprint, bool forSync)
 {
     std::exception_ptr failure;
@@ -42,7 +42,7 @@ QCoro::Task<> DownloadService::download(RemoteEntry entry, std::optional<Storage
         co_return;
     }
     instanceLogger().warning("Download transfer failed, fingerprint: " + fingerprint + "; Error: " + downloadErrorText(failure));
-    onEvent(TransferEventCode::failed, 0, 0, fingerprint, mapDownloadError(failure));
+    onEvent(TransferEvent::failed(mapDownloadError(failure), 0, fingerprint));
 }
 
 QCoro::Task<> DownloadService::recordSyncDownload(SyncDownload download)

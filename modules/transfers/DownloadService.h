@@ -36,11 +36,11 @@ public:
     // the active one) into file, through a temporary file beside it created with `access`
     // (downloadObject); a sync download replaces the file only while its modification time is
     // still the one it had when the download started. A failure does not fail the call: it is
-    // logged and reported as event 4 with fingerprint and mapDownloadError's AppError. After a
+    // logged and reported as a failed event with fingerprint and mapDownloadError's AppError. After a
     // successful sync download the result goes to the sync download recorder (a failure there is
     // logged; the file is complete).
     QCoro::Task<> download(RemoteEntry entry, std::optional<StorageProfile> profile, QString file,
-                           DownloadedFileAccess access, DownloadEventCallback onEvent,
+                           DownloadedFileAccess access, TransferEventCallback onEvent,
                            std::shared_ptr<S3CancelToken> cancelToken, QString fingerprint, bool forSync);
 
     // The download half of TransferManager::cancelTransfer: fires the transfer's cancel token, so

@@ -1,8 +1,7 @@
 #include "transfers/FileUploadTask.h"
 
-#include "storage/PresignObjectUrl.h"
-#include "storage/RemotePath.h"
 #include "transfers/UploadErrorText.h"
+#include "transfers/UploadSetup.h"
 
 namespace tessary {
 
@@ -15,18 +14,14 @@ FileUploadTask::FileUploadTask(UploadTransfer copy, QString key, std::shared_ptr
 
 QCoro::Task<std::optional<UploadResult>> FileUploadTask::run()
 {
-    putCancelToken_ = std::make_shared<S3CancelToken>();
-    s3CancelToken_ = std::make_shared<S3CancelToken>();
     std::optional<UploadResult> result;
     try {
         result = co_await upload();
     } catch (...) {
-        onUploadEvent(TransferEventCode::failed, std::nullopt,
-                      uploadFailureError(std::current_exception(), copy_.fileUpload.name));
+        onUploadEvent(TransferEvent::failed(uploadFailureError(std::current_exception(), copy_.fileUpload.name)));
     }
-    // The tokens belong to this worker thread: they end here, not wherever the task is freed.
-    putCancelToken_.reset();
-    s3CancelToken_.reset();
+    // The token belongs to this worker thread: it ends here, not wherever the task is freed.
+    cancelToken_.reset();
     co_return result;
 }
 
@@ -38,31 +33,21 @@ QCoro::Task<UploadResult> FileUploadTask::upload()
     if (!ref.path || !size)
         throw UploadSourceMissingError(ref.path.value_or(ref.name));
     size_ = *size;
-    // The parent is a folder's object key, already in its stored form: only the name is encrypted.
-    const QString objectKey = ref.parentId.value_or(QString()) + encryptRemotePath(ref.name, profile);
-
-    ObjectUploadOptions options;
+    const UploadSetup setup =
+        UploadSetup::intoFolderKey(ref.parentId.value_or(QString()), ref.name, profile, copy_.appVersion);
+    cancelToken_ = setup.cancelToken();
+    ObjectUploadOptions options = setup.options([this](const TransferEvent& event) { onUploadEvent(event); });
     options.file = *ref.path;
-    options.presignedUrl = presignObjectUrl(objectKey, copy_.appVersion, true, profile.encryptionKey, profile);
-    options.onEvent = [this](TransferEventCode code, std::optional<int> value, const std::optional<AppError>& error) {
-        onUploadEvent(code, value, error);
-    };
-    options.putCancelToken = putCancelToken_;
-    options.s3CancelToken = s3CancelToken_;
-    options.profile = profile;
-    options.objectKey = objectKey;
-    options.encryptionKey = profile.encryptionKey;
     co_return co_await uploadObject(std::move(options));
 }
 
-void FileUploadTask::onUploadEvent(TransferEventCode code, std::optional<int> value,
-                                   const std::optional<AppError>& error)
+void FileUploadTask::onUploadEvent(const TransferEvent& event)
 {
-    TransferProgress progress = TransferProgress::init(size_, code == TransferEventCode::failed ? std::nullopt : value);
+    TransferProgress progress = TransferProgress::init(size_, event.percentage);
     progress.fingerprint = key_;
-    progress.done = code == TransferEventCode::done;
-    if (code == TransferEventCode::failed)
-        progress.error = error.value_or(initAppError());
+    progress.done = event.code == TransferEventCode::done;
+    if (event.code == TransferEventCode::failed)
+        progress.error = event.error.value_or(initAppError());
     Q_EMIT message(progress);
     readChannel();
 }
@@ -70,10 +55,9 @@ void FileUploadTask::onUploadEvent(TransferEventCode code, std::optional<int> va
 void FileUploadTask::readChannel()
 {
     const std::optional<QString> received = channel_->takeOldest();
-    if (received != UploadTaskChannel::cancelText || !putCancelToken_)
+    if (received != UploadTaskChannel::cancelText || !cancelToken_)
         return; // the one message a worker acts on; others are dropped
-    putCancelToken_->cancel();
-    s3CancelToken_->cancel();
+    cancelToken_->cancel();
 }
 
 } // namespace tessary

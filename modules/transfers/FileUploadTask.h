@@ -43,16 +43,15 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<UploadResult> upload();
-    void onUploadEvent(TransferEventCode code, std::optional<int> value, const std::optional<AppError>& error);
+    void onUploadEvent(const TransferEvent& event);
     void readChannel();
 
     UploadTransfer copy_;
     QString key_;
     std::shared_ptr<UploadTaskChannel> channel_;
     qint64 size_ = 0;
-    // Made on the worker thread, in run().
-    std::shared_ptr<S3CancelToken> putCancelToken_;
-    std::shared_ptr<S3CancelToken> s3CancelToken_;
+    // Made on the worker thread, with the upload's set-up.
+    std::shared_ptr<S3CancelToken> cancelToken_;
 };
 
 } // namespace tessary

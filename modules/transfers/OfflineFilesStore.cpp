@@ -232,13 +232,14 @@ QCoro::Task<> OfflineFilesStore::removeOffline(QList<RemoteEntry> entries)
         removeOfflineId(id);
         QFile::remove(directory + u'/' + offlineFileName(id));
     }
+    QList<QString> transfers;
     for (const RemoteEntry& entry : entries) {
         if (entry.downloadFingerprint) {
             transferManager_.cancelTransfer(*entry.downloadFingerprint);
-            transferManager_.removeTransfer(*entry.downloadFingerprint);
+            transfers.append(*entry.downloadFingerprint);
         }
     }
-    transferManager_.notifyListeners();
+    transferManager_.removeTransfers(transfers);
 }
 
 QCoro::Task<QStringList> OfflineFilesStore::listOfflineIds(std::optional<QStringList> parentIds)

@@ -6,6 +6,7 @@
 #include "storage/RemotePath.h"
 #include "transfers/EntryPath.h"
 #include "transfers/UploadErrorText.h"
+#include "transfers/UploadSetup.h"
 
 #include <openssl/evp.h>
 
@@ -24,58 +25,47 @@ QString sha256Hex(const QByteArray& data)
 
 } // namespace
 
-QCoro::Task<std::optional<UploadResult>> TransferManager::uploadDroppedFile(QByteArray presignedUrl, QIODevice* stream,
-                                                                            qint64 size, QString extension,
-                                                                            QString objectKey)
+QCoro::Task<std::optional<UploadResult>> TransferManager::uploadDroppedFile(QIODevice* stream, qint64 size,
+                                                                            QString extension, QString objectKey)
 {
     const QString fingerprint = sha256Hex(objectKey.toUtf8());
-    auto putCancelToken = std::make_shared<S3CancelToken>();
-    auto s3CancelToken = std::make_shared<S3CancelToken>();
-
     if (!session_.activeProfile())
         throw NoActiveProfileError();
     const StorageProfile profile = *session_.activeProfile();
+    const UploadSetup setup = UploadSetup::atObjectKey(objectKey, profile, appVersion());
     LocalFileRef ref;
     ref.parentId = objectKey;
     ref.fingerprint = fingerprint;
     ref.cachedSize = size;
     ref.name = lastPathSegment(decryptRemotePath(objectKey, profile));
     UploadTransfer::Options transferOptions;
-    transferOptions.cancelToken = putCancelToken;
+    transferOptions.cancelToken = setup.cancelToken();
     transfers_.put(fingerprint, UploadTransfer(ref, fingerprint, appVersion(), transferOptions));
     notifyListeners();
     scheduleSave();
 
-    auto onEvent = [this, fingerprint, objectKey](TransferEventCode code, std::optional<int> value,
-                                                  const std::optional<AppError>& error) {
-        switch (code) {
+    auto onEvent = [this, fingerprint, objectKey](const TransferEvent& event) {
+        switch (event.code) {
         case TransferEventCode::done:
             onTransferFinished(fingerprint, objectKey);
             break;
         case TransferEventCode::progress:
-            updateProgressPercentage(fingerprint, value);
+            updateProgressPercentage(fingerprint, event.percentage);
             break;
         case TransferEventCode::failed:
-            markError(fingerprint, error.value_or(initAppError()));
+            markError(fingerprint, event.error.value_or(initAppError()));
             break;
         }
     };
 
-    ObjectUploadOptions options;
-    options.stream = stream;
-    options.presignedUrl = std::move(presignedUrl);
-    options.onEvent = onEvent;
-    options.putCancelToken = putCancelToken;
-    options.s3CancelToken = s3CancelToken;
-    options.profile = profile;
-    options.streamSize = size;
-    options.streamName = extension;
-    options.objectKey = objectKey;
-    options.encryptionKey = profile.encryptionKey;
     try {
+        ObjectUploadOptions options = setup.options(onEvent);
+        options.stream = stream;
+        options.streamSize = size;
+        options.streamName = extension;
         co_return co_await uploadObject(std::move(options));
     } catch (...) {
-        onEvent(TransferEventCode::failed, std::nullopt, uploadFailureError(std::current_exception(), objectKey));
+        onEvent(TransferEvent::failed(uploadFailureError(std::current_exception(), objectKey)));
     }
     co_return std::nullopt;
 }

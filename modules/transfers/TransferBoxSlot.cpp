@@ -7,10 +7,10 @@
 namespace tessary {
 
 TransferBoxSlot::TransferBoxSlot(QString boxName, QString key, std::chrono::milliseconds delay,
-                                 std::unique_ptr<DebounceTimer> timer, ActiveStorageKey activeStorageKey,
-                                 Encoder encode)
-    : boxName_(std::move(boxName)), key_(std::move(key)), delay_(delay), timer_(std::move(timer)),
-      activeStorageKey_(std::move(activeStorageKey)), encode_(std::move(encode))
+                                 std::chrono::milliseconds maxDelay, const DebounceTimerFactory& timers,
+                                 ActiveStorageKey activeStorageKey, Encoder encode)
+    : boxName_(std::move(boxName)), key_(std::move(key)), delay_(delay), maxDelay_(maxDelay), timer_(timers()),
+      deadline_(timers()), activeStorageKey_(std::move(activeStorageKey)), encode_(std::move(encode))
 {
 }
 
@@ -30,6 +30,7 @@ std::optional<QString> TransferBoxSlot::load()
 void TransferBoxSlot::unbind()
 {
     timer_->stop();
+    deadline_->stop();
     owner_.reset();
     keepStoredText_ = false;
 }
@@ -40,11 +41,14 @@ void TransferBoxSlot::scheduleSave()
     if (!owner_)
         owner_ = activeStorageKey_();
     timer_->start(delay_, [this] { saveFromTimer(); });
+    if (!deadline_->isActive())
+        deadline_->start(maxDelay_, [this] { saveFromTimer(); });
 }
 
 void TransferBoxSlot::save()
 {
     timer_->stop();
+    deadline_->stop();
     if (!activeStorageKey_() || keepStoredText_)
         return;
     if (!owner_)

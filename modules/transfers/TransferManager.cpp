@@ -13,9 +13,11 @@
 #include "transfers/DownloadService.h"
 #include "transfers/EntryPath.h"
 #include "transfers/MediaKind.h"
+#include "transfers/UploadRunner.h"
 #include "transfers/UploadService.h"
 
 #include <QMetaObject>
+#include <algorithm>
 
 namespace tessary {
 
@@ -43,9 +45,33 @@ QCoro::Task<> startLogged(QCoro::Task<> task, QString what)
     }
 }
 
-bool sameWaitingItem(const UploadTransfer& a, const UploadTransfer& b)
+// The same upload: the same file for the same folder under the same task.
+bool sameUpload(const UploadTransfer& a, const UploadTransfer& b)
 {
-    return a.taskId == b.taskId && a.fileUpload == b.fileUpload;
+    return a.taskId == b.taskId && a.fileUpload.path == b.fileUpload.path &&
+           a.fileUpload.parentId == b.fileUpload.parentId;
+}
+
+// The upload as the queue takes a new one: waiting from its start, without the old error, the
+// old progress or the handles of the run that failed.
+UploadTransfer queueItemFor(const UploadTransfer& failed)
+{
+    UploadTransfer::Options options;
+    options.type = failed.type;
+    return UploadTransfer(failed.fileUpload, failed.taskId, failed.appVersion, options);
+}
+
+// A transfer stored as running (or taken from the queue and not yet started) ran when the app
+// stopped: nothing runs it any more, so it is shown as failed, and an upload of the queue offers
+// Retry (which resumes its multipart upload).
+template<typename T>
+T interruptedIfRunning(T transfer)
+{
+    if (transfer.status == TransferQueueStatus::inProgress || transfer.status == TransferQueueStatus::waiting) {
+        transfer.status = TransferQueueStatus::error;
+        transfer.backendError = AppError(QStringLiteral("Interrupted: the app was closed while this transfer ran"));
+    }
+    return transfer;
 }
 
 std::optional<Json> parseStored(const QString& text, bool (Json::*expectedKind)() const noexcept, const QString& what)
@@ -66,17 +92,19 @@ TransferManager::TransferManager(NotificationService& notifications, DownloadSer
                                  const DebounceTimerFactory& timers)
     : notifications_(notifications), downloadService_(downloadService), uploadService_(uploadService),
       session_(session),
-      transfersSlot_(transferQueueBox, transferQueueKey, transfersSaveDelay, timers(),
+      transfersSlot_(transferQueueBox, transferQueueKey, transfersSaveDelay, longestSaveDelay, timers,
                      [this] { return activeStorageKey(); }, [this] { return transfers_.toJson().dump(); }),
-      waitingQueueSlot_(waitingQueueBox, waitingQueueKey, waitingQueueSaveDelay, timers(),
+      waitingQueueSlot_(waitingQueueBox, waitingQueueKey, waitingQueueSaveDelay, longestSaveDelay, timers,
                         [this] { return activeStorageKey(); },
                         [this] {
                             Json queue = Json::array();
                             for (const auto& item : waitingQueue_)
                                 queue.push_back(item.toJson());
                             return queue.dump();
-                        })
+                        }),
+      uploadRunner_(std::make_unique<UploadRunner>(*this, session))
 {
+    connect(uploadRunner_.get(), &UploadRunner::finished, this, &TransferManager::uploadsFinished);
 }
 
 TransferManager::~TransferManager() = default;
@@ -87,6 +115,18 @@ std::optional<QString> TransferManager::activeStorageKey() const
     if (!profile)
         return std::nullopt;
     return profileStorageKey(*profile);
+}
+
+bool TransferManager::saveNowQuietly(TransferBoxSlot& slot, const QString& what)
+{
+    try {
+        slot.save();
+        return true;
+    } catch (const std::exception& error) {
+        instanceLogger().warning(QStringLiteral("Could not save ") + what, errorText(error));
+        slot.scheduleSave(); // tried again with the next save
+        return false;
+    }
 }
 
 void TransferManager::flushQuietly(TransferBoxSlot& slot, const QString& what)
@@ -119,15 +159,12 @@ void TransferManager::readStoredTransfers(const QString& text)
     for (const auto& [key, stored] : json->items()) {
         try {
             if (stored.is_object() && stored.value("type", Json()) == "upload") {
-                Json upload = stored;
-                if (upload.value("status", Json()) == "inProgress")
-                    upload["status"] = "waiting"; // nothing runs it any more
-                UploadTransfer transfer = uploadTransferFromJson(upload, runningVersion);
+                UploadTransfer transfer = uploadTransferFromJson(stored, runningVersion);
                 if (Platform::supportsLocalFiles() && !transfer.fileUpload.fileExists())
                     continue; // its file is gone, so it can never run again
-                transfers_.put(QString::fromStdString(key), std::move(transfer));
+                transfers_.put(QString::fromStdString(key), interruptedIfRunning(std::move(transfer)));
             } else {
-                transfers_.put(QString::fromStdString(key), downloadTransferFromJson(stored));
+                transfers_.put(QString::fromStdString(key), interruptedIfRunning(downloadTransferFromJson(stored)));
             }
         } catch (const std::exception& error) {
             instanceLogger().warning(QStringLiteral("Skipped a stored transfer that cannot be read: ") +
@@ -213,24 +250,90 @@ QCoro::Task<> TransferManager::clearForSignOut()
     waitingQueue_ = QList<UploadTransfer>();
 }
 
-void TransferManager::removeTransfer(const QString& key, const std::optional<UploadTransfer>& waitingItem)
+void TransferManager::appendToQueue(const QList<UploadTransfer>& items)
 {
-    if (transfers_.contains(key)) {
-        transfers_ = transfers_.without(key);
-        scheduleSave();
-        return;
+    waitingQueue_.append(items);
+    notifyListeners();
+    scheduleWaitingQueueSave();
+}
+
+void TransferManager::enqueueUploads(const QList<LocalFileRef>& files)
+{
+    QList<UploadTransfer> items;
+    const QString version = appVersion();
+    for (const LocalFileRef& file : files) {
+        if (!file.fingerprint)
+            throw TransferRecordError(("A file to upload has no fingerprint: " + file.path.value_or(file.name)).toStdString());
+        items.append(UploadTransfer(file, *file.fingerprint, version));
     }
-    if (!waitingItem)
-        return;
+    appendToQueue(items);
+}
+
+bool TransferManager::requeueFailedUpload(const QString& key)
+{
+    const AnyTransfer* found = transfers_.find(key);
+    const auto* upload = found ? std::get_if<UploadTransfer>(found) : nullptr;
+    if (!upload || !upload->canRetry())
+        return false;
+    const bool waiting = std::any_of(waitingQueue_.begin(), waitingQueue_.end(),
+                                     [&](const UploadTransfer& item) { return sameUpload(item, *upload); });
+    if (waiting)
+        return false;
+    appendToQueue({queueItemFor(*upload)});
+    return true;
+}
+
+void TransferManager::removeQueuedUpload(const UploadTransfer& item)
+{
     for (qsizetype i = 0; i < waitingQueue_.size(); ++i) {
-        if (sameWaitingItem(waitingQueue_[i], *waitingItem)) {
+        if (sameUpload(waitingQueue_[i], item)) {
             QList<UploadTransfer> copy = waitingQueue_;
             copy.removeAt(i);
             waitingQueue_ = std::move(copy);
+            notifyListeners();
             scheduleWaitingQueueSave();
             return;
         }
     }
+}
+
+void TransferManager::clearWaitingQueue()
+{
+    waitingQueue_ = QList<UploadTransfer>();
+    notifyListeners();
+    scheduleWaitingQueueSave();
+}
+
+void TransferManager::takeUploadBatch(const QList<QPair<QString, UploadTransfer>>& batch)
+{
+    for (const auto& [key, item] : batch)
+        transfers_.put(key, item);
+    waitingQueue_ = waitingQueue_.mid(batch.size());
+    // The map first: a process that ends between the two writes finds the batch in both boxes (the
+    // queue runs it again), never in neither; and the queue is not written without the batch
+    // while the map could not store it.
+    if (Platform::hasLocalAppFolders() && saveNowQuietly(transfersSlot_, QStringLiteral("the transfers")))
+        saveNowQuietly(waitingQueueSlot_, QStringLiteral("the waiting queue"));
+    notifyListeners();
+}
+
+void TransferManager::addTransfer(const QString& key, AnyTransfer transfer)
+{
+    transfers_.put(key, std::move(transfer));
+    notifyListeners();
+    scheduleSave();
+}
+
+void TransferManager::removeTransfers(const QList<QString>& keys)
+{
+    TransferMap kept = transfers_;
+    for (const QString& key : keys)
+        kept = kept.without(key);
+    if (kept.size() == transfers_.size())
+        return;
+    transfers_ = std::move(kept);
+    notifyListeners();
+    scheduleSave();
 }
 
 void TransferManager::cancelTransfer(const QString& key)
@@ -254,9 +357,12 @@ void TransferManager::markError(const QString& key, const AppError& error)
     Transfer& base = transferBase(*transfer);
     base.status = TransferQueueStatus::error;
     base.backendError = error;
+    const bool forbiddenDownload = std::holds_alternative<DownloadTransfer>(*transfer) && error.status == 403;
     updateNotification(transferType(*transfer));
     notifyListeners();
     scheduleSave();
+    if (forbiddenDownload)
+        Q_EMIT downloadForbidden();
 }
 
 void TransferManager::updateProgress(const QString& key, const TransferProgress& progress)
@@ -282,6 +388,24 @@ void TransferManager::updateProgressPercentage(const QString& key, std::optional
         return;
     if (const std::optional<qint64> size = transferSize(*transfer))
         updateProgress(key, TransferProgress::init(*size, percentage));
+}
+
+void TransferManager::recordWorkerProgress(const QString& key, int percentage, qint64 bytesLeft)
+{
+    AnyTransfer* found = transfers_.find(key);
+    if (!found)
+        return;
+    Transfer& transfer = transferBase(*found);
+    transfer.progress = TransferProgress();
+    transfer.progress.percentage = percentage;
+    transfer.progress.bytesLeft = bytesLeft;
+    transfer.status = TransferQueueStatus::inProgress;
+    const QDateTime now = Clock::now();
+    if (!progressThrottle_.admits(transfer.progress, now))
+        return;
+    updateNotification(transferType(*found));
+    progressThrottle_.recordShown(transfer.progress, now);
+    notifyListeners();
 }
 
 QCoro::Task<> TransferManager::onTransferFinished(QString key, QString objectKey, bool syncAffected)

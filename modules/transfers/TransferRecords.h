@@ -122,6 +122,13 @@ struct UploadTransfer : Transfer {
     // takes the parentId for an object key. Stored with the same JSON as a queued upload, so it is
     // told apart by this rule alone.
     bool isDirectUpload() const { return fileUpload.path && taskId == *fileUpload.path; }
+    // A failed upload queued from the browser, which may go back to the queue. Sync and backup
+    // uploads are not retried: a direct upload must never reach the queue, whose worker would take
+    // its plain parent folder for an object key.
+    bool canRetry() const
+    {
+        return status == TransferQueueStatus::error && type == FileTransferType::upload && !isDirectUpload();
+    }
 
     nlohmann::ordered_json toJson() const;
 };

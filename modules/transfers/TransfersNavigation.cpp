@@ -1,5 +1,6 @@
 #include "transfers/TransfersNavigation.h"
 
+#include "core/AppGlobals.h"
 #include "core/Feedback.h"
 #include "core/Router.h"
 #include "core/Translate.h"
@@ -54,6 +55,24 @@ void showQueuedForUploadSnackbar(int count)
     options.action = SnackAction{translate(QStringLiteral("View")), [] { openTransfersScreen(TransfersTab::running); }};
     showSnackMessage(translate(QStringLiteral("Queued :count item(s) for upload."),
                                {{QStringLiteral("count"), QString::number(count)}}),
+                     options);
+}
+
+void showUploadsFinishedSnackbar()
+{
+    SnackOptions options;
+    options.action = SnackAction{QStringLiteral("View"), [] { openTransfersScreen(TransfersTab::done); }};
+    showSnackMessage(QStringLiteral("Uploads have finished"), options);
+}
+
+void showDownloadForbiddenSnackbar(bool managedProfile)
+{
+    if (!rootScaffoldMessengerKey().current())
+        return;
+    SnackOptions options;
+    options.durationMs = 4000;
+    showSnackMessage(managedProfile ? QStringLiteral("API quota exceeded. Limit will reset at 00:00 UTC.")
+                                    : QStringLiteral("HTTP 403 Forbidden"),
                      options);
 }
 

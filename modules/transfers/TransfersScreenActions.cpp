@@ -3,6 +3,7 @@
 #include "core/CrashReporter.h"
 #include "core/Feedback.h"
 #include "transfers/TransferManager.h"
+#include "transfers/UploadRunner.h"
 
 #include <algorithm>
 #include <array>
@@ -32,35 +33,7 @@ void startUploadRunner(TransferManager& manager)
     if (runnerStart())
         runnerStart()(manager);
     else
-        startReported(QStringLiteral("The upload runner"), manager.runUploads());
-}
-
-// The same upload: the same file for the same folder under the same task.
-bool sameUpload(const UploadTransfer& a, const UploadTransfer& b)
-{
-    return a.taskId == b.taskId && a.fileUpload.path == b.fileUpload.path &&
-           a.fileUpload.parentId == b.fileUpload.parentId;
-}
-
-bool isQueued(const TransferManager& manager, const UploadTransfer& upload)
-{
-    const auto& queue = manager.waitingQueue();
-    return std::any_of(queue.begin(), queue.end(), [&](const UploadTransfer& item) { return sameUpload(item, upload); });
-}
-
-// The upload as the queue takes a new one: waiting from its start, without the old error, the
-// old progress or the handles of the run that failed.
-UploadTransfer queueItemFor(const UploadTransfer& failed)
-{
-    UploadTransfer::Options options;
-    options.type = failed.type;
-    return UploadTransfer(failed.fileUpload, failed.taskId, failed.appVersion, options);
-}
-
-void notifyAndSave(TransferManager& manager)
-{
-    manager.notifyListeners();
-    manager.scheduleSave();
+        startReported(QStringLiteral("The upload runner"), manager.uploadRunner().run());
 }
 
 } // namespace
@@ -98,8 +71,7 @@ QList<TransferRow> transfersOfTab(const TransferManager& manager, TransfersTab t
 bool canRetry(const TransferRow& row)
 {
     const auto* upload = std::get_if<UploadTransfer>(&row.transfer);
-    return upload && !row.queued && upload->status == TransferQueueStatus::error &&
-           upload->type == FileTransferType::upload && !upload->isDirectUpload();
+    return upload && !row.queued && upload->canRetry();
 }
 
 bool canCancel(const TransferRow& row)
@@ -109,22 +81,11 @@ bool canCancel(const TransferRow& row)
 
 bool retryUpload(TransferManager& manager, const QString& key)
 {
-    bool queued = false;
-    const AnyTransfer* found = manager.transfers().find(key);
-    if (found && canRetry(TransferRow{key, *found, false})) {
-        const auto& upload = std::get<UploadTransfer>(*found);
-        if (!isQueued(manager, upload)) {
-            QList<UploadTransfer> queue = manager.waitingQueue();
-            queue.append(queueItemFor(upload));
-            manager.setWaitingQueue(std::move(queue));
-            queued = true;
-            showSnackMessage(QStringLiteral("Queued file for upload"));
-            startUploadRunner(manager);
-        }
-    }
-    notifyAndSave(manager);
-    manager.scheduleWaitingQueueSave();
-    return queued;
+    if (!manager.requeueFailedUpload(key))
+        return false;
+    showSnackMessage(QStringLiteral("Queued file for upload"));
+    startUploadRunner(manager);
+    return true;
 }
 
 void retryAllUploads(TransferManager& manager)
@@ -134,10 +95,8 @@ void retryAllUploads(TransferManager& manager)
     for (const QString& key : map.keys())
         if (canRetry(TransferRow{key, *map.find(key), false}) && retryUpload(manager, key))
             ++queued;
-    if (queued == 0)
-        return;
-    notifyAndSave(manager);
-    showSnackMessage(QStringLiteral("Transfers added to the queue"));
+    if (queued > 0)
+        showSnackMessage(QStringLiteral("Transfers added to the queue"));
 }
 
 void cancelAllTransfers(TransferManager& manager)
@@ -150,10 +109,8 @@ void cancelAllTransfers(TransferManager& manager)
         manager.cancelTransfer(key);
         ++cancelled;
     }
-    if (cancelled == 0)
-        return;
-    notifyAndSave(manager);
-    showSnackMessage(QStringLiteral("Cancelled all transfers"));
+    if (cancelled > 0)
+        showSnackMessage(QStringLiteral("Cancelled all transfers"));
 }
 
 void deleteTransfer(TransferManager& manager, const TransferRow& row)
@@ -161,20 +118,11 @@ void deleteTransfer(TransferManager& manager, const TransferRow& row)
     if (row.queued) {
         // Only this queue item: the key may also name a transfer of the map (a failed upload
         // that was retried, or the same file running for another folder).
-        QList<UploadTransfer> queue = manager.waitingQueue();
-        const auto& item = std::get<UploadTransfer>(row.transfer);
-        const auto found = std::find_if(queue.begin(), queue.end(),
-                                        [&](const UploadTransfer& queued) { return sameUpload(queued, item); });
-        if (found != queue.end()) {
-            queue.erase(found);
-            manager.setWaitingQueue(std::move(queue));
-            manager.scheduleWaitingQueueSave();
-        }
+        manager.removeQueuedUpload(std::get<UploadTransfer>(row.transfer));
     } else {
         manager.cancelTransfer(row.key);
-        manager.removeTransfer(row.key);
+        manager.removeTransfers({row.key});
     }
-    notifyAndSave(manager);
 }
 
 void deleteTabTransfers(TransferManager& manager, TransfersTab tab)
@@ -182,28 +130,18 @@ void deleteTabTransfers(TransferManager& manager, TransfersTab tab)
     if (tab == TransfersTab::waiting) {
         // Queued uploads have no request to cancel, and cancelling by their key could stop a
         // running transfer of the same file.
-        manager.setWaitingQueue({});
-        manager.scheduleWaitingQueueSave();
+        manager.clearWaitingQueue();
     } else {
         const TransferQueueStatus status = tabStatus(tab);
         QList<QString> removed;
-        for (const QString& key : manager.transfers().keys())
-            if (transferBase(*manager.transfers().find(key)).status == status)
+        const TransferMap map = manager.transfers(); // cancels notify, and listeners may swap the map
+        for (const QString& key : map.keys())
+            if (transferBase(*map.find(key)).status == status)
                 removed.append(key);
         for (const QString& key : removed)
             manager.cancelTransfer(key);
-        if (!removed.isEmpty())
-            notifyAndSave(manager);
-        // Taken from the map as it is after the cancels, which may have ended some transfers.
-        TransferMap kept;
-        const TransferMap& current = manager.transfers();
-        for (const QString& key : current.keys())
-            if (!removed.contains(key))
-                kept.put(key, *current.find(key));
-        manager.setTransfers(std::move(kept));
-        manager.scheduleSave();
+        manager.removeTransfers(removed);
     }
-    manager.notifyListeners();
     showSnackMessage(QStringLiteral("Transfers deleted"));
 }
 

@@ -34,9 +34,9 @@ bool canRetry(const TransferRow& row);
 // Whether the row offers Cancel: a transfer that runs.
 bool canCancel(const TransferRow& row);
 
-// Queues the failed upload under key again unless an equal upload already waits in the queue,
-// then starts the upload runner without waiting for it. Notifies and schedules both saves in
-// every case. Returns whether it queued the upload.
+// Queues the failed upload under key again unless an equal upload already waits in the queue
+// (TransferManager::requeueFailedUpload), then says so and starts the upload runner without
+// waiting for it. Returns whether it queued the upload.
 bool retryUpload(TransferManager& manager, const QString& key);
 // Retries every failed upload of the map; says "Transfers added to the queue" when one was queued.
 void retryAllUploads(TransferManager& manager);
@@ -44,12 +44,12 @@ void retryAllUploads(TransferManager& manager);
 void cancelAllTransfers(TransferManager& manager);
 // The row's Delete: a map transfer is cancelled, then removed; a queued upload leaves the queue.
 void deleteTransfer(TransferManager& manager, const TransferRow& row);
-// The app bar's Delete: on the Waiting tab the waiting queue is emptied (restored uploads waiting
-// in the map stay); on the others the map's transfers of the tab's status are cancelled and
+// The app bar's Delete: on the Waiting tab the waiting queue is emptied (uploads the runner took
+// and has not started yet stay in the map); on the others the map's transfers of the tab's status are cancelled and
 // removed. Says "Transfers deleted", also when there was nothing.
 void deleteTabTransfers(TransferManager& manager, TransfersTab tab);
 
-// How a retry starts the upload runner; by default TransferManager::runUploads, not awaited, with
+// How a retry starts the upload runner; by default UploadRunner::run, not awaited, with
 // its failure logged. Tests put their own in (nullptr restores the default).
 using UploadRunnerStart = std::function<void(TransferManager&)>;
 void setUploadRunnerStartForTesting(UploadRunnerStart start);

@@ -1,12 +1,10 @@
-#include "transfers/TransferManager.h"
+#include "transfers/UploadRunner.h"
 
-#include "core/Feedback.h"
-#include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "storage/ProfileSession.h"
-#include "storage/RemotePath.h"
 #include "transfers/FileUploadTask.h"
-#include "transfers/TransfersNavigation.h"
+#include "transfers/TransferManager.h"
+#include "transfers/UploadSetup.h"
 #include "transfers/UploadWorkerPool.h"
 
 #include <cstdio>
@@ -35,55 +33,57 @@ QString waitingItemKey(const UploadTransfer& item)
     return *ref.fingerprint;
 }
 
-void showUploadsFinished()
+// Applies a message nobody awaits, so that its failure is logged instead of lost.
+QCoro::Task<> applyLogged(QCoro::Task<> applying)
 {
-    SnackOptions options;
-    options.action = SnackAction{QStringLiteral("View"), [] { openTransfersScreen(TransfersTab::done); }};
-    showSnackMessage(QStringLiteral("Uploads have finished"), options);
+    try {
+        co_await std::move(applying);
+    } catch (const std::exception& error) {
+        instanceLogger().warning(QStringLiteral("Could not apply an upload message"), QString::fromUtf8(error.what()));
+    }
 }
 
 } // namespace
 
-QCoro::Task<> TransferManager::runUploads()
+UploadRunner::UploadRunner(TransferManager& manager, ProfileSession& session) : manager_(manager), session_(session) {}
+
+QCoro::Task<> UploadRunner::run()
 {
-    if (uploadRunnerActive_) {
+    if (active_) {
         instanceLogger().info(QStringLiteral("Upload is already running"));
         co_return;
     }
-    uploadRunnerActive_ = true;
+    active_ = true;
     try {
         // An upload queued while the workers close found the runner still active and did not
         // start another: it is taken here instead of waiting for the next run.
         do {
-            UploadWorkerPool executor;
-            while (co_await runUploadBatch(executor)) {
+            UploadWorkerPool pool;
+            while (co_await runBatch(pool)) {
             }
             instanceLogger().info(QStringLiteral("No more items in the queue. Uploads have finished."));
-            executor.close();
-        } while (!waitingQueue_.isEmpty());
+            pool.close();
+        } while (!manager_.waitingQueue().isEmpty());
     } catch (...) {
-        uploadRunnerActive_ = false;
+        active_ = false;
         throw;
     }
-    showUploadsFinished();
-    uploadRunnerActive_ = false;
+    active_ = false;
+    Q_EMIT finished();
 }
 
-QCoro::Task<bool> TransferManager::runUploadBatch(UploadWorkerPool& executor)
+QCoro::Task<bool> UploadRunner::runBatch(UploadWorkerPool& pool)
 {
-    const qsizetype count = std::min<qsizetype>(uploadBatchSize, waitingQueue_.size());
+    const QList<UploadTransfer>& queue = manager_.waitingQueue();
+    const qsizetype count = std::min<qsizetype>(batchSize, queue.size());
     if (count == 0)
         co_return false;
 
     // Everything that can fail comes before the queue changes, so a failure leaves it whole.
-    struct Taken {
-        QString key;
-        UploadTransfer item;
-    };
-    QList<Taken> taken;
+    QList<QPair<QString, UploadTransfer>> taken;
     QList<std::shared_ptr<FileUploadTask>> tasks;
     for (qsizetype i = 0; i < count; ++i) {
-        UploadTransfer item = waitingQueue_[i];
+        UploadTransfer item = queue[i];
         const auto& profile = session_.activeProfile();
         if (!profile)
             throw NoActiveProfileError();
@@ -98,44 +98,29 @@ QCoro::Task<bool> TransferManager::runUploadBatch(UploadWorkerPool& executor)
         connect(
             task.get(), &FileUploadTask::message, this,
             [this, uploadProfile = *profile](const TransferProgress& message) {
-                [](QCoro::Task<> applying) -> QCoro::Task<> {
-                    try {
-                        co_await std::move(applying);
-                    } catch (const std::exception& error) {
-                        instanceLogger().warning(QStringLiteral("Could not apply an upload message"),
-                                                 QString::fromUtf8(error.what()));
-                    }
-                }(onWorkerEvent(message, uploadProfile));
+                applyLogged(onWorkerEvent(message, uploadProfile));
             },
             Qt::QueuedConnection);
         tasks.append(std::move(task));
         taken.append({key, std::move(item)});
     }
-
-    for (Taken& entry : taken)
-        transfers_.put(entry.key, std::move(entry.item));
-    waitingQueue_ = waitingQueue_.mid(count);
-    scheduleWaitingQueueSave();
-    // The taken uploads now live in the map only: store it too, so an upload cut off by the end
-    // of the process is still listed after a restart.
-    scheduleSave();
-    notifyListeners();
+    manager_.takeUploadBatch(taken);
 
     QList<UploadWorkerPool::Job> jobs;
     for (const auto& task : tasks)
         jobs.append([task]() -> QCoro::Task<> { co_await task->run(); });
-    co_await executor.execute(std::move(jobs));
+    co_await pool.execute(std::move(jobs));
     co_return true;
 }
 
-bool TransferManager::isActiveProfile(const StorageProfile& profile) const
+bool UploadRunner::isActiveProfile(const StorageProfile& profile) const
 {
     const auto& active = session_.activeProfile();
     // A saved profile changes fields of its own (usage counters, lastUsed) but keeps its boxes.
     return active && (*active == profile || profileStorageKey(*active) == profileStorageKey(profile));
 }
 
-QCoro::Task<> TransferManager::onWorkerEvent(TransferProgress message, StorageProfile uploadProfile)
+QCoro::Task<> UploadRunner::onWorkerEvent(TransferProgress message, StorageProfile uploadProfile)
 {
     if (!message.fingerprint)
         co_return;
@@ -145,73 +130,35 @@ QCoro::Task<> TransferManager::onWorkerEvent(TransferProgress message, StoragePr
         // The user switched profiles while the upload ran: its transfer is in that profile's
         // stored map, not in the one shown now (which may hold the same path's upload).
         if (message.done)
-            storeOutcomeForProfile(storageKey, key, TransferQueueStatus::completed, std::nullopt);
+            manager_.storeOutcomeForProfile(storageKey, key, TransferQueueStatus::completed, std::nullopt);
         else if (message.error)
-            storeOutcomeForProfile(storageKey, key, TransferQueueStatus::error, message.error);
+            manager_.storeOutcomeForProfile(storageKey, key, TransferQueueStatus::error, message.error);
         co_return;
     }
 
+    const AnyTransfer* found = manager_.transfers().find(key);
     if (message.done) {
-        AnyTransfer* found = transfers_.find(key);
         if (!found || !std::holds_alternative<UploadTransfer>(*found)) {
             printToConsole("Adding to completedQueue failed. processingQueue item not found. Fingerprint [" + key + "]");
         } else {
-            UploadTransfer transfer = std::get<UploadTransfer>(*found);
-            const QString objectKey = transfer.fileUpload.parentId.value_or(QString()) +
-                                      encryptRemotePath(transfer.fileUpload.name, uploadProfile);
-            transfer.status = TransferQueueStatus::completed;
-            transfers_.put(key, transfer);
-            try {
-                co_await addUploadedEntry(objectKey, transfer);
-            } catch (const std::exception& error) {
-                // The object is stored: the upload stays completed even without its entry.
-                instanceLogger().warning("Could not publish the uploaded entry: " + transfer.fileUpload.name,
-                                         QString::fromUtf8(error.what()));
-            }
-            updateNotification(transfer.type);
-            notifyListeners();
-            scheduleSave();
+            const LocalFileRef& file = std::get<UploadTransfer>(*found).fileUpload;
+            const QString objectKey = objectKeyInFolder(file.parentId.value_or(QString()), file.name, uploadProfile);
+            co_await manager_.onTransferFinished(key, objectKey);
         }
         printToConsole("[" + key + "] Complete");
         co_return;
     }
 
     if (message.error) {
-        AnyTransfer* found = transfers_.find(key);
-        if (!found) {
+        if (!found)
             printToConsole("Adding to errorQueue failed. processingQueue item not found. Fingerprint [" + key + "]");
-        } else {
-            Transfer& transfer = transferBase(*found);
-            transfer.status = TransferQueueStatus::error;
-            transfer.backendError = message.error;
-            updateNotification(transferType(*found));
-            notifyListeners();
-            scheduleSave();
-        }
+        else
+            manager_.markError(key, *message.error);
         printToConsole("[" + key + "] Error");
         co_return;
     }
 
-    applyWorkerProgress(key, message);
-}
-
-void TransferManager::applyWorkerProgress(const QString& key, const TransferProgress& message)
-{
-    AnyTransfer* found = transfers_.find(key);
-    if (!found)
-        return;
-    // Every update is stored; only showing it (notify, notification) is throttled.
-    Transfer& transfer = transferBase(*found);
-    transfer.progress = TransferProgress();
-    transfer.progress.percentage = message.percentage;
-    transfer.progress.bytesLeft = message.bytesLeft;
-    transfer.status = TransferQueueStatus::inProgress;
-    const QDateTime now = Clock::now();
-    if (!progressThrottle_.admits(transfer.progress, now))
-        return;
-    updateNotification(transferType(*found));
-    progressThrottle_.recordShown(transfer.progress, now);
-    notifyListeners();
+    manager_.recordWorkerProgress(key, message.percentage, message.bytesLeft);
 }
 
 } // namespace tessary

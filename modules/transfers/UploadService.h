@@ -2,6 +2,7 @@
 
 #include "storage/S3Transport.h"
 #include "transfers/TransferRecords.h"
+#include "transfers/UploadSetup.h"
 
 #include <QDateTime>
 #include <QString>
@@ -11,7 +12,6 @@
 
 namespace tessary {
 
-class ProfileSession;
 class SyncUploadRecorder;
 
 // The platform cannot reach local files (the web): "Web platform is not supported".
@@ -20,22 +20,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Sends the files of folder sync and the media backup to the active profile's bucket, one upload
+// Sends the files of folder sync and the media backup to the bucket of their set-up, one upload
 // per call on the UI loop, and hands what a sync upload stored to folder sync's recorder.
 class UploadService {
 public:
-    UploadService(SyncUploadRecorder& syncRecorder, ProfileSession& session)
-        : syncRecorder_(syncRecorder), session_(session) {}
+    explicit UploadService(SyncUploadRecorder& syncRecorder) : syncRecorder_(syncRecorder) {}
 
-    // Uploads the file to (parentId or "") + name, the plain path, under its object key for the
-    // given profile (none: the active one); then, forSync, records the sync row. Failures before the upload starts (no
-    // profile, the key, the presigned URL, a platform without local files) are thrown. Failures of
-    // the upload and of the record are not: they reach onEvent as event 4 with the upload error
-    // text and the call completes normally.
-    // cancelToken aborts the single PUT and the multipart requests alike, so a cancelled multipart
-    // upload is aborted on the server too.
-    QCoro::Task<> upload(LocalFileRef fileRef, std::optional<StorageProfile> profile, TransferEventCallback onEvent,
-                         std::shared_ptr<S3CancelToken> cancelToken, bool forSync);
+    // Uploads the file as the set-up says (made for the plain path (parentId or "") + name); then,
+    // forSync, records the sync row under that plain path. Failures before the upload starts (the
+    // presigned URL, a platform without local files) are thrown. Failures of the upload and of the
+    // record are not: they reach onEvent as a failed event with the upload error text and the call
+    // completes normally. The set-up's cancel token aborts the single PUT and the multipart
+    // requests alike, so a cancelled multipart upload is aborted on the server too.
+    QCoro::Task<> upload(LocalFileRef fileRef, UploadSetup setup, TransferEventCallback onEvent, bool forSync);
 
     // The upload half of TransferManager::cancelTransfer: fires the transfer's cancel token (direct
     // and streamed uploads) and sends a worker task "cancel". The transfer then ends in error with
@@ -44,7 +41,6 @@ public:
 
 private:
     SyncUploadRecorder& syncRecorder_;
-    ProfileSession& session_;
 };
 
 } // namespace tessary

@@ -92,10 +92,9 @@ void ZipDownloadArchive::writeTo(const QString& path) const
 }
 
 void onZipDownloadEvent(TransferManager& manager, ZipDownloadArchive& archive, const RemoteEntry& entry,
-                        const QString& fingerprint, const QByteArray& bytes, TransferEventCode code,
-                        int percentage, const std::optional<AppError>& error)
+                        const QString& fingerprint, const QByteArray& bytes, const TransferEvent& event)
 {
-    switch (code) {
+    switch (event.code) {
     case TransferEventCode::done: {
         // A download's completion finishes at once (it publishes no entry); the task is done here.
         [[maybe_unused]] const QCoro::Task<> finished = manager.onTransferFinished(fingerprint, QString());
@@ -103,11 +102,11 @@ void onZipDownloadEvent(TransferManager& manager, ZipDownloadArchive& archive, c
         return;
     }
     case TransferEventCode::progress:
-        manager.updateProgressPercentage(fingerprint, percentage);
+        manager.updateProgressPercentage(fingerprint, event.percentage);
         return;
     case TransferEventCode::failed:
-        if (error)
-            manager.markError(fingerprint, *error);
+        if (event.error)
+            manager.markError(fingerprint, *event.error);
         return;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/AppError.h"
+#include "storage/TransferEvents.h"
 #include "transfers/RemoteEntry.h"
 #include "transfers/TransferRecords.h"
 
@@ -47,8 +48,7 @@ QString safeZipMemberName(const QString& entryName);
 // The event handler of one file of a ZIP download (events of downloadObject into bytes): progress
 // updates the transfer, done completes it and adds the bytes as a member, failed marks it.
 void onZipDownloadEvent(TransferManager& manager, ZipDownloadArchive& archive, const RemoteEntry& entry,
-                        const QString& fingerprint, const QByteArray& bytes, TransferEventCode code,
-                        int percentage, const std::optional<AppError>& error);
+                        const QString& fingerprint, const QByteArray& bytes, const TransferEvent& event);
 
 // The failure handler of one file of a ZIP download: a cancellation ends the transfer with
 // "Download cancelled"; anything else is logged and ends it with "Error: " + the error's text.

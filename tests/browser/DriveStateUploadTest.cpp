@@ -5,6 +5,7 @@
 #include "storage/RemotePath.h"
 #include "transfers/FileUploadTask.h"
 #include "transfers/TransferManager.h"
+#include "transfers/UploadRunner.h"
 
 #include "support/Async.h"
 #include "support/UploadRunnerDriveFixture.h"
@@ -78,7 +79,7 @@ TEST_F(UploadRunnerDriveTest, enqueueUploadsQueuesAllOrNothingAndNotifiesOnce)
     // A path that names no file (gone, or a folder) refuses the whole call.
     for (const QString& bad : {QDir(folder_.path()).filePath(QStringLiteral("gone.txt")), folder_.path()}) {
         EXPECT_THROW(driveState_->enqueueUploads({a, bad}, QString()), UploadSourceMissingError) << bad.toStdString();
-        EXPECT_THROW(driveState_->enqueueUpload(bad, QString()), UploadSourceMissingError) << bad.toStdString();
+        EXPECT_THROW(driveState_->enqueueUploads({bad, a}, QString()), UploadSourceMissingError) << bad.toStdString();
     }
     EXPECT_EQ(manager_->waitingQueue().size(), 2);
 }
@@ -90,7 +91,7 @@ TEST_F(UploadRunnerDriveTest, enqueueUploadsAndRunSavesTheQueueAndUploadsIntoThe
     openFolder(QStringLiteral("photos/"));
 
     driveState_->enqueueUploadsAndRun({a, b});
-    EXPECT_TRUE(manager_->isUploadRunnerActive());
+    EXPECT_TRUE(manager_->uploadRunner().isActive());
     waitForUploads();
 
     EXPECT_EQ(storedKeys(), (QStringList{QStringLiteral("photos/a.txt"), QStringLiteral("photos/b.txt")}));

@@ -120,7 +120,7 @@ protected:
     DownloadService downloads{env.session};
     SyncStateRepository syncState{directories};
     SyncStateRecorder syncRecorder{syncState};
-    UploadService uploads{syncRecorder, env.session};
+    UploadService uploads{syncRecorder};
     TransferManager transfers{notifications, downloads, uploads, env.session};
     OfflineFilesStore offlineFiles{directories, transfers};
     MoveCopyClipboard clipboard;

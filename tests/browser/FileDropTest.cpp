@@ -1,6 +1,7 @@
 #include "browser/LocationScreenState.h"
 
 #include "transfers/TransferManager.h"
+#include "transfers/UploadRunner.h"
 
 #include "support/Async.h"
 #include "support/UploadRunnerDriveFixture.h"
@@ -24,7 +25,7 @@ TEST_F(UploadRunnerDriveTest, aDropWithAFolderQueuesNothingAndSaysFoldersAreNotS
     locationState_->onFilesDropped({{a, folder, b}, {}});
 
     EXPECT_TRUE(manager_->waitingQueue().isEmpty());
-    EXPECT_FALSE(manager_->isUploadRunnerActive());
+    EXPECT_FALSE(manager_->uploadRunner().isActive());
     EXPECT_EQ(snackTexts(), QStringList{QStringLiteral("Folder upload via drag&drop is not yet supported.")});
     EXPECT_EQ(usageReporter_.features(), QStringList{QStringLiteral("dragdrop")}) << "the drop is still a use";
 }

@@ -61,7 +61,7 @@ TEST_F(UploadRunnerDriveTest, aQueuedFileBigEnoughForPartsReportsMultipartUpload
         usageReporter_.reports.clear();
         scheduled = 0;
 
-        driveState_->enqueueUpload(c.file, QString());
+        driveState_->enqueueUploads({c.file}, QString());
         EXPECT_TRUE(usageReporter_.reports.isEmpty()) << "the queuing does not wait for the report";
         if (c.reports) {
             waitUntil([this] { return !usageReporter_.reports.isEmpty(); });

@@ -59,10 +59,8 @@ protected:
     void queueWithPendingSaves()
     {
         const UploadTransfer inMap = queuedUpload(QStringLiteral("a.txt"));
-        manager->transfers().put(*inMap.fileUpload.fingerprint, inMap);
-        manager->waitingQueue().append(queuedUpload(QStringLiteral("w.txt")));
-        manager->scheduleSave();
-        manager->scheduleWaitingQueueSave();
+        manager->addTransfer(*inMap.fileUpload.fingerprint, inMap);
+        manager->enqueueUploads({queuedUpload(QStringLiteral("w.txt")).fileUpload});
     }
 
     std::optional<QString> stored(const StorageProfile& profile, const QString& box, const QString& key)
@@ -101,7 +99,7 @@ protected:
     SyncStateRepository syncState{directories};
     DownloadService downloads{session};
     SyncStateRecorder syncRecorder{syncState};
-    UploadService uploads{syncRecorder, session};
+    UploadService uploads{syncRecorder};
     std::unique_ptr<TransferManager> manager;
     QStringList navigated;
 };
@@ -129,8 +127,9 @@ TEST_F(SignOutTest, LeavesNoActiveProfileAndNoQueueAndKeepsTheOtherProfiles)
     ASSERT_TRUE(transfers && waiting);
     EXPECT_TRUE(transfers->contains(QStringLiteral("a.txt")));
     EXPECT_TRUE(waiting->contains(QStringLiteral("w.txt")));
-    manager->scheduleSave();
-    manager->scheduleWaitingQueueSave();
+    const UploadTransfer late = queuedUpload(QStringLiteral("late.txt"));
+    manager->addTransfer(*late.fileUpload.fingerprint, late);
+    manager->clearWaitingQueue();
     EXPECT_THROW(test::waitUntil([] { return false; }, TransferManager::transfersSaveDelay * 2), std::runtime_error);
     EXPECT_EQ(stored(active, QStringLiteral("transferQueueBox"), QStringLiteral("transferQueueKey")), transfers);
     EXPECT_EQ(stored(active, QStringLiteral("transferWaitingQueueBox"), QStringLiteral("transferWaitingQueueKey")), waiting);

@@ -141,7 +141,7 @@ protected:
     SyncStateRepository syncState{directories};
     DownloadService downloads{session};
     SyncStateRecorder syncRecorder{syncState};
-    UploadService uploads{syncRecorder, session};
+    UploadService uploads{syncRecorder};
     TransferManager manager{notifications, downloads, uploads, session};
     QList<std::shared_ptr<StepsRecord>> steps; // one per switch, in order
 };
@@ -157,8 +157,8 @@ TEST_F(ProfileSwitching, SwitchingValidatesActivatesAndLoadsTheNewProfilesQueues
     test::run(saveAndActivateProfile(session, second));
     const UploadTransfer waiting = queuedUpload(QStringLiteral("waiting.txt"));
     const UploadTransfer listed = queuedUpload(QStringLiteral("listed.txt"));
-    manager.setWaitingQueue({waiting});
-    manager.transfers().put(*listed.fileUpload.fingerprint, listed);
+    manager.enqueueUploads({waiting.fileUpload});
+    manager.addTransfer(*listed.fileUpload.fingerprint, listed);
     test::run(manager.saveWaitingQueue());
     test::run(manager.saveTransfers());
 

@@ -8,6 +8,7 @@
 #include "core/Router.h"
 #include "core/Services.h"
 #include "platform/BoxStore.h"
+#include "platform/NetworkReachability.h"
 #include "profiles/ProfileActivationSteps.h"
 #include "profiles/ProfileService.h"
 #include "shell/AppRoot.h"
@@ -17,7 +18,9 @@
 #include "support/TestPeers.h"
 #include "sync/SyncRunner.h"
 #include "transfers/TransferManager.h"
+#include "transfers/UploadRunner.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <utility>
@@ -133,11 +136,9 @@ TEST_F(AppActivation, StopsTheOldProfilesServicesBeforeTheSwitchAndStartsTheNewO
 
     // On the first profile: changes whose saves are still waiting, a filled entry cache, a folder
     // open in the browser and another page on top.
-    manager.waitingQueue().append(upload("pending.txt"));
-    manager.scheduleWaitingQueueSave();
+    manager.enqueueUploads({upload("pending.txt").fileUpload});
     const UploadTransfer running = upload("running.txt");
-    manager.transfers().put(*running.fileUpload.fingerprint, running);
-    manager.scheduleSave();
+    manager.addTransfer(*running.fileUpload.fingerprint, running);
     services.get<EntryCache>() = EntryCache({{QStringLiteral("docs/a.txt"), RemoteEntry{}}});
     services.get<DriveState>().openLocation(test::folderLocation(QStringLiteral("docs/"), true));
     test::run(router()->navigate(Router::Operation::Push, QStringLiteral("/about")));
@@ -159,6 +160,8 @@ TEST_F(AppActivation, StopsTheOldProfilesServicesBeforeTheSwitchAndStartsTheNewO
         if (atSwitch.isEmpty() && profileSession().activeProfile()->bucketName == second.bucketName)
             atSwitch = servicesState();
     });
+    NetworkReachability::instance().overrideForTesting(true);
+    const auto networkReset = qScopeGuard([] { NetworkReachability::instance().overrideForTesting(std::nullopt); });
     activate(second);
     QObject::disconnect(switchSeen);
 
@@ -176,14 +179,21 @@ TEST_F(AppActivation, StopsTheOldProfilesServicesBeforeTheSwitchAndStartsTheNewO
         "sync watchers: none",
         "location: /about",
     }));
-    // Then the second profile's queues were loaded, its watchers started and the root shown.
+    // Then the second profile's queues were loaded, the upload it left waiting started (taken from
+    // the stored queue into the stored map in one step), its watchers started and the root shown.
+    const QString waiting = *LocalFileRef(files.filePath(QStringLiteral("waiting.txt")), QStringLiteral("docs/")).fingerprint;
+    test::waitUntil([&] {
+        const AnyTransfer* found = manager.transfers().find(waiting);
+        return found && transferBase(*found).status == TransferQueueStatus::completed &&
+               !manager.uploadRunner().isActive(); // the app goes away next
+    });
     EXPECT_EQ(servicesState(), QStringList({
         "first's stored queue: pending.txt",
         "first's stored transfers: running.txt",
-        "second's stored queue: waiting.txt",
-        "second's stored transfers: listed.txt",
-        "queue: waiting.txt",
-        "transfers: listed.txt",
+        "second's stored queue: ",
+        "second's stored transfers: listed.txt, waiting.txt",
+        "queue: ",
+        "transfers: listed.txt, waiting.txt",
         "entry cache: 0",
         "browser folder: ",
         "sync watchers: second",

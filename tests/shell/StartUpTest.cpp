@@ -5,8 +5,10 @@
 #include "core/AppSettings.h"
 #include "core/Services.h"
 #include "platform/BoxStore.h"
+#include "platform/NetworkReachability.h"
 #include "platform/Platform.h"
 #include "platform/Preferences.h"
+#include "profiles/ProfileActivationSteps.h"
 #include "platform/SecureStorage.h"
 #include "shell/AppRoot.h"
 #include "shell/AppRootScope.h"
@@ -15,15 +17,19 @@
 #include "storage/ProfileStore.h"
 #include "support/Async.h"
 #include "support/TestPeers.h"
+#include "support/UploadPeers.h"
 #include "sync/SyncEngine.h"
 #include "sync/SyncFoldersState.h"
 #include "sync/SyncRunner.h"
 #include "transfers/TransferManager.h"
+#include "transfers/UploadRunner.h"
 
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -193,6 +199,59 @@ TEST_F(StartUpTest, AnActiveManagedProfileStartsTheAccountServiceAndSyncsAfterTh
     ran.removeIf([&](const QString& step) { return !profileWork.contains(step); });
     EXPECT_EQ(ran, profileWork);
     EXPECT_EQ(runner->services().get<SyncRunner>().watchedProfileKey(), profileStorageKey(profile));
+}
+
+// Uploads a profile's waiting queue still held when the app last stopped start once its queues
+// have loaded: at start-up, and when the profile is activated.
+TEST_F(StartUpTest, UploadsLeftWaitingStartAfterTheQueueLoads)
+{
+    const test::S3Peer peer = test::S3Peer::get();
+    NetworkReachability::instance().overrideForTesting(true);
+    for (const bool atActivation : {false, true}) {
+        SCOPED_TRACE(atActivation ? "at activation" : "at start-up");
+        const QString bucket = peer.freshBucket();
+        const StorageProfile profile = peer.profile(bucket);
+        const QString local = home.filePath(atActivation ? "activated.txt" : "started.txt");
+        QFile file(local);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("left waiting");
+        file.close();
+        const LocalFileRef ref(local, QStringLiteral("docs/"));
+        const QString storedQueue =
+            QString::fromStdString(nlohmann::ordered_json::array({UploadTransfer(ref, *ref.fingerprint, "0.9.0").toJson()}).dump());
+        const auto storeQueue = [&] {
+            BoxStore::instance()
+                .openBox("transferWaitingQueueBox_" + profileStorageKey(profile))
+                .put("transferWaitingQueueKey", storedQueue);
+        };
+
+        if (atActivation) {
+            startApp();
+            storeQueue();
+            profileSession().setActiveProfile(profile);
+            makeProfileActivationSteps()->startQueueLoads();
+        } else {
+            storeActiveProfile(profile);
+            BoxStore::instance().closeAll();
+            BoxStore::instance().init(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+            storeQueue();
+            BoxStore::instance().closeAll();
+            startApp();
+        }
+        TransferManager& manager = runner->services().get<TransferManager>();
+        // Until the run has ended, not only the upload: the app goes away next.
+        test::waitUntil([&] {
+            const AnyTransfer* found = manager.transfers().find(*ref.fingerprint);
+            return found && transferBase(*found).status == TransferQueueStatus::completed &&
+                   !manager.uploadRunner().isActive();
+        });
+        EXPECT_TRUE(manager.waitingQueue().isEmpty());
+        const auto head = nlohmann::json::parse(
+            test::upload::awsHeadObject(peer, bucket, "docs/" + QFileInfo(local).fileName()).toStdString());
+        EXPECT_EQ(head["ContentLength"], 12);
+        runner.reset();
+    }
+    NetworkReachability::instance().overrideForTesting(std::nullopt);
 }
 
 TEST_F(StartUpTest, AProfileWithoutManagedUserDoesNotStartTheAccountService)

@@ -304,10 +304,14 @@ TEST_F(ObjectUploadMoto, ArgumentsAreCheckedBeforeAnythingIsSent)
     ObjectUploadOptions unsized = base;
     unsized.stream = &stream;
     unsized.streamName = QStringLiteral("bin");
+    ObjectUploadOptions unmarked = uploadOptions(profile(password), QStringLiteral("a.bin"), events);
+    unmarked.file = patternFile(QStringLiteral("b"), 1);
+    unmarked.metadataHeaderValue.reset();
     const QList<QPair<ObjectUploadOptions, QString>> cases = {
         {neither, "You need to specify at least file or stream"},
         {both, "You need to specify either file or stream"},
         {unsized, "A stream upload needs streamName and streamSize"},
+        {unmarked, "An encrypted upload needs its x-amz-meta-tessary value"},
     };
     for (const auto& [options, message] : cases) {
         try {

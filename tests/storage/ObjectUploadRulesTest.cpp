@@ -118,21 +118,6 @@ TEST(ObjectUploadRules, SentSizeAndPercent)
     EXPECT_EQ(uploadPercent(S3Client::maxObjectSize, S3Client::maxObjectSize), 100);
 }
 
-TEST(ObjectUploadRules, TessaryValueMovesFromTheQueryOut)
-{
-    const UploadUrl carried = splitUploadUrl(
-        "http://127.0.0.1:9000/b/k?x-amz-meta-tessary=1.2.3%2Bbuild+7&X-Amz-Algorithm=AWS4-HMAC-SHA256"
-        "&X-Amz-SignedHeaders=host%3Bx-amz-meta-tessary&X-Amz-Signature=abc");
-    EXPECT_EQ(carried.url, "http://127.0.0.1:9000/b/k?X-Amz-Algorithm=AWS4-HMAC-SHA256"
-                           "&X-Amz-SignedHeaders=host%3Bx-amz-meta-tessary&X-Amz-Signature=abc");
-    EXPECT_EQ(carried.tessaryValue, "1.2.3+build 7");
-
-    const QByteArray plain = "http://h/b/k?X-Amz-Algorithm=A&X-Amz-Signature=s";
-    EXPECT_EQ(splitUploadUrl(plain).url, plain);
-    EXPECT_EQ(splitUploadUrl(plain).tessaryValue, std::nullopt);
-    EXPECT_EQ(splitUploadUrl("http://h/b/k?x-amz-meta-tessary=v").url, "http://h/b/k");
-}
-
 TEST(ObjectUploadRules, CallerMetadataBecomesUserMetadata)
 {
     const S3Headers headers = buildUploadHeaders({{"Content-Type", "a"},

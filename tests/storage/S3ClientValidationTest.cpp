@@ -279,7 +279,7 @@ TEST(PresignRules, ExpiryLimits)
     }
 }
 
-TEST(PresignRules, PutUrlsAreSignedForAnHourAndCarryTheMetadataValueFirst)
+TEST(PresignRules, PutUrlsAreSignedForAnHourAndEncryptedOnesSignTheMetadataHeader)
 {
     FixedClock clock;
     const QByteArray plain = presignObjectUrl("dir/a b.bin", {}, true, {}, profileFor({}), 60);
@@ -288,13 +288,13 @@ TEST(PresignRules, PutUrlsAreSignedForAnHourAndCarryTheMetadataValueFirst)
     EXPECT_TRUE(plainItems.contains(qMakePair(QStringLiteral("X-Amz-Expires"), QStringLiteral("3600"))));
     EXPECT_TRUE(plain.contains("X-Amz-SignedHeaders=host&"));
 
+    // The header value goes to the uploader, not into the URL: the URL is exactly the signed one.
     const QByteArray encrypted = presignObjectUrl("dir/a b.bin", "9.9 beta", true, SecretBytes("a2V5"), profileFor("a2V5"), 60);
-    const auto items = queryItems(encrypted);
-    EXPECT_EQ(items.first(), qMakePair(QStringLiteral("x-amz-meta-tessary"), QStringLiteral("9.9 beta")));
+    EXPECT_EQ(queryItems(encrypted).first().first, "X-Amz-Algorithm");
     EXPECT_TRUE(encrypted.contains("X-Amz-SignedHeaders=host%3Bx-amz-meta-tessary&"));
-    // Without the extra parameter the URL is exactly the signed one.
+    EXPECT_FALSE(encrypted.contains("x-amz-meta-tessary="));
     const S3Client client(settingsFor("storage"));
-    EXPECT_EQ(QByteArray(encrypted).replace("x-amz-meta-tessary=9.9%20beta&", ""),
+    EXPECT_EQ(encrypted,
               presignedPutObject(client, "photos", "dir/a b.bin", 3600, {{"x-amz-meta-tessary", "9.9 beta"}}));
 
     const QByteArray get = presignObjectUrl("a.txt", {}, false, SecretBytes("a2V5"), profileFor("a2V5"), 120);

@@ -30,7 +30,7 @@ struct DownloadHarness {
     SyncStateRepository syncState{directories};
     SyncStateRecorder syncRecorder{syncState};
     DownloadService downloads{session};
-    UploadService uploads{syncRecorder, session};
+    UploadService uploads{syncRecorder};
     std::unique_ptr<TransferManager> manager;
 };
 

@@ -10,8 +10,8 @@ namespace tessary::test {
 
 TransferEventCallback RecordedEvents::callback()
 {
-    return [this](TransferEventCode code, std::optional<int> value, const std::optional<AppError>& error) {
-        events.append({code, value, error ? std::optional<QString>(error->message) : std::nullopt});
+    return [this](const TransferEvent& event) {
+        events.append({event.code, event.percentage, event.error ? std::optional<QString>(event.error->message) : std::nullopt});
     };
 }
 
@@ -67,6 +67,7 @@ ObjectUploadOptions UploadTest::uploadOptions(const StorageProfile& profile, con
     const QString key = objectKey(profile, path);
     ObjectUploadOptions options;
     options.presignedUrl = presignObjectUrl(key, QStringLiteral("test-1.0"), true, profile.encryptionKey, profile);
+    options.metadataHeaderValue = QStringLiteral("test-1.0");
     options.onEvent = events.callback();
     options.putCancelToken = std::make_shared<S3CancelToken>();
     options.s3CancelToken = std::make_shared<S3CancelToken>();

@@ -13,6 +13,7 @@ struct UploadProxy::Connection {
     QByteArray head;            // of the request being read, until its blank line
     qint64 bodyRemaining = 0;   // body bytes of the current request still to pass on
     std::optional<qint64> dropAfter; // body bytes still passed before the connection breaks
+    bool holdingReplies = false;
 };
 
 QStringList UploadProxy::Request::query() const
@@ -86,11 +87,17 @@ void UploadProxy::onConnection()
         if (!connection->upstream->waitForConnected(5000))
             throw std::runtime_error("upload proxy cannot reach the S3 test server");
         connect(client, &QTcpSocket::readyRead, this, [this, connection] { onClientData(connection); });
-        connect(connection->upstream, &QTcpSocket::readyRead, this,
-                [connection] { connection->client->write(connection->upstream->readAll()); });
+        connect(connection->upstream, &QTcpSocket::readyRead, this, [connection] {
+            const QByteArray reply = connection->upstream->readAll();
+            if (!connection->holdingReplies)
+                connection->client->write(reply);
+        });
         connect(client, &QTcpSocket::disconnected, this, [this, connection] { close(connection); });
-        connect(connection->upstream, &QTcpSocket::disconnected, this,
-                [this, connection] { closeAfterReply(connection); });
+        connect(connection->upstream, &QTcpSocket::disconnected, this, [this, connection] {
+            if (connection->holdingReplies)
+                return; // the client keeps waiting, also when the server is done with it
+            closeAfterReply(connection);
+        });
     }
 }
 
@@ -126,6 +133,8 @@ void UploadProxy::onClientData(Connection* connection)
             connection->bodyRemaining = request.bodyLength;
             if (dropFilter_ && dropFilter_(request))
                 connection->dropAfter = request.bodyLength / 2;
+            if (holdFilter_ && holdFilter_(request))
+                connection->holdingReplies = true;
             connection->upstream->write(head);
             continue;
         }

@@ -16,7 +16,8 @@ namespace tessary::test {
 // A recording HTTP/1.1 proxy on 127.0.0.1 in front of the S3 test server: it passes every byte
 // through unchanged and notes each request's method, target and headers as they were sent (the
 // S3 server itself accepts what it should refuse, so the wire is where requests are judged). It
-// can break the connection in the middle of chosen requests' bodies, like a network that fails.
+// can break the connection in the middle of chosen requests' bodies, like a network that fails,
+// and keep chosen requests running by holding their replies back.
 class UploadProxy : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +43,10 @@ public:
     // Requests for which the filter holds have their connection closed after half of the body
     // went through (every attempt, so client retries fail too). Empty filter: none.
     void setDropFilter(RequestFilter filter) { dropFilter_ = std::move(filter); }
+    // Requests for which the filter holds reach the server, but nothing of their connection's
+    // replies reaches the client any more, and the client's side stays open: for the client they
+    // run until it gives up or the proxy ends. Empty filter: none.
+    void setHoldFilter(RequestFilter filter) { holdFilter_ = std::move(filter); }
     // Called as each request's head arrives, before it is passed on.
     void setOnRequest(std::function<void(const Request&)> onRequest) { onRequest_ = std::move(onRequest); }
 
@@ -64,6 +69,7 @@ private:
     QTcpServer server_;
     QList<Request> requests_;
     RequestFilter dropFilter_;
+    RequestFilter holdFilter_;
     std::function<void(const Request&)> onRequest_;
     QList<Connection*> connections_;
 };

@@ -3,6 +3,7 @@
 #include "core/Feedback.h"
 #include "support/Async.h"
 #include "support/BrowserLocations.h"
+#include "transfers/UploadRunner.h"
 
 namespace tessary::test {
 
@@ -38,7 +39,7 @@ void UploadRunnerDriveTest::TearDown()
 void UploadRunnerDriveTest::waitForUploads() const
 {
     waitUntil([this] {
-        if (manager_->isUploadRunnerActive() || !manager_->waitingQueue().isEmpty())
+        if (manager_->uploadRunner().isActive() || !manager_->waitingQueue().isEmpty())
             return false;
         for (const QString& key : manager_->transfers().keys()) {
             const TransferQueueStatus status = transferBase(*manager_->transfers().find(key)).status;

@@ -2,7 +2,9 @@
 
 #include "core/AppGlobals.h"
 #include "platform/BoxStore.h"
+#include "shell/TransferFeedback.h"
 #include "support/Async.h"
+#include "transfers/UploadRunner.h"
 
 namespace tessary::test {
 
@@ -30,7 +32,7 @@ void UploadRunnerTest::SetUp()
     syncState_ = std::make_unique<SyncStateRepository>(directories_);
     syncRecorder_ = std::make_unique<SyncStateRecorder>(*syncState_);
     downloads_ = std::make_unique<DownloadService>(session_);
-    uploads_ = std::make_unique<UploadService>(*syncRecorder_, session_);
+    uploads_ = std::make_unique<UploadService>(*syncRecorder_);
     activate(profile());
     restartManager();
 }
@@ -50,6 +52,7 @@ void UploadRunnerTest::restartManager()
 {
     manager_.reset();
     manager_ = std::make_unique<TransferManager>(notifications_, *downloads_, *uploads_, session_);
+    connectTransferFeedback(*manager_, session_);
 }
 
 QString UploadRunnerTest::enqueue(const QString& localFile, const QString& parentId)
@@ -57,13 +60,13 @@ QString UploadRunnerTest::enqueue(const QString& localFile, const QString& paren
     LocalFileRef ref(localFile, parentId);
     if (!ref.fingerprint)
         throw std::runtime_error("no such file " + localFile.toStdString());
-    manager_->waitingQueue().append(UploadTransfer(ref, *ref.fingerprint, appVersion()));
+    manager_->enqueueUploads({ref});
     return *ref.fingerprint;
 }
 
 void UploadRunnerTest::runUploads()
 {
-    runRethrowing(manager_->runUploads());
+    runRethrowing(manager_->uploadRunner().run());
 }
 
 const UploadTransfer& UploadRunnerTest::upload(const QString& key) const

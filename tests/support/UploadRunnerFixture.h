@@ -24,7 +24,8 @@ protected:
 
     // Makes the profile the active one (boxes follow it).
     void activate(const std::optional<StorageProfile>& profile);
-    // A manager over the same boxes, as after a restart.
+    // A manager over the same boxes, as after a restart, its announcements shown as the app shows
+    // them.
     void restartManager();
 
     // Appends the file to the waiting queue as the browser does; returns its transfer key.

@@ -367,10 +367,9 @@ TEST_F(DirectUploadTest, webPlatformFailsBeforeTheUploadAndLeavesWaitingTransfer
 TEST(UploadServiceCancel, firesTheTokenAndTellsAWorkerTask)
 {
     AppDirectories directories;
-    ProfileSession session;
     SyncStateRepository syncState{directories};
     SyncStateRecorder syncRecorder{syncState};
-    UploadService service{syncRecorder, session};
+    UploadService service{syncRecorder};
     UploadTransfer running(LocalFileRef(QStringLiteral("/nowhere/a.txt")), QStringLiteral("fp"), QStringLiteral("1.0"));
     running.cancelToken = std::make_shared<S3CancelToken>();
     running.taskChannel = std::make_shared<UploadTaskChannel>();

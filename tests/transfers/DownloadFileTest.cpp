@@ -1,5 +1,8 @@
 // Downloads into local files through the transfer manager: name choice, the temporary file beside
 // the target, what a failure leaves behind, and keys that try to leave the target folder.
+#include "core/AppGlobals.h"
+#include "core/Feedback.h"
+#include "shell/TransferFeedback.h"
 #include "storage/SigV4.h"
 #include "transfers/DownloadErrors.h"
 #include "transfers/DownloadFile.h"
@@ -15,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -167,6 +171,42 @@ TEST_F(DownloadFileTest, AFailedDownloadKeepsNoSecretInItsStoredError)
     EXPECT_TRUE(saved.contains("X-Amz-Signature=***"));
     EXPECT_FALSE(saved.contains("secretsig"));
     EXPECT_FALSE(saved.contains("AKIAXYZ"));
+}
+
+TEST_F(DownloadFileTest, AForbiddenDownloadIsToldForFourSecondsOnceTheRootViewIsUp)
+{
+    LoopbackServer server([](const LoopbackServer::Request&) {
+        return LoopbackServer::xml(403, "<Error><Code>AccessDenied</Code><Message>Access Denied</Message></Error>");
+    });
+    connectTransferFeedback(*harness.manager, harness.session);
+    QSignalSpy snacks(&Feedback::instance(), &Feedback::snackRequested);
+    const RemoteEntry entry = entryAt(server.baseUrl() + "/b/a.txt", QStringLiteral("a.txt"), 5);
+
+    // Before the root view exists there is nothing to show it in.
+    download(entry, false, path(QStringLiteral("a.txt")));
+    EXPECT_TRUE(snacks.isEmpty());
+
+    QObject messenger;
+    rootScaffoldMessengerKey().attach(&messenger);
+    const std::pair<std::optional<QString>, QString> cases[] = {
+        {std::nullopt, QStringLiteral("HTTP 403 Forbidden")},
+        {QStringLiteral("user-1"), QStringLiteral("API quota exceeded. Limit will reset at 00:00 UTC.")},
+    };
+    for (const auto& [managedUserId, text] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        StorageProfile profile = *harness.session.activeProfile();
+        profile.managedUserId = managedUserId;
+        harness.session.setActiveProfile(profile);
+        snacks.clear();
+        const QString fingerprint = download(entry, false, path(QStringLiteral("a.txt")));
+        ASSERT_TRUE(harness.transfer(fingerprint).backendError);
+        EXPECT_EQ(harness.transfer(fingerprint).backendError->message, QStringLiteral("Forbidden 403"));
+        ASSERT_EQ(snacks.size(), 1);
+        EXPECT_EQ(snacks[0].at(0).toString(), text);
+        EXPECT_EQ(snacks[0].at(2).toInt(), 4000);
+        EXPECT_EQ(snacks[0].at(4).toInt(), 0) << "no action";
+    }
+    rootScaffoldMessengerKey().attach(nullptr);
 }
 
 TEST_F(DownloadFileTest, ASuccessfulDownloadReplacesTheTargetAtTheEndOnly)

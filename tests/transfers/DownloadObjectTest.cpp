@@ -30,17 +30,18 @@ namespace {
 
 struct Event {
     TransferEventCode code;
-    int percentage;
+    std::optional<int> percentage;
     qint64 bytes;
     std::optional<AppError> error;
 };
 
 struct EventLog {
     QList<Event> events;
-    DownloadEventCallback callback()
+    TransferEventCallback callback()
     {
-        return [this](TransferEventCode code, int percentage, qint64 bytes, const std::optional<QString>&,
-                      const std::optional<AppError>& error) { events.append({code, percentage, bytes, error}); };
+        return [this](const TransferEvent& event) {
+            events.append({event.code, event.percentage, event.bytes, event.error});
+        };
     }
 };
 

@@ -105,7 +105,7 @@ protected:
     SyncStateRepository syncState{directories};
     DownloadService downloads{session};
     SyncStateRecorder syncRecorder{syncState};
-    UploadService uploads{syncRecorder, session};
+    UploadService uploads{syncRecorder};
     std::unique_ptr<TransferManager> manager;
     std::unique_ptr<OfflineFilesStore> store;
 };

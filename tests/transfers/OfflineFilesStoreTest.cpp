@@ -138,7 +138,7 @@ protected:
     SyncStateRepository syncState{directories};
     DownloadService downloadService{session};
     SyncStateRecorder syncRecorder{syncState};
-    UploadService uploadService{syncRecorder, session};
+    UploadService uploadService{syncRecorder};
     TransferManager transfers{notifications, downloadService, uploadService, session};
     std::unique_ptr<OfflineFilesStore> store;
 
@@ -312,7 +312,7 @@ TEST_F(OfflineStoreFixture, RemovingAnEntryCancelsAndForgetsItsOwnTransfer)
     DownloadTransfer::Options options;
     options.cancelToken = std::make_shared<S3CancelToken>();
     options.type = FileTransferType::offline;
-    transfers.transfers().put(*entry.downloadFingerprint, DownloadTransfer(entry, *entry.downloadFingerprint, "task", options));
+    transfers.addTransfer(*entry.downloadFingerprint, DownloadTransfer(entry, *entry.downloadFingerprint, "task", options));
     int notified = 0;
     QObject::connect(&transfers, &TransferManager::changed, [&] { ++notified; });
 

@@ -51,7 +51,8 @@ struct ManualTimers {
             run();
         }
     };
-    std::vector<Timer*> made; // in construction order: transfer map, then waiting queue
+    // In construction order: the transfer map's delay and deadline, then the waiting queue's.
+    std::vector<Timer*> made;
 
     DebounceTimerFactory factory()
     {
@@ -62,7 +63,8 @@ struct ManualTimers {
         };
     }
     Timer& transfers() { return *made.at(0); }
-    Timer& waitingQueue() { return *made.at(1); }
+    Timer& transfersDeadline() { return *made.at(1); }
+    Timer& waitingQueue() { return *made.at(2); }
 };
 
 // test::run never returns when the task fails (QCoro's waitFor does not carry exceptions), so a
@@ -150,7 +152,7 @@ protected:
         return DownloadTransfer(entry, QStringLiteral("dl-") + id, QStringLiteral("task-") + id, options);
     }
 
-    void put(const UploadTransfer& upload) { manager->transfers().put(*upload.fileUpload.fingerprint, upload); }
+    void put(const UploadTransfer& upload) { manager->addTransfer(*upload.fileUpload.fingerprint, upload); }
 
     std::optional<QString> stored(const StorageProfile& profile, const QString& box, const QString& key)
     {
@@ -187,7 +189,7 @@ protected:
     SyncStateRepository syncState{directories};
     DownloadService downloads{session};
     SyncStateRecorder syncRecorder{syncState};
-    UploadService uploads{syncRecorder, session};
+    UploadService uploads{syncRecorder};
     ManualTimers timers;
     ManualTimers restartTimers;
     std::unique_ptr<TransferManager> manager;
@@ -200,9 +202,7 @@ TEST_F(TransferManagerTest, savesAreDebouncedAndWriteTheStoredFormInOrder)
     const auto first = queuedUpload(QStringLiteral("a.txt"));
     const auto dl = download(QStringLiteral("docs/b.pdf"));
     put(first);
-    manager->scheduleSave();
-    manager->transfers().put(dl.fingerprint, dl);
-    manager->scheduleSave();
+    manager->addTransfer(dl.fingerprint, dl);
     EXPECT_EQ(timers.transfers().delay, std::chrono::milliseconds(300));
     EXPECT_EQ(timers.transfers().starts, 2); // a burst restarts one timer
     EXPECT_FALSE(storedTransfers(profileA)) << "nothing is written before the timer runs";
@@ -214,17 +214,63 @@ TEST_F(TransferManagerTest, savesAreDebouncedAndWriteTheStoredFormInOrder)
     EXPECT_EQ(storedTransfers(profileA)->toStdString(), expected.dump());
 
     const auto queued = queuedUpload(QStringLiteral("c.txt"));
-    manager->waitingQueue().append(queued);
-    manager->scheduleWaitingQueueSave();
+    manager->enqueueUploads({queued.fileUpload});
     EXPECT_EQ(timers.waitingQueue().delay, std::chrono::milliseconds(100));
     timers.waitingQueue().fire();
     EXPECT_EQ(storedQueue(profileA)->toStdString(), Json::array({queued.toJson()}).dump());
+}
+
+TEST_F(TransferManagerTest, aStreamOfChangesIsSavedAtMostOneSecondAfterTheFirst)
+{
+    // Every finished upload restarts the delay; the deadline the first change started does not move.
+    QList<UploadTransfer> uploads;
+    for (int i = 0; i < 6; ++i) {
+        uploads.append(queuedUpload(QStringLiteral("f%1.txt").arg(i)));
+        put(uploads.last());
+    }
+    EXPECT_EQ(timers.transfers().starts, 6);
+    EXPECT_EQ(timers.transfersDeadline().starts, 1);
+    EXPECT_EQ(timers.transfersDeadline().delay, std::chrono::milliseconds(1000));
+
+    timers.transfersDeadline().fire();
+    ASSERT_TRUE(storedTransfers(profileA));
+    EXPECT_EQ(Json::parse(storedTransfers(profileA)->toStdString()).size(), 6u);
+    EXPECT_FALSE(timers.transfers().isActive()) << "the burst is written once";
+
+    put(queuedUpload(QStringLiteral("later.txt")));
+    EXPECT_EQ(timers.transfersDeadline().starts, 2) << "the next unsaved change has a deadline of its own";
+}
+
+TEST_F(TransferManagerTest, aBatchTakenFromTheQueueIsStoredInTheMapWhenItLeavesTheStoredQueue)
+{
+    QList<LocalFileRef> files;
+    for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")})
+        files.append(queuedUpload(name).fileUpload);
+    manager->enqueueUploads(files);
+    timers.waitingQueue().fire();
+    ASSERT_EQ(Json::parse(storedQueue(profileA)->toStdString()).size(), 3u);
+
+    const QList<UploadTransfer> queue = manager->waitingQueue();
+    manager->takeUploadBatch({{*queue[0].fileUpload.fingerprint, queue[0]}, {*queue[1].fileUpload.fingerprint, queue[1]}});
+
+    // Written at once, without waiting for a timer.
+    const Json map = Json::parse(storedTransfers(profileA)->toStdString());
+    EXPECT_EQ(map.size(), 2u);
+    EXPECT_TRUE(map.contains(queue[1].fileUpload.fingerprint->toStdString()));
+    const Json stored = Json::parse(storedQueue(profileA)->toStdString());
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]["fileUpload"]["path"], queue[2].fileUpload.path->toStdString());
+    EXPECT_FALSE(timers.transfers().isActive());
+    EXPECT_FALSE(timers.waitingQueue().isActive());
 }
 
 TEST_F(TransferManagerTest, aRestartReloadsBothCollectionsInOrderAndAppliesTheLoadRules)
 {
     auto running = queuedUpload(QStringLiteral("running.txt"));
     running.status = TransferQueueStatus::inProgress;
+    const auto taken = queuedUpload(QStringLiteral("taken.txt")); // taken by the runner, not yet started
+    auto done = queuedUpload(QStringLiteral("done.txt"));
+    done.status = TransferQueueStatus::completed;
     const auto gone = queuedUpload(QStringLiteral("gone.txt"));
     auto failedSync = directUpload(QStringLiteral("synced.txt"));
     failedSync.status = TransferQueueStatus::error;
@@ -234,19 +280,24 @@ TEST_F(TransferManagerTest, aRestartReloadsBothCollectionsInOrderAndAppliesTheLo
         entry.fileSize = 3;
         DownloadTransfer::Options options;
         options.type = FileTransferType::offline;
+        options.status = TransferQueueStatus::completed;
         return DownloadTransfer(entry, QStringLiteral("off"), QStringLiteral("off"), options);
     }();
     const auto dl = download(QStringLiteral("z.bin"));
     put(running);
+    put(taken);
+    put(done);
     put(gone);
-    manager->transfers().put(dl.fingerprint, dl);
+    manager->addTransfer(dl.fingerprint, dl);
     put(failedSync);
-    manager->transfers().put(offline.fingerprint, offline);
+    manager->addTransfer(offline.fingerprint, offline);
+    test::run(manager->dispose());
     const auto q1 = queuedUpload(QStringLiteral("q1.txt"));
     const auto q2 = queuedUpload(QStringLiteral("q2.txt"), QString());
     // A sync upload never belongs in the queue: its plain parent would be taken for an object key.
-    manager->setWaitingQueue({q1, directUpload(QStringLiteral("strayed.txt")), q2});
-    test::run(manager->dispose());
+    store(QStringLiteral("transferWaitingQueueBox"), QStringLiteral("transferWaitingQueueKey"),
+          QString::fromStdString(
+              Json::array({q1.toJson(), directUpload(QStringLiteral("strayed.txt")).toJson(), q2.toJson()}).dump()));
     QFile::remove(*gone.fileUpload.path);
 
     auto next = restarted();
@@ -255,18 +306,38 @@ TEST_F(TransferManagerTest, aRestartReloadsBothCollectionsInOrderAndAppliesTheLo
     test::run(next->loadWaitingQueue());
     EXPECT_EQ(notified.count(), 0) << "loads do not notify";
 
-    const QList<QString> expectedKeys{*running.fileUpload.fingerprint, dl.fingerprint,
-                                      *failedSync.fileUpload.fingerprint, offline.fingerprint};
+    const QString interrupted = QStringLiteral("Interrupted: the app was closed while this transfer ran");
+    struct Restored {
+        QString key;
+        TransferQueueStatus status;
+        std::optional<QString> error;
+    };
+    // Whatever ran when the app stopped comes back failed; nothing runs it any more.
+    const QList<Restored> expected{
+        {*running.fileUpload.fingerprint, TransferQueueStatus::error, interrupted},
+        {*taken.fileUpload.fingerprint, TransferQueueStatus::error, interrupted},
+        {*done.fileUpload.fingerprint, TransferQueueStatus::completed, std::nullopt},
+        {dl.fingerprint, TransferQueueStatus::error, interrupted},
+        {*failedSync.fileUpload.fingerprint, TransferQueueStatus::error, std::nullopt},
+        {offline.fingerprint, TransferQueueStatus::completed, std::nullopt},
+    };
+    QList<QString> expectedKeys;
+    for (const Restored& restored : expected)
+        expectedKeys.append(restored.key);
     EXPECT_EQ(next->transfers().keys(), expectedKeys);
+    for (const Restored& restored : expected) {
+        SCOPED_TRACE(restored.key.toStdString());
+        const Transfer& transfer = transferBase(*next->transfers().find(restored.key));
+        EXPECT_EQ(transfer.status, restored.status);
+        EXPECT_EQ(transfer.backendError ? std::optional(transfer.backendError->message) : std::nullopt, restored.error);
+    }
     const auto& restoredRunning = std::get<UploadTransfer>(*next->transfers().find(expectedKeys[0]));
-    EXPECT_EQ(restoredRunning.status, TransferQueueStatus::waiting);
-    EXPECT_EQ(std::get<DownloadTransfer>(*next->transfers().find(expectedKeys[1])).status,
-              TransferQueueStatus::inProgress);
-    const auto& restoredSync = std::get<UploadTransfer>(*next->transfers().find(expectedKeys[2]));
+    EXPECT_TRUE(restoredRunning.canRetry());
+    const auto& restoredSync = std::get<UploadTransfer>(*next->transfers().find(expectedKeys[4]));
     EXPECT_TRUE(restoredSync.isDirectUpload()) << "a sync upload must never be retried through the queue";
-    EXPECT_EQ(restoredSync.status, TransferQueueStatus::error);
+    EXPECT_FALSE(restoredSync.canRetry());
     // Every download is stored as "download", so an offline download reads back as one.
-    EXPECT_EQ(std::get<DownloadTransfer>(*next->transfers().find(expectedKeys[3])).type, FileTransferType::download);
+    EXPECT_EQ(std::get<DownloadTransfer>(*next->transfers().find(expectedKeys[5])).type, FileTransferType::download);
 
     ASSERT_EQ(next->waitingQueue().size(), 2);
     EXPECT_EQ(next->waitingQueue()[0].taskId, q1.taskId);
@@ -303,7 +374,6 @@ TEST_F(TransferManagerTest, aBadEntryIsSkippedAndAnUnreadableWholeIsKeptUntilThe
     EXPECT_EQ(storedTransfers(profileA), unreadable) << "an unreadable text is not replaced by nothing";
 
     put(good); // the user changes the queue
-    manager->scheduleSave();
     timers.transfers().fire();
     EXPECT_EQ(manager->transfers().size(), 1);
     EXPECT_NE(storedTransfers(profileA), unreadable);
@@ -313,9 +383,7 @@ TEST_F(TransferManagerTest, aPendingSaveIsWrittenToTheProfileItBelongsTo)
 {
     const auto ofA = queuedUpload(QStringLiteral("of-a.txt"));
     put(ofA);
-    manager->scheduleSave();
-    manager->waitingQueue().append(queuedUpload(QStringLiteral("queued-a.txt")));
-    manager->scheduleWaitingQueueSave();
+    manager->enqueueUploads({queuedUpload(QStringLiteral("queued-a.txt")).fileUpload});
 
     // The profile switch: the new profile becomes active, then its collections are loaded.
     session.setActiveProfile(profileB);
@@ -333,7 +401,6 @@ TEST_F(TransferManagerTest, aPendingSaveIsWrittenToTheProfileItBelongsTo)
     // Once loaded, the collections belong to the new profile.
     const auto ofB = queuedUpload(QStringLiteral("of-b.txt"));
     put(ofB);
-    manager->scheduleSave();
     timers.transfers().fire();
     EXPECT_TRUE(storedTransfers(profileB)->contains(*ofB.fileUpload.fingerprint));
     EXPECT_FALSE(storedTransfers(profileA)->contains(*ofB.fileUpload.fingerprint));
@@ -343,14 +410,12 @@ TEST_F(TransferManagerTest, flushBeforeSignOutAndNoSaveWithoutAnActiveProfile)
 {
     const auto upload = queuedUpload(QStringLiteral("a.txt"));
     put(upload);
-    manager->scheduleSave();
     test::run(manager->clearForSignOut());
     EXPECT_TRUE(storedTransfers(profileA)->contains(*upload.fileUpload.fingerprint));
     EXPECT_TRUE(manager->transfers().isEmpty());
 
     session.setActiveProfile(std::nullopt);
     put(upload);
-    manager->scheduleSave();
     timers.transfers().fire();
     test::run(manager->saveWaitingQueue());
     EXPECT_THROW(runRethrowing(manager->loadTransfers()), NoActiveProfileError);
@@ -359,20 +424,22 @@ TEST_F(TransferManagerTest, flushBeforeSignOutAndNoSaveWithoutAnActiveProfile)
     EXPECT_FALSE(storedQueue(profileA));
 }
 
-TEST_F(TransferManagerTest, removeTransferSwapsInACopyAndSchedulesTheMatchingSave)
+TEST_F(TransferManagerTest, removalsSwapInACopyAndScheduleTheMatchingSave)
 {
     const auto inMap = queuedUpload(QStringLiteral("a.txt"));
     const auto waiting = queuedUpload(QStringLiteral("w.txt"));
     put(inMap);
-    manager->waitingQueue().append(waiting);
+    manager->enqueueUploads({waiting.fileUpload});
+    timers.transfers().fire();
+    timers.waitingQueue().fire();
     const TransferMap before = manager->transfers();
 
-    manager->removeTransfer(*waiting.fileUpload.fingerprint, waiting);
+    manager->removeQueuedUpload(waiting);
     EXPECT_TRUE(manager->waitingQueue().isEmpty());
     EXPECT_TRUE(timers.waitingQueue().isActive());
     EXPECT_FALSE(timers.transfers().isActive());
 
-    manager->removeTransfer(*inMap.fileUpload.fingerprint);
+    manager->removeTransfers({*inMap.fileUpload.fingerprint});
     EXPECT_TRUE(manager->transfers().isEmpty());
     EXPECT_EQ(before.size(), 1) << "a copy that is being iterated keeps its entries";
     EXPECT_TRUE(timers.transfers().isActive());
@@ -386,6 +453,7 @@ TEST_F(TransferManagerTest, progressIsThrottledAcrossTransfersAndNeverSaved)
     const auto b = queuedUpload(QStringLiteral("b.txt"));
     put(a);
     put(b);
+    timers.transfers().fire();
     const QString keyA = *a.fileUpload.fingerprint;
     const QString keyB = *b.fileUpload.fingerprint;
     QSignalSpy notified(manager.get(), &TransferManager::changed);
@@ -413,6 +481,7 @@ TEST_F(TransferManagerTest, reportsEndTransfersOnceAndPublishTheUploadedEntry)
     const auto upload = queuedUpload(QStringLiteral("a.JPG"));
     const QString key = *upload.fileUpload.fingerprint;
     put(upload);
+    timers.transfers().fire();
     QList<RemoteEntry> published;
     QObject::connect(manager.get(), &TransferManager::uploadedEntry, [&](const RemoteEntry& e) { published.append(e); });
 
@@ -438,7 +507,7 @@ TEST_F(TransferManagerTest, reportsEndTransfersOnceAndPublishTheUploadedEntry)
     EXPECT_EQ(published[1].type, "text");
 
     const auto dl = download(QStringLiteral("d.bin"));
-    manager->transfers().put(dl.fingerprint, dl);
+    manager->addTransfer(dl.fingerprint, dl);
     test::run(manager->onTransferFinished(dl.fingerprint, QStringLiteral("d.bin")));
     manager->markError(QStringLiteral("unknown"), initAppError(QStringLiteral("x")));
     const auto failing = queuedUpload(QStringLiteral("f.txt"));
@@ -455,7 +524,8 @@ TEST_F(TransferManagerTest, cancelLeavesTheStatusAndFiresTheRequestToken)
 {
     auto dl = download(QStringLiteral("d.bin"));
     dl.cancelToken = std::make_shared<S3CancelToken>();
-    manager->transfers().put(dl.fingerprint, dl);
+    manager->addTransfer(dl.fingerprint, dl);
+    timers.transfers().fire();
     manager->cancelTransfer(dl.fingerprint);
     EXPECT_TRUE(dl.cancelToken->isCancelled());
     EXPECT_EQ(transferBase(*manager->transfers().find(dl.fingerprint)).status, TransferQueueStatus::inProgress);
@@ -466,7 +536,7 @@ TEST_F(TransferManagerTest, disposeFlushesBothCollectionsAndLogsEachStep)
 {
     const auto upload = queuedUpload(QStringLiteral("a.txt"));
     put(upload);
-    manager->waitingQueue().append(queuedUpload(QStringLiteral("b.txt")));
+    manager->enqueueUploads({queuedUpload(QStringLiteral("b.txt")).fileUpload});
     LogCapture log;
     test::run(manager->dispose());
     EXPECT_EQ(log.lines, (QStringList{QStringLiteral("INFO Transfer queue dispose"),

@@ -157,7 +157,7 @@ protected:
     SyncStateRepository syncState{directories};
     DownloadService downloads{session};
     SyncStateRecorder syncRecorder{syncState};
-    UploadService uploads{syncRecorder, session};
+    UploadService uploads{syncRecorder};
     TransferManager manager{notifications, downloads, uploads, session};
 };
 
@@ -165,7 +165,7 @@ protected:
 
 TEST_F(TransferNotificationDispatch, androidShowsAndCancelsOtherPlatformsDoNothing)
 {
-    manager.transfers().put(QStringLiteral("fp-a.txt"), upload("a.txt", TransferQueueStatus::inProgress, 40, 600));
+    manager.addTransfer(QStringLiteral("fp-a.txt"), upload("a.txt", TransferQueueStatus::inProgress, 40, 600));
     manager.updateNotification(FileTransferType::upload);
     manager.updateNotification(FileTransferType::download); // none in the map: cancelled
     EXPECT_EQ(plugin.shown, (std::vector<std::pair<int, QString>>{{uploadId, QStringLiteral("Uploading \"a.txt\"")}}));

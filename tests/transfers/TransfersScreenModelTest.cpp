@@ -14,6 +14,8 @@
 #include "transfers/TransfersNavigation.h"
 #include "transfers/UploadService.h"
 
+#include "support/Async.h"
+
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -61,7 +63,7 @@ protected:
     }
     QString put(const UploadTransfer& transfer)
     {
-        manager.transfers().put(*transfer.fileUpload.fingerprint, transfer);
+        manager.addTransfer(*transfer.fileUpload.fingerprint, transfer);
         return *transfer.fileUpload.fingerprint;
     }
     QString putDownload(const QString& name, TransferQueueStatus status, FileTransferType type = FileTransferType::download)
@@ -74,7 +76,7 @@ protected:
         options.status = status;
         options.type = type;
         const QString key = QStringLiteral("dl-") + name;
-        manager.transfers().put(key, DownloadTransfer(entry, key, QStringLiteral("task-") + name, options));
+        manager.addTransfer(key, DownloadTransfer(entry, key, QStringLiteral("task-") + name, options));
         return key;
     }
 
@@ -88,7 +90,7 @@ protected:
     SyncStateRepository syncState{directories};
     DownloadService downloads{session};
     SyncStateRecorder syncRecorder{syncState};
-    UploadService uploads{syncRecorder, session};
+    UploadService uploads{syncRecorder};
     TransferManager manager{notifications, downloads, uploads, session};
     int runnerStarts = 0;
 };
@@ -127,7 +129,7 @@ TEST_F(TransfersScreenModelTest, sectionsComeInTheirFixedOrderKeepingTheManagers
 
     // Waiting: the map's waiting transfers, then the queue, still grouped by kind.
     put(upload(QStringLiteral("restored.txt"), TransferQueueStatus::waiting));
-    manager.waitingQueue().append(upload(QStringLiteral("queued.txt"), TransferQueueStatus::waiting));
+    manager.enqueueUploads({upload(QStringLiteral("queued.txt"), TransferQueueStatus::waiting).fileUpload});
     putDownload(QStringLiteral("waiting.bin"), TransferQueueStatus::waiting);
     model.setTab(static_cast<int>(TransfersTab::waiting));
     EXPECT_EQ(namesAndSections(model),
@@ -148,9 +150,9 @@ TEST_F(TransfersScreenModelTest, onlyFailedUploadsOfTheBrowserAreRetried)
     EXPECT_EQ(runnerStarts, 0);
 
     const QString key = put(upload(QStringLiteral("failed.txt"), failed));
-    AnyTransfer& stored = *manager.transfers().find(key);
-    transferBase(stored).backendError = AppError(QStringLiteral("Error: timeout"));
-    transferBase(stored).progress = TransferProgress::init(7, 40);
+    manager.updateProgress(key, TransferProgress::init(7, 40));
+    manager.markError(key, AppError(QStringLiteral("Error: timeout")));
+    ASSERT_EQ(transferBase(*manager.transfers().find(key)).progress.percentage, 40);
     EXPECT_TRUE(retryUpload(manager, key));
     EXPECT_FALSE(retryUpload(manager, key)) << "already waiting in the queue";
     ASSERT_EQ(manager.waitingQueue().size(), 1);
@@ -170,14 +172,12 @@ TEST_F(TransfersScreenModelTest, progressUpdatesChangeRowsInPlace)
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
 
-    transferBase(*manager.transfers().find(key)).progress = TransferProgress::init(100, 50);
-    manager.notifyListeners();
+    manager.updateProgress(key, TransferProgress::init(100, 50));
     EXPECT_EQ(resets.size(), 0);
     EXPECT_EQ(changes.size(), 1);
     EXPECT_DOUBLE_EQ(model.data(model.index(0), TransferListModel::ProgressRole).toDouble(), 0.5);
 
-    transferBase(*manager.transfers().find(key)).status = TransferQueueStatus::completed;
-    manager.notifyListeners();
+    test::run(manager.onTransferFinished(key, QString()));
     EXPECT_EQ(resets.size(), 1);
     EXPECT_EQ(model.count(), 0);
 }

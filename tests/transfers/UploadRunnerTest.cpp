@@ -6,9 +6,9 @@
 #include "platform/BoxStore.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
-#include "storage/PresignObjectUrl.h"
 #include "storage/RemotePath.h"
 #include "transfers/TransfersScreenActions.h"
+#include "transfers/UploadRunner.h"
 #include "transfers/UploadWorkerPool.h"
 
 #include "support/Async.h"
@@ -16,16 +16,22 @@
 #include "support/ShortIdleTimeout.h"
 #include "support/UploadRunnerFixture.h"
 
+#include "helper/UploadKillMoments.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 #include <QCoro/QCoroTimer>
 #include <atomic>
-#include <cstdio>
+#include <chrono>
 #include <mutex>
 #include <set>
 
@@ -62,18 +68,28 @@ int countWithStatus(const TransferManager& manager, TransferQueueStatus status)
     return count;
 }
 
-Json storedTransfers(const StorageProfile& profile)
+Json storedJson(const StorageProfile& profile, const QString& box, const QString& key)
 {
-    const auto stored = BoxStore::instance()
-                            .openBox(QStringLiteral("transferQueueBox_") + profileStorageKey(profile))
-                            .get(QStringLiteral("transferQueueKey"));
+    const auto stored = BoxStore::instance().openBox(box + u'_' + profileStorageKey(profile)).get(key);
     return stored ? Json::parse(stored->toString().toStdString()) : Json();
 }
 
-// The environment of the child process of the kill test.
-const char* childBoxesVariable = "TESSARY_RUNNER_CHILD_BOXES";
-const char* childFileVariable = "TESSARY_RUNNER_CHILD_FILE";
-const char* childBucketVariable = "TESSARY_RUNNER_CHILD_BUCKET";
+Json storedTransfers(const StorageProfile& profile)
+{
+    return storedJson(profile, QStringLiteral("transferQueueBox"), QStringLiteral("transferQueueKey"));
+}
+
+// Runs the helper as a child process that uploads until a moment, and kills it there.
+using kill::KillMoment;
+using kill::killMomentNamed;
+
+class UploadRunnerKillTest : public UploadRunnerTest {
+protected:
+    // Kills the child at its moment of uploading the files of the folder into folderKey with the
+    // profile and the boxes, then loads the boxes into a restarted manager of this process.
+    void killChildAt(const KillMoment& moment, const QString& files, const QString& folderKey,
+                     const StorageProfile& profile, const QString& boxes);
+};
 
 } // namespace
 
@@ -184,7 +200,7 @@ TEST_F(UploadRunnerTest, twentyQueuedFilesGoInTwoBatchesOfTenAndArriveByteExact)
     EXPECT_EQ(snacks[0].at(0).toString(), QStringLiteral("Uploads have finished"));
     EXPECT_EQ(snacks[0].at(2).toInt(), 4000);
     EXPECT_EQ(snacks[0].at(3).toString(), QStringLiteral("View"));
-    EXPECT_FALSE(manager_->isUploadRunnerActive());
+    EXPECT_FALSE(manager_->uploadRunner().isActive());
 }
 
 TEST_F(UploadRunnerTest, anEncryptedUploadGoesUnderTheFolderKeyAndRcloneDecryptsIt)
@@ -212,23 +228,38 @@ TEST_F(UploadRunnerTest, anEncryptedUploadGoesUnderTheFolderKeyAndRcloneDecrypts
 
 TEST_F(UploadRunnerTest, cancelDuringAPartEndsWithUploadCancelledAndLeavesNothingBehind)
 {
-    const QString key = enqueue(patternFile(QStringLiteral("big.bin"), 100 * MiB + 3, 4));
-    bool sent = false;
-    proxy_->setOnRequest([&](const UploadProxy::Request& request) {
-        if (!sent && request.method == "PUT" && request.queryValue(QStringLiteral("partNumber")) == QStringLiteral("3")) {
-            sent = true;
-            manager_->cancelTransfer(key); // the transfers screen's cancel
-        }
-    });
+    // A queued upload runs on a worker, a streamed drop on the UI loop: a cancel stops both forms.
+    const qint64 size = 100 * MiB + 3;
+    QByteArray dropped = upload::patternBytes(size, 5);
+    QBuffer droppedBody(&dropped);
+    droppedBody.open(QIODevice::ReadOnly);
+    const QString droppedKey = QStringLiteral("dropped.bin");
+    for (const bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "streamed" : "queued");
+        proxy_->clearRequests();
+        const QString key = streamed ? QString::fromLatin1(QCryptographicHash::hash(droppedKey.toUtf8(),
+                                                                                     QCryptographicHash::Sha256).toHex())
+                                     : enqueue(patternFile(QStringLiteral("big.bin"), size, 4));
+        bool sent = false;
+        proxy_->setOnRequest([&](const UploadProxy::Request& request) {
+            if (!sent && request.method == "PUT" && request.queryValue(QStringLiteral("partNumber")) == QStringLiteral("3")) {
+                sent = true;
+                manager_->cancelTransfer(key); // the transfers screen's cancel
+            }
+        });
 
-    runUploads();
+        if (streamed)
+            test::run(manager_->uploadDroppedFile(&droppedBody, size, QStringLiteral("bin"), droppedKey));
+        else
+            runUploads();
 
-    ASSERT_TRUE(sent);
-    EXPECT_EQ(upload(key).status, TransferQueueStatus::error);
-    EXPECT_EQ(errorMessage(key), QStringLiteral("Upload cancelled"));
-    EXPECT_LE(proxy_->partUploads(), 4) << "the upload went on after the cancel";
-    EXPECT_TRUE(storedKeys().isEmpty());
-    EXPECT_EQ(unfinishedMultipartUploads(), 0);
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(upload(key).status, TransferQueueStatus::error);
+        EXPECT_EQ(errorMessage(key), QStringLiteral("Upload cancelled"));
+        EXPECT_LE(proxy_->partUploads(), 4) << "the upload went on after the cancel";
+        EXPECT_TRUE(storedKeys().isEmpty());
+        EXPECT_EQ(unfinishedMultipartUploads(), 0);
+    }
 }
 
 TEST_F(UploadRunnerTest, aRefusedPutEndsWithTheWorkersSecondMessage)
@@ -282,9 +313,8 @@ TEST_F(UploadRunnerTest, aStreamedUploadThatIsRefusedReturnsNothingAndEndsInErro
     body.open(QIODevice::ReadOnly);
     const QString objectKey = QStringLiteral("inbox/note.txt");
 
-    const std::optional<UploadResult> result = test::run(manager_->uploadDroppedFile(
-        presignObjectUrl(objectKey, std::nullopt, true, std::nullopt, refused), &body, 3000, QStringLiteral("txt"),
-        objectKey));
+    const std::optional<UploadResult> result =
+        test::run(manager_->uploadDroppedFile(&body, 3000, QStringLiteral("txt"), objectKey));
 
     EXPECT_FALSE(result);
     ASSERT_EQ(manager_->transfers().size(), 1);
@@ -323,7 +353,7 @@ TEST_F(UploadRunnerTest, aSecondRunWhileOneRunsReturnsAtOnceAndTheRunningOneTake
         if (request.method != "PUT" || !second.isEmpty())
             return;
         second = enqueue(patternFile(QStringLiteral("b.txt"), 5000, 2));
-        runRethrowing(manager_->runUploads()); // returns without waiting for anything
+        runRethrowing(manager_->uploadRunner().run()); // returns without waiting for anything
     });
     LogCapture log;
 
@@ -345,7 +375,7 @@ TEST_F(UploadRunnerTest, aFileQueuedWhileTheWorkersCloseIsStillUploadedByTheRunn
     const int listener = RootLogger::addListener([&](const LogRecord& record) {
         if (second.isEmpty() && record.message == QLatin1String("No more items in the queue. Uploads have finished.")) {
             second = enqueue(late);
-            runRethrowing(manager_->runUploads()); // "already running": returns at once
+            runRethrowing(manager_->uploadRunner().run()); // "already running": returns at once
         }
     });
 
@@ -367,7 +397,7 @@ TEST_F(UploadRunnerTest, withoutAnActiveProfileTheRunnerStopsAndEverythingStaysQ
     EXPECT_THROW(runUploads(), NoActiveProfileError);
     EXPECT_EQ(manager_->waitingQueue().size(), 2);
     EXPECT_TRUE(manager_->transfers().isEmpty());
-    EXPECT_FALSE(manager_->isUploadRunnerActive());
+    EXPECT_FALSE(manager_->uploadRunner().isActive());
 
     activate(profile());
     runUploads();
@@ -383,7 +413,7 @@ TEST_F(UploadRunnerTest, workerProgressIsStoredEveryTimeButShownAtMostOncePer350
     QStringList keys;
     for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("b.txt")}) {
         LocalFileRef ref(patternFile(name, 1000, 1));
-        manager_->transfers().put(*ref.fingerprint, UploadTransfer(ref, *ref.fingerprint, appVersion()));
+        manager_->addTransfer(*ref.fingerprint, UploadTransfer(ref, *ref.fingerprint, appVersion()));
         keys.append(*ref.fingerprint);
     }
     QSignalSpy shown(manager_.get(), &TransferManager::changed);
@@ -391,7 +421,7 @@ TEST_F(UploadRunnerTest, workerProgressIsStoredEveryTimeButShownAtMostOncePer350
         now = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000 + atMs);
         TransferProgress message = TransferProgress::init(1000, percentage);
         message.fingerprint = keys[index];
-        test::run(manager_->onWorkerEvent(message, active));
+        test::run(manager_->uploadRunner().onWorkerEvent(message, active));
     };
 
     struct Step {
@@ -428,7 +458,7 @@ TEST_F(UploadRunnerTest, aMessageArrivingAfterAProfileSwitchLandsInTheUploadsOwn
         runRethrowing(manager_->flushPendingSaves());
         activate(other);
         runRethrowing(manager_->loadTransfers());
-        manager_->transfers().put(key, UploadTransfer(LocalFileRef(local), key, appVersion()));
+        manager_->addTransfer(key, UploadTransfer(LocalFileRef(local), key, appVersion()));
     });
     QSignalSpy published(manager_.get(), &TransferManager::uploadedEntry);
 
@@ -441,76 +471,114 @@ TEST_F(UploadRunnerTest, aMessageArrivingAfterAProfileSwitchLandsInTheUploadsOwn
     EXPECT_EQ(storedKeys(), QStringList{QStringLiteral("a.txt")});
 }
 
-// Run only as the child process of the next test: uploads the file it is given into the given
-// bucket with the given boxes, says "uploading" once the upload runs and its transfer is stored,
-// and waits to be killed.
-TEST_F(UploadRunnerTest, DISABLED_childUploadsUntilKilled)
+// Runs the child until its moment, kills it, and loads its boxes into a restarted manager.
+void UploadRunnerKillTest::killChildAt(const KillMoment& moment, const QString& files, const QString& folderKey,
+                                   const StorageProfile& profile, const QString& boxes)
 {
-    const QString boxes = qEnvironmentVariable(childBoxesVariable);
-    ASSERT_FALSE(boxes.isEmpty()) << "run by the kill test only";
-    BoxStore::instance().closeAll();
-    BoxStore::instance().init(boxes);
-    const StorageProfile direct = upload::uploadProfile(peer_, peer_.port, qEnvironmentVariable(childBucketVariable));
-    activate(direct);
-    restartManager();
-    const QString key = enqueue(qEnvironmentVariable(childFileVariable));
-    runRethrowing(manager_->saveWaitingQueue());
-    QTimer poll;
-    bool said = false;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        const Json stored = storedTransfers(direct);
-        if (said || !stored.is_object() || !stored.contains(key.toStdString()) ||
-            upload(key).status != TransferQueueStatus::inProgress)
-            return;
-        said = true;
-        std::fputs("\nuploading\n", stdout);
-        std::fflush(stdout);
-    });
-    poll.start(20);
-    runUploads();
-    FAIL() << "the upload ended before the process was killed";
-}
-
-TEST_F(UploadRunnerTest, anUploadCutOffByAKilledProcessIsListedAfterARestartAndNothingIsLost)
-{
-    const QString local = patternFile(QStringLiteral("big.bin"), 120 * MiB + 5, 5);
     manager_.reset();
     BoxStore::instance().closeAll();
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(childBoxesVariable, boxDir_.path());
-    environment.insert(childFileVariable, local);
-    environment.insert(childBucketVariable, bucket_);
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=UploadRunnerTest.DISABLED_childUploadsUntilKilled"),
-                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    if (moment.heldFile)
+        proxy_->setHoldFilter([held = '/' + QByteArray(moment.heldFile)](const UploadProxy::Request& request) {
+            return request.method == "PUT" && request.target.left(request.target.indexOf('?')).endsWith(held);
+        });
+    const auto released = qScopeGuard([this] { proxy_->setHoldFilter({}); });
+    child.start(QStringLiteral(TRANSFERS_TEST_HELPER),
+                {QStringLiteral("upload"), boxes, files, folderKey, profile.bucketName,
+                 QString::number(profile.port.value_or(0)), QString::fromLatin1(moment.name)});
     ASSERT_TRUE(child.waitForStarted());
+    // The event loop runs meanwhile: the child uploads through this process's proxy.
     QByteArray output;
-    while (!output.contains("\nuploading\n") && child.state() == QProcess::Running)
-        if (child.waitForReadyRead(60000))
+    test::waitUntil(
+        [&] {
             output += child.readAllStandardOutput();
-        else
-            break;
-    ASSERT_TRUE(output.contains("\nuploading\n")) << output.toStdString() << child.readAllStandardError().toStdString();
+            return output.contains("\nkilling\n") || child.state() != QProcess::Running;
+        },
+        std::chrono::seconds(120));
+    ASSERT_TRUE(output.contains("\nkilling\n")) << output.toStdString() << child.readAllStandardError().toStdString();
     child.kill();
     ASSERT_TRUE(child.waitForFinished(10000));
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
 
-    BoxStore::instance().init(boxDir_.path());
-    activate(upload::uploadProfile(peer_, peer_.port, bucket_));
+    BoxStore::instance().init(boxes);
+    activate(profile);
     restartManager();
-    test::run(manager_->loadWaitingQueue());
-    test::run(manager_->loadTransfers());
-    LocalFileRef ref(local);
-    ASSERT_TRUE(manager_->transfers().contains(*ref.fingerprint)) << "the cut-off upload is gone";
-    EXPECT_EQ(upload(*ref.fingerprint).status, TransferQueueStatus::waiting);
-    EXPECT_EQ(upload(*ref.fingerprint).fileUpload.path, local);
+    runRethrowing(manager_->loadTransfers());
+    runRethrowing(manager_->loadWaitingQueue());
+}
+
+// A kill at any moment of a run of many small files: before the map's first debounced save, while
+// a batch runs, between two batches. Each file is then uploaded and listed as completed, or still
+// queued, or listed as failed with Retry; and retried, every file arrives.
+TEST_F(UploadRunnerKillTest, aKillAtAnyMomentOfAManyFileRunLosesNoFile)
+{
+    QTemporaryDir sources;
+    QStringList names;
+    for (int i = 0; i < 60; ++i) {
+        names.append(QStringLiteral("f%1.bin").arg(i, 2, 10, QLatin1Char('0')));
+        upload::writePatternFile(sources.filePath(names.last()), 1000 + 37 * i, i + 1);
+    }
+    const StorageProfile shared = upload::uploadProfile(peer_, proxy_->port(), bucket_);
+    for (const char* name : {"batchTaken", "runningLeftStoredQueue", "firstDone", "betweenBatches", "midBatch", "lastBatch"}) {
+        SCOPED_TRACE(name);
+        const QString folderKey = QString::fromLatin1(name) + u'/';
+        QTemporaryDir boxes;
+        killChildAt(*killMomentNamed(QString::fromLatin1(name)), sources.path(), folderKey, shared, boxes.path());
+        if (HasFatalFailure())
+            return;
+
+        const QStringList stored = storedKeys().filter(QRegularExpression(u'^' + folderKey));
+        for (const QString& file : names) {
+            const QString key = *LocalFileRef(sources.filePath(file)).fingerprint;
+            const AnyTransfer* listed = manager_->transfers().find(key);
+            const bool queued = std::any_of(manager_->waitingQueue().begin(), manager_->waitingQueue().end(),
+                                            [&](const UploadTransfer& item) { return item.fileUpload.fingerprint == key; });
+            if (listed && transferBase(*listed).status == TransferQueueStatus::completed)
+                EXPECT_TRUE(stored.contains(folderKey + file)) << file.toStdString() << " is listed as uploaded";
+            else if (listed)
+                EXPECT_TRUE(std::get<UploadTransfer>(*listed).canRetry()) << file.toStdString() << " is stranded";
+            else
+                EXPECT_TRUE(queued) << file.toStdString() << " is gone";
+        }
+
+        // What the user does next: the restored queue runs, the failed ones are retried.
+        for (const QString& key : manager_->transfers().keys())
+            manager_->requeueFailedUpload(key);
+        runUploads();
+        QStringList expected;
+        for (const QString& file : names)
+            expected.append(folderKey + file);
+        EXPECT_EQ(storedKeys().filter(QRegularExpression(u'^' + folderKey)), expected);
+        EXPECT_EQ(storedBytes(folderKey + names.last()), upload::patternBytes(1000 + 37 * 59, 60));
+        manager_.reset();
+        BoxStore::instance().closeAll();
+    }
+}
+
+// An upload cut off by the kill is listed as interrupted with Retry; the retry continues its
+// multipart upload instead of sending every part again.
+TEST_F(UploadRunnerKillTest, anUploadCutOffByAKilledProcessIsShownInterruptedAndItsRetryResumesIt)
+{
+    QTemporaryDir sources;
+    const QString local = sources.filePath(QStringLiteral("big.bin"));
+    const qint64 size = 120 * MiB + 5;
+    upload::writePatternFile(local, size, 5);
+    killChildAt(*killMomentNamed(QStringLiteral("partsStored")), sources.path(), QString(),
+                upload::uploadProfile(peer_, proxy_->port(), bucket_), boxDir_.path());
+    ASSERT_FALSE(HasFatalFailure());
+
+    const QString key = *LocalFileRef(local).fingerprint;
+    ASSERT_TRUE(manager_->transfers().contains(key)) << "the cut-off upload is gone";
+    EXPECT_EQ(upload(key).status, TransferQueueStatus::error);
+    EXPECT_EQ(errorMessage(key), QStringLiteral("Interrupted: the app was closed while this transfer ran"));
+    EXPECT_EQ(upload(key).fileUpload.path, local);
     EXPECT_TRUE(manager_->waitingQueue().isEmpty());
 
-    // Sent again, the same upload completes with the file's bytes.
-    manager_->waitingQueue().append(upload(*ref.fingerprint));
-    runUploads();
-    EXPECT_EQ(upload(*ref.fingerprint).status, TransferQueueStatus::completed) << errorMessage(*ref.fingerprint).toStdString();
+    setUploadRunnerStartForTesting([this](TransferManager&) { runUploads(); });
+    proxy_->clearRequests();
+    EXPECT_TRUE(retryUpload(*manager_, key)); // the row's Retry
+    setUploadRunnerStartForTesting(nullptr);
+    EXPECT_EQ(upload(key).status, TransferQueueStatus::completed) << errorMessage(key).toStdString();
     expectStoredPlain(QStringLiteral("big.bin"), local);
+    EXPECT_LT(proxy_->partUploads(), (size + 5 * MiB - 1) / (5 * MiB)) << "the stored parts were sent again";
 }

@@ -89,9 +89,9 @@ TEST(ZipDownload, MemberEventsReportToTheirTransfers)
     entry.name = QStringLiteral("a.txt");
     entry.fileSize = 4;
     for (const QString& key : {QStringLiteral("done"), QStringLiteral("cancelled"), QStringLiteral("failed")})
-        harness.manager->transfers().put(key, DownloadTransfer(entry, key, key));
+        harness.manager->addTransfer(key, DownloadTransfer(entry, key, key));
 
-    onZipDownloadEvent(*harness.manager, archive, entry, QStringLiteral("done"), "data", TransferEventCode::done, 100, std::nullopt);
+    onZipDownloadEvent(*harness.manager, archive, entry, QStringLiteral("done"), "data", TransferEvent::done());
     EXPECT_EQ(harness.transfer(QStringLiteral("done")).status, TransferQueueStatus::completed);
     EXPECT_EQ(archive.memberNames(), QStringList{QStringLiteral("a.txt")});
 

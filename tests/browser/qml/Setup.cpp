@@ -184,7 +184,7 @@ public:
         syncState_ = std::make_unique<SyncStateRepository>(directories_);
         syncRecorder_ = std::make_unique<SyncStateRecorder>(*syncState_);
         downloads_ = std::make_unique<DownloadService>(profileSession());
-        uploads_ = std::make_unique<UploadService>(*syncRecorder_, profileSession());
+        uploads_ = std::make_unique<UploadService>(*syncRecorder_);
         manager_ = std::make_unique<TransferManager>(notifications_, *downloads_, *uploads_, profileSession());
         searchIndex_ = std::make_unique<SearchIndex>(directories_);
         offlineFiles_ = std::make_unique<OfflineFilesStore>(directories_, *manager_);

@@ -100,7 +100,7 @@ struct ChildServices {
     SyncStateRepository state{directories};
     SyncStateRecorder recorder{state};
     DownloadService downloads{session};
-    UploadService uploads{recorder, session};
+    UploadService uploads{recorder};
     TransferManager manager{notifications, downloads, uploads, session};
     SyncSettingsRepository settings{directories};
     SyncEngine engine{state, settings, manager, session};

@@ -69,10 +69,9 @@ public:
 
     Q_INVOKABLE void clear()
     {
-        manager_->setTransfers({});
-        manager_->setWaitingQueue({});
+        manager_->removeTransfers(manager_->transfers().keys());
+        manager_->clearWaitingQueue();
         runnerStarts_ = 0;
-        manager_->notifyListeners();
     }
 
     // An upload queued from the browser; error is its backendError message ("" for none).
@@ -108,15 +107,13 @@ public:
         options.type = typeNamed(type);
         DownloadTransfer download(entry, QStringLiteral("dl-") + name, QStringLiteral("task-") + name, options);
         download.progress.bytesLeft = bytesLeft;
-        manager_->transfers().put(download.fingerprint, download);
-        manager_->notifyListeners();
+        manager_->addTransfer(download.fingerprint, download);
         return download.fingerprint;
     }
     Q_INVOKABLE void queueUpload(const QString& name)
     {
         LocalFileRef ref(writeFile(name), QStringLiteral("docs/"));
-        manager_->waitingQueue().append(UploadTransfer(ref, *ref.fingerprint, appVersion()));
-        manager_->notifyListeners();
+        manager_->enqueueUploads({ref});
     }
 
     Q_INVOKABLE int mapSize() const { return static_cast<int>(manager_->transfers().size()); }
@@ -174,8 +171,7 @@ private:
     QString put(const UploadTransfer& upload)
     {
         const QString key = *upload.fileUpload.fingerprint;
-        manager_->transfers().put(key, upload);
-        manager_->notifyListeners();
+        manager_->addTransfer(key, upload);
         return key;
     }
 
@@ -189,7 +185,7 @@ private:
     SyncStateRepository syncState_{directories_};
     DownloadService downloads_{session_};
     SyncStateRecorder syncRecorder{syncState_};
-    UploadService uploads_{syncRecorder, session_};
+    UploadService uploads_{syncRecorder};
     std::unique_ptr<TransferManager> manager_;
     Router router_;
     int runnerStarts_ = 0;

@@ -1,0 +1,49 @@
+#include "transfers/UploadSetup.h"
+
+#include "storage/PresignObjectUrl.h"
+#include "storage/RemotePath.h"
+
+namespace tessary {
+
+QString objectKeyInFolder(const QString& folderKey, const QString& name, const StorageProfile& profile)
+{
+    return folderKey + encryptRemotePath(name, profile);
+}
+
+UploadSetup::UploadSetup(QString objectKey, StorageProfile profile, QString appVersion)
+    : objectKey_(std::move(objectKey)), profile_(std::move(profile)), appVersion_(std::move(appVersion)),
+      cancelToken_(std::make_shared<S3CancelToken>())
+{
+}
+
+UploadSetup UploadSetup::intoFolderKey(const QString& folderKey, const QString& name, const StorageProfile& profile,
+                                       const QString& appVersion)
+{
+    return UploadSetup(objectKeyInFolder(folderKey, name, profile), profile, appVersion);
+}
+
+UploadSetup UploadSetup::atPlainPath(const QString& plainPath, const StorageProfile& profile, const QString& appVersion)
+{
+    return UploadSetup(encryptRemotePath(plainPath, profile), profile, appVersion);
+}
+
+UploadSetup UploadSetup::atObjectKey(const QString& objectKey, const StorageProfile& profile, const QString& appVersion)
+{
+    return UploadSetup(objectKey, profile, appVersion);
+}
+
+ObjectUploadOptions UploadSetup::options(TransferEventCallback onEvent) const
+{
+    ObjectUploadOptions options;
+    options.presignedUrl = presignObjectUrl(objectKey_, appVersion_, true, profile_.encryptionKey, profile_);
+    options.metadataHeaderValue = appVersion_;
+    options.onEvent = std::move(onEvent);
+    options.putCancelToken = cancelToken_;
+    options.s3CancelToken = cancelToken_;
+    options.profile = profile_;
+    options.objectKey = objectKey_;
+    options.encryptionKey = profile_.encryptionKey;
+    return options;
+}
+
+} // namespace tessary
