@@ -2,7 +2,6 @@
 
 #include "core/CrashReporter.h"
 #include "core/Feedback.h"
-#include "core/ServicesNotAvailable.h"
 #include "core/Translate.h"
 #include "platform/Logger.h"
 #include "profiles/AccountAccess.h"
@@ -225,7 +224,8 @@ void ProfilesScreenState::offerSwitchAnyway(std::shared_ptr<ProfileActivationSte
 QCoro::Task<> ProfilesScreenState::switchToUnfetchedManagedProfile(ProfileActivationSteps& steps, StorageProfile profile)
 {
     co_await steps.initAccountService();
-    const std::optional<QString> user = currentAccountUserId();
+    AccountAccess* account = accountAccess();
+    const std::optional<QString> user = account ? co_await account->restoredUserId() : std::nullopt;
     if (!user || user != profile.managedUserId) {
         instanceLogger().warning(QStringLiteral("Invalid session, please delete selected profile and login again. UID: ")
                                  + user.value_or(QStringLiteral("null")) + QStringLiteral(" PID: ")
@@ -233,7 +233,16 @@ QCoro::Task<> ProfilesScreenState::switchToUnfetchedManagedProfile(ProfileActiva
         showErrorToast(QStringLiteral("Invalid session, please delete selected profile and login again"));
         co_return;
     }
-    throw NotAvailableYetError(QStringLiteral("Configuring a hosted account"));
+    if (!co_await account->configureHostedAccount())
+        co_return;
+    std::optional<StorageProfile> fetched = co_await account->fetchCredentials(false);
+    if (!fetched) {
+        const QString text = QStringLiteral("Unexpected error, please try again.");
+        showErrorToast(text);
+        instanceLogger().warning(text + QStringLiteral(" UID: ") + *user);
+        co_return;
+    }
+    co_await ProfileService::activateProfile(steps, std::move(*fetched));
 }
 
 QCoro::Task<> ProfilesScreenState::switchToManagedProfile(ProfileActivationSteps& steps, StorageProfile profile)
@@ -263,8 +272,23 @@ QCoro::Task<std::optional<StorageProfile>> ProfilesScreenState::refetchManagedCr
             + active->managedUserId.value_or(QStringLiteral("null")));
         co_return std::nullopt;
     }
-    // No session to take or restore: the account service of this version keeps none.
-    Logger(QStringLiteral("info")).warning(QStringLiteral("Session fetching failed. [refetch]"));
+    AccountAccess* account = accountAccess();
+    std::optional<QString> user;
+    try {
+        if (account)
+            user = co_await account->restoredUserId();
+    } catch (const std::exception&) {
+        Logger(QStringLiteral("info")).warning(QStringLiteral("Session fetching failed. [refetch]"));
+        co_return std::nullopt;
+    }
+    // Credentials of another user signed in meanwhile would replace this user's profile.
+    if (!user || user != profile.managedUserId)
+        co_return std::nullopt;
+    try {
+        co_return co_await account->fetchCredentials(true);
+    } catch (const std::exception& error) {
+        instanceLogger().warning(QStringLiteral("S3 credentials refetch error. Error: ") + QString::fromUtf8(error.what()));
+    }
     co_return std::nullopt;
 }
 

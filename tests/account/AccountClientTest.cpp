@@ -6,6 +6,7 @@
 #include "account/AccountErrors.h"
 #include "account/AccountService.h"
 #include "account/AccountSession.h"
+#include "account/ManagedLogin.h"
 #include "core/JsonFields.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
@@ -404,7 +405,9 @@ TEST(InitAccountService, RunsOnceAndItsCallerHearsTheRestoredSessionAfterTheCall
     EXPECT_EQ(s.service.calls().size(), callsBefore);
 
     // What the profile screens see of it, and their sign-out.
-    AccountSession access(accountClient());
+    ManagedLogin login(accountClient(), []() -> const HostedStorageClient& { throw std::logic_error("no hosted storage"); },
+                       s.env.session);
+    AccountSession access(accountClient(), login);
     EXPECT_EQ(access.currentUserId(), "u1");
     test::run(access.signOut());
     EXPECT_FALSE(access.currentUserId());

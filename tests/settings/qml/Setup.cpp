@@ -29,6 +29,9 @@ struct SignedInUser : AccountAccess {
         userId.reset();
         co_return;
     }
+    QCoro::Task<std::optional<QString>> restoredUserId() override { co_return userId; }
+    QCoro::Task<bool> configureHostedAccount() override { co_return false; }
+    QCoro::Task<std::optional<StorageProfile>> fetchCredentials(bool) override { co_return std::nullopt; }
 };
 
 // What the settings screen tests set up and look at: the active profile and the account session,
