@@ -2,6 +2,7 @@
 
 #include "account/AccountClient.h"
 #include "account/ManagedLogin.h"
+#include "account/SignOut.h"
 
 namespace tessary {
 
@@ -10,9 +11,9 @@ std::optional<QString> AccountSession::currentUserId() const
     return client_.currentUserId();
 }
 
-QCoro::Task<> AccountSession::signOut()
+QCoro::Task<> AccountSession::signOutAccountForProfile(StorageProfile profile)
 {
-    co_await client_.signOut();
+    co_await tessary::signOutAccountForProfile(client_, std::move(profile));
 }
 
 QCoro::Task<std::optional<QString>> AccountSession::restoredUserId()

@@ -17,8 +17,10 @@ public:
     virtual ~AccountAccess() = default;
     // The user id of the current session, or none.
     virtual std::optional<QString> currentUserId() const = 0;
-    // Ends the current session.
-    virtual QCoro::Task<> signOut() = 0;
+    // Ends the current session when the profile is managed by its user; a profile of another
+    // user, or an unmanaged one, is left alone. A refusal of the account service is logged and
+    // swallowed; other failures propagate.
+    virtual QCoro::Task<> signOutAccountForProfile(StorageProfile profile) = 0;
     // The user id of the current session or, while there is none yet, of the session the account
     // client restores at its start; none without a session. Throws when that restore failed.
     virtual QCoro::Task<std::optional<QString>> restoredUserId() = 0;

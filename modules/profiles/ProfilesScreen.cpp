@@ -47,23 +47,6 @@ std::optional<QString> idOf(const StorageProfile& profile)
     }
 }
 
-// The user id of the hosted account's current session, or none.
-std::optional<QString> currentAccountUserId()
-{
-    AccountAccess* account = accountAccess();
-    return account ? account->currentUserId() : std::nullopt;
-}
-
-// Signs out the account of a managed profile when it is the one signed in; any other profile has
-// no session to end.
-QCoro::Task<> signOutAccountForProfile(const StorageProfile& profile)
-{
-    const std::optional<QString> user = currentAccountUserId();
-    if (!user || profile.managedUserId != user)
-        co_return;
-    co_await accountAccess()->signOut();
-}
-
 } // namespace
 
 bool profileListedBefore(const StorageProfile& a, const StorageProfile& b)
@@ -304,7 +287,8 @@ QCoro::Task<> ProfilesScreenState::removeStoredProfile(StorageProfile profile)
     }
     std::exception_ptr failure;
     try {
-        co_await signOutAccountForProfile(profile);
+        if (AccountAccess* account = accountAccess())
+            co_await account->signOutAccountForProfile(profile);
         co_await removeProfile(profileSession(), std::move(profile));
     } catch (...) {
         failure = std::current_exception();

@@ -14,7 +14,7 @@
 #include "storage/AppError.h"
 #include "storage/SecureValues.h"
 
-#include "AccountPeers.h"
+#include "support/AccountPeers.h"
 #include "support/Async.h"
 #include "support/LogCapture.h"
 #include "support/MemoryAppEnvironment.h"
@@ -409,7 +409,9 @@ TEST(InitAccountService, RunsOnceAndItsCallerHearsTheRestoredSessionAfterTheCall
                        s.env.session);
     AccountSession access(accountClient(), login);
     EXPECT_EQ(access.currentUserId(), "u1");
-    test::run(access.signOut());
+    StorageProfile managed;
+    managed.managedUserId = QStringLiteral("u1");
+    test::run(access.signOutAccountForProfile(managed));
     EXPECT_FALSE(access.currentUserId());
     EXPECT_FALSE(s.env.keyring.entries().contains(AccountSessionStorage::sessionKey));
     EXPECT_EQ(s.service.calls().constLast(), "POST /account/sign-out");
