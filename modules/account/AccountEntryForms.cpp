@@ -101,4 +101,61 @@ QList<QPair<QString, QString>> SetNewPasswordForm::fieldErrorsOf(const AppError&
     return {{passwordField, error.message}};
 }
 
+ChangePasswordForm::ChangePasswordForm(QObject* parent)
+    : AccountEntryForm({{passwordField, EmptyText::b}}, QStringLiteral("Password change error: "), parent)
+{
+}
+
+QCoro::Task<> ChangePasswordForm::call()
+{
+    QPointer<ChangePasswordForm> self(this);
+    AccountUserUpdate update;
+    update.password = password();
+    co_await accountClient().updateUser(std::move(update));
+    showToast(QStringLiteral("Password has been changed"));
+    instanceLogger().info(QStringLiteral("Changed password"));
+    if (self)
+        Q_EMIT self->done();
+}
+
+QList<QPair<QString, QString>> ChangePasswordForm::fieldErrorsOf(const AppError& error) const
+{
+    return error.errors;
+}
+
+ChangeEmailForm::ChangeEmailForm(QObject* parent)
+    : AccountEntryForm({{emailField, EmptyText::b, true}}, QStringLiteral("Password request error: "), parent)
+{
+}
+
+QCoro::Task<> ChangeEmailForm::call()
+{
+    QPointer<ChangeEmailForm> self(this);
+    const QString address = email();
+    AccountUserUpdate update;
+    update.email = address;
+    co_await accountClient().updateUser(std::move(update));
+    showToast(QStringLiteral("In order to confirm e-mail change, please accept confirmation link that was sent to your "
+                             "existing and new mailbox"));
+    instanceLogger().info(QStringLiteral("Requested e-mail change to: ") + address);
+    if (self)
+        Q_EMIT self->done();
+}
+
+QList<QPair<QString, QString>> ChangeEmailForm::fieldErrorsOf(const AppError& error) const
+{
+    return error.errors;
+}
+
+QString ChangeEmailForm::checkValue(const Field&, const QString& value) const
+{
+    const AccountClient* client = accountClientOrNull();
+    if (!client || !client->currentSession() || !client->currentSession()->user.email)
+        return {};
+    const auto normalized = [](const QString& address) { return address.trimmed().toLower(); };
+    if (normalized(value) == normalized(*client->currentSession()->user.email))
+        return QStringLiteral("New e-mail must be different than existing one.");
+    return {};
+}
+
 } // namespace tessary

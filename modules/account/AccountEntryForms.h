@@ -58,4 +58,35 @@ protected:
     QList<QPair<QString, QString>> fieldErrorsOf(const AppError& error) const override;
 };
 
+// The account section's change-password dialog: changePassword. Success closes the dialog
+// (done); any failure leaves it open.
+class ChangePasswordForm : public AccountEntryForm {
+    Q_OBJECT
+public:
+    explicit ChangePasswordForm(QObject* parent = nullptr);
+
+Q_SIGNALS:
+    void done();
+
+protected:
+    QCoro::Task<> call() override;
+    QList<QPair<QString, QString>> fieldErrorsOf(const AppError& error) const override;
+};
+
+// The account section's change-e-mail dialog: changeEmail, refusing the address the account
+// already has. Success closes the dialog (done); any failure leaves it open.
+class ChangeEmailForm : public AccountEntryForm {
+    Q_OBJECT
+public:
+    explicit ChangeEmailForm(QObject* parent = nullptr);
+
+Q_SIGNALS:
+    void done();
+
+protected:
+    QCoro::Task<> call() override;
+    QList<QPair<QString, QString>> fieldErrorsOf(const AppError& error) const override;
+    QString checkValue(const Field& field, const QString& value) const override;
+};
+
 } // namespace tessary

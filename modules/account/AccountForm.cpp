@@ -77,7 +77,14 @@ QString AccountForm::messageFor(const Field& field) const
                                            : translationOf(QStringLiteral("field_cannot_be_empty"));
     if (field.email && !isValidEmailAddress(value))
         return QStringLiteral("This field requires a valid email address.");
+    if (const QString own = checkValue(field, value); !own.isEmpty())
+        return own;
     return fieldErrors_.value(field.name);
+}
+
+QString AccountForm::checkValue(const Field&, const QString&) const
+{
+    return {};
 }
 
 bool AccountForm::validate()

@@ -71,6 +71,9 @@ protected:
 
     // The submit's own work once the form is valid; failures are reported by submit's caller.
     virtual QCoro::Task<> run() = 0;
+    // A form's own check of a field's value, run after the empty and e-mail checks passed; the
+    // message, or nothing.
+    virtual QString checkValue(const Field& field, const QString& value) const;
     // An auth-state event of the account client while the form lives.
     virtual void authChanged(AccountClient::AuthChange change);
 

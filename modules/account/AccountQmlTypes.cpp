@@ -15,6 +15,8 @@ void registerAccountQmlTypes()
     qmlRegisterType<SignUpForm>("Tessary.Account", 1, 0, "SignUpForm");
     qmlRegisterType<ForgotPasswordForm>("Tessary.Account", 1, 0, "ForgotPasswordForm");
     qmlRegisterType<SetNewPasswordForm>("Tessary.Account", 1, 0, "SetNewPasswordForm");
+    qmlRegisterType<ChangePasswordForm>("Tessary.Account", 1, 0, "ChangePasswordForm");
+    qmlRegisterType<ChangeEmailForm>("Tessary.Account", 1, 0, "ChangeEmailForm");
 }
 
 } // namespace tessary
