@@ -7,11 +7,13 @@ RowLayout {
     id: row
     property string question
     property alias link: button
-    Layout.alignment: Qt.AlignHCenter
+    Layout.fillWidth: true
 
+    Item { Layout.fillWidth: true }
     Label { text: row.question }
     Button {
         id: button
         flat: true
     }
+    Item { Layout.fillWidth: true }
 }

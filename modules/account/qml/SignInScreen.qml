@@ -46,19 +46,18 @@ LoginPageLayout {
         onClicked: entry.submit()
     }
 
-    footerLinks: ColumnLayout {
-        Layout.fillWidth: true
+    footerLinks: [
         LinkRow {
             question: "Don't have an account?"
             link.objectName: "signUpLink"
             link.text: "Sign up"
             link.onClicked: Shell.router.push("/register")
-        }
+        },
         LinkRow {
             question: "Already have an S3 account?"
             link.objectName: "connectLink"
             link.text: "Connect"
             link.onClicked: Shell.router.push("/loginS3")
         }
-    }
+    ]
 }

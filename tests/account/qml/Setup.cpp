@@ -70,6 +70,8 @@ public:
         showProgressDialog(options);
     }
     Q_INVOKABLE void hideProgress() { hideProgressDialog(); }
+    // Where screenshots of the screens go (tests/account/screenshots.sh sets it), or "".
+    Q_INVOKABLE QString screenshotFolder() const { return qEnvironmentVariable("TESSARY_SCREENSHOTS"); }
 
     void finish() { scenario_.reset(); }
 

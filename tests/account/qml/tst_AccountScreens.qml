@@ -234,6 +234,21 @@ Item {
             compare(AccountProbe.activations(), [])
         }
 
+        // Each screen after a refused submit, for a person to look at (only under screenshots.sh).
+        function test_screenshots() {
+            const folder = AccountProbe.screenshotFolder()
+            if (folder === "")
+                skip("screenshots are taken by tests/account/screenshots.sh")
+            for (const file of ["SignInScreen", "SignUpScreen", "ForgotPasswordScreen", "PasswordChangeScreen"]) {
+                open(file)
+                tap("submitButton")
+                waitForRendering(screen())
+                let saved = false
+                screen().grabToImage(result => { saved = result.saveToFile(folder + "/" + file + ".png") })
+                tryVerify(() => saved)
+            }
+        }
+
         function test_theBackKeyIsHeldWhileAProgressDialogShows() {
             open("SignInScreen")
             Shell.router.push("/forgot")
