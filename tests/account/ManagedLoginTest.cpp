@@ -3,7 +3,10 @@
 // "/session", the registration, and the stored profile's encryption surviving every fetch.
 #include "account/ManagedLogin.h"
 
+#include "account/AccountSession.h"
 #include "account/SignInForm.h"
+#include "profiles/AccountAccess.h"
+#include "profiles/ProfilesScreen.h"
 #include "core/Feedback.h"
 #include "core/RouteRedirect.h"
 #include "storage/ProfileSession.h"
@@ -367,5 +370,82 @@ TEST(ConfigureHostedAccount, EachAnswer)
             EXPECT_TRUE(log.lines().constFirst().startsWith(c.log)) << log.lines().constFirst().toStdString();
             EXPECT_TRUE(log.lines().constFirst().endsWith(". UID: " + LoginScenario::userId));
         }
+    }
+}
+
+namespace {
+
+// The profiles screen's switch to a managed profile, with the account as start-up installs it.
+struct ProfilesScreenSwitch {
+    explicit ProfilesScreenSwitch(LoginScenario& s) : access(s.client, s.login)
+    {
+        setAccountAccess(&access);
+        ProfilesScreenState::setStepsFactoryForTesting([&s] { return s.steps(); });
+    }
+    ~ProfilesScreenSwitch()
+    {
+        ProfilesScreenState::setStepsFactoryForTesting(nullptr);
+        setAccountAccess(nullptr);
+    }
+    void to(const StorageProfile& profile) { test::run(state.switchToProfile(profile)); }
+
+    AccountSession access;
+    ProfilesScreenState state;
+};
+
+} // namespace
+
+TEST(ProfilesScreenCredentials, FetchedCredentialsKeepTheTappedProfilesEncryption)
+{
+    {
+        SCOPED_TRACE("refused credentials are fetched anew");
+        LoginScenario s;
+        StorageProfile stale = s.storedProfile(10);
+        stale.bucketName = QStringLiteral("bucket-taken-away");
+        s.signIn();
+        test::run(saveAndActivateProfile(s.env.session, stale));
+        ProfilesScreenSwitch screen(s);
+        screen.to(stale);
+        EXPECT_EQ(s.hostedCalls(), QStringList{"/session"});
+        EXPECT_EQ(s.navigations, QStringList{"/"});
+        const std::optional<StorageProfile> active = s.env.session.activeProfile();
+        EXPECT_EQ(active->bucketName, s.bucket);
+        EXPECT_EQ(active->keyId, "AKIA-FRESH");
+        EXPECT_EQ(masterKeyOf(active), "bWFzdGVyLWtleQ==");
+        EXPECT_EQ(masterKeyOf(s.storedInKeyring()), "bWFzdGVyLWtleQ==");
+    }
+    {
+        SCOPED_TRACE("a placeholder is registered, then fetched");
+        LoginScenario s;
+        StorageProfile kept = s.storedProfile(10, QString());
+        kept.bucketName.clear();
+        kept.endpoint.clear();
+        test::run(saveProfileToList(s.env.session, kept));
+        s.signIn();
+        ProfilesScreenSwitch screen(s);
+        screen.to(kept);
+        EXPECT_EQ(s.hostedCalls(), QStringList({"/register", "/session"}));
+        EXPECT_EQ(s.navigations, QStringList{"/"});
+        const std::optional<StorageProfile> active = s.env.session.activeProfile();
+        ASSERT_TRUE(active);
+        EXPECT_EQ(active->keyId, "AKIA-FRESH");
+        EXPECT_EQ(active->host, s.peer.host);
+        EXPECT_EQ(masterKeyOf(active), "bWFzdGVyLWtleQ==");
+        EXPECT_FALSE(Feedback::instance().progressShowing());
+    }
+    {
+        SCOPED_TRACE("a placeholder while the service is still setting the account up");
+        LoginScenario s;
+        StorageProfile kept = s.storedProfile(10, QString());
+        test::run(saveProfileToList(s.env.session, kept));
+        s.signIn();
+        s.hosted.registerStatus = 429;
+        ProfilesScreenSwitch screen(s);
+        screen.to(kept);
+        EXPECT_EQ(s.hostedCalls(), QStringList{"/register"});
+        EXPECT_EQ(s.navigations, QStringList());
+        EXPECT_EQ(s.storedInKeyring()->keyId, "");
+        test::waitUntil([&s] { return !s.shown.isEmpty(); });
+        EXPECT_EQ(s.shown.constFirst(), "Account is being configured. Please try again in a minute.");
     }
 }
