@@ -296,10 +296,15 @@ void AppRunner::createServices()
                           std::make_unique<SyncEngine>(*r.syncStateRepository, *r.syncSettingsRepository,
                                                        *r.transferManager, *r.session));
     r.syncRunner = &s.own(QStringLiteral("SyncRunner"),
-                          std::make_unique<SyncRunner>(*r.syncSettingsRepository, *r.syncFoldersState, *r.syncEngine));
-    QObject::connect(r.transferManager, &TransferManager::syncedPathUploaded, r.syncRunner, [runner = r.syncRunner](const QString& objectKey) {
-        startReported(QStringLiteral("The sync of the uploaded path"), runner->syncAffectedPairs(objectKey));
-    });
+                          std::make_unique<SyncRunner>(*r.syncSettingsRepository, *r.syncFoldersState, *r.syncEngine,
+                                                       *r.session));
+    // Emitted as the upload's key is read with the active profile, which is then the one it belongs to.
+    QObject::connect(r.transferManager, &TransferManager::syncedPathUploaded, r.syncRunner,
+                     [runner = r.syncRunner, session = r.session](const QString& objectKey) {
+                         if (const std::optional<StorageProfile>& profile = session->activeProfile())
+                             startReported(QStringLiteral("The sync of the uploaded path"),
+                                           runner->syncAffectedPairs(*profile, objectKey));
+                     });
     r.driveState = &s.own(QStringLiteral("DriveState"),
                           std::make_unique<DriveState>(*r.driveService, *r.entryCache, *r.searchIndex,
                                                        *r.offlineFilesStore, *r.session, *r.transferManager));
