@@ -18,24 +18,31 @@ QCoro::Task<> AccountSession::signOutAccountForProfile(StorageProfile profile)
 
 QCoro::Task<std::optional<QString>> AccountSession::restoredUserId()
 {
-    const std::optional<AuthSession> session = co_await login_.currentOrRestoredSession();
-    co_return session ? std::optional(session->user.id) : std::nullopt;
+    std::optional<AuthSession> session = co_await login_.currentOrRestoredSession();
+    std::optional<QString> userId;
+    if (session)
+        userId = session->user.id;
+    co_return userId;
 }
 
 QCoro::Task<bool> AccountSession::configureHostedAccount()
 {
-    const std::optional<AuthSession> session = client_.currentSession();
+    std::optional<AuthSession> session = client_.currentSession();
     if (!session)
         co_return false;
-    co_return co_await login_.configureHostedAccount(session->user);
+    AccountUser user = session->user;
+    const bool registered = co_await login_.configureHostedAccount(std::move(user));
+    co_return registered;
 }
 
 QCoro::Task<std::optional<StorageProfile>> AccountSession::fetchCredentials(bool quiet)
 {
-    const std::optional<AuthSession> session = client_.currentSession();
+    std::optional<AuthSession> session = client_.currentSession();
     if (!session)
         co_return std::nullopt;
-    co_return co_await login_.fetchCredentials(session->user, *session, quiet);
+    AccountUser user = session->user;
+    std::optional<StorageProfile> fetched = co_await login_.fetchCredentials(std::move(user), std::move(*session), quiet);
+    co_return fetched;
 }
 
 } // namespace tessary

@@ -63,10 +63,15 @@ std::optional<QString> verifiedTotpFactor(const AccountUser& user)
     return std::nullopt;
 }
 
-// Clears the flag however the login ends.
+// Clears the flag and hides the progress dialog however the login ends, also when a failure that
+// is not an exception passes through.
 struct LoginFlag {
     explicit LoginFlag(bool& flag) : flag_(flag) { flag_ = true; }
-    ~LoginFlag() { flag_ = false; }
+    ~LoginFlag()
+    {
+        hideProgressDialog();
+        flag_ = false;
+    }
     LoginFlag(const LoginFlag&) = delete;
     LoginFlag& operator=(const LoginFlag&) = delete;
     bool& flag_;
@@ -150,7 +155,6 @@ QCoro::Task<> ManagedLogin::handleLogin(std::unique_ptr<ProfileActivationSteps> 
         instanceLogger().severe(text);
         showErrorToast(text);
     }
-    hideProgressDialog();
 }
 
 QCoro::Task<std::optional<StorageProfile>> ManagedLogin::loginCandidate(const AuthSession& session)

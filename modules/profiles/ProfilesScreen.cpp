@@ -208,7 +208,9 @@ QCoro::Task<> ProfilesScreenState::switchToUnfetchedManagedProfile(ProfileActiva
 {
     co_await steps.initAccountService();
     AccountAccess* account = accountAccess();
-    const std::optional<QString> user = account ? co_await account->restoredUserId() : std::nullopt;
+    std::optional<QString> user;
+    if (account)
+        user = co_await account->restoredUserId();
     if (!user || user != profile.managedUserId) {
         instanceLogger().warning(QStringLiteral("Invalid session, please delete selected profile and login again. UID: ")
                                  + user.value_or(QStringLiteral("null")) + QStringLiteral(" PID: ")
@@ -218,7 +220,17 @@ QCoro::Task<> ProfilesScreenState::switchToUnfetchedManagedProfile(ProfileActiva
     }
     if (!co_await account->configureHostedAccount())
         co_return;
-    std::optional<StorageProfile> fetched = co_await account->fetchCredentials(false);
+    std::optional<StorageProfile> fetched;
+    std::exception_ptr failure;
+    try {
+        fetched = co_await account->fetchCredentials(false);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Its "Requesting new session..." replaced the screen's own dialog: the caller hides it.
+    hideProgressDialog();
+    if (failure)
+        std::rethrow_exception(failure);
     if (!fetched) {
         const QString text = QStringLiteral("Unexpected error, please try again.");
         showErrorToast(text);

@@ -269,6 +269,9 @@ void AppRunner::createServices()
     auto& syncRecorder = s.own(QStringLiteral("SyncStateRecorder"), std::make_unique<SyncStateRecorder>(*r.syncStateRepository));
     r.downloadService = &s.own(QStringLiteral("DownloadService"),
                                std::make_unique<DownloadService>(*r.session));
+    r.downloadService->setSyncDownloadRecorder([&syncRecorder](DownloadService::SyncDownload download) {
+        return syncRecorder.recordDownload(std::move(download));
+    });
     r.uploadService = &s.own(QStringLiteral("UploadService"),
                              std::make_unique<UploadService>(syncRecorder, *r.session));
     r.syncSettingsRepository = &s.own(QStringLiteral("SyncSettingsRepository"),
@@ -291,12 +294,17 @@ void AppRunner::createServices()
                                 std::make_unique<SyncFoldersState>(*r.syncSettingsRepository));
     r.syncEngine = &s.own(QStringLiteral("SyncEngine"),
                           std::make_unique<SyncEngine>(*r.syncStateRepository, *r.syncSettingsRepository,
-                                                       *r.transferManager));
+                                                       *r.transferManager, *r.session));
     r.syncRunner = &s.own(QStringLiteral("SyncRunner"),
-                          std::make_unique<SyncRunner>(*r.syncSettingsRepository, *r.syncFoldersState, *r.syncEngine));
-    QObject::connect(r.transferManager, &TransferManager::syncedPathUploaded, r.syncRunner, [runner = r.syncRunner](const QString& objectKey) {
-        startReported(QStringLiteral("The sync of the uploaded path"), runner->syncAffectedPairs(objectKey));
-    });
+                          std::make_unique<SyncRunner>(*r.syncSettingsRepository, *r.syncFoldersState, *r.syncEngine,
+                                                       *r.session));
+    // Emitted as the upload's key is read with the active profile, which is then the one it belongs to.
+    QObject::connect(r.transferManager, &TransferManager::syncedPathUploaded, r.syncRunner,
+                     [runner = r.syncRunner, session = r.session](const QString& objectKey) {
+                         if (const std::optional<StorageProfile>& profile = session->activeProfile())
+                             startReported(QStringLiteral("The sync of the uploaded path"),
+                                           runner->syncAffectedPairs(*profile, objectKey));
+                     });
     r.driveState = &s.own(QStringLiteral("DriveState"),
                           std::make_unique<DriveState>(*r.driveService, *r.entryCache, *r.searchIndex,
                                                        *r.offlineFilesStore, *r.session, *r.transferManager));

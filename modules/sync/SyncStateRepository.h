@@ -48,6 +48,9 @@ public:
     // Every row that records a conflict, in table order.
     QCoro::Task<QList<SyncStateEntry>> listConflicts(StorageProfile profile);
 
+    // Whether the pair has rows: files or folders of its folder that a sync has seen on both sides.
+    QCoro::Task<bool> hasRowsOfPair(StorageProfile profile, SyncFolder pair);
+
     // Forgets a deleted pair: removes the rows whose localPath is the pair's folder or lies under
     // it and whose remoteId starts with its remotePath (any remoteId for the bucket root "/"),
     // except those one of the remaining pairs covers alike. A pair added again later starts

@@ -3,14 +3,33 @@
 //                             profile, made in that data folder, and kills itself with SIGKILL at
 //                             SQLite's n-th file step; with n = 0 it finishes and prints
 //                             "steps: <count>".
+//   run <profile file> <data folder> <box folder> <local folder> <remote root>
+//                             a whole-pair twoway run of that pair with the profile (its JSON in
+//                             the file), as start-up builds the services; prints "stopped: 0"
+//                             or "stopped: 1" when it ends. The test kills it from outside.
+//   startup <profile file> <data folder> <box folder>
+//                             the start-up sync of every enabled pair stored in that data folder
+//                             (SyncRunner::restartSyncForProfile); prints "done" when it ends.
 #include "CrashRows.h"
 #include "core/AppDirectories.h"
+#include "core/AppGlobals.h"
+#include "core/NotificationService.h"
+#include "platform/BoxStore.h"
+#include "storage/ProfileSession.h"
 #include "support/Async.h"
 #include "support/steps/SqliteSteps.h"
+#include "sync/SyncEngine.h"
+#include "sync/SyncFoldersState.h"
+#include "sync/SyncRunner.h"
 #include "sync/SyncSettingsRepository.h"
+#include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
+#include "transfers/DownloadService.h"
+#include "transfers/TransferManager.h"
+#include "transfers/UploadService.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <cstdio>
 
 using namespace tessary;
@@ -40,6 +59,75 @@ int writeRows(const QString& dataFolder, int dieAtStep)
     return 0;
 }
 
+// The services a sync run goes through, built as start-up builds them, for the profile in the
+// file (its JSON).
+struct ChildServices {
+    ChildServices(const QString& profilePath, const QString& dataFolder, const QString& boxFolder)
+        : profile(readProfile(profilePath)), boxesOpen(openBoxes(boxFolder)), sessionSet(activate(session, profile)),
+          directories{.data = AppDirectory{dataFolder}, .temp = std::nullopt}
+    {
+        downloads.setSyncDownloadRecorder(
+            [this](DownloadService::SyncDownload download) { return recorder.recordDownload(std::move(download)); });
+    }
+    ~ChildServices() { setProfileSession(nullptr); }
+
+    static StorageProfile readProfile(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read the profile");
+        return profileFromJsonText(QString::fromUtf8(file.readAll()));
+    }
+    static bool openBoxes(const QString& folder)
+    {
+        setAppVersion(QStringLiteral("test-1.0"));
+        BoxStore::instance().init(folder);
+        return true;
+    }
+    static bool activate(ProfileSession& session, const StorageProfile& profile)
+    {
+        session.setActiveProfile(profile);
+        setProfileSession(&session);
+        return true;
+    }
+
+    StorageProfile profile;
+    bool boxesOpen;
+    ProfileSession session;
+    bool sessionSet;
+    AppDirectories directories;
+    NotificationService notifications;
+    SyncStateRepository state{directories};
+    SyncStateRecorder recorder{state};
+    DownloadService downloads{session};
+    UploadService uploads{recorder, session};
+    TransferManager manager{notifications, downloads, uploads, session};
+    SyncSettingsRepository settings{directories};
+    SyncEngine engine{state, settings, manager, session};
+};
+
+int runPair(const QStringList& args)
+{
+    ChildServices services(args[0], args[1], args[2]);
+    SyncFolder pair;
+    pair.localPath = args[3];
+    pair.remotePath = args[4];
+    pair.mode = SyncMode::twoway;
+    const bool stopped = test::run(services.engine.syncFolder(pair));
+    std::printf("stopped: %d\n", stopped ? 1 : 0);
+    return 0;
+}
+
+int startUp(const QStringList& args)
+{
+    ChildServices services(args[0], args[1], args[2]);
+    SyncFoldersState folders(services.settings);
+    SyncRunner runner(services.settings, folders, services.engine, services.session);
+    test::run(runner.restartSyncForProfile(services.profile));
+    std::printf("done\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -49,6 +137,22 @@ int main(int argc, char** argv)
     if (args.size() == 3 && args[0] == QLatin1String("write")) {
         try {
             return writeRows(args[1], args[2].toInt());
+        } catch (const std::exception& error) {
+            std::printf("error: %s\n", error.what());
+            return 1;
+        }
+    }
+    if (args.size() == 6 && args[0] == QLatin1String("run")) {
+        try {
+            return runPair(args.mid(1));
+        } catch (const std::exception& error) {
+            std::printf("error: %s\n", error.what());
+            return 1;
+        }
+    }
+    if (args.size() == 4 && args[0] == QLatin1String("startup")) {
+        try {
+            return startUp(args.mid(1));
         } catch (const std::exception& error) {
             std::printf("error: %s\n", error.what());
             return 1;
