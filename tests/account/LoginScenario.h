@@ -11,7 +11,7 @@
 #include "support/MemoryAppEnvironment.h"
 #include "support/TestPeers.h"
 
-#include "AccountPeers.h"
+#include "support/AccountPeers.h"
 
 #include <QObject>
 #include <QStringList>
