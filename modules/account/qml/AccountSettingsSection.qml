@@ -120,6 +120,8 @@ ColumnLayout {
                     text: passwordForm.passwordShown ? "visibility_off" : "visibility"
                     font.family: "Material Icons"
                     font.pixelSize: 20
+                    // Material buttons upper-case their text, which would break the icon's name.
+                    font.capitalization: Font.MixedCase
                     onClicked: passwordForm.passwordShown = !passwordForm.passwordShown
                 }
             }
