@@ -24,7 +24,11 @@ void SignInForm::authChanged(AccountClient::AuthChange change)
     case AccountClient::AuthChange::signedIn:
     case AccountClient::AuthChange::tokenRefreshed:
     case AccountClient::AuthChange::userUpdated:
-        startReported(QStringLiteral("Login"), managedLogin().handleLogin(makeProfileActivationSteps()));
+        // Inside the started task, so that a run without the login's wiring reports it instead
+        // of throwing out of the event's delivery.
+        startReported(QStringLiteral("Login"), []() -> QCoro::Task<> {
+            co_await managedLogin().handleLogin(makeProfileActivationSteps());
+        }());
         break;
     case AccountClient::AuthChange::passwordRecovery:
         goTo(QStringLiteral("/password-change"));
