@@ -24,6 +24,11 @@ AccountClient& accountClient()
     return clientSlot.get();
 }
 
+AccountClient* accountClientOrNull()
+{
+    return clientSlot.pointer();
+}
+
 QCoro::Task<> initAccountService()
 {
     if (initialised)

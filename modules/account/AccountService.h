@@ -12,6 +12,8 @@ class AccountClient;
 void setAccountClient(AccountClient* client);
 // Throws std::logic_error before one is installed.
 AccountClient& accountClient();
+// The same, or nullptr before one is installed.
+AccountClient* accountClientOrNull();
 
 // Initialises the account service client with this installation's configuration and the
 // session storage hook, once per process: a second call returns at once, also while the first

@@ -1,20 +1,23 @@
 #include "account/AccountSettings.h"
 
+#include "account/AccountClient.h"
+#include "account/AccountErrors.h"
+#include "account/AccountService.h"
+#include "account/SignOut.h"
+#include "core/CrashReporter.h"
 #include "core/Feedback.h"
-#include "core/ServicesNotAvailable.h"
+#include "core/Services.h"
+#include "platform/Logger.h"
 #include "profiles/AccountAccess.h"
+#include "profiles/ProfileActivationSteps.h"
 #include "storage/ProfileSession.h"
+#include "transfers/OfflineFilesStore.h"
+#include "transfers/TransferManager.h"
+
+#include <QPointer>
+#include <stdexcept>
 
 namespace tessary {
-
-namespace {
-
-void reportNotAvailable(const QString& operation)
-{
-    showErrorToast(QString::fromUtf8(NotAvailableYetError(operation).what()));
-}
-
-} // namespace
 
 bool isSignedInManagedAccount(const std::optional<StorageProfile>& profile)
 {
@@ -31,8 +34,48 @@ AccountSettings::AccountSettings(QObject* parent) : QObject(parent)
     twoFactorEnabled_ = profile && profile->totpFactorId.has_value();
 }
 
-void AccountSettings::changePassword() const { reportNotAvailable(QStringLiteral("Changing the password")); }
-void AccountSettings::changeEmail() const { reportNotAvailable(QStringLiteral("Changing the e-mail address")); }
-void AccountSettings::deleteAccount() const { reportNotAvailable(QStringLiteral("Deleting the account")); }
+void AccountSettings::deleteAccount()
+{
+    if (deleting_)
+        return;
+    startReported(QStringLiteral("Deleting the account"), runDeletion());
+}
+
+QCoro::Task<> AccountSettings::runDeletion()
+{
+    auto* tree = qobject_cast<Services*>(services_);
+    if (!tree)
+        throw std::logic_error("The account section was not given the app's services");
+    TransferManager& transfers = tree->get<TransferManager>();
+    OfflineFilesStore& offlineFiles = tree->get<OfflineFilesStore>();
+    // Cleared on every path; the section goes with the settings screen once the sign-out
+    // navigates away.
+    struct DeletingFlag {
+        explicit DeletingFlag(AccountSettings& settings) : self(&settings) { set(true); }
+        ~DeletingFlag() { set(false); }
+        void set(bool on) const
+        {
+            if (self) {
+                self->deleting_ = on;
+                Q_EMIT self->deletingChanged();
+            }
+        }
+        QPointer<AccountSettings> self;
+    } flag(*this);
+    try {
+        co_await accountClient().deleteUser();
+    } catch (const AccountServiceError& error) {
+        showErrorToast(error.message());
+        co_return;
+    } catch (const std::exception& error) {
+        instanceLogger().warning(QStringLiteral("Account deletion error: ") + QString::fromUtf8(error.what()));
+        showErrorToast(QStringLiteral("Unexpected error occurred"));
+        co_return;
+    }
+    const std::unique_ptr<ProfileActivationSteps> steps = makeProfileActivationSteps();
+    co_await signOutToS3Login(*steps, transfers, offlineFiles);
+    if (flag.self)
+        Q_EMIT flag.self->deleted();
+}
 
 } // namespace tessary

@@ -2,6 +2,7 @@
 
 #include "storage/StorageProfile.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -12,25 +13,41 @@ namespace tessary {
 // session belongs to that same user.
 bool isSignedInManagedAccount(const std::optional<StorageProfile>& profile);
 
-// The account section of the settings screen (QML "AccountSettingsState" of "Tessary.Settings").
-// The account actions are not built into this version yet; each one says so in an error toast
-// instead of pretending to work.
+// The account section of the settings screen (QML "AccountSettingsState" of "Tessary.Settings"):
+// the two-factor placeholder and the deletion of the account. The password and e-mail dialogs
+// have forms of their own (ChangePasswordForm, ChangeEmailForm).
 class AccountSettings : public QObject {
     Q_OBJECT
     // Whether the active profile had a second factor when the section opened.
     Q_PROPERTY(bool twoFactorEnabled READ twoFactorEnabled CONSTANT)
+    // A deletion runs: the dialog's buttons do nothing meanwhile.
+    Q_PROPERTY(bool deleting READ deleting NOTIFY deletingChanged)
+    // The app's provider tree: the transfer manager and the offline store the sign-out empties.
+    Q_PROPERTY(QObject* services READ services WRITE setServices)
 
 public:
     explicit AccountSettings(QObject* parent = nullptr);
 
     bool twoFactorEnabled() const { return twoFactorEnabled_; }
+    bool deleting() const { return deleting_; }
+    QObject* services() const { return services_; }
+    void setServices(QObject* services) { services_ = services; }
 
-    Q_INVOKABLE void changePassword() const;
-    Q_INVOKABLE void changeEmail() const;
-    Q_INVOKABLE void deleteAccount() const;
+    // deleteAccount: "delete_user", then signOutToS3Login, then deleted() so the dialog closes.
+    // When the service refuses, nothing else happens: its message (else "Unexpected error
+    // occurred") shows in an error toast and the dialog stays open. Nothing is thrown.
+    Q_INVOKABLE void deleteAccount();
+
+Q_SIGNALS:
+    void deletingChanged();
+    void deleted();
 
 private:
+    QCoro::Task<> runDeletion();
+
     bool twoFactorEnabled_ = false;
+    bool deleting_ = false;
+    QObject* services_ = nullptr;
 };
 
 } // namespace tessary

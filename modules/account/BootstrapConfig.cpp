@@ -1,5 +1,7 @@
 #include "account/BootstrapConfig.h"
 
+#include "platform/SecretBytes.h"
+
 namespace tessary {
 
 namespace {
@@ -83,7 +85,7 @@ BootstrapMenuSection readSection(const Json& json)
 {
     BootstrapMenuSection section;
     const auto items = optionalList<BootstrapMenuItem>(json, "items", [](const Json& item) {
-        return BootstrapMenuItem{optionalText(item, "label"), optionalText(item, "action")};
+        return BootstrapMenuItem{optionalText(item, "label"), optionalText(item, "action"), std::nullopt};
     });
     if (!items)
         mismatch("items", "a list");
@@ -112,18 +114,25 @@ BootstrapLocale readLocale(const Json& json)
     return locale;
 }
 
-// The user record is not kept, but a malformed one still fails the read.
-void checkUser(const Json& json)
+std::optional<QDateTime> optionalDate(const Json& object, const char* key)
 {
-    for (const char* key : {"id", "available_space"})
-        optionalInteger(json, key);
-    for (const char* key : {"username", "first_name", "last_name", "gender", "email", "language", "country",
-                            "timezone", "avatar", "display_name", "access_token", "fcm_token"})
-        optionalText(json, key);
-    requiredDate(json, "created_at");
-    requiredDate(json, "updated_at");
-    if (const auto verified = optionalText(json, "email_verified_at"))
-        date(*verified, "email_verified_at");
+    const std::optional<QString> text = optionalText(object, key);
+    return text ? std::optional(date(*text, key)) : std::nullopt;
+}
+
+Json textOrNull(const std::optional<QString>& text)
+{
+    return text ? Json(text->toStdString()) : Json();
+}
+
+Json integerOrNull(const std::optional<qint64>& value)
+{
+    return value ? Json(*value) : Json();
+}
+
+std::string dateText(const QDateTime& time)
+{
+    return time.toUTC().toString(Qt::ISODateWithMs).toStdString();
 }
 
 } // namespace
@@ -143,21 +152,95 @@ BootstrapData BootstrapData::fromResponse(const Json& response)
     result.locales = optionalList<BootstrapLocale>(data, "locales", readLocale);
     if (const Json* settings = member(data, "settings"))
         result.settings = object(*settings, "settings");
+    // The user is not kept, but a malformed one still fails the read.
     if (const Json* user = member(data, "user"))
-        checkUser(object(*user, "user"));
+        BootstrapUser::fromJson(object(*user, "user"));
     return result;
 }
 
 void BootstrapConfig::indexMenus(const std::optional<QList<BootstrapMenuSection>>& sections)
 {
     for (const auto& section : sections.value_or(QList<BootstrapMenuSection>{}))
-        menus.insert(aboutSection, section);
+        menus.insert(BootstrapMenuSection::aboutSection, section);
 }
 
 void BootstrapConfig::indexLocales(const std::optional<QList<BootstrapLocale>>& list)
 {
     for (const auto& locale : list.value_or(QList<BootstrapLocale>{}))
         locales.insert(locale.language, locale);
+}
+
+Json BootstrapMenuItem::toJson() const
+{
+    return Json{{"label", textOrNull(label)}, {"action", textOrNull(action)}, {"icon", textOrNull(icon)}};
+}
+
+Json BootstrapMenuSection::toJson() const
+{
+    Json itemList = Json::array();
+    for (const BootstrapMenuItem& item : items)
+        itemList.push_back(item.toJson());
+    return Json{{"position", position.toStdString()}, {"items", std::move(itemList)}, {"name", textOrNull(name)}};
+}
+
+Json BootstrapLocale::toJson() const
+{
+    Json lineMap = Json::object();
+    for (auto it = lines.cbegin(); it != lines.cend(); ++it)
+        lineMap[it.key().toStdString()] = it.value().toStdString();
+    return Json{{"id", integerOrNull(id)},           {"name", name.toStdString()},
+                {"created_at", dateText(createdAt)}, {"updated_at", dateText(updatedAt)},
+                {"language", language.toStdString()}, {"lines", std::move(lineMap)}};
+}
+
+BootstrapUser BootstrapUser::fromJson(const Json& json)
+{
+    object(json, "user");
+    BootstrapUser user;
+    user.id = optionalInteger(json, "id");
+    user.availableSpace = optionalInteger(json, "available_space");
+    user.username = optionalText(json, "username");
+    user.firstName = optionalText(json, "first_name");
+    user.lastName = optionalText(json, "last_name");
+    user.gender = optionalText(json, "gender");
+    user.email = optionalText(json, "email");
+    user.language = optionalText(json, "language");
+    user.country = optionalText(json, "country");
+    user.timezone = optionalText(json, "timezone");
+    user.avatar = optionalText(json, "avatar");
+    user.displayName = optionalText(json, "display_name");
+    if (std::optional<QString> token = optionalText(json, "access_token")) {
+        user.accessToken = SharedSecret(SecretBytes::fromUtf8(*token));
+        wipe(*token);
+    }
+    user.fcmToken = optionalText(json, "fcm_token");
+    user.createdAt = requiredDate(json, "created_at");
+    user.updatedAt = requiredDate(json, "updated_at");
+    user.emailVerifiedAt = optionalDate(json, "email_verified_at");
+    return user;
+}
+
+Json BootstrapUser::toJson() const
+{
+    return Json{
+        {"id", integerOrNull(id)},
+        {"available_space", integerOrNull(availableSpace)},
+        {"username", textOrNull(username)},
+        {"first_name", textOrNull(firstName)},
+        {"last_name", textOrNull(lastName)},
+        {"gender", textOrNull(gender)},
+        {"email", textOrNull(email)},
+        {"language", textOrNull(language)},
+        {"country", textOrNull(country)},
+        {"timezone", textOrNull(timezone)},
+        {"avatar", textOrNull(avatar)},
+        {"display_name", textOrNull(displayName)},
+        {"access_token", accessToken ? Json(std::string(accessToken->view().data(), accessToken->view().size())) : Json()},
+        {"fcm_token", textOrNull(fcmToken)},
+        {"created_at", dateText(createdAt)},
+        {"updated_at", dateText(updatedAt)},
+        {"email_verified_at", emailVerifiedAt ? Json(dateText(*emailVerifiedAt)) : Json()},
+    };
 }
 
 } // namespace tessary

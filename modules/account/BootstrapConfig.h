@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SharedSecret.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -16,14 +18,27 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Each record writes itself back with the keys it is read from (toJson); dates as ISO 8601 in UTC.
+
+// An entry of a menu section. Named apart from the About page's MenuItemRecord (core/AboutPage.h):
+// two classes of one name in one namespace would share their inline functions in the app library.
 struct BootstrapMenuItem {
     std::optional<QString> label;
     std::optional<QString> action;
+    // The name of a Material icon. A bootstrap text cannot supply one: empty when read.
+    std::optional<QString> icon;
+
+    nlohmann::ordered_json toJson() const; // "label", "action", "icon"
 };
 
 struct BootstrapMenuSection {
+    static inline const QString aboutSection = QStringLiteral("aboutSection");
+
+    QString position = aboutSection; // the only position there is; not read, always this
     QList<BootstrapMenuItem> items;
     std::optional<QString> name;
+
+    nlohmann::ordered_json toJson() const; // "position", "items", "name"
 };
 
 struct BootstrapLocale {
@@ -33,6 +48,35 @@ struct BootstrapLocale {
     QDateTime createdAt;
     QDateTime updatedAt;
     QHash<QString, QString> lines;
+
+    nlohmann::ordered_json toJson() const; // "id", "name", "created_at", "updated_at", "language", "lines"
+};
+
+// The user a bootstrap text may describe. Its access token is a secret: held as one, never
+// logged, written only by toJson.
+struct BootstrapUser {
+    std::optional<qint64> id;
+    std::optional<qint64> availableSpace;
+    std::optional<QString> username;
+    std::optional<QString> firstName;
+    std::optional<QString> lastName;
+    std::optional<QString> gender;
+    std::optional<QString> email;
+    std::optional<QString> language;
+    std::optional<QString> country;
+    std::optional<QString> timezone;
+    std::optional<QString> avatar;
+    std::optional<QString> displayName;
+    std::optional<SharedSecret> accessToken;
+    std::optional<QString> fcmToken;
+    QDateTime createdAt;
+    QDateTime updatedAt;
+    std::optional<QDateTime> emailVerifiedAt;
+
+    // Throws BootstrapFormatError on a type mismatch.
+    static BootstrapUser fromJson(const nlohmann::ordered_json& json);
+    // All 17 keys, the unset ones as null.
+    nlohmann::ordered_json toJson() const;
 };
 
 // The payload of a bootstrap text. The user record it may carry is checked and dropped.
@@ -49,10 +93,8 @@ struct BootstrapData {
 // The app configuration the root view gets: the app name, the menu sections by position and the
 // locales by language.
 struct BootstrapConfig {
-    static inline const QString aboutSection = QStringLiteral("aboutSection");
-
     QString appName;
-    QHash<QString, BootstrapMenuSection> menus; // every section sits at aboutSection
+    QHash<QString, BootstrapMenuSection> menus; // by position: every section sits at aboutSection
     QHash<QString, BootstrapLocale> locales;    // by language
 
     // A later section or locale replaces an earlier one at the same key.

@@ -2,7 +2,6 @@
 
 #include "core/CrashReporter.h"
 #include "core/Feedback.h"
-#include "core/ServicesNotAvailable.h"
 #include "core/Translate.h"
 #include "platform/Logger.h"
 #include "profiles/AccountAccess.h"
@@ -46,23 +45,6 @@ std::optional<QString> idOf(const StorageProfile& profile)
     } catch (const StorageProfileError&) {
         return std::nullopt;
     }
-}
-
-// The user id of the hosted account's current session, or none.
-std::optional<QString> currentAccountUserId()
-{
-    AccountAccess* account = accountAccess();
-    return account ? account->currentUserId() : std::nullopt;
-}
-
-// Signs out the account of a managed profile when it is the one signed in; any other profile has
-// no session to end.
-QCoro::Task<> signOutAccountForProfile(const StorageProfile& profile)
-{
-    const std::optional<QString> user = currentAccountUserId();
-    if (!user || profile.managedUserId != user)
-        co_return;
-    co_await accountAccess()->signOut();
 }
 
 } // namespace
@@ -225,7 +207,10 @@ void ProfilesScreenState::offerSwitchAnyway(std::shared_ptr<ProfileActivationSte
 QCoro::Task<> ProfilesScreenState::switchToUnfetchedManagedProfile(ProfileActivationSteps& steps, StorageProfile profile)
 {
     co_await steps.initAccountService();
-    const std::optional<QString> user = currentAccountUserId();
+    AccountAccess* account = accountAccess();
+    std::optional<QString> user;
+    if (account)
+        user = co_await account->restoredUserId();
     if (!user || user != profile.managedUserId) {
         instanceLogger().warning(QStringLiteral("Invalid session, please delete selected profile and login again. UID: ")
                                  + user.value_or(QStringLiteral("null")) + QStringLiteral(" PID: ")
@@ -233,7 +218,26 @@ QCoro::Task<> ProfilesScreenState::switchToUnfetchedManagedProfile(ProfileActiva
         showErrorToast(QStringLiteral("Invalid session, please delete selected profile and login again"));
         co_return;
     }
-    throw NotAvailableYetError(QStringLiteral("Configuring a hosted account"));
+    if (!co_await account->configureHostedAccount())
+        co_return;
+    std::optional<StorageProfile> fetched;
+    std::exception_ptr failure;
+    try {
+        fetched = co_await account->fetchCredentials(false);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Its "Requesting new session..." replaced the screen's own dialog: the caller hides it.
+    hideProgressDialog();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!fetched) {
+        const QString text = QStringLiteral("Unexpected error, please try again.");
+        showErrorToast(text);
+        instanceLogger().warning(text + QStringLiteral(" UID: ") + *user);
+        co_return;
+    }
+    co_await ProfileService::activateProfile(steps, std::move(*fetched));
 }
 
 QCoro::Task<> ProfilesScreenState::switchToManagedProfile(ProfileActivationSteps& steps, StorageProfile profile)
@@ -263,8 +267,23 @@ QCoro::Task<std::optional<StorageProfile>> ProfilesScreenState::refetchManagedCr
             + active->managedUserId.value_or(QStringLiteral("null")));
         co_return std::nullopt;
     }
-    // No session to take or restore: the account service of this version keeps none.
-    Logger(QStringLiteral("info")).warning(QStringLiteral("Session fetching failed. [refetch]"));
+    AccountAccess* account = accountAccess();
+    std::optional<QString> user;
+    try {
+        if (account)
+            user = co_await account->restoredUserId();
+    } catch (const std::exception&) {
+        Logger(QStringLiteral("info")).warning(QStringLiteral("Session fetching failed. [refetch]"));
+        co_return std::nullopt;
+    }
+    // Credentials of another user signed in meanwhile would replace this user's profile.
+    if (!user || user != profile.managedUserId)
+        co_return std::nullopt;
+    try {
+        co_return co_await account->fetchCredentials(true);
+    } catch (const std::exception& error) {
+        instanceLogger().warning(QStringLiteral("S3 credentials refetch error. Error: ") + QString::fromUtf8(error.what()));
+    }
     co_return std::nullopt;
 }
 
@@ -280,7 +299,8 @@ QCoro::Task<> ProfilesScreenState::removeStoredProfile(StorageProfile profile)
     }
     std::exception_ptr failure;
     try {
-        co_await signOutAccountForProfile(profile);
+        if (AccountAccess* account = accountAccess())
+            co_await account->signOutAccountForProfile(profile);
         co_await removeProfile(profileSession(), std::move(profile));
     } catch (...) {
         failure = std::current_exception();

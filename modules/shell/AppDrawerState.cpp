@@ -12,6 +12,7 @@
 #include "shell/AppRootScope.h"
 #include "shell/AppShell.h"
 #include "storage/ProfileSession.h"
+#include "transfers/OfflineFilesStore.h"
 #include "transfers/TransferManager.h"
 
 #include <QVariantMap>
@@ -75,7 +76,7 @@ QCoro::Task<> signOutWith(QObject* servicesObject, QObject* scopeObject, QObject
     if (!services || !scope || !root)
         throw std::logic_error("The drawer was not given the app's services, scope and root");
     AppActivationSteps steps(*services, *scope, *root, navigateLater);
-    co_await signOutToS3Login(steps, services->get<TransferManager>());
+    co_await signOutToS3Login(steps, services->get<TransferManager>(), services->get<OfflineFilesStore>());
     AppShell::instance().notifyProfileChanged();
 }
 

@@ -4,6 +4,7 @@
 #include "account/BootstrapConfig.h"
 #include "account/EnrolmentReporter.h"
 #include "account/HostedStorageClient.h"
+#include "account/ManagedLogin.h"
 #include "backup/HiveUploadedAssets.h"
 #include "browser/DriveService.h"
 #include "browser/DriveState.h"
@@ -93,6 +94,7 @@ AppRunner::~AppRunner()
         stopLogging();
     setProfileActivationStepsFactory({});
     setAccountAccess(nullptr);
+    setManagedLogin(nullptr);
     setAccountClient(nullptr);
     setFeatureUsageReporterLookup({});
     setTransferManager(nullptr);
@@ -143,6 +145,11 @@ QCoro::Task<> AppRunner::runApplication()
     // 9. Managed accounts start the account service without waiting for it. Its client is
     // there from now on for every later caller of initAccountService.
     setAccountClient(&accountClient_);
+    managedLogin_ = std::make_unique<ManagedLogin>(
+        accountClient_, [this]() -> const HostedStorageClient& { return services_->get<HostedStorageClient>(); },
+        *refs_.session);
+    setManagedLogin(managedLogin_.get());
+    accountSession_ = std::make_unique<AccountSession>(accountClient_, *managedLogin_);
     if (const auto profile = activeProfileOrNull(); profile && profile->managedUserId) {
         startReported(QStringLiteral("Account service start"), initAccountService());
         trace_.record(QStringLiteral("initAccountService"));
@@ -363,7 +370,7 @@ void AppRunner::buildProviderTree()
         return s.own(QStringLiteral("ShareLinkState"), std::make_unique<ShareLinkState>());
     });
     setFeatureUsageReporterLookup([&s]() -> FeatureUsageReporter& { return s.get<FeatureUsageReporter>(); });
-    setAccountAccess(&accountSession_);
+    setAccountAccess(accountSession_.get());
     connectTransferFeedback(*r.transferManager, *r.session);
     trace_.record(QStringLiteral("providerTree"));
 }
@@ -373,6 +380,7 @@ void AppRunner::startRootView()
     scope_ = std::make_unique<AppStateScope>();
     trace_.record(QStringLiteral("appStateScope"));
     root_ = std::make_unique<AppRoot>(*refs_.bootstrapConfig, *refs_.profileService, *services_, *scope_, trace_);
+    root_->router()->setRedirectHooks(managedLogin_->redirectHooks());
     trace_.record(QStringLiteral("AppRoot"));
     setProfileActivationStepsFactory([this]() -> std::unique_ptr<ProfileActivationSteps> {
         return std::make_unique<AppActivationSteps>(*services_, *scope_, *root_, navigateLater);

@@ -2,6 +2,7 @@
 
 #include "account/AccountClient.h"
 #include "account/AccountSession.h"
+#include "account/ManagedLogin.h"
 #include "shell/AppRunnerTrace.h"
 
 #include <QObject>
@@ -103,7 +104,8 @@ private:
     std::unique_ptr<AppRoot> root_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     AccountClient accountClient_; // the hosted account service's client, for the whole run
-    AccountSession accountSession_{accountClient_}; // what the profile screens see of it
+    std::unique_ptr<ManagedLogin> managedLogin_;     // the managed-profile login, once the session is loaded
+    std::unique_ptr<AccountSession> accountSession_; // what the profile screens see of the account
     ServiceRefs refs_;
     bool loggingStarted_ = false;
     bool shutDown_ = false;

@@ -100,6 +100,27 @@ QCoro::Task<> removeActiveProfile(ProfileSession& session)
         co_await removeProfile(session, std::move(*active));
 }
 
+QCoro::Task<> removeActiveProfileForSignOut(ProfileSession& session)
+{
+    std::optional<StorageProfile> active = co_await readActiveCredentials();
+    if (!active)
+        co_return;
+    if (!active->managedUserId) {
+        co_await removeProfile(session, std::move(*active));
+        co_return;
+    }
+    active->keyId.clear();
+    active->applicationKey.clear();
+    // The list first: were the removal of "credentials" to fail, the secret would still be
+    // there to sign out again, not gone from the list while still active.
+    const StorageProfileList list = co_await storedListWith(*active);
+    co_await writeSecureValue(secureKeys::profiles, profileListToJsonText(list));
+    co_await deleteSecureValue(secureKeys::credentials);
+    session.setProfiles(list.profiles);
+    session.setActiveProfile(std::nullopt);
+    session.notifyListeners();
+}
+
 std::optional<StorageProfile> legacyCredentials()
 {
     auto text = Preferences::instance().stringValue(legacyPreferenceKeys::credentials);

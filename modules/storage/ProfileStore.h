@@ -38,6 +38,12 @@ QCoro::Task<> saveProfileToList(ProfileSession& session, StorageProfile profile)
 QCoro::Task<> removeProfile(ProfileSession& session, StorageProfile profile);
 // Removes the profile held in "credentials", if any; completes once it is removed everywhere.
 QCoro::Task<> removeActiveProfile(ProfileSession& session);
+// Sign-out's removal of the profile held in "credentials", if any: a managed profile stays in
+// the list with its keyId and applicationKey blank and every other field (its encryption above
+// all) kept, since the next sign-in fetches its credentials again onto it; any other profile is
+// removed as by removeActiveProfile, its keys being nowhere else to fetch from. Either way no S3
+// secret of it stays stored and no profile is active.
+QCoro::Task<> removeActiveProfileForSignOut(ProfileSession& session);
 
 // The profile of the "s3Credentials" preference, carrying the "masterEncryptionKey" preference as
 // its encryptionKey when that is set (older versions kept the key apart); or std::nullopt.

@@ -63,6 +63,9 @@ public:
     QCoro::Task<> loadOfflineIds();
 
     const QStringList& offlineIds() const { return offlineIds_; }
+    // Sign-out: forgets the ids in memory only, without notifying; the table and the copies stay
+    // for the profile's next activation.
+    void clearForSignOut() { offlineIds_ = QStringList(); }
     bool isMarkedOffline(const RemoteEntry& entry) const { return offlineIds_.contains(entry.id); }
 
     // The places of the profile.

@@ -6,6 +6,7 @@
 #include "account/AccountErrors.h"
 #include "account/AccountService.h"
 #include "account/AccountSession.h"
+#include "account/ManagedLogin.h"
 #include "core/JsonFields.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
@@ -13,7 +14,7 @@
 #include "storage/AppError.h"
 #include "storage/SecureValues.h"
 
-#include "AccountPeers.h"
+#include "support/AccountPeers.h"
 #include "support/Async.h"
 #include "support/LogCapture.h"
 #include "support/MemoryAppEnvironment.h"
@@ -404,9 +405,13 @@ TEST(InitAccountService, RunsOnceAndItsCallerHearsTheRestoredSessionAfterTheCall
     EXPECT_EQ(s.service.calls().size(), callsBefore);
 
     // What the profile screens see of it, and their sign-out.
-    AccountSession access(accountClient());
+    ManagedLogin login(accountClient(), []() -> const HostedStorageClient& { throw std::logic_error("no hosted storage"); },
+                       s.env.session);
+    AccountSession access(accountClient(), login);
     EXPECT_EQ(access.currentUserId(), "u1");
-    test::run(access.signOut());
+    StorageProfile managed;
+    managed.managedUserId = QStringLiteral("u1");
+    test::run(access.signOutAccountForProfile(managed));
     EXPECT_FALSE(access.currentUserId());
     EXPECT_FALSE(s.env.keyring.entries().contains(AccountSessionStorage::sessionKey));
     EXPECT_EQ(s.service.calls().constLast(), "POST /account/sign-out");

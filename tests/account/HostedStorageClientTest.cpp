@@ -9,7 +9,7 @@
 #include "core/JsonFields.h"
 #include "platform/Clock.h"
 
-#include "AccountPeers.h"
+#include "support/AccountPeers.h"
 #include "support/Async.h"
 #include "support/LogCapture.h"
 #include "support/MemoryAppEnvironment.h"

@@ -3,7 +3,7 @@
 // followed with a body that may hold a password.
 #include "account/JsonHttpClient.h"
 
-#include "AccountPeers.h"
+#include "support/AccountPeers.h"
 #include "support/Async.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "AppRunnerFixture.h"
+#include "account/BootstrapConfig.h"
 #include "browser/DriveState.h"
 #include "browser/StorageUsageStats.h"
 #include "core/AppGlobals.h"
@@ -97,6 +98,12 @@ TEST_F(StartUpTest, BuildsEveryServiceOnceInTheDocumentedOrder)
     EXPECT_EQ(services.buildOrder().count("StorageUsageStats"), 1);
     EXPECT_EQ(&services.get<SyncFoldersState>(), &services.get<SyncRunner>().foldersState());
     EXPECT_EQ(services.lookup("SyncFoldersState"), &services.get<SyncFoldersState>());
+
+    // The built-in bootstrap text: its one locale and no menus.
+    const BootstrapConfig& bootstrap = services.get<BootstrapConfig>();
+    EXPECT_EQ(QStringList(bootstrap.locales.keyBegin(), bootstrap.locales.keyEnd()), QStringList{"en"});
+    EXPECT_EQ(bootstrap.locales.value("en").name, "English");
+    EXPECT_TRUE(bootstrap.menus.isEmpty());
 
     // Globals.
     EXPECT_EQ(&appSettings(), &services.get<AppSettings>());

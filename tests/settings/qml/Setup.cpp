@@ -1,3 +1,4 @@
+#include "core/AboutPage.h"
 #include "core/AppDirectories.h"
 #include "core/Services.h"
 #include "profiles/AccountAccess.h"
@@ -24,11 +25,15 @@ using namespace tessary;
 struct SignedInUser : AccountAccess {
     std::optional<QString> userId;
     std::optional<QString> currentUserId() const override { return userId; }
-    QCoro::Task<> signOut() override
+    QCoro::Task<> signOutAccountForProfile(StorageProfile profile) override
     {
-        userId.reset();
+        if (profile.managedUserId == userId)
+            userId.reset();
         co_return;
     }
+    QCoro::Task<std::optional<QString>> restoredUserId() override { co_return userId; }
+    QCoro::Task<bool> configureHostedAccount() override { co_return false; }
+    QCoro::Task<std::optional<StorageProfile>> fetchCredentials(bool) override { co_return std::nullopt; }
 };
 
 // What the settings screen tests set up and look at: the active profile and the account session,
@@ -37,6 +42,8 @@ struct SignedInUser : AccountAccess {
 class SettingsProbe : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString cachePath READ cachePath CONSTANT)
+    // Where test_accountDialogs saves its images (TESSARY_SHOT_DIR); empty: nowhere.
+    Q_PROPERTY(QString shotDir READ shotDir CONSTANT)
 
 public:
     SettingsProbe(AppSettings& settings, MemoryPreferences& preferences, MemorySecureStorage& secureStorage,
@@ -46,6 +53,8 @@ public:
     }
 
     QString cachePath() const { return cachePath_; }
+    QString shotDir() const { return qEnvironmentVariable("TESSARY_SHOT_DIR"); }
+    Q_INVOKABLE QString translation(const QString& key) const { return translationOf(key); }
 
     // A profile of the S3 test server on a fresh bucket. fields may hold managedUserId,
     // totpFactorId and the capability flags; sessionUserId is who is signed in ("" for nobody).

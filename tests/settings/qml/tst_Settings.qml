@@ -131,6 +131,75 @@ Item {
             compare(findChild(findChild(rows, "twoFactorSwitch"), "subtitle").text, "Feature not yet available. Planned delivery ~Q3 2023")
         }
 
+        // The account section's dialogs: their texts, the empty field refused without a request,
+        // and Cancel closing them. Each is also saved as an image when a shot folder is given.
+        function test_accountDialogs() {
+            openScreen({managedUserId: "user-1"}, "user-1")
+            const section = item("accountSection").item
+            const empty = SettingsProbe.translation("field_cannot_be_empty")
+
+            mouseClick(findChild(section, "changePasswordTile"))
+            const password = section.passwordDialog
+            tryCompare(password, "opened", true)
+            compare(password.title, "Provide new password")
+            const passwordField = findChild(password, "changePasswordField")
+            compare(passwordField.placeholderText, "Password")
+            compare(passwordField.echoMode, TextInput.Password)
+            mouseClick(findChild(password, "changePasswordShow"))
+            compare(passwordField.echoMode, TextInput.Normal)
+            compare(findChild(password, "changePasswordDialogSubmit").text, "Change")
+            mouseClick(findChild(password, "changePasswordDialogSubmit"))
+            compare(findChild(password, "changePasswordError").text, empty)
+            verify(password.opened)
+            shoot(password, "account-change-password")
+            mouseClick(findChild(password, "changePasswordDialogCancel"))
+            tryCompare(password, "visible", false)
+
+            mouseClick(findChild(section, "changeEmailTile"))
+            const email = section.emailDialog
+            tryCompare(email, "opened", true)
+            compare(email.title, "Provide new e-mail address")
+            const emailField = findChild(email, "changeEmailField")
+            compare(emailField.placeholderText, "E-mail")
+            compare(findChild(email, "changeEmailDialogSubmit").text, "Request change")
+            emailField.forceActiveFocus()
+            keyClick("n"); keyClick("o")
+            mouseClick(findChild(email, "changeEmailDialogSubmit"))
+            compare(findChild(email, "changeEmailError").text, "This field requires a valid email address.")
+            shoot(email, "account-change-email")
+            mouseClick(findChild(email, "changeEmailDialogCancel"))
+            tryCompare(email, "visible", false)
+            // A dialog opened again starts empty.
+            mouseClick(findChild(section, "changeEmailTile"))
+            tryCompare(email, "opened", true)
+            compare(findChild(email, "changeEmailField").text, "")
+            email.close()
+            tryCompare(email, "visible", false)
+
+            mouseClick(findChild(section, "deleteAccountTile"))
+            const deletion = section.deleteDialog
+            tryCompare(deletion, "opened", true)
+            verify(deletion.width <= 450)
+            compare(findChild(deletion, "deleteAccountTitle").text, "Are you sure?")
+            compare([0, 1, 2].map(i => findChild(deletion, "deleteAccountParagraph" + i).text), [
+                "This deletes your account permanently along with all your data. Depending on the amount of data and number of files it will take up to a few days to complete.",
+                "This operation is irreversible, once you confirm deletion there is no return point.",
+                "Are you sure to delete your account permanently?",
+            ])
+            compare(findChild(deletion, "deleteAccountConfirm").text, "Delete anyway")
+            shoot(deletion, "account-delete")
+            mouseClick(findChild(deletion, "deleteAccountCancel"))
+            tryCompare(deletion, "visible", false)
+        }
+
+        function shoot(dialog, name) {
+            if (SettingsProbe.shotDir === "")
+                return
+            waitForRendering(window.screen.item)
+            wait(300)
+            grabImage(window).save(SettingsProbe.shotDir + "/" + name + ".png")
+        }
+
         function test_secondFactorOfTheProfileIsShown() {
             openScreen({managedUserId: "user-1", totpFactorId: "factor"}, "user-1")
             const row = findChild(item("accountSection").item, "twoFactorSwitch")

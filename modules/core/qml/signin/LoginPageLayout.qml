@@ -61,7 +61,10 @@ Page {
                     objectName: "signInTitle"
                     text: layout.title
                     font.pixelSize: 20
-                    Layout.alignment: Qt.AlignHCenter
+                    // A long title (the forgotten-password screen's) wraps within the column.
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    Layout.fillWidth: true
                 }
                 ColumnLayout {
                     id: formHolder

@@ -71,33 +71,10 @@ LoginPageLayout {
         field.onTextChanged: form.endpoint = field.text
         field.onAccepted: if (!form.busy) form.submit()
     }
-    ColumnLayout {
-        spacing: 0
-        Layout.fillWidth: true
-        RowLayout {
-            spacing: 0
-            Layout.fillWidth: true
-            CheckBox {
-                objectName: "termsCheckBox"
-                checked: form.termsAccepted
-                onToggled: form.termsAccepted = checked
-            }
-            Label {
-                wrapMode: Text.Wrap
-                textFormat: Text.StyledText
-                text: "I've read and accept <a href=\"/terms\">Terms</a> and <a href=\"/privacy\">Privacy Policy</a>"
-                linkColor: Material.accent
-                onLinkActivated: link => Shell.openWebsitePage(link)
-                Layout.fillWidth: true
-            }
-        }
-        Label {
-            objectName: "termsError"
-            visible: text !== ""
-            text: form.fieldErrors.terms || ""
-            color: Material.color(Material.Red)
-            font.pixelSize: 12
-        }
+    TermsAcceptanceField {
+        checked: form.termsAccepted
+        error: form.fieldErrors.terms || ""
+        onToggled: checked => form.termsAccepted = checked
     }
     Button {
         objectName: "connectButton"

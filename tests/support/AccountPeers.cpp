@@ -1,4 +1,4 @@
-#include "AccountPeers.h"
+#include "support/AccountPeers.h"
 
 #include "platform/Clock.h"
 #include "platform/Logger.h"
@@ -141,6 +141,8 @@ const AccountStandIn::User* AccountStandIn::bearer(const LoopbackServer::Request
 
 LoopbackServer::Response AccountStandIn::handle(const LoopbackServer::Request& request)
 {
+    if (onRequest)
+        onRequest(request);
     LoopbackServer::Response response = route(request);
     if (hold_)
         response.holdAfterBytes = 0;

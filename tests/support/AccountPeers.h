@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -65,6 +66,8 @@ public:
     qint64 lifetime = 3600;
     // Replies that replace the route's own, by path ("/account/refresh").
     QHash<QByteArray, LoopbackServer::Response> scripted;
+    // Called with each request as it arrives, before it is answered.
+    std::function<void(const LoopbackServer::Request&)> onRequest;
 
 private:
     struct User {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "account/AccountForm.h"
+
+namespace tessary {
+
+// The sign-in screen's state ("/login"): e-mail, password and the terms box. Built with the
+// screen, it starts the account service without waiting and listens to its auth-state events
+// for as long as the screen lives: a sign-in, a token refresh or a user update runs the managed
+// login (dropped while one runs), a recovery link goes to "/password-change".
+class SignInForm : public AccountForm {
+    Q_OBJECT
+public:
+    explicit SignInForm(QObject* parent = nullptr);
+
+protected:
+    // signInWithEmail: the signedIn event that follows drives the login.
+    QCoro::Task<> run() override;
+    void authChanged(AccountClient::AuthChange change) override;
+};
+
+} // namespace tessary
