@@ -31,9 +31,10 @@ QVariantMap part(const QString& text, const QString& tone = {})
     return QVariantMap{{QStringLiteral("text"), text}, {QStringLiteral("tone"), tone}};
 }
 
+// The bucket root "/" keeps its slash: an empty title would read as a broken row.
 QString withoutTrailingSlash(QString path)
 {
-    if (path.endsWith(u'/'))
+    if (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
     return path;
 }

@@ -170,6 +170,8 @@ Item {
             const pairs = pairsOf(folder)
             compare(pairs.length, 1)
             compare(pairs[0].remotePath, data.stored)
+            const title = data.stored === "/" ? "/" : data.stored.slice(0, -1)
+            verify(screen.state.folders.some(function(tile) { return tile.title === title }), title)
         }
 
         function test_addingStoresWatchesSyncsAndReplaces() {
