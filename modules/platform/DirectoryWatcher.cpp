@@ -104,6 +104,7 @@ void DirectoryWatcher::cancel()
         ::close(fd_);
     fd_ = -1;
     timer_->cancel();
+    timerSet_ = false;
     watches_.clear();
     watchedAt_.clear();
     pending_.clear();
@@ -297,14 +298,18 @@ void DirectoryWatcher::release(const QString& path)
 
 void DirectoryWatcher::schedule()
 {
-    if (pending_.isEmpty()) {
-        timer_->cancel();
+    // Quiet periods only ever end later, so a timer set for an earlier end just finds nothing due
+    // yet and is set again: noting a path stays cheap in a burst of thousands.
+    if (timerSet_ || pending_.isEmpty())
         return;
-    }
     qint64 first = std::numeric_limits<qint64>::max();
     for (const Pending& pending : std::as_const(pending_))
         first = std::min(first, pending.dueMs);
-    timer_->schedule(first - timer_->nowMs(), [this] { reportDue(); });
+    timerSet_ = true;
+    timer_->schedule(first - timer_->nowMs(), [this] {
+        timerSet_ = false;
+        reportDue();
+    });
 }
 
 void DirectoryWatcher::reportDue()
@@ -333,7 +338,6 @@ void DirectoryWatcher::reportLost(const QString& reason)
 {
     // Whoever hears this walks the whole tree, which also finds every change still pending.
     pending_.clear();
-    schedule();
     Q_EMIT changesLost(reason);
 }
 

@@ -106,6 +106,7 @@ private:
     QHash<int, QStringList> watches_; // descriptor -> every path it was added under
     QSet<QString> watchedAt_;         // every path of watches_
     QHash<QString, Pending> pending_;
+    bool timerSet_ = false;
     QSet<QString> held_;
     QHash<QString, qint64> quietUntil_;
     QStringList failedWatches_;
