@@ -62,8 +62,12 @@ void SyncConflictsScreenState::setServices(QObject* services)
 {
     if (services_ == services)
         return;
-    services_ = services;
-    connect(&state(), &SyncConflictsState::changed, this, &SyncConflictsScreenState::changed);
+    if (services_)
+        disconnect(&state(), nullptr, this, nullptr);
+    // Anything but the provider tree leaves the screen empty (a screen built outside the app).
+    services_ = qobject_cast<Services*>(services);
+    if (services_)
+        connect(&state(), &SyncConflictsState::changed, this, &SyncConflictsScreenState::changed);
     Q_EMIT changed();
 }
 
@@ -104,11 +108,17 @@ QVariantList SyncConflictsScreenState::conflicts() const
 
 void SyncConflictsScreenState::open()
 {
+    if (!services_) {
+        instanceLogger().warning(QStringLiteral("The sync conflicts screen was opened without the app's services"));
+        return;
+    }
     startReported(QStringLiteral("Sync conflicts load"), loadConflicts(state()));
 }
 
 void SyncConflictsScreenState::resolve(int index)
 {
+    if (!services_)
+        return;
     const QList<SyncStateEntry>& conflicts = state().conflicts();
     if (index < 0 || index >= conflicts.size())
         return;

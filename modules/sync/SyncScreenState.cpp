@@ -69,11 +69,16 @@ void SyncScreenState::setServices(QObject* services)
 {
     if (services_ == services)
         return;
-    if (!qobject_cast<Services*>(services))
-        throw std::logic_error("The sync screen was not given the app's services");
-    services_ = services;
-    connect(&foldersState(), &SyncFoldersState::changed, this, &SyncScreenState::changed);
-    connect(&runner(), &SyncRunner::changed, this, &SyncScreenState::changed);
+    if (services_) {
+        disconnect(&foldersState(), nullptr, this, nullptr);
+        disconnect(&runner(), nullptr, this, nullptr);
+    }
+    // Anything but the provider tree leaves the screen empty (a screen built outside the app).
+    services_ = qobject_cast<Services*>(services);
+    if (services_) {
+        connect(&foldersState(), &SyncFoldersState::changed, this, &SyncScreenState::changed);
+        connect(&runner(), &SyncRunner::changed, this, &SyncScreenState::changed);
+    }
     Q_EMIT changed();
 }
 
@@ -146,6 +151,10 @@ int SyncScreenState::selectedModeIndex() const
 
 void SyncScreenState::open()
 {
+    if (!services_) {
+        instanceLogger().warning(QStringLiteral("The sync folders screen was opened without the app's services"));
+        return;
+    }
     const std::optional<StorageProfile> profile = activeProfileOrNull();
     if (profile && profile->supportVersioning == false) {
         foldersState().setAllowedModes({SyncMode::tocloud_compat});
@@ -180,6 +189,8 @@ void SyncScreenState::showWarning()
 
 void SyncScreenState::selectMode(int index)
 {
+    if (!services_)
+        return;
     const QList<SyncMode>& modes = foldersState().allowedModes();
     if (index >= 0 && index < modes.size())
         foldersState().setSelectedMode(modes.at(index));
@@ -192,6 +203,8 @@ QString SyncScreenState::remoteLocationError(const QString& text) const
 
 std::optional<SyncFolder> SyncScreenState::folderAt(int index) const
 {
+    if (!services_)
+        return std::nullopt;
     const QList<SyncFolder>& folders = foldersState().folders();
     if (index < 0 || index >= folders.size())
         return std::nullopt;
@@ -214,6 +227,8 @@ void SyncScreenState::startAction(const QString& what, std::function<QCoro::Task
 
 void SyncScreenState::addPair(const QString& localPath, const QString& remoteText)
 {
+    if (!services_)
+        return;
     Services& services = tree();
     const std::optional<SyncMode> mode = foldersState().selectedMode();
     const QPointer<SyncScreenState> self(this);
