@@ -77,9 +77,10 @@ void SyncScreenState::setServices(QObject* services)
     services_ = qobject_cast<Services*>(services);
     if (services_) {
         connect(&foldersState(), &SyncFoldersState::changed, this, &SyncScreenState::changed);
-        connect(&runner(), &SyncRunner::changed, this, &SyncScreenState::changed);
+        connect(&runner(), &SyncRunner::changed, this, &SyncScreenState::runningChanged);
     }
     Q_EMIT changed();
+    Q_EMIT runningChanged();
 }
 
 Services& SyncScreenState::tree() const
@@ -110,7 +111,6 @@ QVariantList SyncScreenState::folders() const
     QVariantList list;
     if (!services_)
         return list;
-    const QStringList& running = runner().runningKeys();
     const QDateTime now = now_();
     for (const SyncFolder& folder : foldersState().folders()) {
         QVariantList parts{part(folder.localPath), part(syncModeLabel(folder.mode))};
@@ -125,12 +125,17 @@ QVariantList SyncScreenState::folders() const
             parts.append(part(translate(QStringLiteral("Stopped")), QStringLiteral("stopped")));
         list.append(QVariantMap{{QStringLiteral("title"), withoutTrailingSlash(folder.remotePath)},
                                 {QStringLiteral("parts"), parts},
-                                {QStringLiteral("running"), running.contains(syncPairKey(folder))},
+                                {QStringLiteral("pairKey"), syncPairKey(folder)},
                                 {QStringLiteral("conflict"), conflict},
                                 {QStringLiteral("enabled"), folder.enabled},
                                 {QStringLiteral("loggerName"), syncLoggerName(folder)}});
     }
     return list;
+}
+
+QStringList SyncScreenState::runningKeys() const
+{
+    return services_ ? runner().runningKeys() : QStringList();
 }
 
 QStringList SyncScreenState::modeLabels() const

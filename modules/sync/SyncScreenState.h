@@ -29,8 +29,11 @@ class SyncScreenState : public QObject {
     Q_PROPERTY(QObject* services READ services WRITE setServices NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     // One map per pair: title, parts (the subtitle's pieces: {text, tone} with tone "", "error" or
-    // "stopped"), running, conflict, enabled, loggerName.
+    // "stopped"), pairKey, conflict, enabled, loggerName.
     Q_PROPERTY(QVariantList folders READ folders NOTIFY changed)
+    // The runner's running keys apart from the pairs, so a run starting or ending leaves the list
+    // (and where it is scrolled to) alone: a tile's ring follows its pairKey in here.
+    Q_PROPERTY(QStringList runningKeys READ runningKeys NOTIFY runningChanged)
     Q_PROPERTY(QStringList modeLabels READ modeLabels NOTIFY changed)
     Q_PROPERTY(int selectedModeIndex READ selectedModeIndex NOTIFY changed)
 
@@ -44,6 +47,7 @@ public:
     void setServices(QObject* services);
     bool loading() const;
     QVariantList folders() const;
+    QStringList runningKeys() const;
     QStringList modeLabels() const;
     int selectedModeIndex() const;
 
@@ -64,6 +68,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void runningChanged();
     void added();
 
 private:

@@ -11,6 +11,8 @@ import "qrc:/qml/core/feedback"
 ItemDelegate {
     id: tile
     property var folder
+    // The pair keys of the runs going (SyncScreenState.runningKeys).
+    property var runningKeys: []
     signal toggleRequested()
     signal deleteRequested()
 
@@ -62,7 +64,7 @@ ItemDelegate {
                 objectName: "syncRunningRing"
                 anchors.fill: parent
                 padding: 0
-                visible: tile.folder.running
+                visible: tile.runningKeys.indexOf(tile.folder.pairKey) >= 0
                 running: visible
             }
         }

@@ -90,6 +90,7 @@ Page {
             objectName: "syncFolderTile_" + index
             width: list.width
             folder: modelData
+            runningKeys: syncState.runningKeys
             onToggleRequested: syncState.toggle(index)
             onDeleteRequested: syncState.remove(index)
         }

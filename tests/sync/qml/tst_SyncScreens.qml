@@ -226,18 +226,15 @@ Item {
             const folder = SyncProbe.newFolder()
             SyncProbe.storePair(folder, "docs/ring/", {})
             const screen = openScreen()
-            // The tiles are built again when the running keys change.
-            const ringShown = function() {
-                const tile = findChild(screen, "syncFolderTile_0")
-                return tile !== null && item(tile, "syncRunningRing").visible
-            }
-            compare(ringShown(), false)
+            const tile = item(screen, "syncFolderTile_0")
+            const ring = item(tile, "syncRunningRing")
+            compare(ring.visible, false)
             SyncProbe.holdRuns(true)
             SyncProbe.runPath(folder, "docs/ring/", "a.txt")
-            tryVerify(ringShown)
-            compare(screen.state.folders[0].running, true)
+            tryCompare(ring, "visible", true)
+            compare(findChild(screen, "syncFolderTile_0"), tile, "the tiles stay while runs come and go")
             SyncProbe.holdRuns(false)
-            tryVerify(function() { return !ringShown() })
+            tryCompare(ring, "visible", false)
         }
 
         function test_toggleAndDeleteSequences() {
