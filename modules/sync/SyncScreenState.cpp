@@ -103,13 +103,14 @@ SyncRunner& SyncScreenState::runner() const
 
 bool SyncScreenState::loading() const
 {
-    return services_ ? foldersState().loading() : true;
+    return services_ ? foldersState().loading() && !reloadFailed_ : true;
 }
 
 QVariantList SyncScreenState::folders() const
 {
     QVariantList list;
-    if (!services_)
+    // After a failed reload the pairs held are another profile's or stale: none is shown.
+    if (!services_ || reloadFailed_)
         return list;
     const QDateTime now = now_();
     for (const SyncFolder& folder : foldersState().folders()) {
@@ -175,11 +176,16 @@ void SyncScreenState::open()
 
 QCoro::Task<> SyncScreenState::reload()
 {
+    const QPointer<SyncScreenState> self(this);
     SyncFoldersState& state = foldersState();
     try {
         co_await state.reload(requireActiveProfile());
     } catch (const std::exception& error) {
         instanceLogger().warning(QStringLiteral("Could not load the sync folders"), QString::fromStdString(error.what()));
+        if (self) {
+            self->reloadFailed_ = true;
+            Q_EMIT self->changed();
+        }
     }
 }
 

@@ -82,6 +82,9 @@ private:
 
     QPointer<QObject> services_;
     std::function<QDateTime()> now_;
+    // The last reload failed: the list shows empty rather than loading for ever or the pairs of
+    // an earlier load.
+    bool reloadFailed_ = false;
 };
 
 } // namespace tessary

@@ -137,6 +137,7 @@ public:
                                                                               : std::nullopt;
         f_.harness->session.setActiveProfile(profile);
     }
+    Q_INVOKABLE void clearProfile() { f_.harness->session.setActiveProfile(std::nullopt); }
     Q_INVOKABLE void forgetWarning() { Preferences::instance().remove(SyncScreenState::warningKey); }
     Q_INVOKABLE void dismissWarning() { rememberWarningDismissed(SyncScreenState::warningKey); }
     Q_INVOKABLE void attachWindow(QQuickItem* item) { rootNavigatorKey().attach(item); }

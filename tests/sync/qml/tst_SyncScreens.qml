@@ -124,6 +124,15 @@ Item {
             }
         }
 
+        function test_withoutProfileTheListIsEmpty() {
+            SyncProbe.storePair(SyncProbe.newFolder(), "docs/kept/", {})
+            SyncProbe.clearProfile()
+            const screen = openScreen()
+            compare(screen.state.folders.length, 0)
+            verify(item(screen, "scrollControllerSyncSettings").visible)
+            compare(item(screen, "syncFoldersLoading").visible, false)
+        }
+
         function test_warningOnFirstOpeningOnly() {
             SyncProbe.forgetWarning()
             SyncProbe.attachWindow(window)
