@@ -7,6 +7,7 @@
 #include "backup/HiveUploadedAssets.h"
 #include "browser/DriveService.h"
 #include "browser/DriveState.h"
+#include "browser/PhotoGallery.h"
 #include "browser/EntryCache.h"
 #include "browser/MoveCopyClipboard.h"
 #include "browser/PreviewState.h"
@@ -96,6 +97,7 @@ AppRunner::~AppRunner()
     setAccountClient(nullptr);
     setFeatureUsageReporterLookup({});
     setTransferManager(nullptr);
+    setRootBrowserState(nullptr);
     setProfileSession(nullptr);
     setAppSettings(nullptr);
     services_.reset();
@@ -298,9 +300,19 @@ void AppRunner::createServices()
                              startReported(QStringLiteral("The sync of the uploaded path"),
                                            runner->syncAffectedPairs(*profile, objectKey));
                      });
+    auto& gallery = s.own(QStringLiteral("PhotoGallery"), std::make_unique<UnbuiltPhotoGallery>());
     r.driveState = &s.own(QStringLiteral("DriveState"),
                           std::make_unique<DriveState>(*r.driveService, *r.entryCache, *r.searchIndex,
-                                                       *r.offlineFilesStore, *r.session, *r.transferManager));
+                                                       *r.offlineFilesStore, *r.settings, *r.session,
+                                                       *r.transferManager, gallery,
+                                                       [runner = r.syncRunner](StorageProfile profile, QString objectKey) {
+                                                           return runner->syncAffectedPairs(std::move(profile),
+                                                                                            std::move(objectKey));
+                                                       }));
+    setRootBrowserState(r.driveState);
+    r.syncEngine->setRemovedEntriesHandler([state = r.driveState](const QStringList& objectKeys) {
+        state->removeEntriesFromListing(objectKeys, true);
+    });
     trace_.record(QStringLiteral("services"));
 }
 
