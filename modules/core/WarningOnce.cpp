@@ -6,7 +6,8 @@
 
 namespace tessary {
 
-QCoro::Task<std::optional<bool>> showWarningOnce(QString message, QString preferenceKey, QString title, QString icon)
+QCoro::Task<std::optional<bool>> showWarningOnce(QString message, QString preferenceKey, QString title, QString icon,
+                                                 QString iconColor)
 {
     if (Preferences::instance().boolValue(preferenceKey))
         co_return false;
@@ -15,6 +16,7 @@ QCoro::Task<std::optional<bool>> showWarningOnce(QString message, QString prefer
     texts.insert(QStringLiteral("title"), title);
     texts.insert(QStringLiteral("message"), translate(message));
     texts.insert(QStringLiteral("icon"), icon);
+    texts.insert(QStringLiteral("iconColor"), iconColor);
     const bool confirmed =
         co_await askQmlDialog(QUrl(QStringLiteral("qrc:/qml/core/feedback/WarningOnceDialog.qml")), texts);
     if (!confirmed)

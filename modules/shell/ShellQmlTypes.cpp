@@ -10,6 +10,7 @@
 #include "shell/AppShell.h"
 #include "shell/SettingsScreenState.h"
 #include "shell/StorageUsageTileState.h"
+#include "sync/SyncQmlTypes.h"
 #include "transfers/TransfersScreenQmlTypes.h"
 
 #include <QQmlEngine>
@@ -27,6 +28,7 @@ void registerShellQmlTypes()
     registerTransfersScreenQmlTypes();
     registerProfilesQmlTypes();
     registerAccountQmlTypes();
+    registerSyncQmlTypes();
     qmlRegisterType<SettingsScreenState>("Tessary.Settings", 1, 0, "SettingsState");
     qmlRegisterType<AppDrawerState>("Tessary.Drawer", 1, 0, "AppDrawerState");
     qmlRegisterType<StorageUsageTileState>("Tessary.Drawer", 1, 0, "StorageUsageTileState");

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "storage/StorageProfile.h"
+#include "sync/SyncStateEntry.h"
+
+#include <QList>
 #include <QObject>
+#include <QCoro/QCoroTask>
 
 namespace tessary {
 
@@ -14,12 +19,18 @@ public:
     explicit SyncConflictsState(SyncStateRepository& repository) : repository_(repository) {}
 
     bool loading() const { return loading_; }
+    const QList<SyncStateEntry>& conflicts() const { return conflicts_; }
+    SyncStateRepository& repository() const { return repository_; }
+
+    // Reads the profile's conflict rows into `conflicts`, ends `loading` and completes with them.
+    QCoro::Task<QList<SyncStateEntry>> load(StorageProfile profile);
 
 Q_SIGNALS:
     void changed();
 
 private:
     SyncStateRepository& repository_;
+    QList<SyncStateEntry> conflicts_;
     bool loading_ = true;
 };
 

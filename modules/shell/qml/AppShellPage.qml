@@ -14,7 +14,10 @@ Item {
     objectName: "routePage"
     readonly property string location: page ? page.location : ""
     readonly property alias screen: loader.item
-    readonly property bool hasDrawer: page ? browserRoutes.indexOf(page.name) >= 0 : false
+    // Screens of other modules ask for the app's frame (drawer and bottom navigation) with a
+    // property "appFrame", since they cannot reach the shell's items themselves.
+    readonly property bool framedScreen: loader.item !== null && loader.item.appFrame === true
+    readonly property bool hasDrawer: page ? browserRoutes.indexOf(page.name) >= 0 || framedScreen : false
     readonly property alias drawer: drawer
 
     readonly property var browserRoutes: ["/", "folder", "recent", "trash", "trashFolder", "albumEntries",
@@ -24,6 +27,15 @@ Item {
         id: loader
         anchors.fill: parent
         Component.onCompleted: setSource(host.page.screen, {route: host.page, arguments: host.page.arguments})
+        onLoaded: {
+            if (host.framedScreen && !item.footer)
+                item.footer = bottomNav.createObject(item)
+        }
+    }
+
+    Component {
+        id: bottomNav
+        AppShellBottomNav {}
     }
 
     // Put into the screen's own header, so it sits in the app bar whatever the screen draws there.

@@ -10,6 +10,7 @@ Dialog {
     objectName: "warningOnceDialog"
     property string message
     property string icon
+    property string iconColor
     property var reply
     property bool answered: false
 
@@ -29,7 +30,9 @@ Dialog {
     header: RowLayout {
         spacing: 12
         Label {
+            objectName: "warningIcon"
             text: dialog.icon
+            color: dialog.iconColor !== "" ? dialog.iconColor : Material.foreground
             font.family: "Material Icons"
             font.pixelSize: 24
             Layout.leftMargin: 24

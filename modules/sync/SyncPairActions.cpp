@@ -1,0 +1,68 @@
+#include "sync/SyncPairActions.h"
+
+#include "core/CrashReporter.h"
+#include "sync/SyncEngine.h"
+#include "sync/SyncFoldersState.h"
+#include "sync/SyncRemoteLocation.h"
+#include "sync/SyncRunner.h"
+#include "sync/SyncSettingsRepository.h"
+#include "sync/SyncStateRepository.h"
+
+#include <stdexcept>
+
+namespace tessary {
+
+namespace {
+
+QCoro::Task<> syncInBackground(SyncRunner& runner, StorageProfile profile, SyncFolder folder)
+{
+    co_await runner.runSync(std::move(profile), std::move(folder));
+}
+
+} // namespace
+
+QCoro::Task<SyncFolder> SyncPairActions::add(StorageProfile profile, QString localPath, QString remoteText, SyncMode mode)
+{
+    if (const auto error = remoteLocationError(remoteText))
+        throw std::invalid_argument(error->toStdString());
+    SyncFolder folder;
+    folder.localPath = localPath;
+    folder.remotePath = pairRemotePath(remoteText);
+    folder.mode = mode;
+    folder.conflict = false;
+    co_await settings_.insert(profile, folder);
+    co_await runner_.watchPair(profile, folder);
+    startReported(QStringLiteral("Folder sync"), syncInBackground(runner_, profile, folder));
+    co_await folders_.reload(profile);
+    co_return folder;
+}
+
+QCoro::Task<> SyncPairActions::start(StorageProfile profile, SyncFolder folder)
+{
+    co_await settings_.setEnabled(profile, folder, true);
+    co_await runner_.watchPair(profile, folder);
+    engine_.cancelledPairKeys().removeOne(syncPairKey(folder));
+    co_await folders_.reload(profile);
+    folder.enabled = true;
+    co_await runner_.runSync(profile, folder);
+}
+
+QCoro::Task<> SyncPairActions::stop(StorageProfile profile, SyncFolder folder)
+{
+    co_await runner_.stopWatcher(folder);
+    co_await settings_.setEnabled(profile, folder, false);
+    engine_.cancelledPairKeys().append(syncPairKey(folder));
+    co_await folders_.reload(profile);
+}
+
+QCoro::Task<> SyncPairActions::remove(StorageProfile profile, SyncFolder folder)
+{
+    co_await runner_.stopWatcher(folder);
+    engine_.cancelledPairKeys().append(syncPairKey(folder));
+    co_await settings_.remove(profile, folder);
+    const QList<SyncFolder> remaining = co_await settings_.listSyncFolders(profile);
+    co_await state_.deleteRowsOfPair(profile, folder, remaining);
+    co_await folders_.reload(profile);
+}
+
+} // namespace tessary
