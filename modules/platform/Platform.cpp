@@ -60,6 +60,14 @@ bool Platform::hasTransferNotifications() { return is(PlatformKind::Android); }
 bool Platform::showsTransfersWhenQueued() { return is(PlatformKind::IOS); }
 bool Platform::hasStableDeviceIdentifier() { return isMobile(); }
 
+DeviceNameSource Platform::deviceNameSource()
+{
+    // iOS reports a hardware identifier ("iPhone14,2") but no model name; Android a model name.
+    if (is(PlatformKind::IOS))
+        return DeviceNameSource::machine;
+    return is(PlatformKind::Android) ? DeviceNameSource::model : DeviceNameSource::none;
+}
+
 AppStore Platform::appStore()
 {
     switch (current()) {
