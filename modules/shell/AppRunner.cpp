@@ -360,7 +360,8 @@ void AppRunner::buildProviderTree()
 
 void AppRunner::startRootView()
 {
-    scope_ = std::make_unique<AppStateScope>();
+    scope_ = std::make_unique<AppStateScope>(
+        translations_->text(QStringLiteral("backup_background_service_default_notification")));
     trace_.record(QStringLiteral("appStateScope"));
     root_ = std::make_unique<AppRoot>(*refs_.bootstrapConfig, *refs_.profileService, *services_, *scope_, trace_);
     trace_.record(QStringLiteral("AppRoot"));
