@@ -6,8 +6,8 @@
 #include "account/HostedStorageClient.h"
 #include "backup/HiveUploadedAssets.h"
 #include "browser/DriveService.h"
+#include "browser/DevicePhotoGallery.h"
 #include "browser/DriveState.h"
-#include "browser/PhotoGallery.h"
 #include "browser/EntryCache.h"
 #include "browser/MoveCopyClipboard.h"
 #include "browser/PreviewState.h"
@@ -25,6 +25,8 @@
 #include "core/Router.h"
 #include "core/Services.h"
 #include "platform/BoxStore.h"
+#include "platform/GalleryImageProvider.h"
+#include "platform/PicturesFolderGallery.h"
 #include "platform/Platform.h"
 #include "profiles/AccountAccess.h"
 #include "profiles/ProfileService.h"
@@ -289,7 +291,8 @@ void AppRunner::createServices()
     QObject::connect(r.transferManager, &TransferManager::syncedPathUploaded, r.syncRunner, [runner = r.syncRunner](const QString& objectKey) {
         startReported(QStringLiteral("The sync of the uploaded path"), runner->syncAffectedPairs(objectKey));
     });
-    auto& gallery = s.own(QStringLiteral("PhotoGallery"), std::make_unique<UnbuiltPhotoGallery>());
+    r.mediaGallery = &s.own(QStringLiteral("MediaGallery"), std::make_unique<PicturesFolderGallery>());
+    auto& gallery = s.own(QStringLiteral("PhotoGallery"), std::make_unique<DevicePhotoGallery>(*r.mediaGallery));
     r.driveState = &s.own(QStringLiteral("DriveState"),
                           std::make_unique<DriveState>(*r.driveService, *r.entryCache, *r.searchIndex,
                                                        *r.offlineFilesStore, *r.settings, *r.session,
@@ -376,6 +379,7 @@ void AppRunner::startRootView()
     context->setContextProperty(QStringLiteral("appSettings"), refs_.settings);
     context->setContextProperty(QStringLiteral("appRoot"), root_.get());
     context->setContextProperty(QStringLiteral("appStateScope"), scope_.get());
+    engine_->addImageProvider(GalleryImageProvider::providerName, new GalleryImageProvider(*refs_.mediaGallery));
     engine_->load(QUrl(QStringLiteral("qrc:/qml/shell/Main.qml")));
     auto* window = engine_->rootObjects().isEmpty() ? nullptr
                                                     : qobject_cast<QQuickWindow*>(engine_->rootObjects().first());
