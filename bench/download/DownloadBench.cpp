@@ -8,6 +8,7 @@
 #include "transfers/DownloadObject.h"
 
 #include "support/Async.h"
+#include "support/BenchProcess.h"
 #include "support/DownloadPeers.h"
 #include "support/TestPeers.h"
 
@@ -15,10 +16,8 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sys/resource.h>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -26,20 +25,6 @@ using namespace tessary::test;
 namespace {
 
 constexpr qint64 mib = 1024 * 1024;
-
-long childrenPeakRssKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_maxrss;
-}
-
-long selfPeakRssKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 QByteArray fileDigest(const QString& path)
 {
@@ -65,32 +50,6 @@ int runOurs(const QString& bucket, const QString& key, const QString& out)
     return 0;
 }
 
-// Child: rclone cat through its S3 backend. Prints "<seconds> <rclone's peak RSS KiB> <sha256>".
-int runRclone(const QString& bucket, const QString& name)
-{
-    Rclone rclone(downloadPassword(), "s3:" + bucket, false);
-    rclone.addS3Remote(S3Peer::get());
-    QElapsedTimer timer;
-    timer.start();
-    const ProcessResult result = rclone.run({QStringLiteral("cat"), "secret:" + name});
-    const double secs = timer.nsecsElapsed() / 1e9;
-    if (result.exitCode != 0)
-        qFatal("rclone failed: %s", result.err.constData());
-    std::printf("%.3f %ld %s\n", secs, childrenPeakRssKiB(),
-                QCryptographicHash::hash(result.out, QCryptographicHash::Sha256).toHex().constData());
-    return 0;
-}
-
-QStringList runChild(const QStringList& args)
-{
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), args);
-    if (!child.waitForFinished(-1) || child.exitCode() != 0)
-        qFatal("benchmark child %s failed", qPrintable(args.first()));
-    return QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(u' ');
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -100,7 +59,7 @@ int main(int argc, char** argv)
     if (args.size() == 5 && args[1] == QLatin1String("--ours"))
         return runOurs(args[2], args[3], args[4]);
     if (args.size() == 4 && args[1] == QLatin1String("--rclone"))
-        return runRclone(args[2], args[3]);
+        return runRcloneCatChild(args[2], args[3]);
 
     const qint64 size = (args.size() > 1 ? args[1].toLongLong() : 256) * mib;
     QTemporaryDir dir;
@@ -125,9 +84,9 @@ int main(int argc, char** argv)
         QFile::remove(source);
     }
 
-    const QStringList ours = runChild({QStringLiteral("--ours"), bucket, QStringLiteral("big.bin"), dir.filePath(QStringLiteral("ours"))});
+    const QStringList ours = runBenchChild({QStringLiteral("--ours"), bucket, QStringLiteral("big.bin"), dir.filePath(QStringLiteral("ours"))});
     QFile::remove(dir.filePath(QStringLiteral("ours")));
-    const QStringList theirs = runChild({QStringLiteral("--rclone"), bucket, QStringLiteral("big")});
+    const QStringList theirs = runBenchChild({QStringLiteral("--rclone"), bucket, QStringLiteral("big")});
     if (ours.value(2) != theirs.value(2))
         qFatal("the two downloads differ");
 

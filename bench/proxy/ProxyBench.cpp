@@ -12,6 +12,7 @@
 #include "transfers/DownloadRequest.h"
 
 #include "support/Async.h"
+#include "support/BenchProcess.h"
 #include "support/DownloadPeers.h"
 #include "support/TestPeers.h"
 
@@ -25,7 +26,6 @@
 #include <cstdio>
 #include <memory>
 #include <openssl/evp.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace tessary;
@@ -35,20 +35,6 @@ namespace {
 
 constexpr qint64 mib = 1024 * 1024;
 constexpr int seekRounds = 7;
-
-long selfPeakRssKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-long childrenPeakRssKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_maxrss;
-}
 
 // SHA-256 by OpenSSL as the bytes stream past (Qt's own is far slower than the network here).
 class StreamDigest {
@@ -148,33 +134,6 @@ int runPlain(const QString& bucket, const QString& key)
     return 0;
 }
 
-// Child: rclone cat through its crypt remote. Prints "<seconds> <rclone's peak RSS KiB> <sha256>".
-int runRclone(const QString& bucket, const QString& name)
-{
-    Rclone rclone(downloadPassword(), "s3:" + bucket, false);
-    rclone.addS3Remote(S3Peer::get());
-    QElapsedTimer timer;
-    timer.start();
-    const ProcessResult result = rclone.run({QStringLiteral("cat"), "secret:" + name});
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (result.exitCode != 0)
-        qFatal("rclone failed: %s", result.err.constData());
-    StreamDigest digest;
-    digest.add(result.out);
-    std::printf("%.3f %ld %s\n", seconds, childrenPeakRssKiB(), digest.hex().constData());
-    return 0;
-}
-
-QStringList runChild(const QStringList& args)
-{
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), args);
-    if (!child.waitForFinished(-1) || child.exitCode() != 0)
-        qFatal("benchmark child %s failed", qPrintable(args.first()));
-    return QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(u' ');
-}
-
 void upload(const QString& bucket, const QString& source, const QString& target)
 {
     Rclone rclone(downloadPassword(), "s3:" + bucket, false);
@@ -197,7 +156,7 @@ int main(int argc, char** argv)
     if (args.size() == 4 && args[1] == QLatin1String("--plain"))
         return runPlain(args[2], args[3]);
     if (args.size() == 4 && args[1] == QLatin1String("--rclone"))
-        return runRclone(args[2], args[3]);
+        return runRcloneCatChild(args[2], args[3]);
 
     const qint64 size = (args.size() > 1 ? args[1].toLongLong() : 256) * mib;
     QTemporaryDir dir;
@@ -244,8 +203,8 @@ int main(int argc, char** argv)
         qFatal("the proxy child failed");
     const double proxyPeakMiB = proxyChild.readAllStandardOutput().trimmed().toDouble() / 1024;
 
-    const QStringList plain = runChild({QStringLiteral("--plain"), bucket, QStringLiteral("plain")});
-    const QStringList rclone = runChild({QStringLiteral("--rclone"), bucket, QStringLiteral("video")});
+    const QStringList plain = runBenchChild({QStringLiteral("--plain"), bucket, QStringLiteral("plain")});
+    const QStringList rclone = runBenchChild({QStringLiteral("--rclone"), bucket, QStringLiteral("video")});
     if (proxied.bytes != size || proxied.sha != plain.value(2).toUtf8() || rclone.value(2) != plain.value(2))
         qFatal("the three reads differ");
 

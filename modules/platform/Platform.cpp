@@ -49,6 +49,9 @@ bool Platform::receivesDroppedPaths() { return isDesktop(); }
 bool Platform::receivesDroppedFileContents() { return is(PlatformKind::Web); }
 bool Platform::usesServiceWorkerDownload() { return is(PlatformKind::Web); }
 bool Platform::hasOfflineFiles() { return isMobile(); }
+bool Platform::downloadsToDeviceFolder() { return !is(PlatformKind::IOS); }
+bool Platform::opensFilesWithSystemApps() { return !is(PlatformKind::Web); }
+bool Platform::rendersPdfPreviews() { return !is(PlatformKind::Linux); }
 bool Platform::hasTightMemory() { return isMobile(); }
 bool Platform::exportsToDownloads() { return !isMobile(); }
 bool Platform::tellsWhereExportsWent() { return isDesktop(); }
@@ -59,6 +62,9 @@ bool Platform::hasLocalNotifications() { return isMobile(); }
 bool Platform::hasTransferNotifications() { return is(PlatformKind::Android); }
 bool Platform::showsTransfersWhenQueued() { return is(PlatformKind::IOS); }
 bool Platform::hasStableDeviceIdentifier() { return isMobile(); }
+
+bool Platform::restoresStoredAccountSession() { return !is(PlatformKind::Web); }
+bool Platform::opensAccountLinksInApp() { return isMobile(); }
 
 DeviceNameSource Platform::deviceNameSource()
 {

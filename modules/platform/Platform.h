@@ -57,6 +57,13 @@ public:
     static bool usesServiceWorkerDownload();
     // Files can be kept on the device to open offline.
     static bool hasOfflineFiles();
+    // A file can be downloaded into a folder of the device that the user reaches; iOS keeps
+    // downloads inside the app, so its menus offer none.
+    static bool downloadsToDeviceFolder();
+    // A file opens in the system's application for its kind; a web page cannot hand one over.
+    static bool opensFilesWithSystemApps();
+    // PDFs are drawn by the preview; on Linux the renderer is not there, so they show as text.
+    static bool rendersPdfPreviews();
     // Downloads keep smaller parts and whole objects in memory, for devices with little of it.
     static bool hasTightMemory();
     // Exported files (the logs) go to the Downloads folder; elsewhere to a temporary folder from
@@ -81,6 +88,14 @@ public:
     static bool hasStableDeviceIdentifier();
     // The device information value that names this device in its backup folder.
     static DeviceNameSource deviceNameSource();
+
+    // The hosted account.
+    // The signed-in account's session is read back from secure storage at start, so it outlives
+    // the run; on the web it is not restored from there.
+    static bool restoresStoredAccountSession();
+    // Links in the account's e-mails (activation, password reset) open the app through its URL
+    // scheme; elsewhere they open the web app.
+    static bool opensAccountLinksInApp();
 
     // Stores, ratings and updates.
     // The store the app comes from here, AppStore::none where it comes from no store.

@@ -1,0 +1,80 @@
+#include "browser/EntryActionMenu.h"
+
+#include "browser/EntryActionRules.h"
+#include "browser/EntryActionSheet.h"
+#include "browser/EntryActions.h"
+#include "core/Feedback.h"
+#include "core/Translate.h"
+#include "platform/Logger.h"
+#include "storage/ProfileSession.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace tessary {
+
+namespace {
+
+using Actions = std::vector<std::unique_ptr<EntryAction>>;
+
+EntryMenuSituation situationOf(const EntryActionContext& context, bool fromPreview)
+{
+    EntryMenuSituation situation;
+    situation.location = context.location.kind;
+    situation.fromPreview = fromPreview;
+    // A received share's page may have no active profile, and its menu needs no versioning flag.
+    const std::optional<StorageProfile> profile = activeProfileOrNull();
+    situation.trashWithoutVersioning = profile && profile->supportVersioning == false;
+    return situation;
+}
+
+QList<EntryActionRow> rowsOf(const Actions& actions)
+{
+    QList<EntryActionRow> rows;
+    for (const auto& action : actions)
+        rows.append({action->action(), action->icon(), translate(action->label()), action->iconColor()});
+    return rows;
+}
+
+// Runs on by itself once the menu has answered; the action lives as long as its run.
+QCoro::Task<> runChosen(std::unique_ptr<EntryAction> action)
+{
+    QString failure;
+    try {
+        co_await action->run();
+        co_return;
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    instanceLogger().warning(QStringLiteral("Entry action ") + driveContextActionName(action->action())
+                             + QStringLiteral(" failed: ") + failure);
+    showErrorToast(failure);
+}
+
+} // namespace
+
+QCoro::Task<std::optional<DriveContextAction>> showEntryActions(QList<RemoteEntry> entries, EntryActionContext context,
+                                                                 bool fromPreview)
+{
+    const QList<DriveContextAction> applicable =
+        applicableEntryActions(context.location.allowedActions, entries, situationOf(context, fromPreview));
+    if (applicable.isEmpty()) {
+        showToast(QStringLiteral("No valid actions for selected entries"));
+        co_return std::nullopt;
+    }
+    Actions actions;
+    for (const DriveContextAction value : applicable)
+        actions.push_back(createEntryAction(value, context, entries));
+
+    const std::optional<DriveContextAction> chosen = co_await chooseEntryAction(rowsOf(actions));
+    if (!chosen)
+        co_return std::nullopt;
+    const auto picked = std::find_if(actions.begin(), actions.end(),
+                                     [&](const auto& action) { return action->action() == *chosen; });
+    // The returned task is dropped on purpose: the run outlives the menu and reports its own failure.
+    runChosen(std::move(*picked));
+    co_return chosen;
+}
+
+} // namespace tessary

@@ -1,0 +1,87 @@
+#include "browser/EntryActionSheet.h"
+
+#include "core/AppGlobals.h"
+
+#include <QCoro/QCoroSignal>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <memory>
+#include <stdexcept>
+
+namespace tessary {
+
+namespace {
+
+constexpr int dismissed = -1;
+
+// The sheet's answer, given once: the tapped row's action, or dismissed. A sheet that goes away
+// unanswered (its window closed) counts as dismissed, so the menu never waits for it forever.
+class SheetReply : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void choose(int action) { finish(action); }
+    Q_INVOKABLE void dismiss() { finish(dismissed); }
+
+Q_SIGNALS:
+    void answered(int action);
+
+private:
+    void finish(int action)
+    {
+        if (done_)
+            return;
+        done_ = true;
+        Q_EMIT answered(action);
+    }
+
+    bool done_ = false;
+};
+
+QVariantList rowValues(const QList<EntryActionRow>& rows)
+{
+    QVariantList values;
+    for (const EntryActionRow& row : rows)
+        values.append(QVariantMap{{QStringLiteral("action"), int(row.action)},
+                                  {QStringLiteral("name"), driveContextActionName(row.action)},
+                                  {QStringLiteral("icon"), row.icon},
+                                  {QStringLiteral("label"), row.label},
+                                  {QStringLiteral("iconColor"), row.iconColor ? QVariant(*row.iconColor) : QVariant()}});
+    return values;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<DriveContextAction>> chooseEntryAction(QList<EntryActionRow> rows)
+{
+    auto* anchor = qobject_cast<QQuickItem*>(rootNavigatorKey().current());
+    QQmlEngine* engine = anchor ? qmlEngine(anchor) : nullptr;
+    if (!engine || !anchor->window())
+        throw std::logic_error("No window to show the entry menu on");
+    QQuickItem* parent = anchor->window()->contentItem();
+
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qml/browser/EntryActionSheet.qml")));
+    SheetReply reply;
+    const QVariantMap properties{{QStringLiteral("parent"), QVariant::fromValue<QObject*>(parent)},
+                                 {QStringLiteral("reply"), QVariant::fromValue<QObject*>(&reply)},
+                                 {QStringLiteral("rows"), rowValues(rows)}};
+    std::unique_ptr<QObject> created(component.createWithInitialProperties(properties));
+    if (!created)
+        throw std::logic_error(("The entry menu cannot be built: " + component.errorString()).toStdString());
+    // Owned by the window's content, and gone once it has closed (its closing animation played).
+    created->setParent(parent);
+    QPointer<QObject> sheet(created.release());
+    QObject::connect(sheet, SIGNAL(closed()), sheet, SLOT(deleteLater()));
+    QObject::connect(sheet, &QObject::destroyed, &reply, &SheetReply::dismiss);
+    QMetaObject::invokeMethod(sheet, "open");
+    const int answer = co_await qCoro(&reply, &SheetReply::answered);
+    if (answer == dismissed)
+        co_return std::nullopt;
+    co_return static_cast<DriveContextAction>(answer);
+}
+
+} // namespace tessary
+
+#include "EntryActionSheet.moc"

@@ -1,0 +1,264 @@
+#include "browser/EntryActions.h"
+
+#include "browser/EntrySheet.h"
+#include "browser/MoveCopyClipboard.h"
+#include "core/RouteTable.h"
+#include "core/Router.h"
+#include "core/Services.h"
+#include "core/ServicesNotAvailable.h"
+#include "transfers/OfflineFilesStore.h"
+
+#include <algorithm>
+
+namespace tessary {
+
+namespace {
+
+using Action = DriveContextAction;
+
+// Material green 500, the colour of an entry kept offline.
+const QColor keptOfflineGreen = QColor::fromRgba(0xFF4CAF50);
+
+QCoro::Task<> notAvailableYet(QString operation)
+{
+    throw NotAvailableYetError(operation);
+    co_return;
+}
+
+// The preview route takes the key as URL-safe Base64 of its UTF-8 bytes, so any key is one path
+// segment.
+QCoro::Task<> pushFilePreview(Router& router, QString id, bool forceText)
+{
+    QMap<QString, QString> query;
+    if (forceText)
+        query.insert(QStringLiteral("forceTextPreview"), QStringLiteral("1"));
+    const QString location = locationOfNamedRoute(
+        QStringLiteral("filePreview"), {{QStringLiteral("id"), bytesToBase64Url(id.toUtf8())}}, query);
+    co_await router.navigate(Router::Operation::Push, location);
+}
+
+} // namespace
+
+OpenAction::OpenAction(EntryActionContext context, QList<RemoteEntry> entries)
+    : EntryAction(Action::open, std::move(context), std::move(entries), QStringLiteral("open_in_new"),
+                  QStringLiteral("Open"))
+{
+}
+
+QCoro::Task<> OpenAction::run()
+{
+    return notAvailableYet(QStringLiteral("Opening a file in its application"));
+}
+
+PreviewAction::PreviewAction(EntryActionContext context, QList<RemoteEntry> entries)
+    : EntryAction(Action::preview, std::move(context), std::move(entries), QStringLiteral("visibility"),
+                  QStringLiteral("Preview"))
+{
+}
+
+QCoro::Task<> PreviewAction::run()
+{
+    return pushFilePreview(context().router, firstEntry().id, false);
+}
+
+TextPreviewAction::TextPreviewAction(EntryActionContext context, QList<RemoteEntry> entries)
+    : EntryAction(Action::previewAsText, std::move(context), std::move(entries), QStringLiteral("text_snippet"),
+                  QStringLiteral("Preview as text"))
+{
+}
+
+QCoro::Task<> TextPreviewAction::run()
+{
+    return pushFilePreview(context().router, firstEntry().id, true);
+}
+
+ShareLinkAction::ShareLinkAction(EntryActionContext context, QList<RemoteEntry> entries)
+    : EntryAction(Action::shareableLink, std::move(context), std::move(entries), QStringLiteral("link"),
+                  QStringLiteral("Share link"))
+{
+}
+
+QCoro::Task<> ShareLinkAction::run()
+{
+    return notAvailableYet(QStringLiteral("Sharing a link"));
+}
+
+RenameAction::RenameAction(EntryActionContext context, QList<RemoteEntry> entries)
+    : EntryAction(Action::rename, std::move(context), std::move(entries), QStringLiteral("drive_file_rename_outline"),
+                  QStringLiteral("Rename"))
+{
+}
+
+QCoro::Task<> RenameAction::run()
+{
+    return showEntrySheet(context(), firstEntry());
+}
+
+MoveCopyAction::MoveCopyAction(EntryActionContext context, QList<RemoteEntry> entries)
+    : MoveCopyAction(Action::move, std::move(context), std::move(entries), QStringLiteral("drive_file_move"),
+                     QStringLiteral("Move / Copy"), false)
+{
+}
+
+MoveCopyAction::MoveCopyAction(DriveContextAction action, EntryActionContext context, QList<RemoteEntry> entries,
+                               QString icon, QString label, bool hideCopy)
+    : EntryAction(action, std::move(context), std::move(entries), std::move(icon), std::move(label)),
+      hideCopy_(hideCopy)
+{
+}
+
+QCoro::Task<> MoveCopyAction::run()
+{
+    return context().services.get<MoveCopyClipboard>().start(context(), hideCopy_, entries());
+}
+
+CopyToOwnDriveAction::CopyToOwnDriveAction(EntryActionContext context, QList<RemoteEntry> entries)
+    : MoveCopyAction(Action::copyToOwnDrive, std::move(context), std::move(entries), QStringLiteral("file_copy"),
+                     QStringLiteral("Make a Copy"), true)
+{
+}
+
+DeleteAction::DeleteAction(EntryActionContext context, QList<RemoteEntry> entries)
+    : EntryAction(Action::delete_, std::move(context), std::move(entries), QStringLiteral("delete"),
+                  QStringLiteral("Delete"))
+{
+}
+
+QCoro::Task<> DeleteAction::run()
+{
+    return notAvailableYet(QStringLiteral("Deleting entries"));
+}
+
+RestoreAction::RestoreAction(EntryActionContext context, QList<RemoteEntry> entries)
+    : EntryAction(Action::restore, std::move(context), std::move(entries), QStringLiteral("restore"),
+                  QStringLiteral("Restore"))
+{
+}
+
+QCoro::Task<> RestoreAction::run()
+{
+    return notAvailableYet(QStringLiteral("Restoring from the trash"));
+}
+
+RestoreVersionAction::RestoreVersionAction(EntryActionContext context, QList<RemoteEntry> entries)
+    : EntryAction(Action::restoreVersion, std::move(context), std::move(entries), QStringLiteral("restore_page"),
+                  QStringLiteral("Restore"))
+{
+}
+
+QCoro::Task<> RestoreVersionAction::run()
+{
+    return notAvailableYet(QStringLiteral("Restoring the last version"));
+}
+
+DeleteForeverAction::DeleteForeverAction(EntryActionContext context, QList<RemoteEntry> entries)
+    : EntryAction(Action::deleteForever, std::move(context), std::move(entries), QStringLiteral("delete_forever"),
+                  QStringLiteral("Delete forever"))
+{
+}
+
+QCoro::Task<> DeleteForeverAction::run()
+{
+    return notAvailableYet(QStringLiteral("Deleting forever"));
+}
+
+DeleteVersionsForeverAction::DeleteVersionsForeverAction(EntryActionContext context, QList<RemoteEntry> entries)
+    : EntryAction(Action::deleteVersionsForever, std::move(context), std::move(entries), QStringLiteral("delete_sweep"),
+                  QStringLiteral("Delete all versions"))
+{
+}
+
+QCoro::Task<> DeleteVersionsForeverAction::run()
+{
+    return notAvailableYet(QStringLiteral("Deleting all versions"));
+}
+
+DownloadAction::DownloadAction(EntryActionContext context, QList<RemoteEntry> entries)
+    : EntryAction(Action::download, std::move(context), std::move(entries), QStringLiteral("file_download"),
+                  QStringLiteral("Download"))
+{
+}
+
+QCoro::Task<> DownloadAction::run()
+{
+    return notAvailableYet(QStringLiteral("Downloading"));
+}
+
+ZipDownloadAction::ZipDownloadAction(EntryActionContext context, QList<RemoteEntry> entries)
+    : EntryAction(Action::downloadZip, std::move(context), std::move(entries), QStringLiteral("folder_zip"),
+                  QStringLiteral("Download (zip)"))
+{
+}
+
+QCoro::Task<> ZipDownloadAction::run()
+{
+    return notAvailableYet(QStringLiteral("Downloading as a ZIP archive"));
+}
+
+ShowVersionsAction::ShowVersionsAction(EntryActionContext context, QList<RemoteEntry> entries)
+    : EntryAction(Action::showVersions, std::move(context), std::move(entries), QStringLiteral("history"),
+                  QStringLiteral("Show versions"))
+{
+}
+
+QCoro::Task<> ShowVersionsAction::run()
+{
+    // The route percent-encodes the key as one path segment and decodes it back unchanged.
+    const QString location = locationOfNamedRoute(QStringLiteral("versions"), {{QStringLiteral("path"), firstEntry().id}});
+    co_await context().router.navigate(Router::Operation::Push, location);
+}
+
+ToggleOfflineAction::Look ToggleOfflineAction::lookFor(const EntryActionContext& context,
+                                                       const QList<RemoteEntry>& entries)
+{
+    const QStringList& offlineIds = context.services.get<OfflineFilesStore>().offlineIds();
+    const bool allKept = std::all_of(entries.begin(), entries.end(),
+                                     [&](const RemoteEntry& entry) { return offlineIds.contains(entry.id); });
+    if (allKept)
+        return {QStringLiteral("Available offline"), keptOfflineGreen};
+    return {QStringLiteral("Make available offline"), std::nullopt};
+}
+
+ToggleOfflineAction::ToggleOfflineAction(EntryActionContext context, QList<RemoteEntry> entries)
+    // Copies, not moves: the parameters may be built before the look is worked out.
+    : ToggleOfflineAction(lookFor(context, entries), context, entries)
+{
+}
+
+ToggleOfflineAction::ToggleOfflineAction(Look look, EntryActionContext context, QList<RemoteEntry> entries)
+    : EntryAction(Action::toggleOffline, std::move(context), std::move(entries), QStringLiteral("offline_pin"),
+                  std::move(look.label), look.iconColor)
+{
+}
+
+QCoro::Task<> ToggleOfflineAction::run()
+{
+    return notAvailableYet(QStringLiteral("Keeping files offline"));
+}
+
+std::unique_ptr<EntryAction> createEntryAction(DriveContextAction action, EntryActionContext context,
+                                               QList<RemoteEntry> entries)
+{
+    switch (action) {
+    case Action::open: return std::make_unique<OpenAction>(std::move(context), std::move(entries));
+    case Action::preview: return std::make_unique<PreviewAction>(std::move(context), std::move(entries));
+    case Action::previewAsText: return std::make_unique<TextPreviewAction>(std::move(context), std::move(entries));
+    case Action::shareableLink: return std::make_unique<ShareLinkAction>(std::move(context), std::move(entries));
+    case Action::rename: return std::make_unique<RenameAction>(std::move(context), std::move(entries));
+    case Action::move: return std::make_unique<MoveCopyAction>(std::move(context), std::move(entries));
+    case Action::delete_: return std::make_unique<DeleteAction>(std::move(context), std::move(entries));
+    case Action::restore: return std::make_unique<RestoreAction>(std::move(context), std::move(entries));
+    case Action::restoreVersion: return std::make_unique<RestoreVersionAction>(std::move(context), std::move(entries));
+    case Action::deleteForever: return std::make_unique<DeleteForeverAction>(std::move(context), std::move(entries));
+    case Action::deleteVersionsForever:
+        return std::make_unique<DeleteVersionsForeverAction>(std::move(context), std::move(entries));
+    case Action::copyToOwnDrive: return std::make_unique<CopyToOwnDriveAction>(std::move(context), std::move(entries));
+    case Action::download: return std::make_unique<DownloadAction>(std::move(context), std::move(entries));
+    case Action::downloadZip: return std::make_unique<ZipDownloadAction>(std::move(context), std::move(entries));
+    case Action::showVersions: return std::make_unique<ShowVersionsAction>(std::move(context), std::move(entries));
+    case Action::toggleOffline: return std::make_unique<ToggleOfflineAction>(std::move(context), std::move(entries));
+    }
+    throw std::invalid_argument("No entry action for the value " + std::to_string(int(action)));
+}
+
+} // namespace tessary

@@ -1,0 +1,257 @@
+#include "browser/DriveService.h"
+#include "browser/DriveState.h"
+#include "browser/EntryActionMenu.h"
+#include "browser/EntryCache.h"
+#include "browser/MoveCopyClipboard.h"
+#include "browser/SearchIndex.h"
+#include "core/AppDirectories.h"
+#include "core/AppGlobals.h"
+#include "core/Feedback.h"
+#include "core/NotificationService.h"
+#include "core/Router.h"
+#include "core/Services.h"
+#include "platform/BoxStore.h"
+#include "shell/ShellQmlTypes.h"
+#include "support/Async.h"
+#include "support/ListingsPeers.h"
+#include "support/MemoryAppEnvironment.h"
+#include "support/ScriptedPhotoGallery.h"
+#include "support/TestPeers.h"
+#include "sync/SyncStateRecorder.h"
+#include "sync/SyncStateRepository.h"
+#include "transfers/DownloadService.h"
+#include "transfers/OfflineFilesStore.h"
+#include "transfers/TransferManager.h"
+#include "transfers/UploadService.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQuickTest>
+#include <memory>
+
+using namespace tessary;
+
+// Opens the entry menu as a screen would, over the real router, and records what came of it: the
+// menu's answer, the page the run navigated to (and whether the sheet was still open then), and
+// the toasts.
+class EntryActionsProbe : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString result MEMBER result_ NOTIFY changed)
+    Q_PROPERTY(QString routeName READ routeName NOTIFY changed)
+    Q_PROPERTY(bool sheetOpenAtNavigation MEMBER sheetOpenAtNavigation_ NOTIFY changed)
+    Q_PROPERTY(QStringList toasts MEMBER toasts_ NOTIFY changed)
+    Q_PROPERTY(QStringList toastColors MEMBER toastColors_ NOTIFY changed)
+
+public:
+    EntryActionsProbe()
+    {
+        services_.provideValue(QStringLiteral("MoveCopyClipboard"), clipboard_);
+        connect(&router_, &Router::navigated, this, [this] {
+            QObject* shown = sheet();
+            sheetOpenAtNavigation_ = shown && shown->property("opened").toBool();
+            Q_EMIT changed();
+        });
+        connect(&Feedback::instance(), &Feedback::snackRequested, this,
+                [this](const QString& text, const QVariant& color) {
+                    toasts_.append(text);
+                    toastColors_.append(color.isNull() ? QString() : color.value<QColor>().name());
+                    Q_EMIT changed();
+                });
+    }
+
+    // versioning: "absent", "true" or "false" for a profile's supportVersioning; "none" for no
+    // active profile (a received share's page).
+    Q_INVOKABLE void reset(QQuickItem* window, const QString& versioning)
+    {
+        rootNavigatorKey().attach(window);
+        if (versioning == QLatin1String("none")) {
+            env_.session.setActiveProfile(std::nullopt);
+        } else {
+            StorageProfile profile;
+            profile.bucketName = QStringLiteral("photos");
+            profile.endpoint = QStringLiteral("127.0.0.1");
+            profile.host = QStringLiteral("127.0.0.1");
+            if (versioning != QLatin1String("absent"))
+                profile.supportVersioning = versioning == QLatin1String("true");
+            env_.session.setActiveProfile(profile);
+        }
+        router_.go(QStringLiteral("/"));
+        result_.clear();
+        sheetOpenAtNavigation_ = false;
+        toasts_.clear();
+        toastColors_.clear();
+        Q_EMIT changed();
+    }
+
+    // Opens the menu for one file of each type ("image", "pdf") in a location of the kind
+    // ("root", "trash", "shared"); result becomes the chosen action's name or "none".
+    Q_INVOKABLE void openMenu(const QString& kind, const QStringList& types)
+    {
+        QList<RemoteEntry> entries;
+        for (const QString& type : types) {
+            RemoteEntry entry;
+            entry.type = type;
+            entry.id = QStringLiteral("docs/file.") + type;
+            entries.append(entry);
+        }
+        Location location;
+        if (kind == QLatin1String("trash"))
+            initTrashRootLocation(location);
+        else if (kind == QLatin1String("shared"))
+            initSharedFilesLocation(location, QStringLiteral("https://share.example/files.json"));
+        else
+            initRootLocation(location);
+        result_ = QStringLiteral("pending");
+        Q_EMIT changed();
+        [](EntryActionsProbe* self, QList<RemoteEntry> entries, EntryActionContext context) -> QCoro::Task<> {
+            const auto chosen = co_await showEntryActions(entries, context);
+            self->result_ = chosen ? driveContextActionName(*chosen) : QStringLiteral("none");
+            Q_EMIT self->changed();
+        }(this, entries, EntryActionContext{services_, router_, location});
+    }
+
+    // The entry menu on the attached window, or null.
+    Q_INVOKABLE QObject* sheet() const
+    {
+        auto* anchor = qobject_cast<QQuickItem*>(rootNavigatorKey().current());
+        QObject* found = anchor ? anchor->window()->contentItem()->findChild<QObject*>(QStringLiteral("entryActionSheet"))
+                                : nullptr;
+        if (found)
+            QQmlEngine::setObjectOwnership(found, QQmlEngine::CppOwnership);
+        return found;
+    }
+
+    QString routeName() const { return router_.routeName(); }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    test::MemoryAppEnvironment env_;
+    MoveCopyClipboard clipboard_;
+    Services services_;
+    Router router_;
+    QString result_;
+    bool sheetOpenAtNavigation_ = false;
+    QStringList toasts_;
+    QStringList toastColors_;
+};
+
+// What the listing tests set around a view: a real DriveState over a fresh bucket of the S3 test
+// server, whose keys the test chooses, with the app's settings and profile session (those the
+// entry menu's probe installs).
+class BrowserProbe : public QObject {
+    Q_OBJECT
+public:
+    explicit BrowserProbe(DriveState& state) : state_(state) {}
+
+    // A fresh bucket holding `count` objects at its root, made the active profile's.
+    Q_INVOKABLE void fillBucket(int count)
+    {
+        const test::S3Peer peer = test::S3Peer::get();
+        const QString bucket = peer.freshBucket();
+        QStringList keys;
+        for (int i = 0; i < count; ++i)
+            keys.append(QStringLiteral("k%1.txt").arg(i, 4, 10, QLatin1Char('0')));
+        test::putObjectsUnsigned(peer, bucket, keys);
+        profileSession().setActiveProfile(peer.profile(bucket));
+    }
+    Q_INVOKABLE void openRoot()
+    {
+        Location root;
+        initRootLocation(root);
+        root.forceReload = true;
+        state_.openLocation(root);
+    }
+
+private:
+    DriveState& state_;
+};
+
+// The services behind the listing tests' DriveState, over temporary folders.
+class ListingServices {
+public:
+    ListingServices()
+    {
+        if (!appSettings().isLoaded())
+            test::run(appSettings().load());
+        BoxStore::instance().closeAll();
+        BoxStore::instance().init(boxes_.path());
+        directories_.data = AppDirectory{data_.path()};
+        syncState_ = std::make_unique<SyncStateRepository>(directories_);
+        syncRecorder_ = std::make_unique<SyncStateRecorder>(*syncState_);
+        downloads_ = std::make_unique<DownloadService>(profileSession());
+        uploads_ = std::make_unique<UploadService>(*syncRecorder_, profileSession());
+        manager_ = std::make_unique<TransferManager>(notifications_, *downloads_, *uploads_, profileSession());
+        searchIndex_ = std::make_unique<SearchIndex>(directories_);
+        offlineFiles_ = std::make_unique<OfflineFilesStore>(directories_, *manager_);
+        state_ = std::make_unique<DriveState>(drive_, entryCache_, *searchIndex_, *offlineFiles_, appSettings(),
+                                              profileSession(), *manager_, gallery_,
+                                              [](QString) -> QCoro::Task<> { co_return; });
+    }
+    ~ListingServices()
+    {
+        state_.reset();
+        offlineFiles_.reset();
+        searchIndex_.reset();
+        manager_.reset();
+        BoxStore::instance().closeAll();
+    }
+
+    DriveState& state() { return *state_; }
+
+private:
+    QTemporaryDir boxes_;
+    QTemporaryDir data_;
+    AppDirectories directories_;
+    NotificationService notifications_;
+    std::unique_ptr<SyncStateRepository> syncState_;
+    std::unique_ptr<SyncStateRecorder> syncRecorder_;
+    std::unique_ptr<DownloadService> downloads_;
+    std::unique_ptr<UploadService> uploads_;
+    std::unique_ptr<TransferManager> manager_;
+    DriveService drive_;
+    EntryCache entryCache_;
+    std::unique_ptr<SearchIndex> searchIndex_;
+    std::unique_ptr<OfflineFilesStore> offlineFiles_;
+    test::ScriptedPhotoGallery gallery_;
+    std::unique_ptr<DriveState> state_;
+};
+
+class Setup : public QObject {
+    Q_OBJECT
+
+public Q_SLOTS:
+    void applicationAvailable()
+    {
+        registerShellQmlTypes();
+        probe_ = std::make_unique<EntryActionsProbe>();
+        qmlRegisterSingletonInstance("Tessary.EntryActionsProbe", 1, 0, "EntryActionsProbe", probe_.get());
+        listing_ = std::make_unique<ListingServices>();
+        browserProbe_ = std::make_unique<BrowserProbe>(listing_->state());
+        qmlRegisterSingletonInstance("Tessary.BrowserProbe", 1, 0, "BrowserProbe", browserProbe_.get());
+    }
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        engine->rootContext()->setContextProperty(QStringLiteral("driveState"), &listing_->state());
+    }
+    void cleanupTestCase()
+    {
+        rootNavigatorKey().attach(nullptr);
+        browserProbe_.reset();
+        listing_.reset();
+        probe_.reset();
+    }
+
+private:
+    std::unique_ptr<EntryActionsProbe> probe_;
+    std::unique_ptr<ListingServices> listing_;
+    std::unique_ptr<BrowserProbe> browserProbe_;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(browser_qml, Setup)
+
+#include "Setup.moc"

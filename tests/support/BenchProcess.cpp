@@ -1,0 +1,83 @@
+#include "support/BenchProcess.h"
+
+#include "support/DownloadPeers.h"
+#include "support/TestPeers.h"
+#include "support/UploadPeers.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace tessary::test {
+
+namespace {
+
+long peakRssKiB(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+QStringList runBenchChild(const QStringList& args)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), args);
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        qFatal("benchmark child %s failed", qPrintable(args.first()));
+    return QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(u' ');
+}
+
+double secondsOf(const std::function<void()>& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+void awsListObjects(const S3Peer& peer, const QString& bucket, const QStringList& options)
+{
+    const ProcessResult result = runProcess(QStringLiteral("/usr/bin/aws"),
+                                            QStringList{QStringLiteral("--endpoint-url"), peer.endpoint,
+                                                        QStringLiteral("s3api"), QStringLiteral("list-objects-v2"),
+                                                        QStringLiteral("--bucket"), bucket, QStringLiteral("--output"),
+                                                        QStringLiteral("json")}
+                                                + options,
+                                            {}, upload::awsEnvironment(peer));
+    if (result.exitCode != 0)
+        qFatal("aws failed: %s", result.err.constData());
+}
+
+long selfPeakRssKiB()
+{
+    return peakRssKiB(RUSAGE_SELF);
+}
+
+long childrenPeakRssKiB()
+{
+    return peakRssKiB(RUSAGE_CHILDREN);
+}
+
+int runRcloneCatChild(const QString& bucket, const QString& name)
+{
+    Rclone rclone(downloadPassword(), "s3:" + bucket, false);
+    rclone.addS3Remote(S3Peer::get());
+    QElapsedTimer timer;
+    timer.start();
+    const ProcessResult result = rclone.run({QStringLiteral("cat"), "secret:" + name});
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (result.exitCode != 0)
+        qFatal("rclone failed: %s", result.err.constData());
+    std::printf("%.3f %ld %s\n", seconds, childrenPeakRssKiB(),
+                QCryptographicHash::hash(result.out, QCryptographicHash::Sha256).toHex().constData());
+    return 0;
+}
+
+} // namespace tessary::test
