@@ -9,7 +9,6 @@
 #include "platform/Logger.h"
 #include "shell/AppRoot.h"
 #include "shell/AppRootScope.h"
-#include "shell/AppRunnerSeams.h"
 #include "shell/ProfileQueues.h"
 #include "storage/ProfileSession.h"
 #include "sync/SyncRunner.h"
@@ -98,7 +97,8 @@ QCoro::Task<> AppActivationSteps::startSyncWatchers()
 void AppActivationSteps::restartSyncForProfile()
 {
     startReported(QStringLiteral("Folder sync"),
-                  [](SyncRunner& syncRunner, std::shared_ptr<QueueLoads> loads) -> QCoro::Task<> {
+                  [](SyncRunner& syncRunner, std::shared_ptr<QueueLoads> loads,
+                     std::optional<StorageProfile> profile) -> QCoro::Task<> {
                       if (loads && !loads->finished)
                           co_await qCoro(&loads->ended, &QTimer::timeout);
                       if (loads && !loads->allLoaded) {
@@ -106,8 +106,8 @@ void AppActivationSteps::restartSyncForProfile()
                               "Folder sync not started: the stored transfer queues could not be loaded"));
                           co_return;
                       }
-                      co_await tessary::restartSyncForProfile(syncRunner);
-                  }(services_.get<SyncRunner>(), loads_));
+                      co_await syncRunner.restartSyncForProfile(std::move(profile));
+                  }(services_.get<SyncRunner>(), loads_, session().activeProfile()));
 }
 
 void AppActivationSteps::navigate(const QString& location)

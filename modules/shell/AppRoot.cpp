@@ -7,7 +7,6 @@
 #include "platform/Logger.h"
 #include "platform/Platform.h"
 #include "shell/AppRootScope.h"
-#include "shell/AppRunnerSeams.h"
 #include "shell/DesktopTray.h"
 #include "shell/ProfileQueues.h"
 #include "storage/ProfileSession.h"
@@ -64,9 +63,10 @@ QCoro::Task<> AppRoot::startDesktopSync()
 {
     auto& syncRunner = services_.get<SyncRunner>();
     trace_.record(QStringLiteral("SyncRunner.startWatchers"));
-    co_await syncRunner.startWatchers(activeProfileOrNull());
+    const std::optional<StorageProfile> profile = activeProfileOrNull();
+    co_await syncRunner.startWatchers(profile);
     trace_.record(QStringLiteral("restartSyncForProfile"));
-    startReported(QStringLiteral("Folder sync"), restartSyncForProfile(syncRunner));
+    startReported(QStringLiteral("Folder sync"), syncRunner.restartSyncForProfile(profile));
 }
 
 void AppRoot::afterFirstFrame()

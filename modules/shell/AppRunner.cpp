@@ -293,18 +293,25 @@ void AppRunner::createServices()
                           std::make_unique<SyncEngine>(*r.syncStateRepository, *r.syncSettingsRepository,
                                                        *r.transferManager, *r.session));
     r.syncRunner = &s.own(QStringLiteral("SyncRunner"),
-                          std::make_unique<SyncRunner>(*r.syncSettingsRepository, *r.syncFoldersState, *r.syncEngine));
-    QObject::connect(r.transferManager, &TransferManager::syncedPathUploaded, r.syncRunner, [runner = r.syncRunner](const QString& objectKey) {
-        startReported(QStringLiteral("The sync of the uploaded path"), runner->syncAffectedPairs(objectKey));
-    });
+                          std::make_unique<SyncRunner>(*r.syncSettingsRepository, *r.syncFoldersState, *r.syncEngine,
+                                                       *r.session));
+    // Emitted as the upload's key is read with the active profile, which is then the one it belongs to.
+    QObject::connect(r.transferManager, &TransferManager::syncedPathUploaded, r.syncRunner,
+                     [runner = r.syncRunner, session = r.session](const QString& objectKey) {
+                         if (const std::optional<StorageProfile>& profile = session->activeProfile())
+                             startReported(QStringLiteral("The sync of the uploaded path"),
+                                           runner->syncAffectedPairs(*profile, objectKey));
+                     });
     r.mediaGallery = &s.own(QStringLiteral("MediaGallery"), std::make_unique<PicturesFolderGallery>());
     auto& gallery = s.own(QStringLiteral("PhotoGallery"), std::make_unique<DevicePhotoGallery>(*r.mediaGallery));
     r.driveState = &s.own(QStringLiteral("DriveState"),
                           std::make_unique<DriveState>(*r.driveService, *r.entryCache, *r.searchIndex,
                                                        *r.offlineFilesStore, *r.settings, *r.session,
                                                        *r.transferManager, gallery,
-                                                       [runner = r.syncRunner](QString objectKey) {
-                                                           return runner->syncAffectedPairs(std::move(objectKey));
+                                                       // Removed entries are the listed profile's, the active one.
+                                                       [runner = r.syncRunner, session = r.session](QString objectKey) -> QCoro::Task<> {
+                                                           if (const std::optional<StorageProfile> profile = session->activeProfile())
+                                                               co_await runner->syncAffectedPairs(*profile, std::move(objectKey));
                                                        }));
     setRootBrowserState(r.driveState);
     trace_.record(QStringLiteral("services"));

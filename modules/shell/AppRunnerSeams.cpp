@@ -7,12 +7,6 @@
 
 namespace tessary {
 
-QCoro::Task<> restartSyncForProfile(SyncRunner&)
-{
-    // Without folder pairs (see SyncRunner) there is no pair to sync.
-    co_return;
-}
-
 void initMediaPlayer()
 {
     std::setlocale(LC_NUMERIC, "C");

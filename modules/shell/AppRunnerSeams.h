@@ -4,15 +4,9 @@
 
 namespace tessary {
 
-class SyncRunner;
-
 // Start-up steps whose owning feature is built elsewhere or later. Each is called from exactly
 // one place of the start-up sequence or the root state, so wiring in the real feature changes
 // only the body here.
-
-// Runs the sync of every enabled folder pair of the active profile, one after another; does
-// nothing without an active profile.
-QCoro::Task<> restartSyncForProfile(SyncRunner& syncRunner);
 
 // libmpv's native side: it needs the C numeric locale in a process that also runs Qt.
 void initMediaPlayer();

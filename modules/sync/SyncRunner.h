@@ -1,46 +1,125 @@
 #pragma once
 
+#include "platform/DirectoryWatcher.h"
 #include "storage/StorageProfile.h"
+#include "sync/SyncFolder.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QCoro/QCoroTask>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 namespace tessary {
 
+class ProfileSession;
 class SyncEngine;
 class SyncFoldersState;
 class SyncSettingsRepository;
 
-// Runs the folder-pair syncs and the desktop directory watchers that trigger partial syncs.
+// Decides when a folder pair syncs and keeps the runs of one pair from overlapping: whole-pair
+// runs (start-up, a profile switch, a pair added or enabled), path runs (a watched folder changed,
+// the app changed a remote path), one directory watcher per enabled pair on desktop systems, the
+// outcome of whole-pair runs in "sync_settings", and which pairs are busy for the screens.
+//
+// Every run is bound to the profile its caller names; a profile that is no longer the active one
+// when a run starts makes it a stopped run. Failures of runs never reach the event loop: they are
+// logged on the pair's logger (and a whole-pair run's is stored as the pair's error).
 class SyncRunner : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QStringList runningKeys READ runningKeys NOTIFY changed)
 public:
-    SyncRunner(SyncSettingsRepository& settingsRepository, SyncFoldersState& foldersState,
-               SyncEngine& engine)
-        : settingsRepository_(settingsRepository), foldersState_(foldersState), engine_(engine) {}
+    // One run of the engine (SyncEngine::syncFolder): true when it stopped before its end.
+    using FolderSync = std::function<QCoro::Task<bool>(SyncFolder folder, QString subPath)>;
+    using WatcherFactory = std::function<std::unique_ptr<DirectoryWatcher>(const QString& localPath)>;
+
+    SyncRunner(SyncSettingsRepository& settingsRepository, SyncFoldersState& foldersState, SyncEngine& engine,
+               ProfileSession& session);
+    ~SyncRunner() override;
 
     SyncFoldersState& foldersState() const { return foldersState_; }
+    // The pair key of every run going, and pair key + relative path of every path run; replaced
+    // whole on each change, which `changed` announces.
+    const QStringList& runningKeys() const { return runningKeys_; }
+    // One pair key per whole-pair run asked for while the pair was busy.
+    const QStringList& rerunKeys() const { return rerunKeys_; }
 
-    // Starts a watcher per enabled pair of the profile; without a profile does nothing.
+    // The whole pair, then once more for each request that came in meanwhile; "lastSynced" when
+    // the last run went to its end. Completes with the folder as the run leaves it (its error set
+    // for a failure other than a logic error or an S3 error). Throws only what is not a
+    // std::exception, and failures to store the outcome.
+    QCoro::Task<SyncFolder> runSync(StorageProfile profile, SyncFolder folder);
+    // Only `relativePath` (the whole pair when it is empty). Dropped while that path is syncing
+    // already. Logic errors and other exceptions are logged; an S3 error goes on to the caller.
+    QCoro::Task<> runPartialSync(StorageProfile profile, SyncFolder folder, QString relativePath);
+    // The object (stored key) changed in the bucket: on desktop systems, a path run of every
+    // enabled pair whose remote root holds it. Failures are logged per pair.
+    QCoro::Task<> syncAffectedPairs(StorageProfile profile, QString objectKey);
+    // Every enabled pair of the profile, one after another; without a profile nothing.
+    QCoro::Task<> restartSyncForProfile(std::optional<StorageProfile> profile);
+
+    // A watcher for every enabled pair of the profile; a pair whose folder cannot be watched is
+    // logged and the others still start. Without a profile nothing.
     QCoro::Task<> startWatchers(std::optional<StorageProfile> profile);
-    // Runs the partial sync of every enabled pair that contains the object's plain path.
-    QCoro::Task<> syncAffectedPairs(QString objectKey);
-    // Cancels the subscription of every running directory watcher (a profile change).
+    // (Re)starts the pair's watcher; throws DirectoryWatchError when its folder cannot be watched.
+    QCoro::Task<> watchPair(StorageProfile profile, SyncFolder folder);
+    // Cancels the pair's watcher; its entry stays in the map.
+    QCoro::Task<> stopWatcher(SyncFolder folder);
+    // Cancels every watcher (a profile change).
     QCoro::Task<> cancelWatchers();
+    // A change the pair's watcher reported: a path run of it, unless it is hidden or the pair was
+    // disabled meanwhile.
+    QCoro::Task<> onWatchEvent(StorageProfile profile, SyncFolder folder, DirectoryEvent event);
+
     // The storage key of the profile whose pairs the watchers serve, from startWatchers until
     // cancelWatchers: a profile change must never leave them watching the other profile's folders.
     const std::optional<QString>& watchedProfileKey() const { return watchedProfileKey_; }
+    // The pair's watcher, cancelled or not; none before its first watchPair.
+    DirectoryWatcher* watcherOf(const SyncFolder& folder) const;
+
+    // Tests script the engine's runs and make watchers with a clock they move.
+    void setFolderSyncForTesting(FolderSync folderSync) { folderSync_ = std::move(folderSync); }
+    void setWatcherFactoryForTesting(WatcherFactory factory) { watcherFactory_ = std::move(factory); }
 
 Q_SIGNALS:
     void changed();
 
 private:
+    class Running;
+    struct WatchedPath {
+        StorageProfile profile;
+        SyncFolder folder;
+        QString relativePath;
+    };
+
+    // One engine run, or a stopped one when `profile` is no longer the active profile.
+    QCoro::Task<bool> runFolder(const StorageProfile& profile, const SyncFolder& folder, const QString& subPath);
+    // runPartialSync with every failure logged: for work nobody waits for.
+    QCoro::Task<> runLogged(StorageProfile profile, SyncFolder folder, QString relativePath);
+    void startLogged(const StorageProfile& profile, const SyncFolder& folder, const QString& relativePath);
+    void setRunningKeys(QStringList keys);
+    void reloadFolders(const StorageProfile& profile);
+    // The engine writes or removes a local path: its watchers drop the changes it causes.
+    void holdPath(const QString& path);
+    void releasePath(const QString& path);
+    // Holds a run left behind (it failed between the two reports).
+    void releaseHoldsUnder(const QString& localPath);
+
     SyncSettingsRepository& settingsRepository_;
     SyncFoldersState& foldersState_;
-    SyncEngine& engine_;
+    ProfileSession& session_;
+    FolderSync folderSync_;
+    WatcherFactory watcherFactory_;
+    std::map<QString, std::unique_ptr<DirectoryWatcher>> watchers_; // by pair key
     std::optional<QString> watchedProfileKey_;
+    QStringList runningKeys_;
+    QStringList rerunKeys_;
+    QHash<QString, WatchedPath> changedWhileRunning_; // by path key
+    QHash<QString, int> heldPaths_;
 };
 
 } // namespace tessary

@@ -7,6 +7,9 @@
 //                             a whole-pair twoway run of that pair with the profile (its JSON in
 //                             the file), as start-up builds the services; prints "stopped: 0"
 //                             or "stopped: 1" when it ends. The test kills it from outside.
+//   startup <profile file> <data folder> <box folder>
+//                             the start-up sync of every enabled pair stored in that data folder
+//                             (SyncRunner::restartSyncForProfile); prints "done" when it ends.
 #include "CrashRows.h"
 #include "core/AppDirectories.h"
 #include "core/AppGlobals.h"
@@ -16,6 +19,8 @@
 #include "support/Async.h"
 #include "support/steps/SqliteSteps.h"
 #include "sync/SyncEngine.h"
+#include "sync/SyncFoldersState.h"
+#include "sync/SyncRunner.h"
 #include "sync/SyncSettingsRepository.h"
 #include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
@@ -54,36 +59,72 @@ int writeRows(const QString& dataFolder, int dieAtStep)
     return 0;
 }
 
+// The services a sync run goes through, built as start-up builds them, for the profile in the
+// file (its JSON).
+struct ChildServices {
+    ChildServices(const QString& profilePath, const QString& dataFolder, const QString& boxFolder)
+        : profile(readProfile(profilePath)), boxesOpen(openBoxes(boxFolder)), sessionSet(activate(session, profile)),
+          directories{.data = AppDirectory{dataFolder}, .temp = std::nullopt}
+    {
+        downloads.setSyncDownloadRecorder(
+            [this](DownloadService::SyncDownload download) { return recorder.recordDownload(std::move(download)); });
+    }
+    ~ChildServices() { setProfileSession(nullptr); }
+
+    static StorageProfile readProfile(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read the profile");
+        return profileFromJsonText(QString::fromUtf8(file.readAll()));
+    }
+    static bool openBoxes(const QString& folder)
+    {
+        setAppVersion(QStringLiteral("test-1.0"));
+        BoxStore::instance().init(folder);
+        return true;
+    }
+    static bool activate(ProfileSession& session, const StorageProfile& profile)
+    {
+        session.setActiveProfile(profile);
+        setProfileSession(&session);
+        return true;
+    }
+
+    StorageProfile profile;
+    bool boxesOpen;
+    ProfileSession session;
+    bool sessionSet;
+    AppDirectories directories;
+    NotificationService notifications;
+    SyncStateRepository state{directories};
+    SyncStateRecorder recorder{state};
+    DownloadService downloads{session};
+    UploadService uploads{recorder, session};
+    TransferManager manager{notifications, downloads, uploads, session};
+    SyncSettingsRepository settings{directories};
+    SyncEngine engine{state, settings, manager, session};
+};
+
 int runPair(const QStringList& args)
 {
-    QFile profileFile(args[0]);
-    if (!profileFile.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read the profile");
-    const StorageProfile profile = profileFromJsonText(QString::fromUtf8(profileFile.readAll()));
-    setAppVersion(QStringLiteral("test-1.0"));
-    BoxStore::instance().init(args[2]);
-    ProfileSession session;
-    session.setActiveProfile(profile);
-    setProfileSession(&session);
-    AppDirectories directories;
-    directories.data = AppDirectory{args[1]};
-    NotificationService notifications;
-    SyncStateRepository state(directories);
-    SyncStateRecorder recorder(state);
-    DownloadService downloads(session);
-    downloads.setSyncDownloadRecorder(
-        [&recorder](DownloadService::SyncDownload download) { return recorder.recordDownload(std::move(download)); });
-    UploadService uploads(recorder, session);
-    TransferManager manager(notifications, downloads, uploads, session);
-    SyncSettingsRepository settings(directories);
-    SyncEngine engine(state, settings, manager, session);
+    ChildServices services(args[0], args[1], args[2]);
     SyncFolder pair;
     pair.localPath = args[3];
     pair.remotePath = args[4];
     pair.mode = SyncMode::twoway;
-    const bool stopped = test::run(engine.syncFolder(pair));
+    const bool stopped = test::run(services.engine.syncFolder(pair));
     std::printf("stopped: %d\n", stopped ? 1 : 0);
-    setProfileSession(nullptr);
+    return 0;
+}
+
+int startUp(const QStringList& args)
+{
+    ChildServices services(args[0], args[1], args[2]);
+    SyncFoldersState folders(services.settings);
+    SyncRunner runner(services.settings, folders, services.engine, services.session);
+    test::run(runner.restartSyncForProfile(services.profile));
+    std::printf("done\n");
     return 0;
 }
 
@@ -104,6 +145,14 @@ int main(int argc, char** argv)
     if (args.size() == 6 && args[0] == QLatin1String("run")) {
         try {
             return runPair(args.mid(1));
+        } catch (const std::exception& error) {
+            std::printf("error: %s\n", error.what());
+            return 1;
+        }
+    }
+    if (args.size() == 4 && args[0] == QLatin1String("startup")) {
+        try {
+            return startUp(args.mid(1));
         } catch (const std::exception& error) {
             std::printf("error: %s\n", error.what());
             return 1;
