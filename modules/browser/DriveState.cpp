@@ -279,8 +279,10 @@ void DriveState::removeEntriesFromListing(const QStringList& ids, bool notify)
         if (!removed.contains(entry.id))
             kept.append(entry);
     entries_ = std::move(kept);
-    for (const QString& id : ids)
-        startReported(QStringLiteral("The sync of the removed path"), syncAffectedPairs_(id));
+    // Folder pairs belong to the user's own profile, never to a received share's.
+    if (const std::optional<StorageProfile> profile = session_.activeProfile())
+        for (const QString& id : ids)
+            startReported(QStringLiteral("The sync of the removed path"), syncAffectedPairs_(*profile, id));
     if (notify)
         notifyListeners();
 }

@@ -46,7 +46,7 @@ struct DroppedWebFile {
 
 // Starts the path sync of every enabled folder pair whose remote prefix covers the object key
 // (the sync runner's syncAffectedPairs; the sync module sits above the browser).
-using AffectedPairsSync = std::function<QCoro::Task<>(QString objectKey)>;
+using AffectedPairsSync = std::function<QCoro::Task<>(StorageProfile profile, QString objectKey)>;
 
 // The browser's central state: the location shown, its listing and paging, the selection, the
 // device albums, the loading flag and the last listing error. A change notifier: changed() after

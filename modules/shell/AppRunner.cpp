@@ -308,12 +308,14 @@ void AppRunner::createServices()
                           std::make_unique<DriveState>(*r.driveService, *r.entryCache, *r.searchIndex,
                                                        *r.offlineFilesStore, *r.settings, *r.session,
                                                        *r.transferManager, gallery,
-                                                       // Removed entries are the listed profile's, the active one.
-                                                       [runner = r.syncRunner, session = r.session](QString objectKey) -> QCoro::Task<> {
-                                                           if (const std::optional<StorageProfile> profile = session->activeProfile())
-                                                               co_await runner->syncAffectedPairs(*profile, std::move(objectKey));
+                                                       [runner = r.syncRunner](StorageProfile profile, QString objectKey) {
+                                                           return runner->syncAffectedPairs(std::move(profile),
+                                                                                            std::move(objectKey));
                                                        }));
     setRootBrowserState(r.driveState);
+    r.syncEngine->setRemovedEntriesHandler([state = r.driveState](const QStringList& objectKeys) {
+        state->removeEntriesFromListing(objectKeys, true);
+    });
     trace_.record(QStringLiteral("services"));
 }
 

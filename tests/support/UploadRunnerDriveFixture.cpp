@@ -15,7 +15,7 @@ void UploadRunnerDriveTest::SetUp()
     settings_ = std::make_unique<AppSettings>();
     run(settings_->load());
     driveState_ = std::make_unique<DriveState>(drive_, entryCache_, *searchIndex_, *offlineFiles_, *settings_, session_,
-                                               *manager_, gallery_, [this](QString objectKey) -> QCoro::Task<> {
+                                               *manager_, gallery_, [this](StorageProfile, QString objectKey) -> QCoro::Task<> {
                                                    syncedPaths_.append(std::move(objectKey));
                                                    co_return;
                                                });

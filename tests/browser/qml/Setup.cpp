@@ -190,7 +190,7 @@ public:
         offlineFiles_ = std::make_unique<OfflineFilesStore>(directories_, *manager_);
         state_ = std::make_unique<DriveState>(drive_, entryCache_, *searchIndex_, *offlineFiles_, appSettings(),
                                               profileSession(), *manager_, gallery_,
-                                              [](QString) -> QCoro::Task<> { co_return; });
+                                              [](StorageProfile, QString) -> QCoro::Task<> { co_return; });
     }
     ~ListingServices()
     {

@@ -40,8 +40,8 @@ Item {
             compare(driveState.pageInfo.has_next, true)
             compare(driveState.pageApplied, true)
 
-            list.contentY = 1000 * 40 - list.height - 600 // 600 left: no page yet
-            wait(50)
+            list.contentY = list.contentHeight - list.height - 1500 // far from the end: no page yet
+            verify(list.contentHeight - list.contentY - list.height >= 500)
             compare(driveState.loading, false)
             compare(list.count, 1000)
 
