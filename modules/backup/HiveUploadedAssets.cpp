@@ -1,6 +1,23 @@
 #include "backup/HiveUploadedAssets.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tessary {
+
+QString HiveUploadedAssets::toJsonText() const
+{
+    nlohmann::ordered_json ids = nlohmann::ordered_json::array();
+    for (const QString& id : uploadedAssetIds)
+        ids.push_back(id.toStdString());
+    nlohmann::ordered_json json;
+    json["uploadedAssetIds"] = std::move(ids);
+    return QString::fromStdString(json.dump());
+}
+
+QString HiveUploadedAssets::toString() const
+{
+    return "HiveUploadedAssets(uploadedAssetIds: [" + uploadedAssetIds.join(QStringLiteral(", ")) + "])";
+}
 
 HiveUploadedAssets HiveUploadedAssetsAdapter::read(BoxReader& reader) const
 {

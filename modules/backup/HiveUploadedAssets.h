@@ -7,13 +7,18 @@
 
 namespace tessary {
 
-// The ids of every gallery asset the active profile has uploaded (box "uploadedAssetsBox").
+// The ids of every gallery asset a profile has uploaded (box "uploadedAssetsBox").
 struct HiveUploadedAssets {
     QStringList uploadedAssetIds;
 
     static constexpr int typeId = 4;
 
     bool operator==(const HiveUploadedAssets&) const = default;
+
+    // {"uploadedAssetIds": [ids]}
+    QString toJsonText() const;
+    // "HiveUploadedAssets(uploadedAssetIds: [a, b])"
+    QString toString() const;
 };
 
 // Box record layout: a field-count byte, then per field its index byte and its value; field 0 is

@@ -38,13 +38,4 @@ public:
     virtual void openAppSettings() = 0;
 };
 
-// The gallery of a build that has none yet: every request fails with NotAvailableYetError.
-class UnbuiltPhotoGallery : public PhotoGallery {
-public:
-    QCoro::Task<GalleryAccess> requestAccess() override;
-    QCoro::Task<QList<GalleryAlbum>> albums() override;
-    QCoro::Task<QList<GalleryAsset>> assets(QString albumId, int count) override;
-    void openAppSettings() override;
-};
-
 } // namespace tessary

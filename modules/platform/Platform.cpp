@@ -66,6 +66,14 @@ bool Platform::hasStableDeviceIdentifier() { return isMobile(); }
 bool Platform::restoresStoredAccountSession() { return !is(PlatformKind::Web); }
 bool Platform::opensAccountLinksInApp() { return isMobile(); }
 
+DeviceNameSource Platform::deviceNameSource()
+{
+    // iOS reports a hardware identifier ("iPhone14,2") but no model name; Android a model name.
+    if (is(PlatformKind::IOS))
+        return DeviceNameSource::machine;
+    return is(PlatformKind::Android) ? DeviceNameSource::model : DeviceNameSource::none;
+}
+
 AppStore Platform::appStore()
 {
     switch (current()) {

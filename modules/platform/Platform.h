@@ -8,6 +8,10 @@ namespace tessary {
 // chosen at run time, so tests can pose as another platform and reach them.
 enum class PlatformKind { Linux, Windows, MacOS, Android, IOS, Web };
 
+// Which value of the device information names the device (DeviceInfo): the hardware identifier
+// ("machine"), the model, or none.
+enum class DeviceNameSource { none, machine, model };
+
 // The store that hands out the app on a platform: where "Rate us" and the store buttons lead.
 enum class AppStore { none, apple, googlePlay, microsoft };
 
@@ -82,6 +86,8 @@ public:
     // The device names itself with a stable identifier (DeviceIdentifier), from which the
     // installation id is derived so that it survives a reinstall.
     static bool hasStableDeviceIdentifier();
+    // The device information value that names this device in its backup folder.
+    static DeviceNameSource deviceNameSource();
 
     // The hosted account.
     // The signed-in account's session is read back from secure storage at start, so it outlives

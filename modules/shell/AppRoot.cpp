@@ -102,8 +102,11 @@ QCoro::Task<> AppRoot::resumeBackupAfterFrame()
     startReported(QStringLiteral("Starting the backup host"),
                   [](BackgroundBackupService& host) -> QCoro::Task<> { co_await host.setForegroundServiceEnabled(); }(
                       scope_.backgroundBackupService()));
+    const std::optional<StorageProfile> profile = activeProfileOrNull();
+    if (!profile)
+        co_return;
     BackupService& backup = scope_.backupService();
-    const bool autoBackup = co_await backup.readAutoBackupFlag();
+    const bool autoBackup = co_await backup.readAutoBackupFlag(*profile);
     co_await backup.resumeBackup();
     std::printf("%s\n", autoBackup ? "Auto-backup enabled" : "Auto-backup disabled");
     std::fflush(stdout);

@@ -6,7 +6,10 @@
 
 namespace tessary {
 
-AppStateScope::AppStateScope() = default;
+AppStateScope::AppStateScope(QString backgroundNotificationTitle)
+    : backgroundNotificationTitle_(std::move(backgroundNotificationTitle))
+{
+}
 
 // The backup service refers to the background service and the scope: it goes first.
 AppStateScope::~AppStateScope()
@@ -31,7 +34,9 @@ TransferManagerHolder AppStateScope::transferManagerHolder() const
 BackgroundBackupService& AppStateScope::backgroundBackupService()
 {
     if (!backgroundBackupService_)
-        backgroundBackupService_ = std::make_unique<BackgroundBackupService>();
+        // The background entry point comes with the background run; until then the host is
+        // never asked to start one.
+        backgroundBackupService_ = std::make_unique<BackgroundBackupService>(backgroundNotificationTitle_, std::nullopt);
     return *backgroundBackupService_;
 }
 

@@ -16,7 +16,8 @@ class BackupService;
 class AppStateScope : public QObject {
     Q_OBJECT
 public:
-    AppStateScope();
+    // backgroundNotificationTitle: what the background host's notification says.
+    explicit AppStateScope(QString backgroundNotificationTitle);
     ~AppStateScope() override;
 
     // appStateProvider: written by the lifecycle observer, initially active.
@@ -36,6 +37,7 @@ Q_SIGNALS:
     void appStateChanged();
 
 private:
+    QString backgroundNotificationTitle_;
     AppStateEnum appState_ = AppStateEnum::Active;
     std::unique_ptr<BackgroundBackupService> backgroundBackupService_;
     std::unique_ptr<BackupService> backupService_;

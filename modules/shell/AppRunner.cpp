@@ -7,8 +7,8 @@
 #include "account/ManagedLogin.h"
 #include "backup/HiveUploadedAssets.h"
 #include "browser/DriveService.h"
+#include "browser/DevicePhotoGallery.h"
 #include "browser/DriveState.h"
-#include "browser/PhotoGallery.h"
 #include "browser/EntryCache.h"
 #include "browser/MoveCopyClipboard.h"
 #include "browser/PreviewState.h"
@@ -25,6 +25,8 @@
 #include "core/Router.h"
 #include "core/Services.h"
 #include "platform/BoxStore.h"
+#include "platform/GalleryImageProvider.h"
+#include "platform/PicturesFolderGallery.h"
 #include "platform/Platform.h"
 #include "profiles/AccountAccess.h"
 #include "profiles/ProfileService.h"
@@ -306,7 +308,8 @@ void AppRunner::createServices()
                              startReported(QStringLiteral("The sync of the uploaded path"),
                                            runner->syncAffectedPairs(*profile, objectKey));
                      });
-    auto& gallery = s.own(QStringLiteral("PhotoGallery"), std::make_unique<UnbuiltPhotoGallery>());
+    r.mediaGallery = &s.own(QStringLiteral("MediaGallery"), std::make_unique<PicturesFolderGallery>());
+    auto& gallery = s.own(QStringLiteral("PhotoGallery"), std::make_unique<DevicePhotoGallery>(*r.mediaGallery));
     r.driveState = &s.own(QStringLiteral("DriveState"),
                           std::make_unique<DriveState>(*r.driveService, *r.entryCache, *r.searchIndex,
                                                        *r.offlineFilesStore, *r.settings, *r.session,
@@ -377,7 +380,8 @@ void AppRunner::buildProviderTree()
 
 void AppRunner::startRootView()
 {
-    scope_ = std::make_unique<AppStateScope>();
+    scope_ = std::make_unique<AppStateScope>(
+        translations_->text(QStringLiteral("backup_background_service_default_notification")));
     trace_.record(QStringLiteral("appStateScope"));
     root_ = std::make_unique<AppRoot>(*refs_.bootstrapConfig, *refs_.profileService, *services_, *scope_, trace_);
     root_->router()->setRedirectHooks(managedLogin_->redirectHooks());
@@ -393,6 +397,7 @@ void AppRunner::startRootView()
     context->setContextProperty(QStringLiteral("appSettings"), refs_.settings);
     context->setContextProperty(QStringLiteral("appRoot"), root_.get());
     context->setContextProperty(QStringLiteral("appStateScope"), scope_.get());
+    engine_->addImageProvider(GalleryImageProvider::providerName, new GalleryImageProvider(*refs_.mediaGallery));
     engine_->load(QUrl(QStringLiteral("qrc:/qml/shell/Main.qml")));
     auto* window = engine_->rootObjects().isEmpty() ? nullptr
                                                     : qobject_cast<QQuickWindow*>(engine_->rootObjects().first());

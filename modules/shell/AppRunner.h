@@ -19,6 +19,7 @@ class AppRootTranslations;
 class AppSettings;
 class ProfileSession;
 class AppStateScope;
+class PicturesFolderGallery;
 class DownloadService;
 class DriveService;
 class DriveState;
@@ -88,6 +89,7 @@ private:
         UploadService* uploadService = nullptr;
         SyncSettingsRepository* syncSettingsRepository = nullptr;
         TransferManager* transferManager = nullptr;
+        PicturesFolderGallery* mediaGallery = nullptr;
         EntryCache* entryCache = nullptr;
         SearchIndex* searchIndex = nullptr;
         OfflineFilesStore* offlineFilesStore = nullptr;

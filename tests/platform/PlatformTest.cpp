@@ -70,11 +70,14 @@ TEST(Platform, capabilitiesPerPlatform)
     };
     const AppStore stores[] = {AppStore::none, AppStore::microsoft, AppStore::apple,
                                AppStore::googlePlay, AppStore::apple, AppStore::none};
+    const DeviceNameSource deviceNames[] = {DeviceNameSource::none, DeviceNameSource::none, DeviceNameSource::none,
+                                            DeviceNameSource::model, DeviceNameSource::machine, DeviceNameSource::none};
     for (std::size_t i = 0; i < std::size(platforms); ++i) {
         Platform::overrideForTesting(platforms[i]);
         for (const Row& row : rows)
             EXPECT_EQ(row.capability(), row.expected[i]) << row.name << " on " << Platform::name().toStdString();
         EXPECT_EQ(Platform::appStore(), stores[i]) << "appStore on " << Platform::name().toStdString();
+        EXPECT_EQ(Platform::deviceNameSource(), deviceNames[i]) << "deviceNameSource on " << Platform::name().toStdString();
     }
     Platform::resetOverride();
 }

@@ -75,7 +75,7 @@ TEST_F(StartUpTest, BuildsEveryServiceOnceInTheDocumentedOrder)
                            "NotificationService", "ProfileService", "DriveService", "SyncStateRepository",
                            "SyncStateRecorder", "DownloadService",
                            "UploadService", "SyncSettingsRepository", "TransferManager", "EntryCache", "SearchIndex",
-                           "OfflineFilesStore", "SyncFoldersState", "SyncEngine", "SyncRunner", "PhotoGallery",
+                           "OfflineFilesStore", "SyncFoldersState", "SyncEngine", "SyncRunner", "MediaGallery", "PhotoGallery",
                            "DriveState"}));
 
     // The provider tree: 26 entries in order, the lazy ones unbuilt until looked up.

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "browser/PhotoGallery.h"
+
+namespace tessary {
+
+class MediaGallery;
+
+// The albums location's gallery over the platform's device gallery.
+class DevicePhotoGallery : public PhotoGallery {
+public:
+    explicit DevicePhotoGallery(MediaGallery& gallery) : gallery_(gallery) {}
+
+    QCoro::Task<GalleryAccess> requestAccess() override;
+    QCoro::Task<QList<GalleryAlbum>> albums() override;
+    QCoro::Task<QList<GalleryAsset>> assets(QString albumId, int count) override;
+    // The platform gallery opens no settings page of its own.
+    void openAppSettings() override {}
+
+private:
+    MediaGallery& gallery_;
+};
+
+} // namespace tessary

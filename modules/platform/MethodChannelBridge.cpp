@@ -1,0 +1,50 @@
+#include "platform/MethodChannelBridge.h"
+
+namespace tessary {
+
+MethodChannelBridge& MethodChannelBridge::instance()
+{
+    static MethodChannelBridge bridge;
+    return bridge;
+}
+
+void MethodChannelBridge::attachHost(const QString& channel, MethodCallHandler handler)
+{
+    hosts_.insert(channel, std::move(handler));
+}
+
+void MethodChannelBridge::detachHost(const QString& channel)
+{
+    hosts_.remove(channel);
+}
+
+void MethodChannelBridge::setAppHandler(const QString& channel, MethodCallHandler handler)
+{
+    if (handler)
+        appHandlers_.insert(channel, std::move(handler));
+    else
+        appHandlers_.remove(channel);
+}
+
+QCoro::Task<QVariant> MethodChannelBridge::callHost(QString channel, QString method, QVariant arguments)
+{
+    co_return co_await call(hosts_.value(channel), QStringLiteral("host"), std::move(channel), std::move(method),
+                            std::move(arguments));
+}
+
+QCoro::Task<QVariant> MethodChannelBridge::callApp(QString channel, QString method, QVariant arguments)
+{
+    co_return co_await call(appHandlers_.value(channel), QStringLiteral("app handler"), std::move(channel),
+                            std::move(method), std::move(arguments));
+}
+
+// The handler is a copy: one detached or replaced while the call waits stays alive until it ends.
+QCoro::Task<QVariant> MethodChannelBridge::call(MethodCallHandler handler, QString side, QString channel,
+                                                QString method, QVariant arguments)
+{
+    if (!handler)
+        throw MethodChannelError(QStringLiteral("No %1 on channel %2 for method %3").arg(side, channel, method).toStdString());
+    co_return co_await handler(std::move(method), std::move(arguments));
+}
+
+} // namespace tessary
