@@ -1,9 +1,9 @@
 #pragma once
 
 #include "browser/PageInfo.h"
-#include "browser/QueryMap.h"
 #include "storage/S3Client.h"
 #include "storage/S3XmlModels.h"
+#include "transfers/QueryMap.h"
 #include "transfers/RemoteEntry.h"
 
 #include <QByteArray>

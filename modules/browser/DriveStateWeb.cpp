@@ -49,7 +49,7 @@ QCoro::Task<> DriveState::uploadDroppedWebFile(DroppedWebFile item, int count)
         const auto& profile = session_.activeProfile();
         if (!profile)
             throw NoActiveProfileError();
-        const QString objectKey = currentFolderId_ + encryptRemotePath(item.name, *profile);
+        const QString objectKey = currentFolderId() + encryptRemotePath(item.name, *profile);
         QByteArray url = presignObjectUrl(objectKey, appVersion(), true, profile->encryptionKey, *profile);
         size = co_await item.length();
         const QString extension = stripLeadingDots(QFileInfo(item.name).suffix()).toLower();

@@ -2,8 +2,8 @@
 
 #include "browser/DeviceAlbum.h"
 #include "browser/DriveContextAction.h"
-#include "browser/EntrySort.h"
-#include "browser/QueryMap.h"
+#include "transfers/EntrySort.h"
+#include "transfers/QueryMap.h"
 #include "transfers/RemoteEntry.h"
 
 #include <QList>

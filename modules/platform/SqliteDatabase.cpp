@@ -78,6 +78,23 @@ QVariant SqliteStatement::value(int column) const
     }
 }
 
+int SqliteStatement::columnCount() const
+{
+    return sqlite3_column_count(stmt_);
+}
+
+QString SqliteStatement::columnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(stmt_, column));
+}
+
+void SqliteStatement::reset()
+{
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    index_ = 0;
+}
+
 void SqliteStatement::fail() const
 {
     throw DatabaseError(sqlite3_errmsg(db_));

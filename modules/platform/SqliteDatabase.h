@@ -32,6 +32,12 @@ public:
     std::optional<qint64> number(int column) const;
     // The column as SQLite stores it: qint64, double, QString, QByteArray, or a null QVariant.
     QVariant value(int column) const;
+    // The columns of the statement's rows, and the name of one (as the select names it).
+    int columnCount() const;
+    QString columnName(int column) const;
+    // Makes the statement ready to run again from its first value, so a batch of rows reuses one
+    // prepared statement instead of compiling the same SQL per row.
+    void reset();
 
 private:
     [[noreturn]] void fail() const;

@@ -7,6 +7,7 @@
 #include "backup/HiveUploadedAssets.h"
 #include "browser/DriveService.h"
 #include "browser/DriveState.h"
+#include "browser/PhotoGallery.h"
 #include "browser/EntryCache.h"
 #include "browser/MoveCopyClipboard.h"
 #include "browser/PreviewState.h"
@@ -95,6 +96,7 @@ AppRunner::~AppRunner()
     setAccountAccess(nullptr);
     setFeatureUsageReporterLookup({});
     setTransferManager(nullptr);
+    setRootBrowserState(nullptr);
     setProfileSession(nullptr);
     setAppSettings(nullptr);
     services_.reset();
@@ -287,9 +289,15 @@ void AppRunner::createServices()
     QObject::connect(r.transferManager, &TransferManager::syncedPathUploaded, r.syncRunner, [runner = r.syncRunner](const QString& objectKey) {
         startReported(QStringLiteral("The sync of the uploaded path"), runner->syncAffectedPairs(objectKey));
     });
+    auto& gallery = s.own(QStringLiteral("PhotoGallery"), std::make_unique<UnbuiltPhotoGallery>());
     r.driveState = &s.own(QStringLiteral("DriveState"),
                           std::make_unique<DriveState>(*r.driveService, *r.entryCache, *r.searchIndex,
-                                                       *r.offlineFilesStore, *r.session, *r.transferManager));
+                                                       *r.offlineFilesStore, *r.settings, *r.session,
+                                                       *r.transferManager, gallery,
+                                                       [runner = r.syncRunner](QString objectKey) {
+                                                           return runner->syncAffectedPairs(std::move(objectKey));
+                                                       }));
+    setRootBrowserState(r.driveState);
     trace_.record(QStringLiteral("services"));
 }
 

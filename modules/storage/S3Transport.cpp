@@ -13,6 +13,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslCipher>
+#include <QSslConfiguration>
 #include <QThread>
 #include <QUrl>
 #include <coroutine>
@@ -189,6 +191,16 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
         || error == QNetworkReply::TooManyRedirectsError || error == QNetworkReply::InsecureRedirectError;
 }
 
+// The server hung up on a TLS connection before the handshake gave it a cipher (a captive portal
+// or a filtering proxy does that).
+bool closedDuringTlsHandshake(const QNetworkReply* reply)
+{
+    const QNetworkReply::NetworkError error = reply->error();
+    return reply->url().scheme() == QLatin1String("https")
+        && (error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::SslHandshakeFailedError)
+        && reply->sslConfiguration().sessionCipher().isNull();
+}
+
 // A HEAD reply, a 204 and a 304 announce the length of a body they do not carry.
 bool carriesBody(const QNetworkReply* reply, int status)
 {
@@ -277,7 +289,7 @@ void S3StreamedResponse::throwIfFailed(qint64 bodyBytesRead) const
         throw S3NetworkError(
             QStringLiteral("Reply from %1 ended after %2 of %3 bytes").arg(host).arg(bodyBytesRead).arg(*length));
     if (isTransportFailure(reply->error()))
-        throw S3NetworkError(maskSecrets(reply->errorString()));
+        throw S3NetworkError(maskSecrets(reply->errorString()), reply->error(), closedDuringTlsHandshake(reply));
 }
 
 QCoro::Task<> S3StreamedResponse::readPieces(std::function<void(QByteArrayView)> onPiece)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QNetworkReply>
 #include <QString>
 #include <chrono>
 #include <exception>
@@ -104,10 +105,23 @@ public:
 };
 
 // The connection failed (refused, reset, dropped mid-body, TLS failure). The text never holds
-// a request URL's signature or credential.
+// a request URL's signature or credential. The reply's error code and whether the server closed
+// the connection before the TLS handshake ended let callers tell failures apart by kind, never by
+// their (translated, platform-worded) texts; failures that are not the network's own keep
+// UnknownNetworkError.
 class S3NetworkError : public SorviError {
 public:
-    using SorviError::SorviError;
+    explicit S3NetworkError(QString message, QNetworkReply::NetworkError code = QNetworkReply::UnknownNetworkError,
+                            bool closedDuringTlsHandshake = false)
+        : SorviError(std::move(message)), code_(code), closedDuringTlsHandshake_(closedDuringTlsHandshake)
+    {
+    }
+    QNetworkReply::NetworkError networkError() const { return code_; }
+    bool closedDuringTlsHandshake() const { return closedDuringTlsHandshake_; }
+
+private:
+    QNetworkReply::NetworkError code_;
+    bool closedDuringTlsHandshake_;
 };
 
 // Nothing went out or came in for the idle time-out (requestIdleTimeout):

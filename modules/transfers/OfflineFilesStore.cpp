@@ -1,8 +1,8 @@
 #include "transfers/OfflineFilesStore.h"
 
-#include "core/AppDirectories.h"
 #include "core/AppGlobals.h"
 #include "core/CrashReporter.h"
+#include "core/ProfileDataDirectory.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
 #include "storage/ProfileSession.h"
@@ -11,6 +11,8 @@
 #include "storage/S3Listings.h"
 #include "storage/SigV4.h"
 #include "transfers/EntryPath.h"
+#include "transfers/EntryTable.h"
+#include "transfers/FolderKeySet.h"
 #include "transfers/OfflineFilesStoreDatabase.h"
 #include "transfers/TransferManager.h"
 
@@ -18,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QSet>
 #include <stdexcept>
 
 namespace tessary {
@@ -40,14 +41,6 @@ QString safeExtension(const QString& id)
         extension.remove(0, 1);
     extension.removeIf([](QChar c) { return c.category() == QChar::Other_Control || c == u'\\'; });
     return extension.left(maxExtensionLength);
-}
-
-// The parent_id of a row: the key's containing folder, or null at the bucket root, where the
-// offline listing looks for rows whose parent_id is null.
-std::optional<QString> rowParentId(const QString& key)
-{
-    QString parent = parentFolderKey(key);
-    return parent.isEmpty() ? std::nullopt : std::optional<QString>(std::move(parent));
 }
 
 // The plain size of an rclone-encrypted object of the listed size (32-byte header, then blocks of
@@ -88,19 +81,13 @@ OfflineFilesStore::OfflineFilesStore(const AppDirectories& directories, Transfer
 
 OfflineFilesStore::~OfflineFilesStore() = default;
 
-AppDirectory OfflineFilesStore::profileDirectory(const StorageProfile& profile) const
-{
-    if (!directories_.data)
-        throw AppDirectoryError("The data directory is not set up");
-    return directories_.data->subdirectory(profileDirectoryKey(profile));
-}
-
 OfflineFilesStoreDatabase& OfflineFilesStore::openOfflineDatabase(const StorageProfile& owner)
 {
     const QString key = profileDirectoryKey(owner);
     auto found = databases_.find(key);
     if (found == databases_.end()) {
-        const QString path = profileDirectory(owner).path + QStringLiteral("/offline_files.sql");
+        const QString path =
+            profileDataDirectory(directories_.data, owner).path + QStringLiteral("/offline_files.sql");
         found = databases_.insert(key, std::make_shared<OfflineFilesStoreDatabase>(path));
     }
     return **found;
@@ -108,7 +95,7 @@ OfflineFilesStoreDatabase& OfflineFilesStore::openOfflineDatabase(const StorageP
 
 QString OfflineFilesStore::offlineFilesDirectory(const StorageProfile& profile) const
 {
-    return profileDirectory(profile).subdirectory(QStringLiteral("offline-files")).path;
+    return profileDataDirectory(directories_.data, profile, QStringLiteral("offline-files")).path;
 }
 
 QString OfflineFilesStore::offlineFileName(const QString& id)
@@ -164,14 +151,7 @@ QCoro::Task<> OfflineFilesStore::makeFileOffline(RemoteEntry entry, const Storag
 
 QCoro::Task<> OfflineFilesStore::makeFolderOffline(const RemoteEntry& folder, const StorageProfile& profile, Walk& walk)
 {
-    QStringList folderKeys;
-    QSet<QString> known;
-    const auto addFolder = [&](const QString& key) {
-        if (!known.contains(key)) {
-            known.insert(key);
-            folderKeys.append(key);
-        }
-    };
+    FolderKeySet folders;
     auto pages = listAllObjects(createS3Client(profile), profile.bucketName, folder.id);
     for (auto page = co_await pages.begin(); page != pages.end() && !walk.removed; co_await ++page) {
         for (const Object& object : (*page).objects) {
@@ -179,12 +159,11 @@ QCoro::Task<> OfflineFilesStore::makeFolderOffline(const RemoteEntry& folder, co
             if (walk.removed)
                 break;
             if (key.endsWith(u'/')) {
-                addFolder(key);
+                folders.add(key);
                 continue;
             }
             const QString plain = decryptRemotePath(key, profile);
-            for (QString parent = parentFolderKey(key); !parent.isEmpty(); parent = parentFolderKey(parent))
-                addFolder(parent);
+            folders.addAncestors(key);
             RemoteEntry file;
             file.id = key;
             file.name = lastPathSegment(plain);
@@ -198,7 +177,7 @@ QCoro::Task<> OfflineFilesStore::makeFolderOffline(const RemoteEntry& folder, co
     }
     if (walk.removed)
         co_return;
-    for (const QString& key : folderKeys) {
+    for (const QString& key : folders.keys()) {
         const QString plain = decryptRemotePath(key, profile);
         RemoteEntry entry;
         entry.id = key;
@@ -275,6 +254,11 @@ QCoro::Task<> OfflineFilesStore::loadOfflineIds()
     offlineIds_.clear();
     offlineIds_ = co_await listOfflineIds();
     Q_EMIT changed();
+}
+
+QCoro::Task<nlohmann::ordered_json> OfflineFilesStore::queryPage(StorageProfile profile, qint64 page, QueryMap query)
+{
+    co_return openOfflineDatabase(profile).folderPage(page, query);
 }
 
 bool OfflineFilesStore::isFullyDownloaded(const RemoteEntry& entry) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/StorageProfile.h"
+#include "transfers/QueryMap.h"
 #include "transfers/RemoteEntry.h"
 
 #include <QHash>
@@ -17,7 +18,6 @@ namespace tessary {
 class OfflineFilesStoreDatabase;
 class TransferManager;
 struct AppDirectories;
-struct AppDirectory;
 
 // Downloads one entry (decrypted) into a local file as an offline transfer and completes with
 // the transfer's fingerprint once the download has ended, done or failed (a failed download
@@ -56,6 +56,9 @@ public:
     // Every id of the table, or the ids of rows whose parent_id starts with one of the parent ids
     // (compared exactly, case included).
     QCoro::Task<QStringList> listOfflineIds(std::optional<QStringList> parentIds = std::nullopt);
+    // Page `page` of the profile's offline entries in one folder, the offline root's without a
+    // "folderId" in the query: {"current_page", "last_page", "data"} as queryEntryPage reads it.
+    QCoro::Task<nlohmann::ordered_json> queryPage(StorageProfile profile, qint64 page, QueryMap query);
     // Android and iOS: reloads offlineIds from the table; elsewhere nothing.
     QCoro::Task<> loadOfflineIds();
 
@@ -81,7 +84,6 @@ Q_SIGNALS:
 private:
     struct Walk;
 
-    AppDirectory profileDirectory(const StorageProfile& profile) const;
     QCoro::Task<> makeFileOffline(RemoteEntry entry, const StorageProfile& profile, Walk& walk);
     QCoro::Task<> makeFolderOffline(const RemoteEntry& folder, const StorageProfile& profile, Walk& walk);
     void storeRow(const StorageProfile& profile, const RemoteEntry& entry);

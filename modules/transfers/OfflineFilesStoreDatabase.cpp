@@ -1,6 +1,7 @@
 #include "transfers/OfflineFilesStoreDatabase.h"
 
 #include "platform/Logger.h"
+#include "transfers/EntryTable.h"
 
 #include <QSet>
 
@@ -15,16 +16,6 @@ const char* const createSchema =
     "pragma user_version = 1;";
 
 using Json = nlohmann::ordered_json;
-
-void bindValue(SqliteStatement& statement, const Json& value)
-{
-    if (value.is_string())
-        statement.bind(QString::fromStdString(value.get<std::string>()));
-    else if (value.is_number_integer())
-        statement.bind(std::optional<qint64>(value.get<qint64>()));
-    else
-        statement.bind(std::optional<QString>());
-}
 
 Json textOrNull(const std::optional<QString>& text)
 {
@@ -70,7 +61,7 @@ void OfflineFilesStoreDatabase::insertOrReplace(const RemoteEntry& entry)
     SqliteStatement insert = db_.prepare("insert or replace into entries (" + columns.join(u',') + ") values (" +
                                          marks.join(u',') + ")");
     for (const auto& item : row.items())
-        bindValue(insert, item.value());
+        bindRowValue(insert, item.value());
     insert.step();
 }
 
@@ -118,6 +109,11 @@ void OfflineFilesStoreDatabase::deleteIds(const QStringList& ids)
             remove.step();
         }
     });
+}
+
+Json OfflineFilesStoreDatabase::folderPage(qint64 page, const QueryMap& query) const
+{
+    return queryEntryPage(db_, page, query, folderEntryFilter(query));
 }
 
 std::optional<RemoteEntry> OfflineFilesStoreDatabase::entry(const QString& id) const

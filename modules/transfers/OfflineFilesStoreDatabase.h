@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SqliteDatabase.h"
+#include "transfers/QueryMap.h"
 #include "transfers/RemoteEntry.h"
 
 #include <QString>
@@ -27,6 +28,9 @@ public:
     QStringList idsBelow(const QStringList& parentPrefixes) const;
     // Deletes the rows of these ids, all or none.
     void deleteIds(const QStringList& ids);
+    // Page `page` of one folder's rows, the root's without a "folderId" in the query
+    // (queryEntryPage).
+    nlohmann::ordered_json folderPage(qint64 page, const QueryMap& query) const;
     // The stored row of an id, read back as an entry (RemoteEntry::fromJson: a stored value it
     // cannot read throws JsonFieldError naming the column).
     std::optional<RemoteEntry> entry(const QString& id) const;

@@ -87,7 +87,7 @@ TEST_F(UploadRunnerDriveTest, enqueueUploadsAndRunSavesTheQueueAndUploadsIntoThe
 {
     const QString a = patternFile(QStringLiteral("a.txt"), 3000, 1);
     const QString b = patternFile(QStringLiteral("b.txt"), 4000, 2);
-    driveState_->setCurrentFolderId(QStringLiteral("photos/"));
+    openFolder(QStringLiteral("photos/"));
 
     driveState_->enqueueUploadsAndRun({a, b});
     EXPECT_TRUE(manager_->isUploadRunnerActive());
@@ -104,7 +104,7 @@ TEST_F(UploadRunnerDriveTest, webDropsStreamIntoTheCurrentFolderAndUnreadableOne
     const StorageProfile encrypted = profile(password);
     activate(encrypted);
     const QString folderKey = encryptRemotePath(QStringLiteral("Inbox"), encrypted) + u'/';
-    driveState_->setCurrentFolderId(folderKey);
+    openFolder(folderKey);
     const QByteArray bytes = upload::patternBytes(150 * 1024, 7);
     const char* revoked = "Exception: Could not load Blob from its URL. Has it been revoked?";
 

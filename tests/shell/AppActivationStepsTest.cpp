@@ -2,6 +2,7 @@
 // each service holds at the moment the new profile becomes the active one, and once it is done.
 #include "AppRunnerFixture.h"
 #include "browser/DriveState.h"
+#include "support/BrowserLocations.h"
 #include "browser/EntryCache.h"
 #include "core/AppGlobals.h"
 #include "core/Router.h"
@@ -138,7 +139,7 @@ TEST_F(AppActivation, StopsTheOldProfilesServicesBeforeTheSwitchAndStartsTheNewO
     manager.transfers().put(*running.fileUpload.fingerprint, running);
     manager.scheduleSave();
     services.get<EntryCache>() = EntryCache({{QStringLiteral("docs/a.txt"), RemoteEntry{}}});
-    services.get<DriveState>().setCurrentFolderId(QStringLiteral("docs/"));
+    services.get<DriveState>().openLocation(test::folderLocation(QStringLiteral("docs/"), true));
     test::run(router()->navigate(Router::Operation::Push, QStringLiteral("/about")));
     ASSERT_EQ(servicesState(), QStringList({
         "first's stored queue: nothing",

@@ -68,7 +68,8 @@ TEST_F(StartUpTest, BuildsEveryServiceOnceInTheDocumentedOrder)
                            "NotificationService", "ProfileService", "DriveService", "SyncStateRepository",
                            "SyncStateRecorder", "DownloadService",
                            "UploadService", "SyncSettingsRepository", "TransferManager", "EntryCache", "SearchIndex",
-                           "OfflineFilesStore", "SyncFoldersState", "SyncEngine", "SyncRunner", "DriveState"}));
+                           "OfflineFilesStore", "SyncFoldersState", "SyncEngine", "SyncRunner", "PhotoGallery",
+                           "DriveState"}));
 
     // The provider tree: 26 entries in order, the lazy ones unbuilt until looked up.
     const QStringList entries = services.entryNames();

@@ -2,6 +2,7 @@
 
 #include "core/Feedback.h"
 #include "support/Async.h"
+#include "support/BrowserLocations.h"
 
 namespace tessary::test {
 
@@ -10,7 +11,14 @@ void UploadRunnerDriveTest::SetUp()
     UploadRunnerTest::SetUp();
     searchIndex_ = std::make_unique<SearchIndex>(directories_);
     offlineFiles_ = std::make_unique<OfflineFilesStore>(directories_, *manager_);
-    driveState_ = std::make_unique<DriveState>(drive_, entryCache_, *searchIndex_, *offlineFiles_, session_, *manager_);
+    Preferences::setInstanceForTesting(&preferences_);
+    settings_ = std::make_unique<AppSettings>();
+    run(settings_->load());
+    driveState_ = std::make_unique<DriveState>(drive_, entryCache_, *searchIndex_, *offlineFiles_, *settings_, session_,
+                                               *manager_, gallery_, [this](QString objectKey) -> QCoro::Task<> {
+                                                   syncedPaths_.append(std::move(objectKey));
+                                                   co_return;
+                                               });
     locationState_ = std::make_unique<LocationScreenState>(*driveState_, usageReporter_);
     snackConnection_ = QObject::connect(&Feedback::instance(), &Feedback::snackRequested,
                                         [this](const QString& text) { snacks_.append(text); });
@@ -21,6 +29,8 @@ void UploadRunnerDriveTest::TearDown()
     QObject::disconnect(snackConnection_);
     locationState_.reset();
     driveState_.reset();
+    settings_.reset();
+    Preferences::setInstanceForTesting(nullptr);
     offlineFiles_.reset();
     UploadRunnerTest::TearDown();
 }
@@ -37,6 +47,11 @@ void UploadRunnerDriveTest::waitForUploads() const
         }
         return true;
     });
+}
+
+void UploadRunnerDriveTest::openFolder(const QString& folderId)
+{
+    driveState_->openLocation(folderLocation(folderId, true));
 }
 
 QStringList UploadRunnerDriveTest::snackTexts() const

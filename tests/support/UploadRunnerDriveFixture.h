@@ -5,7 +5,10 @@
 #include "browser/EntryCache.h"
 #include "browser/LocationScreenState.h"
 #include "browser/SearchIndex.h"
+#include "core/AppSettings.h"
+#include "platform/Preferences.h"
 #include "support/RecordingUsageReporter.h"
+#include "support/ScriptedPhotoGallery.h"
 #include "support/UploadRunnerFixture.h"
 #include "transfers/OfflineFilesStore.h"
 
@@ -26,10 +29,17 @@ protected:
     // transfers screen's own snackbar.
     QStringList snackTexts() const;
 
+    // Opens a folder location without loading it, as the folder screen does before its upload.
+    void openFolder(const QString& folderId);
+
     DriveService drive_;
     EntryCache entryCache_;
     std::unique_ptr<SearchIndex> searchIndex_;
     std::unique_ptr<OfflineFilesStore> offlineFiles_;
+    MemoryPreferences preferences_;
+    std::unique_ptr<AppSettings> settings_;
+    ScriptedPhotoGallery gallery_;
+    QStringList syncedPaths_; // the object keys the state asked the sync runner about
     std::unique_ptr<DriveState> driveState_;
     RecordingUsageReporter usageReporter_;
     std::unique_ptr<LocationScreenState> locationState_;

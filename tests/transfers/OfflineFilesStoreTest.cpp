@@ -179,6 +179,39 @@ TEST_F(OfflineStoreFixture, FolderWalkWritesFileAndAncestorRowsDownloadingOneAft
     EXPECT_TRUE(log.lines().isEmpty());
 }
 
+TEST_F(OfflineStoreFixture, PagesListTheOfflineRootAndOneOfflineFolderFoldersFirst)
+{
+    test::putObjectsUnsigned(peer, bucket, {"docs/b.txt", "docs/sub/c.txt", "a.txt"}, "x");
+    test::run(store->makeEntryOffline(folder("docs/"), profile));
+    test::run(store->makeEntryOffline(file("a.txt", std::nullopt), profile));
+    const auto ids = [](const nlohmann::ordered_json& page) {
+        QStringList result;
+        for (const auto& row : page["data"])
+            result.append(QString::fromStdString(row["id"].get<std::string>()));
+        return result;
+    };
+    const auto listing = [](std::optional<QString> folderId) {
+        QueryMap query{{"orderBy", "name"}, {"page", "1"}, {"orderDir", "asc"}, {"perPage", "1000"}};
+        if (folderId)
+            query.set("folderId", folderId);
+        return query;
+    };
+
+    const nlohmann::ordered_json root = test::run(store->queryPage(profile, 1, listing(std::nullopt)));
+    EXPECT_EQ(ids(root), QStringList({"docs/", "a.txt"}));
+    EXPECT_EQ(root["current_page"], 1);
+    EXPECT_EQ(root["last_page"], 1);
+    EXPECT_EQ(root["data"][1].dump(),
+              R"({"id":"a.txt","parent_id":null,"type":"file","file_size":1,"name":"a.txt","filePath":"a.txt",)"
+              R"("is_folder":0,"download_fingerprint":"fp-a.txt","created_at":null,"updated_at":null})");
+    EXPECT_EQ(ids(test::run(store->queryPage(profile, 1, listing("docs/")))), QStringList({"docs/sub/", "docs/b.txt"}));
+    EXPECT_EQ(ids(test::run(store->queryPage(profile, 1, listing("docs/sub/")))), QStringList({"docs/sub/c.txt"}));
+    // A "folderId" of null is the root, as an absent one.
+    QueryMap nullFolder = listing(std::nullopt);
+    nullFolder.set("folderId", std::nullopt);
+    EXPECT_EQ(ids(test::run(store->queryPage(profile, 1, nullFolder))), QStringList({"docs/", "a.txt"}));
+}
+
 TEST_F(OfflineStoreFixture, RemovalComparesPrefixesExactly)
 {
     const QList<RemoteEntry> files = {file("a_b/1.txt", "a_b/"), file("axb/2.txt", "axb/"),

@@ -1,9 +1,13 @@
+#include "core/AppGlobals.h"
+#include "core/ConfirmDialog.h"
 #include "core/Feedback.h"
 #include "shell/ShellQmlTypes.h"
 #include "storage/AppError.h"
 
 #include <QList>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QtQuickTest>
 #include <memory>
 #include <stdexcept>
@@ -11,10 +15,11 @@
 using namespace tessary;
 
 // Drives the C++ side of the feedback helpers from the QML tests: the progress dialog's futures,
-// the guard, snackbar actions and the error view's content.
+// the guard, snackbar actions, the error view's content and the confirmation dialog's outcome.
 class FeedbackProbe : public QObject {
     Q_OBJECT
     Q_PROPERTY(int actionPresses MEMBER actionPresses_ NOTIFY actionPressed)
+    Q_PROPERTY(QString confirmResult MEMBER confirmResult_ NOTIFY confirmAnswered)
 
 public:
     Q_INVOKABLE int showProgress(const QString& message, bool dismissible)
@@ -81,13 +86,39 @@ public:
         return QVariant::fromValue(errorViewContent(error));
     }
 
+    Q_INVOKABLE void attachWindow(QQuickItem* item) { rootNavigatorKey().attach(item); }
+    // The confirmation dialog on the attached window, or null.
+    Q_INVOKABLE QObject* confirmDialog() const
+    {
+        auto* anchor = qobject_cast<QQuickItem*>(rootNavigatorKey().current());
+        QObject* dialog = anchor ? anchor->window()->contentItem()->findChild<QObject*>(QStringLiteral("confirmDialog"))
+                                 : nullptr;
+        if (dialog)
+            QQmlEngine::setObjectOwnership(dialog, QQmlEngine::CppOwnership);
+        return dialog;
+    }
+    // Starts showConfirmDialog; confirmResult becomes "true" or "none" when it completes.
+    Q_INVOKABLE void showConfirm(const QString& confirmLabel, const QString& message, const QString& title)
+    {
+        confirmResult_ = QStringLiteral("pending");
+        Q_EMIT confirmAnswered();
+        [](FeedbackProbe* self, QString confirmLabel, QString message, QString title) -> QCoro::Task<> {
+            const std::optional<bool> result = co_await showConfirmDialog(confirmLabel, message, title);
+            self->confirmResult_ = result ? (*result ? QStringLiteral("true") : QStringLiteral("false"))
+                                          : QStringLiteral("none");
+            Q_EMIT self->confirmAnswered();
+        }(this, confirmLabel, message, title);
+    }
+
 Q_SIGNALS:
     void actionPressed();
+    void confirmAnswered();
 
 private:
     QList<QFuture<void>> futures_;
     std::vector<std::unique_ptr<ProgressDialogGuard>> guards_;
     int actionPresses_ = 0;
+    QString confirmResult_;
 };
 
 class Setup : public QObject {

@@ -1,4 +1,4 @@
-#include "browser/QueryMap.h"
+#include "transfers/QueryMap.h"
 
 #include <algorithm>
 
