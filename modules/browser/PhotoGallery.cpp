@@ -33,4 +33,16 @@ void UnbuiltPhotoGallery::openAppSettings()
     throw NotAvailableYetError(galleryOperation);
 }
 
+QCoro::Task<std::optional<GalleryAsset>> UnbuiltPhotoGallery::asset(QString)
+{
+    throw NotAvailableYetError(galleryOperation);
+    co_return std::nullopt;
+}
+
+QCoro::Task<QImage> UnbuiltPhotoGallery::thumbnail(QString, QSize)
+{
+    throw NotAvailableYetError(galleryOperation);
+    co_return QImage();
+}
+
 } // namespace tessary

@@ -7,6 +7,7 @@
 #include "backup/HiveUploadedAssets.h"
 #include "browser/DriveService.h"
 #include "browser/DriveState.h"
+#include "browser/BrowserQmlTypes.h"
 #include "browser/PhotoGallery.h"
 #include "browser/EntryCache.h"
 #include "browser/MoveCopyClipboard.h"
@@ -339,8 +340,8 @@ void AppRunner::buildProviderTree()
         return s.own(QStringLiteral("PreviewState"),
                      std::make_unique<PreviewState>(*r.offlineFilesStore, *r.directories, *r.driveService, *r.session));
     });
-    s.provideLazy<MoveCopyClipboard>(QStringLiteral("MoveCopyClipboard"), [&s]() -> MoveCopyClipboard& {
-        return s.own(QStringLiteral("MoveCopyClipboard"), std::make_unique<MoveCopyClipboard>());
+    s.provideLazy<MoveCopyClipboard>(QStringLiteral("MoveCopyClipboard"), [&s, r]() -> MoveCopyClipboard& {
+        return s.own(QStringLiteral("MoveCopyClipboard"), std::make_unique<MoveCopyClipboard>(*r.driveState));
     });
     s.provideValue(QStringLiteral("DriveState"), *r.driveState);
     s.provideValue(QStringLiteral("SyncEngine"), *r.syncEngine);
@@ -370,6 +371,7 @@ void AppRunner::startRootView()
     registerShellQmlTypes();
 
     engine_ = std::make_unique<QQmlApplicationEngine>();
+    prepareEngineForBrowser(*engine_);
     QQmlContext* context = engine_->rootContext();
     context->setContextProperty(QStringLiteral("services"), services_.get());
     context->setContextProperty(QStringLiteral("appSettings"), refs_.settings);

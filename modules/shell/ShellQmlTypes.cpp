@@ -1,6 +1,7 @@
 #include "shell/ShellQmlTypes.h"
 
 #include "account/AccountQmlTypes.h"
+#include "browser/BrowserQmlTypes.h"
 #include "core/Feedback.h"
 #include "core/LogsScreenQmlTypes.h"
 #include "core/ReleaseCheck.h"
@@ -26,6 +27,7 @@ void registerShellQmlTypes()
     registerLogsScreenQmlTypes();
     registerTransfersScreenQmlTypes();
     registerProfilesQmlTypes();
+    registerBrowserQmlTypes();
     registerAccountQmlTypes();
     qmlRegisterType<SettingsScreenState>("Tessary.Settings", 1, 0, "SettingsState");
     qmlRegisterType<AppDrawerState>("Tessary.Drawer", 1, 0, "AppDrawerState");

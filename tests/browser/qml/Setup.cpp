@@ -1,11 +1,12 @@
+#include "ListingProbe.h"
+#include "browser/BrowserQmlTypes.h"
 #include "browser/EntryActionMenu.h"
-#include "browser/MoveCopyClipboard.h"
 #include "core/AppGlobals.h"
 #include "core/Feedback.h"
 #include "core/Router.h"
 #include "core/Services.h"
 #include "shell/ShellQmlTypes.h"
-#include "support/MemoryAppEnvironment.h"
+#include "support/BrowserStateFixture.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -27,9 +28,8 @@ class EntryActionsProbe : public QObject {
     Q_PROPERTY(QStringList toastColors MEMBER toastColors_ NOTIFY changed)
 
 public:
-    EntryActionsProbe()
+    explicit EntryActionsProbe(test::BrowserStateFixture& browser) : browser_(browser)
     {
-        services_.provideValue(QStringLiteral("MoveCopyClipboard"), clipboard_);
         connect(&router_, &Router::navigated, this, [this] {
             QObject* shown = sheet();
             sheetOpenAtNavigation_ = shown && shown->property("opened").toBool();
@@ -49,7 +49,7 @@ public:
     {
         rootNavigatorKey().attach(window);
         if (versioning == QLatin1String("none")) {
-            env_.session.setActiveProfile(std::nullopt);
+            browser_.env.session.setActiveProfile(std::nullopt);
         } else {
             StorageProfile profile;
             profile.bucketName = QStringLiteral("photos");
@@ -57,7 +57,7 @@ public:
             profile.host = QStringLiteral("127.0.0.1");
             if (versioning != QLatin1String("absent"))
                 profile.supportVersioning = versioning == QLatin1String("true");
-            env_.session.setActiveProfile(profile);
+            browser_.env.session.setActiveProfile(profile);
         }
         router_.go(QStringLiteral("/"));
         result_.clear();
@@ -91,7 +91,7 @@ public:
             const auto chosen = co_await showEntryActions(entries, context);
             self->result_ = chosen ? driveContextActionName(*chosen) : QStringLiteral("none");
             Q_EMIT self->changed();
-        }(this, entries, EntryActionContext{services_, router_, location});
+        }(this, entries, EntryActionContext{browser_.services, router_, location});
     }
 
     // The entry menu on the attached window, or null.
@@ -111,9 +111,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    test::MemoryAppEnvironment env_;
-    MoveCopyClipboard clipboard_;
-    Services services_;
+    test::BrowserStateFixture& browser_;
     Router router_;
     QString result_;
     bool sheetOpenAtNavigation_ = false;
@@ -128,17 +126,25 @@ public Q_SLOTS:
     void applicationAvailable()
     {
         registerShellQmlTypes();
-        probe_ = std::make_unique<EntryActionsProbe>();
+        browser_ = std::make_unique<test::BrowserStateFixture>();
+        probe_ = std::make_unique<EntryActionsProbe>(*browser_);
+        listingProbe_ = std::make_unique<test::ListingProbe>(*browser_);
         qmlRegisterSingletonInstance("Tessary.EntryActionsProbe", 1, 0, "EntryActionsProbe", probe_.get());
+        qmlRegisterSingletonInstance("Tessary.ListingProbe", 1, 0, "ListingProbe", listingProbe_.get());
     }
+    void qmlEngineAvailable(QQmlEngine* engine) { prepareEngineForBrowser(*engine); }
     void cleanupTestCase()
     {
         rootNavigatorKey().attach(nullptr);
+        listingProbe_.reset();
         probe_.reset();
+        browser_.reset();
     }
 
 private:
+    std::unique_ptr<test::BrowserStateFixture> browser_;
     std::unique_ptr<EntryActionsProbe> probe_;
+    std::unique_ptr<test::ListingProbe> listingProbe_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(browser_qml, Setup)
