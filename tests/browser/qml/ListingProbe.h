@@ -8,6 +8,8 @@
 #include "support/LoopbackServer.h"
 #include "support/RecordingUsageReporter.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QObject>
 #include <QVariantList>
 
@@ -24,6 +26,7 @@ class ListingProbe : public QObject {
     Q_PROPERTY(int listingRequests READ listingRequests)
     Q_PROPERTY(QStringList reported READ reported)
     Q_PROPERTY(QStringList selectedIds READ selectedIds)
+    Q_PROPERTY(QString artefactDir READ artefactDir CONSTANT)
 
 public:
     explicit ListingProbe(BrowserStateFixture& browser)
@@ -35,6 +38,14 @@ public:
     int listingRequests() const { return int(server_.requests().size()); }
     QStringList reported() const { return reporter_.features(); }
     QStringList selectedIds() const { return browser_.driveState.selectedIds(); }
+    // Screenshots for a person to look at, in the build tree beside the test program.
+    QString artefactDir() const
+    {
+        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/artefacts");
+        QDir().mkpath(dir);
+        return dir;
+    }
+    Q_INVOKABLE void select(const QString& id) { browser_.driveState.setEntrySelected(id, true); }
 
     // A fresh scene: Linux, grid mode, not picking, nothing selected, the stand-in answering
     // "fail", the root shown without entries.

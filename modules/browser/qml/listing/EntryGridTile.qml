@@ -25,7 +25,7 @@ Item {
         anchors.fill: parent
         anchors.margins: 4
         radius: 8
-        color: tile.shownSelected ? Qt.alpha(Material.accent, 0.18) : Material.background
+        color: tile.shownSelected ? Qt.alpha(Material.accent, 0.12) : Material.background
         border.width: tile.shownSelected ? 2 : 1
         border.color: tile.shownSelected ? Material.accent : Material.dividerColor
 

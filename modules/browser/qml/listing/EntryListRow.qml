@@ -25,7 +25,7 @@ Item {
     Rectangle {
         objectName: "rowBackground"
         anchors.fill: parent
-        color: row.shownSelected ? Qt.alpha(Material.accent, 0.18)
+        color: row.shownSelected ? Qt.alpha(Material.accent, 0.12)
                                  : tapArea.containsMouse ? Qt.alpha(Material.foreground, 0.04) : "transparent"
     }
 

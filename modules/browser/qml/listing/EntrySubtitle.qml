@@ -38,7 +38,7 @@ ColumnLayout {
         Label {
             objectName: "detailLine"
             text: detail
-            font.pointSize: 13
+            font.pixelSize: 13
             color: Material.hintTextColor
             elide: Text.ElideRight
             Layout.fillWidth: true
