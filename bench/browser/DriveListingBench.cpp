@@ -16,9 +16,7 @@
 #include "support/TestPeers.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcessEnvironment>
 #include <algorithm>
 #include <cstdio>
 
@@ -47,14 +45,6 @@ StorageProfile benchProfile(const S3Peer& peer, const QString& bucket, bool decr
     StorageProfile profile = downloadProfile(peer, bucket, decryptNames);
     profile.filepathEncryptionEnabled = decryptNames;
     return profile;
-}
-
-double secondsOf(const std::function<void()>& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e9;
 }
 
 // Every page of the folder; returns the number of entries listed.
@@ -93,26 +83,6 @@ int runRecent(const QString& bucket)
     std::printf("%.3f %lld %ld %ld\n", seconds, qlonglong(recent.size()), before, statusKiB("VmHWM:"));
     setProfileSession(nullptr);
     return 0;
-}
-
-double awsListSeconds(const S3Peer& peer, const QString& bucket, const QString& folderKey)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("AWS_CA_BUNDLE"));
-    env.insert(QStringLiteral("AWS_ACCESS_KEY_ID"), peer.accessKey);
-    env.insert(QStringLiteral("AWS_SECRET_ACCESS_KEY"), peer.secretKey);
-    env.insert(QStringLiteral("AWS_DEFAULT_REGION"), peer.region);
-    return bestSeconds([&] {
-        const ProcessResult result =
-            runProcess(QStringLiteral("/usr/bin/aws"),
-                       {QStringLiteral("--endpoint-url"), peer.endpoint, QStringLiteral("s3api"),
-                        QStringLiteral("list-objects-v2"), QStringLiteral("--bucket"), bucket, QStringLiteral("--prefix"),
-                        folderKey, QStringLiteral("--delimiter"), QStringLiteral("/"), QStringLiteral("--output"),
-                        QStringLiteral("json")},
-                       {}, env);
-        if (result.exitCode != 0)
-            qFatal("aws failed: %s", result.err.constData());
-    });
 }
 
 } // namespace
@@ -157,7 +127,10 @@ int main(int argc, char** argv)
     const QStringList recent = runBenchChild({QStringLiteral("--recent"), bucket});
     if (recent.value(1).toInt() != count)
         qFatal("the recent list holds %s of %d keys", qPrintable(recent.value(1)), count);
-    const double awsSecs = awsListSeconds(peer, bucket, folderKey);
+    const double awsSecs = bestSeconds([&] {
+        awsListObjects(peer, bucket,
+                       {QStringLiteral("--prefix"), folderKey, QStringLiteral("--delimiter"), QStringLiteral("/")});
+    });
 
     std::printf("folder of %d keys on the S3 test server, best of %d rounds\n", count, rounds);
     std::printf("listFolderPage, names kept      %7.3f s  %8.0f keys/s\n", plainSecs, count / plainSecs);

@@ -12,17 +12,16 @@
 #include "storage/S3Listings.h"
 
 #include "support/Async.h"
+#include "support/BenchProcess.h"
 #include "support/DownloadPeers.h"
 #include "support/ListingsPeers.h"
 #include "support/TestPeers.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -33,14 +32,6 @@ constexpr int walkRounds = 3;
 constexpr int queryRounds = 10;
 constexpr int folderCount = 100;
 const QString searchedText = QStringLiteral("IMG_04");
-
-double secondsOf(const std::function<void()>& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e9;
-}
 
 qint64 rowCount(SearchIndex& index, const StorageProfile& profile)
 {
@@ -56,24 +47,6 @@ qsizetype listedObjects(const StorageProfile& profile)
          run(collect(listAllObjects(createS3Client(profile), profile.bucketName, QString()))))
         objects += page.objects.size();
     return objects;
-}
-
-double awsListSeconds(const S3Peer& peer, const QString& bucket)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("AWS_CA_BUNDLE"));
-    env.insert(QStringLiteral("AWS_ACCESS_KEY_ID"), peer.accessKey);
-    env.insert(QStringLiteral("AWS_SECRET_ACCESS_KEY"), peer.secretKey);
-    env.insert(QStringLiteral("AWS_DEFAULT_REGION"), peer.region);
-    return secondsOf([&] {
-        const ProcessResult result = runProcess(
-            QStringLiteral("/usr/bin/aws"),
-            {QStringLiteral("--endpoint-url"), peer.endpoint, QStringLiteral("s3api"), QStringLiteral("list-objects-v2"),
-             QStringLiteral("--bucket"), bucket, QStringLiteral("--output"), QStringLiteral("json")},
-            {}, env);
-        if (result.exitCode != 0)
-            qFatal("aws failed: %s", result.err.constData());
-    });
 }
 
 // The rebuild against the listing alone and aws, rounds alternating so a drift of the server's
@@ -103,7 +76,7 @@ void benchRebuild(SearchIndex& index, int count)
         rebuildSecs = std::min(rebuildSecs, secondsOf([&] { run(index.rebuild(profile)); }));
         if (rowCount(index, profile) != count + folderCount + 1)
             qFatal("the index holds %lld rows, not %d", rowCount(index, profile), count + folderCount + 1);
-        awsSecs = std::min(awsSecs, awsListSeconds(peer, bucket));
+        awsSecs = std::min(awsSecs, secondsOf([&] { awsListObjects(peer, bucket); }));
     }
     std::printf("rebuild over %d encrypted keys in %d folders on the S3 test server, best of %d rounds\n", count,
                 folderCount + 1, walkRounds);
@@ -112,10 +85,14 @@ void benchRebuild(SearchIndex& index, int count)
     std::printf("aws s3api list-objects-v2       %7.3f s  (one process, all pages)\n", awsSecs);
     std::printf("rebuild / aws listing: %.2f   rebuild / our listing: %.2f\n", rebuildSecs / awsSecs,
                 rebuildSecs / listSecs);
+    std::fflush(stdout); // kept should the search part end the program
 }
 
-void fillIndex(SearchIndex& index, const StorageProfile& profile, int rows)
+// Fills the index with image rows in 1000 folders; returns how many names hold the searched text
+// (counted here, not by SQL), which the search's page is checked against.
+qint64 fillIndex(SearchIndex& index, const StorageProfile& profile, int rows)
 {
+    qint64 matching = 0;
     SqliteDatabase& database = index.openDatabase(profile);
     database.transaction([&] {
         SqliteStatement insert = database.prepare(QStringLiteral(
@@ -126,8 +103,10 @@ void fillIndex(SearchIndex& index, const StorageProfile& profile, int rows)
             const QString name = QStringLiteral("IMG_%1.jpg").arg(i, 6, 10, QLatin1Char('0'));
             insert.bind(folder + name).bind(name).bind(folder + name).bind(folder).step();
             insert.reset();
+            matching += name.contains(searchedText, Qt::CaseInsensitive) ? 1 : 0;
         }
     });
+    return matching;
 }
 
 // The statements of SearchIndex::query for the searched text, with its value written in, and the
@@ -167,7 +146,7 @@ void benchQuery(SearchIndex& index, const AppDirectories& directories, int rows)
     profile.host = QStringLiteral("127.0.0.1");
     profile.bucketName = QStringLiteral("search-bench");
     std::fprintf(stderr, "filling an index of %d rows...\n", rows);
-    fillIndex(index, profile, rows);
+    const qint64 matching = fillIndex(index, profile, rows);
     const QueryMap query{{QStringLiteral("orderBy"), QStringLiteral("name")}, {QStringLiteral("page"), QStringLiteral("1")},
                          {QStringLiteral("orderDir"), QStringLiteral("asc")}, {QStringLiteral("perPage"), QStringLiteral("1000")},
                          {QStringLiteral("query"), searchedText}};
@@ -175,8 +154,10 @@ void benchQuery(SearchIndex& index, const AppDirectories& directories, int rows)
     nlohmann::ordered_json page;
     for (int round = 0; round < queryRounds; ++round)
         ours = std::min(ours, secondsOf([&] { page = run(index.query(profile, 1, query)); }));
-    if (page["data"].size() != 1000)
-        qFatal("the first page holds %zu rows", page["data"].size());
+    const qint64 expectedRows = std::min<qint64>(matching, 1000);
+    if (qint64(page["data"].size()) != expectedRows || page["last_page"] != std::max<qint64>(1, (matching + 999) / 1000))
+        qFatal("the first page holds %zu rows of %lld pages; %lld names match", page["data"].size(),
+               qlonglong(page["last_page"].get<qint64>()), qlonglong(matching));
     const QString file = directories.data->path + u'/' + profileDirectoryKey(profile) + QStringLiteral("/file-entries-2.sql");
     const auto [cliStatements, cliProcess] = sqliteCliSeconds(file);
 

@@ -1,18 +1,17 @@
 #include "account/AccountSession.h"
 
-#include "core/ServicesNotAvailable.h"
+#include "account/AccountClient.h"
 
 namespace tessary {
 
 std::optional<QString> AccountSession::currentUserId() const
 {
-    return std::nullopt;
+    return client_.currentUserId();
 }
 
 QCoro::Task<> AccountSession::signOut()
 {
-    throw NotAvailableYetError(QStringLiteral("Signing out a hosted account"));
-    co_return;
+    co_await client_.signOut();
 }
 
 } // namespace tessary

@@ -4,13 +4,19 @@
 
 namespace tessary {
 
-// The hosted account's session as the profile screens see it. The account service of this version
-// keeps no session (initAccountService reports it not available), so no user is ever signed in.
+class AccountClient;
+
+// The hosted account's session as the profile screens see it: the account client's.
 class AccountSession : public AccountAccess {
 public:
+    explicit AccountSession(AccountClient& client) : client_(client) {}
+
     std::optional<QString> currentUserId() const override;
-    // Throws NotAvailableYetError: there is no session to end yet.
+    // AccountClient::signOut: the session ends here even when the service cannot be told.
     QCoro::Task<> signOut() override;
+
+private:
+    AccountClient& client_;
 };
 
 } // namespace tessary

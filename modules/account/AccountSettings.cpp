@@ -2,17 +2,12 @@
 
 #include "core/Feedback.h"
 #include "core/ServicesNotAvailable.h"
+#include "profiles/AccountAccess.h"
 #include "storage/ProfileSession.h"
 
 namespace tessary {
 
 namespace {
-
-AccountSessionUserSource& sessionUserSource()
-{
-    static AccountSessionUserSource source;
-    return source;
-}
 
 void reportNotAvailable(const QString& operation)
 {
@@ -21,22 +16,12 @@ void reportNotAvailable(const QString& operation)
 
 } // namespace
 
-void setAccountSessionUserSource(AccountSessionUserSource source)
-{
-    sessionUserSource() = std::move(source);
-}
-
-std::optional<QString> currentAccountUserId()
-{
-    const AccountSessionUserSource& source = sessionUserSource();
-    return source ? source() : std::nullopt;
-}
-
 bool isSignedInManagedAccount(const std::optional<StorageProfile>& profile)
 {
     if (!profile || !profile->managedUserId)
         return false;
-    const std::optional<QString> userId = currentAccountUserId();
+    const AccountAccess* account = accountAccess();
+    const std::optional<QString> userId = account ? account->currentUserId() : std::nullopt;
     return userId && *userId == *profile->managedUserId;
 }
 

@@ -4,26 +4,17 @@
 
 #include <QObject>
 #include <QString>
-#include <functional>
 #include <optional>
 
 namespace tessary {
-
-// The user id of the hosted account backend's current session; none when nobody is signed in.
-using AccountSessionUserSource = std::function<std::optional<QString>()>;
-
-// Where the settings screen learns who is signed in. The account backend client keeps no session
-// in this version, so until one is installed nobody is signed in. An empty source restores that.
-void setAccountSessionUserSource(AccountSessionUserSource source);
-std::optional<QString> currentAccountUserId();
 
 // A signed-in managed account: the profile has a managedUserId and the account backend's current
 // session belongs to that same user.
 bool isSignedInManagedAccount(const std::optional<StorageProfile>& profile);
 
 // The account section of the settings screen (QML "AccountSettingsState" of "Tessary.Settings").
-// The account actions need the account backend client; until it exists each one says so in an
-// error toast instead of pretending to work.
+// The account actions are not built into this version yet; each one says so in an error toast
+// instead of pretending to work.
 class AccountSettings : public QObject {
     Q_OBJECT
     // Whether the active profile had a second factor when the section opened.

@@ -1,18 +1,15 @@
 #include "account/EnrolmentReporter.h"
 
 #include "account/InstallationId.h"
+#include "account/JsonHttpClient.h"
 #include "core/AppGlobals.h"
 #include "core/AppSettings.h"
 #include "platform/Clock.h"
-#include "platform/DeleteLater.h"
 #include "platform/Platform.h"
 #include "platform/SecretMask.h"
 #include "storage/ProfileSession.h"
-#include "storage/S3Transport.h"
 #include "storage/SecureValues.h"
 
-#include <QCoro/QCoroNetworkReply>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -29,20 +26,6 @@ void printToConsole(const QString& line)
 {
     std::fputs((maskSecrets(line) + u'\n').toLocal8Bit().constData(), stdout);
     std::fflush(stdout);
-}
-
-// The address + "/feature", or none when the address is no http(s) address.
-std::optional<QUrl> featureUrl(const QString& address)
-{
-    QUrl url(address, QUrl::StrictMode);
-    const bool web = url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
-    if (!url.isValid() || !web || url.host().isEmpty() || url.hasQuery() || url.hasFragment())
-        return std::nullopt;
-    QString path = url.path();
-    while (path.endsWith(u'/'))
-        path.chop(1);
-    url.setPath(path + QStringLiteral("/feature"));
-    return url;
 }
 
 QCoro::Task<std::optional<QString>> readFeatureMarker(QString featureName)
@@ -74,7 +57,7 @@ QCoro::Task<bool> EnrolmentReporter::report(QString feature, std::optional<Stora
     if (!settings_.isLoaded() || !settings_.analyticsEnabled() || options_.address.isEmpty())
         co_return false;
     try {
-        const std::optional<QUrl> url = featureUrl(options_.address);
+        const std::optional<QUrl> url = serviceUrl(options_.address, QStringLiteral("/feature"));
         if (!url)
             throw std::invalid_argument("TESSARY_ENROLMENT_URL is not an http(s) address: " + options_.address.toStdString());
         const std::optional<UsageFeature> known = usageFeatureNamed(feature);
@@ -120,16 +103,10 @@ QCoro::Task<int> EnrolmentReporter::postFeatureUsage(QUrl url, FeatureUsageRepor
 
     QNetworkRequest request(url);
     request.setRawHeader("Content-Type", "application/json; charset=UTF-8");
-    request.setTransferTimeout(int(options_.timeout.count()));
-    const DeleteLaterPtr<QNetworkReply> reply(
-        co_await threadNetworkAccessManager().post(request, QByteArray::fromStdString(json.dump())));
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid())
-        co_return status.toInt();
-    // The transfer time-out is the only thing that cancels a report.
-    if (reply->error() == QNetworkReply::OperationCanceledError)
-        throw std::runtime_error(QStringLiteral("no answer within %1 ms").arg(options_.timeout.count()).toStdString());
-    throw std::runtime_error(reply->errorString().toStdString());
+    JsonHttpLimits limits;
+    limits.timeout = options_.timeout;
+    const JsonHttpClient http(limits);
+    co_return (co_await http.send("POST", std::move(request), QByteArray::fromStdString(json.dump()))).status;
 }
 
 } // namespace tessary

@@ -1,7 +1,6 @@
 #include "browser/SearchIndex.h"
 
 #include "core/Feedback.h"
-#include "core/ProfileDataDirectory.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Preferences.h"
@@ -124,21 +123,9 @@ ToastOptions briefToast()
 
 } // namespace
 
-SearchIndex::SearchIndex(const AppDirectories& directories) : directories_(directories) {}
-
-SearchIndex::~SearchIndex() = default;
-
-SqliteDatabase& SearchIndex::openDatabase(const StorageProfile& profile)
+SearchIndex::SearchIndex(const AppDirectories& directories)
+    : databases_(directories, QStringLiteral("file-entries-2.sql"), QStringLiteral("the search index"), createSchema)
 {
-    const QString key = profileDirectoryKey(profile);
-    auto found = databases_.find(key);
-    if (found == databases_.end()) {
-        const QString path =
-            profileDataDirectory(directories_.data, profile).path + QStringLiteral("/file-entries-2.sql");
-        auto database = std::make_unique<SqliteDatabase>(path, QStringLiteral("the search index"), createSchema);
-        found = databases_.emplace(key, std::move(database)).first;
-    }
-    return *found->second;
 }
 
 QCoro::Task<> SearchIndex::rebuild(StorageProfile profile)

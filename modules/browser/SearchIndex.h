@@ -1,19 +1,17 @@
 #pragma once
 
+#include "core/ProfileDatabases.h"
 #include "storage/StorageProfile.h"
 #include "transfers/QueryMap.h"
 
 #include <QObject>
 #include <QString>
 #include <QCoro/QCoroTask>
-#include <map>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 namespace tessary {
 
-class SqliteDatabase;
 struct AppDirectories;
 
 // The local search index: every object of a profile's bucket with its plain path, since S3
@@ -31,14 +29,13 @@ public:
     static inline const QString refreshTimePreference = QStringLiteral("lastCacheRefreshTimestampMs");
 
     explicit SearchIndex(const AppDirectories& directories);
-    ~SearchIndex() override;
 
     bool rebuilding() const { return rebuilding_; }
 
     // The profile's index, made (version 1) and opened on first use and kept open for the run;
     // profiles of the same host and bucket share it. A failed open is not kept, so the next use
-    // tries again. Throws AppDirectoryError or DatabaseError when it cannot be opened.
-    SqliteDatabase& openDatabase(const StorageProfile& profile);
+    // tries again (ProfileDatabases).
+    SqliteDatabase& openDatabase(const StorageProfile& profile) { return databases_.open(profile); }
 
     // Walks the profile's bucket into its index, with toasts for the user. Everything the
     // rebuild touches is the profile's (its file, client, names decrypted with its key and its
@@ -70,8 +67,7 @@ Q_SIGNALS:
 private:
     void setRebuilding(bool rebuilding);
 
-    const AppDirectories& directories_;
-    std::map<QString, std::unique_ptr<SqliteDatabase>> databases_; // by profile directory key
+    ProfileDatabases databases_;
     bool rebuilding_ = false;
 };
 

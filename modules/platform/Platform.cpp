@@ -66,6 +66,9 @@ bool Platform::hasTransferNotifications() { return is(PlatformKind::Android); }
 bool Platform::showsTransfersWhenQueued() { return is(PlatformKind::IOS); }
 bool Platform::hasStableDeviceIdentifier() { return isMobile(); }
 
+bool Platform::restoresStoredAccountSession() { return !is(PlatformKind::Web); }
+bool Platform::opensAccountLinksInApp() { return isMobile(); }
+
 AppStore Platform::appStore()
 {
     switch (current()) {

@@ -91,6 +91,14 @@ public:
     // installation id is derived so that it survives a reinstall.
     static bool hasStableDeviceIdentifier();
 
+    // The hosted account.
+    // The signed-in account's session is read back from secure storage at start, so it outlives
+    // the run; on the web it is not restored from there.
+    static bool restoresStoredAccountSession();
+    // Links in the account's e-mails (activation, password reset) open the app through its URL
+    // scheme; elsewhere they open the web app.
+    static bool opensAccountLinksInApp();
+
     // Stores, ratings and updates.
     // The store the app comes from here, AppStore::none where it comes from no store.
     static AppStore appStore();

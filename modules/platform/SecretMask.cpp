@@ -70,6 +70,9 @@ const QList<Carrier>& carriers()
                                        "[^\\s?#\"'<>]*\\?)[^\\s#\"'<>]+")
                             .arg(streamingProxyPort)),
          afterGroup},
+        // A JSON Web Token anywhere (a session's access token, the account service's anonymous
+        // key, a hosted-storage request token): header and claims both start as '{"' encoded.
+        {carrierPattern(QStringLiteral("(?<![\\w-])eyJ[\\w-]*\\.eyJ[\\w-]*\\.[\\w-]*")), QString(secretMarker)},
     };
     return list;
 }

@@ -26,6 +26,8 @@ inline constexpr QLatin1StringView secretMarker("***");
 //   path segment named "password" is a folder and stays;
 // - the password of an address's credentials ("https://id:***@host");
 // - the key after "#" of a share link (".../s/<data>#***");
+// - a JSON Web Token wherever it stands ("eyJ...eyJ...sig"): access tokens, the account
+//   service's key and request tokens travel in this form under names no rule above knows;
 // - the whole query of any address on streamingProxyPort ("http://localhost:11551/<token>?***"),
 //   with or without a scheme: it holds a presigned address in whatever encoding its writer chose.
 // Masking a masked text changes nothing. Pure and safe to call from any thread.

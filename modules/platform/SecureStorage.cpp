@@ -101,6 +101,15 @@ QCoro::Task<std::unique_ptr<QKeychain::Job>> runJob(std::unique_ptr<QKeychain::J
 
 SecureStorage::~SecureStorage() = default;
 
+QCoro::Task<bool> SecureStorage::contains(QString key)
+{
+    std::optional<QString> value = co_await read(std::move(key));
+    if (!value)
+        co_return false;
+    wipe(*value);
+    co_return true;
+}
+
 SecureStorage& SecureStorage::instance()
 {
     if (testInstance)

@@ -26,6 +26,9 @@ public:
     virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
     virtual QCoro::Task<> write(QString key, QString value) = 0;
     virtual QCoro::Task<> remove(QString key) = 0;
+    // Whether the key is set. The value is read, as the keyring has no cheaper question, and
+    // wiped at once.
+    QCoro::Task<bool> contains(QString key);
 
     // The keychain store unless a test installed another one.
     static SecureStorage& instance();

@@ -95,6 +95,7 @@ AppRunner::~AppRunner()
         stopLogging();
     setProfileActivationStepsFactory({});
     setAccountAccess(nullptr);
+    setAccountClient(nullptr);
     setFeatureUsageReporterLookup({});
     setTransferManager(nullptr);
     setRootBrowserState(nullptr);
@@ -141,7 +142,9 @@ QCoro::Task<> AppRunner::runApplication()
     if (Platform::hasLocalAppFolders())
         initBoxStore();
 
-    // 9. Managed accounts start the account service without waiting for it.
+    // 9. Managed accounts start the account service without waiting for it. Its client is
+    // there from now on for every later caller of initAccountService.
+    setAccountClient(&accountClient_);
     if (const auto profile = activeProfileOrNull(); profile && profile->managedUserId) {
         startReported(QStringLiteral("Account service start"), initAccountService());
         trace_.record(QStringLiteral("initAccountService"));
@@ -262,6 +265,9 @@ void AppRunner::createServices()
     auto& syncRecorder = s.own(QStringLiteral("SyncStateRecorder"), std::make_unique<SyncStateRecorder>(*r.syncStateRepository));
     r.downloadService = &s.own(QStringLiteral("DownloadService"),
                                std::make_unique<DownloadService>(*r.session));
+    r.downloadService->setSyncDownloadRecorder([&syncRecorder](DownloadService::SyncDownload download) {
+        return syncRecorder.recordDownload(std::move(download));
+    });
     r.uploadService = &s.own(QStringLiteral("UploadService"),
                              std::make_unique<UploadService>(syncRecorder, *r.session));
     r.syncSettingsRepository = &s.own(QStringLiteral("SyncSettingsRepository"),
@@ -284,7 +290,7 @@ void AppRunner::createServices()
                                 std::make_unique<SyncFoldersState>(*r.syncSettingsRepository));
     r.syncEngine = &s.own(QStringLiteral("SyncEngine"),
                           std::make_unique<SyncEngine>(*r.syncStateRepository, *r.syncSettingsRepository,
-                                                       *r.transferManager));
+                                                       *r.transferManager, *r.session));
     r.syncRunner = &s.own(QStringLiteral("SyncRunner"),
                           std::make_unique<SyncRunner>(*r.syncSettingsRepository, *r.syncFoldersState, *r.syncEngine));
     QObject::connect(r.transferManager, &TransferManager::syncedPathUploaded, r.syncRunner, [runner = r.syncRunner](const QString& objectKey) {

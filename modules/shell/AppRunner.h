@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/AccountClient.h"
 #include "account/AccountSession.h"
 #include "shell/AppRunnerTrace.h"
 
@@ -101,7 +102,8 @@ private:
     std::unique_ptr<AppStateScope> scope_;
     std::unique_ptr<AppRoot> root_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
-    AccountSession accountSession_; // what the profile screens see of the hosted account
+    AccountClient accountClient_; // the hosted account service's client, for the whole run
+    AccountSession accountSession_{accountClient_}; // what the profile screens see of it
     ServiceRefs refs_;
     bool loggingStarted_ = false;
     bool shutDown_ = false;

@@ -123,6 +123,18 @@ QCoro::Task<> removeObjectsInBatches(S3Client client, QString bucket, QStringLis
         throw DeleteObjectsError(failures);
 }
 
+QCoro::Task<> removeObject(S3Client client, QString bucket, QString object)
+{
+    validateBucketName(bucket);
+    validateObjectName(object);
+    S3RequestOptions options;
+    options.method = QStringLiteral("DELETE");
+    options.bucket = bucket;
+    options.object = object;
+    const S3Response response = co_await client.sendRequest(std::move(options));
+    checkResponse(response, 204);
+}
+
 std::optional<bool> deleteQuietForEndpoint(const QString& endpoint)
 {
     if (endpoint.contains(QLatin1String(r2EndpointDomain), Qt::CaseInsensitive))

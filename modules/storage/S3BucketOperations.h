@@ -66,6 +66,10 @@ QCoro::Task<> removeObjectsInBatches(S3Client client, QString bucket, QStringLis
 std::optional<bool> deleteQuietForEndpoint(const QString& endpoint);
 QCoro::Task<> deleteObjectsForProfile(S3Client client, StorageProfile profile, QString bucket, QStringList keys);
 
+// Deletes one object with a DELETE of its key; any status but 204 throws S3ResponseError. In a
+// versioned bucket this leaves a delete marker, which folder sync later reads as the deletion.
+QCoro::Task<> removeObject(S3Client client, QString bucket, QString object);
+
 // The x-amz-copy-source value: bucket and every key segment percent-encoded ("/" kept), then
 // "?versionId=" and the id when a version is copied.
 QString copySource(const QString& sourceBucket, const QString& sourceKey,

@@ -47,4 +47,14 @@ QCoro::Task<> deleteSecureValue(QString key)
     }
 }
 
+QCoro::Task<bool> hasSecureValue(QString key)
+{
+    try {
+        co_return co_await SecureStorage::instance().contains(key);
+    } catch (const std::exception& error) {
+        logFailure(QStringLiteral("Failed to check if key exists: "), key, error);
+        throw;
+    }
+}
+
 } // namespace tessary

@@ -14,5 +14,7 @@ QCoro::Task<std::optional<QString>> readSecureValue(QString key);
 // Replaces the value in place: a failed write keeps the previous value.
 QCoro::Task<> writeSecureValue(QString key, QString value);
 QCoro::Task<> deleteSecureValue(QString key);
+// Whether the key is set ("Failed to check if key exists: " + key on a failure).
+QCoro::Task<bool> hasSecureValue(QString key);
 
 } // namespace tessary

@@ -1,6 +1,7 @@
 #include "sync/LocalTree.h"
 
 #include "platform/Logger.h"
+#include "sync/LocalFileStatus.h"
 
 #include <QFile>
 #include <QUnhandledException>
@@ -60,14 +61,6 @@ QString typeName(const std::optional<struct stat>& status)
     return QStringLiteral("other");
 }
 
-// Linux keeps nanoseconds; what is stored and compared is milliseconds (cut, not rounded, as Qt's
-// own file times are, so the recorders' times and the walk's agree).
-QDateTime modificationTime(const struct stat& status)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000,
-                                          Qt::UTC);
-}
-
 struct FileId {
     dev_t device;
     ino_t inode;
@@ -102,7 +95,7 @@ private:
         if (status && S_ISREG(status->st_mode)) {
             SyncStateEntry file;
             file.localPath = path;
-            file.localFsModified = modificationTime(*status);
+            file.localFsModified = localModificationTime(*status);
             tree_.insert(rel, file);
             return;
         }

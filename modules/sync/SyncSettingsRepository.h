@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/ProfileDatabases.h"
 #include "storage/StorageProfile.h"
-#include "sync/ProfileDatabases.h"
 #include "sync/SyncFolder.h"
 
 #include <QDateTime>

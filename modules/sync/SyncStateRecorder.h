@@ -1,19 +1,25 @@
 #pragma once
 
+#include "transfers/DownloadService.h"
 #include "transfers/SyncUploadRecorder.h"
 
 namespace tessary {
 
 class SyncStateRepository;
 
-// Records a sync upload in the sync-state database of the upload's profile: the row of the
-// uploaded file (remoteId = the plain key), then the row's remoteServerModified from the listed
-// object whose ETag (quotes trimmed) equals the upload's.
+// Writes the row of a finished sync transfer into the sync-state database of the transfer's
+// profile: the state both sides agree on once the file went across. The row's listing time is
+// then set by the sync run that started the transfer (SyncRun), which lists the object.
 class SyncStateRecorder : public SyncUploadRecorder {
 public:
     explicit SyncStateRecorder(SyncStateRepository& repository) : repository_(repository) {}
 
+    // {remoteId = the plain key, localPath, localFsModified of the content sent, remoteETag}.
     QCoro::Task<> recordUpload(SyncUpload upload) override;
+    // {remoteId = the plain key, localPath, the downloaded file's time, remoteETag and the
+    // whole-second time of the reply's headers}. Installed with
+    // DownloadService::setSyncDownloadRecorder.
+    QCoro::Task<> recordDownload(DownloadService::SyncDownload download);
 
 private:
     SyncStateRepository& repository_;

@@ -179,6 +179,15 @@ QCoro::Task<QList<SyncStateEntry>> SyncStateRepository::listConflicts(StoragePro
     co_return entriesOf(query);
 }
 
+QCoro::Task<bool> SyncStateRepository::hasRowsOfPair(StorageProfile profile, SyncFolder pair)
+{
+    const PairCondition condition = coveredBy(pair);
+    SqliteStatement query = openSyncStateDb(profile).prepare("select 1 from sync where " + condition.sql + " limit 1");
+    for (const QString& value : condition.values)
+        query.bind(value);
+    co_return query.step();
+}
+
 QCoro::Task<int> SyncStateRepository::deleteRowsOfPair(StorageProfile profile, SyncFolder pair,
                                                        QList<SyncFolder> remainingPairs)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/ProfileDatabases.h"
 #include "storage/StorageProfile.h"
-#include "sync/ProfileDatabases.h"
 #include "sync/SyncFolder.h"
 #include "sync/SyncStateEntry.h"
 
@@ -47,6 +47,9 @@ public:
 
     // Every row that records a conflict, in table order.
     QCoro::Task<QList<SyncStateEntry>> listConflicts(StorageProfile profile);
+
+    // Whether the pair has rows: files or folders of its folder that a sync has seen on both sides.
+    QCoro::Task<bool> hasRowsOfPair(StorageProfile profile, SyncFolder pair);
 
     // Forgets a deleted pair: removes the rows whose localPath is the pair's folder or lies under
     // it and whose remoteId starts with its remotePath (any remoteId for the bucket root "/"),

@@ -3,21 +3,19 @@
 #include "transfers/TransferManager.h"
 
 #include "core/AppGlobals.h"
-#include "storage/ProfileSession.h"
 #include "storage/RemotePath.h"
 #include "transfers/UploadService.h"
 
 namespace tessary {
 
-QCoro::Task<> TransferManager::uploadFile(LocalFileRef fileRef, FileTransferType type, bool forSync)
+QCoro::Task<> TransferManager::uploadFile(LocalFileRef fileRef, FileTransferType type, bool forSync,
+                                          std::optional<StorageProfile> runProfile)
 {
     if (!fileRef.fingerprint)
         co_return; // its file did not exist when the reference was made
-    const std::optional<StorageProfile>& profile = session_.activeProfile();
-    if (!profile)
-        throw NoActiveProfileError();
+    const StorageProfile profile = transferProfile(runProfile);
     const QString fingerprint = *fileRef.fingerprint;
-    const QString objectKey = encryptRemotePath(fileRef.parentId.value_or(QString()) + fileRef.name, *profile);
+    const QString objectKey = encryptRemotePath(fileRef.parentId.value_or(QString()) + fileRef.name, profile);
 
     // One token for the single PUT and the multipart requests, so a cancel stops either form.
     auto cancelToken = std::make_shared<S3CancelToken>();
@@ -50,7 +48,7 @@ QCoro::Task<> TransferManager::uploadFile(LocalFileRef fileRef, FileTransferType
             return;
         }
     };
-    co_await uploadService_.upload(fileRef, transferEventHandler, cancelToken, forSync);
+    co_await uploadService_.upload(fileRef, profile, transferEventHandler, cancelToken, forSync);
     if (*finishing)
         co_await std::move(**finishing);
 

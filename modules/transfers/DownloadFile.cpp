@@ -53,7 +53,8 @@ void releaseReservation(const ChosenFile& chosen)
 } // namespace
 
 QCoro::Task<QString> downloadFile(TransferManager& manager, DownloadService& service, RemoteEntry entry,
-                                  bool avoidOverwrite, QString localPath, bool forSync, FileTransferType type)
+                                  bool avoidOverwrite, QString localPath, bool forSync, FileTransferType type,
+                                  std::optional<StorageProfile> profile)
 {
     requireSafeLocalPath(localPath);
     if (forSync && entry.filePath && entry.filePath->endsWith(u'/')) {
@@ -104,7 +105,7 @@ QCoro::Task<QString> downloadFile(TransferManager& manager, DownloadService& ser
     // An offline copy lives in the app's private data folder; every other download is a file the
     // user asked for in a folder of their own.
     const auto access = type == FileTransferType::offline ? DownloadedFileAccess::ownerOnly : DownloadedFileAccess::usual;
-    co_await service.download(entry, chosen.path, access, onEvent, cancelToken, fingerprint, forSync);
+    co_await service.download(entry, std::move(profile), chosen.path, access, onEvent, cancelToken, fingerprint, forSync);
     if (done)
         co_await manager.onTransferFinished(fingerprint, QString());
     manager.updateNotification(type);

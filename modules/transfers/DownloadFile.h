@@ -26,8 +26,13 @@ class TransferManager;
 // only what it created. An offline copy (type offline) is readable by the user only; every other
 // download keeps the usual mode. A localPath that climbs out with ".." is refused (UnsafeLocalPathError)
 // before anything is created; build it with localDownloadPath or safeLocalPath.
+// The profile is the given one, else the active one (NoActiveProfileError without either).
+// forSync: the download replaces the target only while the target's modification time (or its
+// absence) is still what it was when the download started; an edit made meanwhile wins and the
+// download fails with "Local file changed during the download".
 QCoro::Task<QString> downloadFile(TransferManager& manager, DownloadService& service, RemoteEntry entry,
                                   bool avoidOverwrite, QString localPath, bool forSync = false,
-                                  FileTransferType type = FileTransferType::download);
+                                  FileTransferType type = FileTransferType::download,
+                                  std::optional<StorageProfile> profile = std::nullopt);
 
 } // namespace tessary

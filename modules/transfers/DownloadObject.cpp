@@ -47,11 +47,12 @@ DownloadResult resultOf(const QMap<QString, QString>& headers)
 // back unless the download completes).
 class PlaintextSink {
 public:
-    PlaintextSink(const std::optional<QString>& file, DownloadedFileAccess access, QByteArray* outputBytes)
+    PlaintextSink(const std::optional<QString>& file, DownloadedFileAccess access,
+                  const std::optional<TargetGuard>& guard, QByteArray* outputBytes)
         : bytes_(outputBytes), bytesAtStart_(outputBytes ? outputBytes->size() : 0)
     {
         if (file)
-            temp_.emplace(*file, access);
+            temp_.emplace(*file, access, guard);
     }
     ~PlaintextSink()
     {
@@ -90,7 +91,7 @@ qint64 streamPartThreshold()
 QCoro::Task<DownloadResult> downloadObject(std::optional<QString> file, QByteArray* outputBytes, QByteArray url,
                                            DownloadEventCallback onEvent, std::shared_ptr<S3CancelToken> cancelToken,
                                            StorageProfile profile, bool writeResponseServiceWorker,
-                                           DownloadedFileAccess access)
+                                           DownloadedFileAccess access, std::optional<TargetGuard> guard)
 {
     checkArguments(file, outputBytes, writeResponseServiceWorker);
     onEvent(TransferEventCode::progress, 0, 0, std::nullopt, std::nullopt);
@@ -107,7 +108,7 @@ QCoro::Task<DownloadResult> downloadObject(std::optional<QString> file, QByteArr
                              .wholeObjectInMemoryLimit = file ? streamPartThreshold() : std::numeric_limits<qint64>::max()});
     const std::optional<qint64> contentLength = reader.contentLength();
     const bool ownMarker = headers.contains(QStringLiteral("x-amz-meta-tessary"));
-    PlaintextSink sink(file, access, outputBytes);
+    PlaintextSink sink(file, access, guard, outputBytes);
     QByteArray plain;
     qint64 received = 0;
     bool rcloneReported = false;

@@ -36,8 +36,8 @@ qint64 streamPartThreshold();
 // The one GET of an object, decrypted by its form (plain, rclone's format, an AES-GCM envelope;
 // DecryptingReader) into exactly one of:
 // - file: written through a temporary file beside it (created with `access`), renamed over it
-//   only when the whole body has arrived, been decrypted and authenticated; on failure the file
-//   is as it was;
+//   only when the whole body has arrived, been decrypted and authenticated (and, with a guard,
+//   the file is still as the guard says); on failure the file is as it was;
 // - outputBytes: the plaintext is appended; on failure it is taken out again. The byte list must
 //   outlive the call.
 // Every request carries "accept-encoding: identity" (downloadRequestHeaders). Only a 200 is
@@ -47,6 +47,7 @@ qint64 streamPartThreshold();
 QCoro::Task<DownloadResult> downloadObject(std::optional<QString> file, QByteArray* outputBytes, QByteArray url,
                                            DownloadEventCallback onEvent, std::shared_ptr<S3CancelToken> cancelToken,
                                            StorageProfile profile, bool writeResponseServiceWorker = false,
-                                           DownloadedFileAccess access = DownloadedFileAccess::usual);
+                                           DownloadedFileAccess access = DownloadedFileAccess::usual,
+                                           std::optional<TargetGuard> guard = std::nullopt);
 
 } // namespace tessary

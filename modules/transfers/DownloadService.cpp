@@ -11,8 +11,8 @@
 
 namespace tessary {
 
-QCoro::Task<> DownloadService::download(RemoteEntry entry, QString file, DownloadedFileAccess access,
-                                        DownloadEventCallback onEvent,
+QCoro::Task<> DownloadService::download(RemoteEntry entry, std::optional<StorageProfile> profile, QString file,
+                                        DownloadedFileAccess access, DownloadEventCallback onEvent,
                                         std::shared_ptr<S3CancelToken> cancelToken, QString fingerprint, bool forSync)
 {
     std::exception_ptr failure;
@@ -20,18 +20,23 @@ QCoro::Task<> DownloadService::download(RemoteEntry entry, QString file, Downloa
     try {
         if (!Platform::supportsLocalFiles())
             throw DownloadError(QStringLiteral("Web platform is not supported"));
-        const std::optional<StorageProfile>& profile = session_.activeProfile();
+        if (!profile)
+            profile = session_.activeProfile();
         if (!profile)
             throw NoActiveProfileError();
+        // A folder sync run decided on the file as it was; an edit made during the download wins.
+        std::optional<TargetGuard> guard;
+        if (forSync)
+            guard = TargetGuard::of(file);
         const QByteArray url = resolveDownloadUrl(entry, false, *profile);
-        result = co_await downloadObject(file, nullptr, url, onEvent, cancelToken, *profile, false, access);
+        result = co_await downloadObject(file, nullptr, url, onEvent, cancelToken, *profile, false, access, guard);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure) {
         if (forSync && syncDownloadRecorder_) {
             // Named, not a temporary inside the co_await: g++ 12 destroys such a temporary twice.
-            SyncDownload downloaded{entry.id, file, QFileInfo(file).lastModified(), *result};
+            SyncDownload downloaded{entry.id, file, QFileInfo(file).lastModified(), *result, *profile};
             co_await recordSyncDownload(std::move(downloaded));
         }
         co_return;

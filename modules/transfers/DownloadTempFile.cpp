@@ -44,8 +44,16 @@ bool openNew(QFile& file, DownloadedFileAccess access)
 
 } // namespace
 
-DownloadTempFile::DownloadTempFile(QString targetPath, DownloadedFileAccess access)
-    : target_(std::move(targetPath))
+TargetGuard TargetGuard::of(const QString& targetPath)
+{
+    const QFileInfo info(targetPath);
+    if (!info.exists())
+        return {};
+    return {info.lastModified().toMSecsSinceEpoch()};
+}
+
+DownloadTempFile::DownloadTempFile(QString targetPath, DownloadedFileAccess access, std::optional<TargetGuard> guard)
+    : target_(std::move(targetPath)), guard_(guard)
 {
     for (int attempt = 0; attempt < tries; ++attempt) {
         const QString candidate = tempPathFor(target_);
@@ -84,6 +92,8 @@ void DownloadTempFile::commit()
     if (!file_.flush())
         throw DownloadError("Failed to write " + path_ + ": " + file_.errorString());
     file_.close();
+    if (guard_ && TargetGuard::of(target_) != *guard_)
+        throw DownloadError("Local file changed during the download: " + target_);
     // rename(2) replaces the target atomically: it holds either its old bytes or all new ones.
     if (std::rename(QFile::encodeName(path_).constData(), QFile::encodeName(target_).constData()) != 0)
         throw DownloadError("Failed to move the download to " + target_ + ": " + QString::fromLocal8Bit(std::strerror(errno)));

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QFile>
 #include <QString>
+#include <optional>
 
 namespace tessary {
 
@@ -16,6 +18,16 @@ enum class DownloadedFileAccess {
     ownerOnly,
 };
 
+// What the target must still be when the download replaces it: its modification time in
+// milliseconds, or none when it must still not exist.
+struct TargetGuard {
+    std::optional<qint64> modifiedMs;
+
+    // The target as it is now.
+    static TargetGuard of(const QString& targetPath);
+    bool operator==(const TargetGuard&) const = default;
+};
+
 // The file a download writes into: created new beside its target, named "." + base + "." + 8
 // random characters + "." + ext (a dot file, which the folder-sync watcher ignores), and renamed
 // over the target only by commit(). Until then the target is untouched; a temporary file that was
@@ -25,8 +37,9 @@ public:
     static constexpr int tries = 10;
 
     // Throws DownloadError "Failed to open tmp file for write" when 10 random names are taken or
-    // the folder cannot be written.
-    DownloadTempFile(QString targetPath, DownloadedFileAccess access);
+    // the folder cannot be written. With a guard, commit() replaces the target only while it is
+    // as the guard says.
+    DownloadTempFile(QString targetPath, DownloadedFileAccess access, std::optional<TargetGuard> guard = std::nullopt);
     ~DownloadTempFile();
     DownloadTempFile(const DownloadTempFile&) = delete;
     DownloadTempFile& operator=(const DownloadTempFile&) = delete;
@@ -36,11 +49,14 @@ public:
 
     // Throws DownloadError when the disk refuses the bytes.
     void write(QByteArrayView bytes);
-    // Closes the file and renames it over the target in one step.
+    // Closes the file and renames it over the target in one step. Throws DownloadError "Local file
+    // changed during the download: " + target when the guard no longer holds (the temporary file
+    // is then removed and the target left as it is).
     void commit();
 
 private:
     QString target_;
+    std::optional<TargetGuard> guard_;
     QString path_;
     QFile file_;
     bool committed_ = false;

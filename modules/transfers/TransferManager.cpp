@@ -370,10 +370,21 @@ QCoro::Task<> TransferManager::dispose()
 }
 
 QCoro::Task<QString> TransferManager::downloadFile(RemoteEntry entry, bool avoidOverwrite, QString localPath,
-                                                  bool forSync, FileTransferType type)
+                                                  bool forSync, FileTransferType type,
+                                                  std::optional<StorageProfile> profile)
 {
     co_return co_await tessary::downloadFile(*this, downloadService_, std::move(entry), avoidOverwrite,
-                                             std::move(localPath), forSync, type);
+                                             std::move(localPath), forSync, type, std::move(profile));
+}
+
+StorageProfile TransferManager::transferProfile(const std::optional<StorageProfile>& profile) const
+{
+    if (profile)
+        return *profile;
+    const std::optional<StorageProfile>& active = session_.activeProfile();
+    if (!active)
+        throw NoActiveProfileError();
+    return *active;
 }
 
 namespace {

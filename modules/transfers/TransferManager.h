@@ -57,10 +57,13 @@ public:
     QCoro::Task<> loadWaitingQueue();
 
     // Downloads an entry into a local file as a transfer of this manager (see DownloadFile.h);
-    // completes with the transfer's fingerprint.
+    // completes with the transfer's fingerprint. `profile` is the one a folder sync run is bound
+    // to, so a profile switch during the run never sends its transfers to the other bucket; none
+    // takes the active one (NoActiveProfileError without one).
     QCoro::Task<QString> downloadFile(RemoteEntry entry, bool avoidOverwrite, QString localPath,
                                       bool forSync = false,
-                                      FileTransferType type = FileTransferType::download);
+                                      FileTransferType type = FileTransferType::download,
+                                      std::optional<StorageProfile> profile = std::nullopt);
 
     // Write the collection now; nothing without an active profile.
     QCoro::Task<> saveTransfers();
@@ -120,8 +123,9 @@ public:
     QCoro::Task<std::optional<UploadResult>> uploadDroppedFile(QByteArray presignedUrl, QIODevice* stream,
                                                                qint64 size, QString extension, QString objectKey);
     // A direct upload of folder sync and the media backup, on the UI loop (DirectUpload.cpp);
-    // completes when the upload has ended, successfully or not.
-    QCoro::Task<> uploadFile(LocalFileRef fileRef, FileTransferType type, bool forSync = false);
+    // completes when the upload has ended, successfully or not. `profile` as for downloadFile.
+    QCoro::Task<> uploadFile(LocalFileRef fileRef, FileTransferType type, bool forSync = false,
+                             std::optional<StorageProfile> profile = std::nullopt);
 
     // Flushes both collections and closes the uploaded-entry stream; awaited before the process
     // ends.
@@ -139,6 +143,8 @@ Q_SIGNALS:
 
 private:
     std::optional<QString> activeStorageKey() const;
+    // The given profile, else the active one; NoActiveProfileError without either.
+    StorageProfile transferProfile(const std::optional<StorageProfile>& profile) const;
     bool isActiveProfile(const StorageProfile& profile) const;
     // Sets status and error of one stored transfer of another profile than the active one.
     void storeOutcomeForProfile(const QString& storageKey, const QString& key, TransferQueueStatus status,

@@ -24,9 +24,9 @@ void requireLocalFilePlatform()
         throw UploadPlatformError("Web platform is not supported");
 }
 
-StorageProfile activeProfileOf(const ProfileSession& session)
+StorageProfile profileFor(const std::optional<StorageProfile>& given, const ProfileSession& session)
 {
-    const std::optional<StorageProfile>& profile = session.activeProfile();
+    const std::optional<StorageProfile>& profile = given ? given : session.activeProfile();
     if (!profile)
         throw NoActiveProfileError();
     return *profile;
@@ -34,10 +34,11 @@ StorageProfile activeProfileOf(const ProfileSession& session)
 
 } // namespace
 
-QCoro::Task<> UploadService::upload(LocalFileRef fileRef, TransferEventCallback onEvent,
-                                    std::shared_ptr<S3CancelToken> cancelToken, bool forSync)
+QCoro::Task<> UploadService::upload(LocalFileRef fileRef, std::optional<StorageProfile> givenProfile,
+                                    TransferEventCallback onEvent, std::shared_ptr<S3CancelToken> cancelToken,
+                                    bool forSync)
 {
-    const StorageProfile profile = activeProfileOf(session_);
+    const StorageProfile profile = profileFor(givenProfile, session_);
     const QString plainKey = fileRef.parentId.value_or(QString()) + fileRef.name;
     const QString objectKey = encryptRemotePath(plainKey, profile);
     const QByteArray url = presignObjectUrl(objectKey, appVersion(), true, profile.encryptionKey, profile);

@@ -28,14 +28,14 @@ public:
         : syncRecorder_(syncRecorder), session_(session) {}
 
     // Uploads the file to (parentId or "") + name, the plain path, under its object key for the
-    // active profile; then, forSync, records the sync row. Failures before the upload starts (no
+    // given profile (none: the active one); then, forSync, records the sync row. Failures before the upload starts (no
     // profile, the key, the presigned URL, a platform without local files) are thrown. Failures of
     // the upload and of the record are not: they reach onEvent as event 4 with the upload error
     // text and the call completes normally.
     // cancelToken aborts the single PUT and the multipart requests alike, so a cancelled multipart
     // upload is aborted on the server too.
-    QCoro::Task<> upload(LocalFileRef fileRef, TransferEventCallback onEvent, std::shared_ptr<S3CancelToken> cancelToken,
-                         bool forSync);
+    QCoro::Task<> upload(LocalFileRef fileRef, std::optional<StorageProfile> profile, TransferEventCallback onEvent,
+                         std::shared_ptr<S3CancelToken> cancelToken, bool forSync);
 
     // The upload half of TransferManager::cancelTransfer: fires the transfer's cancel token (direct
     // and streamed uploads) and sends a worker task "cancel". The transfer then ends in error with

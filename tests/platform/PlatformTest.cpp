@@ -58,6 +58,8 @@ TEST(Platform, capabilitiesPerPlatform)
         {"hasTransferNotifications", &Platform::hasTransferNotifications,       {0, 0, 0, 1, 0, 0}},
         {"showsTransfersWhenQueued", &Platform::showsTransfersWhenQueued,       {0, 0, 0, 0, 1, 0}},
         {"hasStableDeviceIdentifier", &Platform::hasStableDeviceIdentifier,     {0, 0, 0, 1, 1, 0}},
+        {"restoresStoredAccountSession", &Platform::restoresStoredAccountSession, {1, 1, 1, 1, 1, 0}},
+        {"opensAccountLinksInApp", &Platform::opensAccountLinksInApp,           {0, 0, 0, 1, 1, 0}},
         {"showsRatingPrompt", &Platform::showsRatingPrompt,                     {0, 0, 0, 1, 1, 0}},
         {"prefersNativeReviewSheet", &Platform::prefersNativeReviewSheet,       {0, 0, 0, 0, 1, 0}},
         {"updatesFromDownloadPage", &Platform::updatesFromDownloadPage,         {1, 1, 1, 0, 0, 0}},

@@ -70,6 +70,15 @@ const MaskCase maskCases[] = {
      "Opening tessary://open/s/aHR0cHM6Ly9leGFtcGxlLmNvbS9t#*** failed"},
     {"https://share.example.com/s/aHR0cHM6Ly9o=#a2V5LWJ5dGVz=", "https://share.example.com/s/aHR0cHM6Ly9o=#***"},
     {"open?link=https%3A%2F%2Fshare.example.com%2Fs%2FaHR0cA%3D%3D%23a2V5%3D", "open?link=https%3A%2F%2Fshare.example.com%2Fs%2FaHR0cA%3D%3D%23***"},
+    // JSON Web Tokens wherever they stand; the session's other texts by their names.
+    {"Refresh with eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiJ1MSJ9.Zm9v_-bar failed at 10:00",
+     "Refresh with *** failed at 10:00"},
+    {"apikey: eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.c2ln\nx-client: tessary",
+     "apikey: ***\nx-client: tessary"},
+    {R"({"register":"eyJhbGciOiJIUzI1NiJ9.eyJ1c2VySWQiOiJ1MSJ9.c2ln","session":"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1MSJ9.","x":1})",
+     R"({"register":"***","session":"***","x":1})"},
+    {R"({"access_token":"opaque-a","refresh_token":"opaque-r","expires_at":1700000600,"user":{"id":"u1","email":"ann@example.com"}})",
+     R"({"access_token":"***","refresh_token":"***","expires_at":1700000600,"user":{"id":"u1","email":"ann@example.com"}})"},
     // A judgment: prose loses the word after "password" rather than a command line its secret.
     {"Changing the password is not available yet", "Changing the password *** not available yet"},
 
@@ -87,6 +96,7 @@ const MaskCase maskCases[] = {
     {"<Error><Code>SignatureDoesNotMatch</Code><Message>Check your key</Message></Error>",
      "<Error><Code>SignatureDoesNotMatch</Code><Message>Check your key</Message></Error>"},
     {R"({"applicationKey":"","encryptionKey":null})", R"({"applicationKey":"","encryptionKey":null})"},
+    {"Keys eyJ-shaped: eyJhbGciOiJIUzI1NiJ9 and heyJ.eyJ.x stay", "Keys eyJ-shaped: eyJhbGciOiJIUzI1NiJ9 and heyJ.eyJ.x stay"},
     {"", ""},
 };
 

@@ -182,6 +182,7 @@ TEST_F(ProfileStoreTest, SecureValueFailuresAreLoggedByKeyAndRethrown)
     EXPECT_THROW(test::run(readSecureValue(QStringLiteral("auth_session_key"))), SecureStorageError);
     EXPECT_THROW(test::run(writeSecureValue(QStringLiteral("auth_session_key"), secret + "2")), SecureStorageError);
     EXPECT_THROW(test::run(deleteSecureValue(QStringLiteral("auth_session_key"))), SecureStorageError);
+    EXPECT_THROW(test::run(hasSecureValue(QStringLiteral("auth_session_key"))), SecureStorageError);
 
     EXPECT_EQ(store.values.value("auth_session_key"), secret);
     QStringList messages;
@@ -192,7 +193,8 @@ TEST_F(ProfileStoreTest, SecureValueFailuresAreLoggedByKeyAndRethrown)
         messages.append(record.message);
     }
     EXPECT_EQ(messages, QStringList({"Failed to read: auth_session_key", "Failed to write: auth_session_key",
-                                     "Failed to delete: auth_session_key"}));
+                                     "Failed to delete: auth_session_key",
+                                     "Failed to check if key exists: auth_session_key"}));
 
     // A locked keyring at start-up reaches the caller and leaves the session empty.
     store.failing = {QStringLiteral("read profiles")};
@@ -313,8 +315,10 @@ TEST(ProfileKeyring, ProfileListRoundTripsThroughTheSystemKeyring)
     EXPECT_EQ(test::run(readSecureValue(QStringLiteral("credentials"))), QStringLiteral("replaced"));
 
     for (const auto& key : {QStringLiteral("credentials"), QStringLiteral("profiles")}) {
+        EXPECT_TRUE(test::run(hasSecureValue(key)));
         test::run(deleteSecureValue(key));
         EXPECT_FALSE(test::run(readSecureValue(key)).has_value());
+        EXPECT_FALSE(test::run(hasSecureValue(key)));
     }
     Preferences::setInstanceForTesting(nullptr);
     SecureStorage::setInstanceForTesting(nullptr);

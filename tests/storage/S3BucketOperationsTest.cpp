@@ -192,6 +192,32 @@ TEST(S3BucketOperations, DeletesChosenVersions)
     EXPECT_EQ(getText(peer, bucket, "doc.txt"), "second!");
 }
 
+// A single delete leaves a delete marker in a versioned bucket; a status other than 204 (a server
+// that answers 200 to a DELETE it did not carry out) is a failure, not a deletion.
+TEST(S3BucketOperations, RemoveObjectDeletesOneKeyAndExpects204)
+{
+    const S3Peer peer = S3Peer::get();
+    const QString bucket = peer.freshBucket(true);
+    test::putObjectsUnsigned(peer, bucket, {"a b+c.txt", "a b+c.txt.bak"});
+    const S3Client client = test::listingsClient(peer);
+    test::run(removeObject(client, bucket, "a b+c.txt"));
+    const QList<ListObjectVersionsResult> pages = test::run(test::collect(listObjectVersions(client, bucket, "", true)));
+    ASSERT_EQ(pages.size(), 1);
+    ASSERT_EQ(pages[0].deleteMarkers.size(), 1);
+    EXPECT_EQ(pages[0].deleteMarkers[0].key, "a b+c.txt");
+    EXPECT_EQ(getText(peer, bucket, "a b+c.txt.bak"), "x");
+
+    ScriptedS3 s3({test::LoopbackServer::xml(200, {})});
+    try {
+        test::run(removeObject(s3.client(), "bucket", "k.txt"));
+        FAIL() << "no error";
+    } catch (const S3ResponseError& error) {
+        EXPECT_EQ(error.message(), "204 expected, got 200");
+    }
+    EXPECT_EQ(s3.requests().at(0).method, "DELETE");
+    EXPECT_EQ(s3.requests().at(0).target, "/bucket/k.txt");
+}
+
 TEST(S3BucketOperations, CorsRuleReadBackByAnotherClient)
 {
     const S3Peer peer = S3Peer::get();

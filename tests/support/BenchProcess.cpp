@@ -2,6 +2,7 @@
 
 #include "support/DownloadPeers.h"
 #include "support/TestPeers.h"
+#include "support/UploadPeers.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -31,6 +32,27 @@ QStringList runBenchChild(const QStringList& args)
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
         qFatal("benchmark child %s failed", qPrintable(args.first()));
     return QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(u' ');
+}
+
+double secondsOf(const std::function<void()>& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+void awsListObjects(const S3Peer& peer, const QString& bucket, const QStringList& options)
+{
+    const ProcessResult result = runProcess(QStringLiteral("/usr/bin/aws"),
+                                            QStringList{QStringLiteral("--endpoint-url"), peer.endpoint,
+                                                        QStringLiteral("s3api"), QStringLiteral("list-objects-v2"),
+                                                        QStringLiteral("--bucket"), bucket, QStringLiteral("--output"),
+                                                        QStringLiteral("json")}
+                                                + options,
+                                            {}, upload::awsEnvironment(peer));
+    if (result.exitCode != 0)
+        qFatal("aws failed: %s", result.err.constData());
 }
 
 long selfPeakRssKiB()

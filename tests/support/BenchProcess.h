@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 
 namespace tessary::test {
+
+struct S3Peer;
 
 // Benchmarks run each side in a child process of its own, so that a peak memory read there is
 // that side's alone (getrusage keeps a parent's peak across exec).
@@ -10,6 +13,14 @@ namespace tessary::test {
 // Runs this program again with `args` and returns its standard output split at spaces; a child
 // that fails ends the benchmark.
 QStringList runBenchChild(const QStringList& args);
+
+// The wall-clock seconds `work` takes.
+double secondsOf(const std::function<void()>& work);
+
+// `aws s3api list-objects-v2` (Debian's awscli, every page in one process) of `bucket` on the S3
+// test server, with `options` added (a prefix, a delimiter): the outside client the listing
+// benchmarks measure against. A failing aws ends the benchmark.
+void awsListObjects(const S3Peer& peer, const QString& bucket, const QStringList& options = {});
 
 long selfPeakRssKiB();
 long childrenPeakRssKiB();

@@ -224,8 +224,7 @@ TEST_F(DirectUploadTest, syncUploadStoresEncryptedKeyAndRecordsPlainPath)
     EXPECT_EQ(rows[0].remoteId, QStringLiteral("Docs/a.txt"));
     EXPECT_EQ(rows[0].localPath, path);
     EXPECT_EQ(rows[0].remoteETag, QString::fromStdString(storedETag(objectKey)));
-    ASSERT_TRUE(rows[0].remoteServerModified.has_value()) << "the listed object's time is recorded";
-    EXPECT_TRUE(QDateTime::fromString(*rows[0].remoteServerModified, Qt::ISODateWithMs).isValid());
+    EXPECT_EQ(rows[0].remoteServerModified, std::nullopt) << "the sync run lists the object's time itself";
     ASSERT_TRUE(rows[0].localFsModified.has_value());
     EXPECT_TRUE(rows[0].localFsModified->endsWith(u'Z'));
 

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtTest
 import Tessary.FeedbackProbe
 
-// The confirmation dialog: confirmed, cancelled or dismissed, and its size on a wide window.
+// The confirmation dialog: confirmed, cancelled or dismissed, its size on a wide window and the
+// dim behind it.
 Item {
     id: window
     width: 600
@@ -46,6 +47,22 @@ Item {
 
         function test_cancelIsNothing() {
             ask()
+            mouseClick(findChild(dialog(), "confirmCancel"))
+            tryCompare(Probe, "confirmResult", "none")
+        }
+
+        // The page behind is dimmed like behind every modal popup of the app (black at 54 %),
+        // not with Material's own dim, which lightens the dark theme.
+        function test_dimsThePageAsTheOtherDialogs() {
+            ask()
+            const overlay = anchorItem.Overlay.overlay
+            let dim = null
+            for (let i = 0; i < overlay.children.length; ++i) {
+                if (overlay.children[i].color !== undefined)
+                    dim = overlay.children[i]
+            }
+            verify(dim, "no dim layer behind the dialog")
+            compare(Qt.colorEqual(dim.color, Qt.rgba(0, 0, 0, 0.54)), true, "dim colour " + dim.color)
             mouseClick(findChild(dialog(), "confirmCancel"))
             tryCompare(Probe, "confirmResult", "none")
         }

@@ -1,6 +1,6 @@
-#include "account/AccountSettings.h"
 #include "core/AppDirectories.h"
 #include "core/Services.h"
+#include "profiles/AccountAccess.h"
 #include "shell/SettingsScreenState.h"
 #include "shell/ShellQmlTypes.h"
 #include "storage/EndpointNormalization.h"
@@ -19,6 +19,17 @@
 #include <memory>
 
 using namespace tessary;
+
+// The account session the settings screen asks who is signed in.
+struct SignedInUser : AccountAccess {
+    std::optional<QString> userId;
+    std::optional<QString> currentUserId() const override { return userId; }
+    QCoro::Task<> signOut() override
+    {
+        userId.reset();
+        co_return;
+    }
+};
 
 // What the settings screen tests set up and look at: the active profile and the account session,
 // the stores behind the switches (with failing switches), the document cache folder and the S3
@@ -55,9 +66,8 @@ public:
         profile.md5VerificationEnabled = flag("md5VerificationEnabled");
         profile.multipartUploadEnabled = flag("multipartUploadEnabled");
         profileSession().setActiveProfile(profile);
-        setAccountSessionUserSource([sessionUserId]() -> std::optional<QString> {
-            return sessionUserId.isEmpty() ? std::nullopt : std::optional(sessionUserId);
-        });
+        account_.userId = sessionUserId.isEmpty() ? std::nullopt : std::optional(sessionUserId);
+        setAccountAccess(&account_);
     }
 
     // A field of the active profile in memory: true, false or "absent".
@@ -117,6 +127,7 @@ private:
     MemorySecureStorage& secureStorage_;
     QString cachePath_;
     QStringList emptiedThumbnailCaches_;
+    SignedInUser account_;
 };
 
 class Setup : public QObject {
@@ -146,7 +157,7 @@ public Q_SLOTS:
     }
     void cleanupTestCase()
     {
-        setAccountSessionUserSource(nullptr);
+        setAccountAccess(nullptr);
         SettingsScreenState::setThumbnailCacheEmptier(nullptr);
         env_.reset();
     }

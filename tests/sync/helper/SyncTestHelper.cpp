@@ -3,14 +3,28 @@
 //                             profile, made in that data folder, and kills itself with SIGKILL at
 //                             SQLite's n-th file step; with n = 0 it finishes and prints
 //                             "steps: <count>".
+//   run <profile file> <data folder> <box folder> <local folder> <remote root>
+//                             a whole-pair twoway run of that pair with the profile (its JSON in
+//                             the file), as start-up builds the services; prints "stopped: 0"
+//                             or "stopped: 1" when it ends. The test kills it from outside.
 #include "CrashRows.h"
 #include "core/AppDirectories.h"
+#include "core/AppGlobals.h"
+#include "core/NotificationService.h"
+#include "platform/BoxStore.h"
+#include "storage/ProfileSession.h"
 #include "support/Async.h"
 #include "support/steps/SqliteSteps.h"
+#include "sync/SyncEngine.h"
 #include "sync/SyncSettingsRepository.h"
+#include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
+#include "transfers/DownloadService.h"
+#include "transfers/TransferManager.h"
+#include "transfers/UploadService.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <cstdio>
 
 using namespace tessary;
@@ -40,6 +54,39 @@ int writeRows(const QString& dataFolder, int dieAtStep)
     return 0;
 }
 
+int runPair(const QStringList& args)
+{
+    QFile profileFile(args[0]);
+    if (!profileFile.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the profile");
+    const StorageProfile profile = profileFromJsonText(QString::fromUtf8(profileFile.readAll()));
+    setAppVersion(QStringLiteral("test-1.0"));
+    BoxStore::instance().init(args[2]);
+    ProfileSession session;
+    session.setActiveProfile(profile);
+    setProfileSession(&session);
+    AppDirectories directories;
+    directories.data = AppDirectory{args[1]};
+    NotificationService notifications;
+    SyncStateRepository state(directories);
+    SyncStateRecorder recorder(state);
+    DownloadService downloads(session);
+    downloads.setSyncDownloadRecorder(
+        [&recorder](DownloadService::SyncDownload download) { return recorder.recordDownload(std::move(download)); });
+    UploadService uploads(recorder, session);
+    TransferManager manager(notifications, downloads, uploads, session);
+    SyncSettingsRepository settings(directories);
+    SyncEngine engine(state, settings, manager, session);
+    SyncFolder pair;
+    pair.localPath = args[3];
+    pair.remotePath = args[4];
+    pair.mode = SyncMode::twoway;
+    const bool stopped = test::run(engine.syncFolder(pair));
+    std::printf("stopped: %d\n", stopped ? 1 : 0);
+    setProfileSession(nullptr);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -49,6 +96,14 @@ int main(int argc, char** argv)
     if (args.size() == 3 && args[0] == QLatin1String("write")) {
         try {
             return writeRows(args[1], args[2].toInt());
+        } catch (const std::exception& error) {
+            std::printf("error: %s\n", error.what());
+            return 1;
+        }
+    }
+    if (args.size() == 6 && args[0] == QLatin1String("run")) {
+        try {
+            return runPair(args.mid(1));
         } catch (const std::exception& error) {
             std::printf("error: %s\n", error.what());
             return 1;

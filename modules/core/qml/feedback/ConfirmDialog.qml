@@ -23,6 +23,7 @@ Dialog {
     }
 
     modal: true
+    Overlay.modal: Scrim {}
     anchors.centerIn: parent
     leftMargin: 40
     rightMargin: 40

@@ -11,10 +11,10 @@ namespace tessary {
 
 struct AppDirectories;
 
-// One database file of the same name in the data folder of every profile. Each profile's file is
-// opened on first use and kept open, so runs bound to different profiles can work side by side.
-// A failed open is not kept: the next call tries again, so a folder that could not be made once
-// does not disable sync until a restart.
+// One database file of the same name in the data folder of every profile (profileDataDirectory).
+// Each profile's file is opened on first use and kept open, so runs bound to different profiles
+// can work side by side. A failed open is not kept: the next call tries again, so a folder that
+// could not be made once does not disable the store until a restart.
 class ProfileDatabases {
 public:
     // `createSchema` makes the file's tables and sets its user_version (SqliteDatabase).

@@ -1,4 +1,4 @@
-#include "sync/ProfileDatabases.h"
+#include "core/ProfileDatabases.h"
 
 #include "core/ProfileDataDirectory.h"
 #include "platform/Platform.h"
