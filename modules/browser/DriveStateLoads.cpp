@@ -117,9 +117,11 @@ QCoro::Task<> DriveState::loadLocation(const LoadTicket& ticket, bool showMessag
         const std::optional<StorageProfile> profile = session_.activeProfile();
         if (!profile)
             throw NoActiveProfileError();
-        const nlohmann::ordered_json rows = location.kind == LocationKind::SearchResultsLocation
-            ? co_await searchIndex_.query(*profile, page, std::move(query))
-            : co_await offlineFilesStore_.queryPage(*profile, page, std::move(query));
+        // Named, not inside a conditional expression: g++ 12 destroys such a temporary twice.
+        QCoro::Task<nlohmann::ordered_json> pageQuery = location.kind == LocationKind::SearchResultsLocation
+            ? searchIndex_.query(*profile, page, std::move(query))
+            : offlineFilesStore_.queryPage(*profile, page, std::move(query));
+        const nlohmann::ordered_json rows = co_await std::move(pageQuery);
         if (isCurrent(ticket))
             applyDbPage(rows);
         co_return;

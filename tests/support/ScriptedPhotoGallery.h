@@ -11,8 +11,9 @@ namespace tessary::test {
 // was asked to open and records the asset requests.
 class ScriptedPhotoGallery : public PhotoGallery {
 public:
-    QCoro::Task<GalleryAccess> requestAccess() override { co_return access; }
-    QCoro::Task<QList<GalleryAlbum>> albums() override { co_return albumList; }
+    // Copies: QCoro moves from an lvalue handed to co_return.
+    QCoro::Task<GalleryAccess> requestAccess() override { co_return GalleryAccess(access); }
+    QCoro::Task<QList<GalleryAlbum>> albums() override { co_return QList<GalleryAlbum>(albumList); }
     QCoro::Task<QList<GalleryAsset>> assets(QString albumId, int count) override
     {
         assetRequests.append({albumId, count});

@@ -1,16 +1,37 @@
 #include "ListingProbe.h"
 #include "browser/BrowserQmlTypes.h"
+#include "browser/DriveService.h"
+#include "browser/DriveState.h"
 #include "browser/EntryActionMenu.h"
+#include "browser/EntryCache.h"
+#include "browser/MoveCopyClipboard.h"
+#include "browser/SearchIndex.h"
+#include "core/AppDirectories.h"
 #include "core/AppGlobals.h"
 #include "core/Feedback.h"
+#include "core/NotificationService.h"
 #include "core/Router.h"
 #include "core/Services.h"
+#include "platform/BoxStore.h"
 #include "shell/ShellQmlTypes.h"
 #include "support/BrowserStateFixture.h"
+#include "support/Async.h"
+#include "support/ListingsPeers.h"
+#include "support/ScriptedPhotoGallery.h"
+#include "support/TestPeers.h"
+#include "support/MemoryAppEnvironment.h"
+#include "sync/SyncStateRecorder.h"
+#include "sync/SyncStateRepository.h"
+#include "transfers/DownloadService.h"
+#include "transfers/OfflineFilesStore.h"
+#include "transfers/TransferManager.h"
+#include "transfers/UploadService.h"
 
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QtQuickTest>
 #include <memory>
 
@@ -119,6 +140,87 @@ private:
     QStringList toastColors_;
 };
 
+// What the listing tests set around a view: a real DriveState over a fresh bucket of the S3 test
+// server, whose keys the test chooses, with the app's settings and profile session (those the
+// entry menu's probe installs).
+class BrowserProbe : public QObject {
+    Q_OBJECT
+public:
+    explicit BrowserProbe(DriveState& state) : state_(state) {}
+
+    // A fresh bucket holding `count` objects at its root, made the active profile's.
+    Q_INVOKABLE void fillBucket(int count)
+    {
+        const test::S3Peer peer = test::S3Peer::get();
+        const QString bucket = peer.freshBucket();
+        QStringList keys;
+        for (int i = 0; i < count; ++i)
+            keys.append(QStringLiteral("k%1.txt").arg(i, 4, 10, QLatin1Char('0')));
+        test::putObjectsUnsigned(peer, bucket, keys);
+        profileSession().setActiveProfile(peer.profile(bucket));
+    }
+    Q_INVOKABLE void openRoot()
+    {
+        Location root;
+        initRootLocation(root);
+        root.forceReload = true;
+        state_.openLocation(root);
+    }
+
+private:
+    DriveState& state_;
+};
+
+// The services behind the listing tests' DriveState, over temporary folders.
+class ListingServices {
+public:
+    ListingServices()
+    {
+        if (!appSettings().isLoaded())
+            test::run(appSettings().load());
+        BoxStore::instance().closeAll();
+        BoxStore::instance().init(boxes_.path());
+        directories_.data = AppDirectory{data_.path()};
+        syncState_ = std::make_unique<SyncStateRepository>(directories_);
+        syncRecorder_ = std::make_unique<SyncStateRecorder>(*syncState_);
+        downloads_ = std::make_unique<DownloadService>(profileSession());
+        uploads_ = std::make_unique<UploadService>(*syncRecorder_, profileSession());
+        manager_ = std::make_unique<TransferManager>(notifications_, *downloads_, *uploads_, profileSession());
+        searchIndex_ = std::make_unique<SearchIndex>(directories_);
+        offlineFiles_ = std::make_unique<OfflineFilesStore>(directories_, *manager_);
+        state_ = std::make_unique<DriveState>(drive_, entryCache_, *searchIndex_, *offlineFiles_, appSettings(),
+                                              profileSession(), *manager_, gallery_,
+                                              [](QString) -> QCoro::Task<> { co_return; });
+    }
+    ~ListingServices()
+    {
+        state_.reset();
+        offlineFiles_.reset();
+        searchIndex_.reset();
+        manager_.reset();
+        BoxStore::instance().closeAll();
+    }
+
+    DriveState& state() { return *state_; }
+
+private:
+    QTemporaryDir boxes_;
+    QTemporaryDir data_;
+    AppDirectories directories_;
+    NotificationService notifications_;
+    std::unique_ptr<SyncStateRepository> syncState_;
+    std::unique_ptr<SyncStateRecorder> syncRecorder_;
+    std::unique_ptr<DownloadService> downloads_;
+    std::unique_ptr<UploadService> uploads_;
+    std::unique_ptr<TransferManager> manager_;
+    DriveService drive_;
+    EntryCache entryCache_;
+    std::unique_ptr<SearchIndex> searchIndex_;
+    std::unique_ptr<OfflineFilesStore> offlineFiles_;
+    test::ScriptedPhotoGallery gallery_;
+    std::unique_ptr<DriveState> state_;
+};
+
 class Setup : public QObject {
     Q_OBJECT
 
@@ -131,11 +233,20 @@ public Q_SLOTS:
         listingProbe_ = std::make_unique<test::ListingProbe>(*browser_);
         qmlRegisterSingletonInstance("Tessary.EntryActionsProbe", 1, 0, "EntryActionsProbe", probe_.get());
         qmlRegisterSingletonInstance("Tessary.ListingProbe", 1, 0, "ListingProbe", listingProbe_.get());
+        listing_ = std::make_unique<ListingServices>();
+        browserProbe_ = std::make_unique<BrowserProbe>(listing_->state());
+        qmlRegisterSingletonInstance("Tessary.BrowserProbe", 1, 0, "BrowserProbe", browserProbe_.get());
     }
-    void qmlEngineAvailable(QQmlEngine* engine) { prepareEngineForBrowser(*engine); }
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        prepareEngineForBrowser(*engine);
+        engine->rootContext()->setContextProperty(QStringLiteral("driveState"), &listing_->state());
+    }
     void cleanupTestCase()
     {
         rootNavigatorKey().attach(nullptr);
+        browserProbe_.reset();
+        listing_.reset();
         listingProbe_.reset();
         probe_.reset();
         browser_.reset();
@@ -145,6 +256,8 @@ private:
     std::unique_ptr<test::BrowserStateFixture> browser_;
     std::unique_ptr<EntryActionsProbe> probe_;
     std::unique_ptr<test::ListingProbe> listingProbe_;
+    std::unique_ptr<ListingServices> listing_;
+    std::unique_ptr<BrowserProbe> browserProbe_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(browser_qml, Setup)
