@@ -95,9 +95,7 @@ QCoro::Task<> DriveState::loadFolder(bool showMessages)
     loading_ = true;
     std::shared_ptr<S3CancelToken> cancelToken = supersedeLoads();
     const LoadTicket ticket{loadGeneration_, std::move(cancelToken)};
-    // The listing's views show the start: the first-load spinner in place of the listing left
-    // behind, or the end spinner under a listing that gets its next page.
-    notifyListeners();
+    Q_EMIT loadStarted();
     try {
         co_await loadLocation(ticket, showMessages);
     } catch (const std::exception& error) {

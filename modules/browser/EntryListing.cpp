@@ -88,6 +88,7 @@ void EntryListing::setServices(Services* services)
     entryCache_ = services ? &services->get<EntryCache>() : nullptr;
     if (services) {
         connections_ = {connect(driveState_, &DriveState::changed, this, &EntryListing::changed),
+                        connect(driveState_, &DriveState::loadStarted, this, &EntryListing::changed),
                         connect(clipboard_, &MoveCopyClipboard::changed, this, &EntryListing::changed),
                         connect(settings_, &AppSettings::changed, this, &EntryListing::changed),
                         connect(driveState_, &DriveState::scrollToTopRequested, this,
