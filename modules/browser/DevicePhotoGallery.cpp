@@ -2,6 +2,8 @@
 
 #include "platform/MediaGallery.h"
 
+#include <QImage>
+
 namespace tessary {
 
 QCoro::Task<GalleryAccess> DevicePhotoGallery::requestAccess()
@@ -34,6 +36,22 @@ QCoro::Task<QList<GalleryAsset>> DevicePhotoGallery::assets(QString albumId, int
         found.append(GalleryAsset{asset.id, asset.title, file.value_or(QString())});
     }
     co_return found;
+}
+
+QCoro::Task<std::optional<GalleryAsset>> DevicePhotoGallery::asset(QString id)
+{
+    const std::optional<MediaAsset> found = co_await gallery_.asset(id);
+    if (!found)
+        co_return std::nullopt;
+    const std::optional<QString> file = co_await gallery_.originFile(found->id);
+    co_return GalleryAsset{found->id, found->title, file.value_or(QString())};
+}
+
+QCoro::Task<QImage> DevicePhotoGallery::thumbnail(QString assetId, QSize size)
+{
+    constexpr int quality = 90;
+    const std::optional<QByteArray> jpeg = co_await gallery_.thumbnail(assetId, size.width(), size.height(), quality);
+    co_return jpeg ? QImage::fromData(*jpeg) : QImage();
 }
 
 } // namespace tessary

@@ -16,6 +16,9 @@ public:
     QCoro::Task<QList<GalleryAsset>> assets(QString albumId, int count) override;
     // The platform gallery opens no settings page of its own.
     void openAppSettings() override {}
+    QCoro::Task<std::optional<GalleryAsset>> asset(QString id) override;
+    // A null image when the gallery draws none (a video on Linux).
+    QCoro::Task<QImage> thumbnail(QString assetId, QSize size) override;
 
 private:
     MediaGallery& gallery_;

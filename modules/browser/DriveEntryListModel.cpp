@@ -2,6 +2,7 @@
 
 #include "browser/DriveState.h"
 #include "browser/EntryCache.h"
+#include "browser/EntrySubtitle.h"
 #include "core/ByteSize.h"
 #include "transfers/OfflineFilesStore.h"
 
@@ -81,6 +82,8 @@ QVariant DriveEntryListModel::data(const QModelIndex& index, int role) const
         return row.offline;
     case CachedRole:
         return row.cached;
+    case ParentPathRole:
+        return row.parentPath;
     default:
         return {};
     }
@@ -89,7 +92,8 @@ QVariant DriveEntryListModel::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> DriveEntryListModel::roleNames() const
 {
     return {{IdRole, "id"},           {NameRole, "name"},       {TypeRole, "type"},     {SubtitleRole, "subtitle"},
-            {SelectedRole, "selected"}, {OfflineRole, "offline"}, {CachedRole, "cached"}};
+            {SelectedRole, "selected"}, {OfflineRole, "offline"}, {CachedRole, "cached"},
+            {ParentPathRole, "parentPath"}};
 }
 
 QList<DriveEntryListModel::Row> DriveEntryListModel::currentRows() const
@@ -97,12 +101,22 @@ QList<DriveEntryListModel::Row> DriveEntryListModel::currentRows() const
     const QSet<QString> selected(state_.selectedIds().begin(), state_.selectedIds().end());
     const QSet<QString> offline(offlineFiles_.offlineIds().begin(), offlineFiles_.offlineIds().end());
     const bool fullDates = listsFullDates(state_.location());
+    const std::optional<LocationKind> kind =
+        state_.location() ? std::optional<LocationKind>(state_.location()->kind) : std::nullopt;
+    const std::optional<StorageProfile> profile = state_.locationProfile();
+    const std::optional<bool> versioning = profile ? profile->supportVersioning : std::nullopt;
+    // The album list's rows show the album rule's detail line.
+    const auto subtitleOf = [&](const RemoteEntry& entry) {
+        return kind == LocationKind::DeviceAlbumsLocation
+            ? albumEntrySubtitleText(entry, QStringLiteral("MMM dd yyyy"))
+            : entrySubtitleText(entry.type, entry.updatedAt, entry.fileSize, fullDates);
+    };
     QList<Row> rows;
     rows.reserve(state_.entries().size());
     for (const RemoteEntry& entry : state_.entries())
-        rows.append(Row{entry.id, entry.name.value_or(QString()), entry.type,
-                        entrySubtitleText(entry.type, entry.updatedAt, entry.fileSize, fullDates),
-                        selected.contains(entry.id), offline.contains(entry.id), entryCache_.get(entry.id).has_value()});
+        rows.append(Row{entry.id, entry.name.value_or(QString()), entry.type, subtitleOf(entry),
+                        selected.contains(entry.id), offline.contains(entry.id), entryCache_.get(entry.id).has_value(),
+                        entryParentPathLine(entry, kind, versioning)});
     return rows;
 }
 

@@ -28,6 +28,7 @@ public:
         SelectedRole,
         OfflineRole,
         CachedRole,
+        ParentPathRole,
     };
 
     DriveEntryListModel(DriveState& state, const EntryCache& entryCache, OfflineFilesStore& offlineFiles,
@@ -47,6 +48,7 @@ private:
         bool selected = false;
         bool offline = false;
         bool cached = false;
+        QString parentPath;
 
         bool operator==(const Row&) const = default;
     };

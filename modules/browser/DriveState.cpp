@@ -169,6 +169,17 @@ void DriveState::clearSelection(bool notify)
         notifyListeners();
 }
 
+void DriveState::setEntrySelected(const QString& id, bool selected)
+{
+    if (selected == selectedIds_.contains(id))
+        return;
+    if (selected)
+        selectedIds_.append(id);
+    else
+        selectedIds_.removeAll(id);
+    notifyListeners();
+}
+
 void DriveState::resetListing()
 {
     pageInfo_ = PageInfo();
@@ -182,6 +193,8 @@ void DriveState::addEntry(RemoteEntry entry)
         throw std::invalid_argument("A listed entry has no filePath: " + entry.id.toStdString());
     if (entry.type == QLatin1String("file"))
         entry.type = entryTypeForPath(*entry.filePath);
+    // The id is copied first: moving the entry into put's parameter may empty entry.id before
+    // put reads it, caching the entry under "".
     const QString id = entry.id;
     entries_.append(entryCache_.put(id, std::move(entry)));
 }

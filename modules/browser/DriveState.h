@@ -107,6 +107,10 @@ public:
     void clearForProfileChange();
     // Empties the selection; notifies unless told not to.
     void clearSelection(bool notify = true);
+    // Adds the id at the end of the selection or removes it, and notifies.
+    void setEntrySelected(const QString& id, bool selected);
+    // The device gallery the albums location lists; its asset views draw from it too.
+    PhotoGallery& gallery() const { return gallery_; }
 
     // ---- loads ----
     // Opens the location and starts its load without waiting (unless it has skipLoad). Opening
@@ -114,8 +118,9 @@ public:
     // hear of it when the load ends. With showMessages, a load may tell the user what it needs
     // (the gallery permission toast).
     void openLocation(Location location, bool showMessages = false);
-    // Loads the current page of the current location (page 1 without one) and appends it. A
-    // load that a newer one replaced applies nothing. Failures of the connection and of the
+    // Sets loading (telling loadStarted, not the listeners), loads the current page of the
+    // current location (page 1 without one) and appends it. A load that a newer one replaced
+    // applies nothing. Failures of the connection and of the
     // storage become lastError; any other failure is logged, becomes lastError and is rethrown.
     QCoro::Task<> loadFolder(bool showMessages = false);
     // Clears the selection (notifying), asks the view to scroll to its top, empties the listing
@@ -175,6 +180,9 @@ Q_SIGNALS:
     void changed();
     // The listing's view jumps to its top; nothing happens when no view listens.
     void scrollToTopRequested();
+    // A load has set loading: the listing's views show their spinner (the first-load one in place
+    // of the listing left behind, or the end one under a listing that gets its next page).
+    void loadStarted();
 
 private:
     struct LoadTicket;

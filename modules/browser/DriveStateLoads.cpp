@@ -95,6 +95,7 @@ QCoro::Task<> DriveState::loadFolder(bool showMessages)
     loading_ = true;
     std::shared_ptr<S3CancelToken> cancelToken = supersedeLoads();
     const LoadTicket ticket{loadGeneration_, std::move(cancelToken)};
+    Q_EMIT loadStarted();
     try {
         co_await loadLocation(ticket, showMessages);
     } catch (const std::exception& error) {

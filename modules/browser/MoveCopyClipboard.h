@@ -4,14 +4,24 @@
 #include "transfers/RemoteEntry.h"
 
 #include <QList>
+#include <QObject>
 #include <QCoro/QCoroTask>
 
 namespace tessary {
 
-// The entries picked for a move or copy while the user chooses the destination.
-class MoveCopyClipboard {
+class DriveState;
+
+// The two footer buttons of the destination picker.
+enum class EntryMoveType { copy, move };
+
+// The entries picked for a move or copy while the user chooses the destination. A change
+// notifier: the listing's tiles and rows, opening an entry and the empty view read picking.
+class MoveCopyClipboard : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool picking READ picking NOTIFY changed)
+    Q_PROPERTY(bool hideCopy READ hideCopy NOTIFY changed)
 public:
-    MoveCopyClipboard() = default;
+    explicit MoveCopyClipboard(DriveState& driveState);
 
     const QList<RemoteEntry>& entries() const { return entries_; }
     bool picking() const { return picking_; }
@@ -22,7 +32,18 @@ public:
     // NotAvailableYetError.
     QCoro::Task<> start(EntryActionContext context, bool hideCopy, QList<RemoteEntry> entries);
 
+    // Back to idle: no entries, not picking, copy offered again, and the browser's selection
+    // cleared; the browser state's listeners hear of it only with notify.
+    Q_INVOKABLE void clear(bool notify = true);
+
+    // The destination picker sets picking as it opens; until it exists, screen tests pose as it.
+    void setPickingForTesting(bool picking);
+
+Q_SIGNALS:
+    void changed();
+
 private:
+    DriveState& driveState_;
     QList<RemoteEntry> entries_;
     bool picking_ = false;
     bool hideCopy_ = false;

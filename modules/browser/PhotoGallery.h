@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
+#include <QSize>
 #include <QString>
+#include <optional>
 #include <QCoro/QCoroTask>
 
 namespace tessary {
@@ -36,6 +39,10 @@ public:
     virtual QCoro::Task<QList<GalleryAsset>> assets(QString albumId, int count) = 0;
     // Opens the app's page of the system settings, where access can be granted.
     virtual void openAppSettings() = 0;
+    // The asset with that id; none when the gallery has no such asset.
+    virtual QCoro::Task<std::optional<GalleryAsset>> asset(QString id) = 0;
+    // The asset's thumbnail, drawn to fit the size.
+    virtual QCoro::Task<QImage> thumbnail(QString assetId, QSize size) = 0;
 };
 
 } // namespace tessary

@@ -41,6 +41,8 @@ bool Platform::hasResizableWindow() { return isDesktop(); }
 bool Platform::playsMediaThroughMpv() { return isDesktop(); }
 bool Platform::registersUrlScheme() { return is(PlatformKind::Windows) || is(PlatformKind::MacOS); }
 bool Platform::hasSelectableRefreshRate() { return is(PlatformKind::Android); }
+bool Platform::showsAppleActivityIndicator() { return is(PlatformKind::MacOS) || is(PlatformKind::IOS); }
+bool Platform::selectsWithModifierTap() { return isDesktop(); }
 bool Platform::usesPhoneNavigation() { return isMobile(); }
 
 bool Platform::supportsLocalFiles() { return !is(PlatformKind::Web); }
@@ -52,6 +54,7 @@ bool Platform::hasOfflineFiles() { return isMobile(); }
 bool Platform::downloadsToDeviceFolder() { return !is(PlatformKind::IOS); }
 bool Platform::opensFilesWithSystemApps() { return !is(PlatformKind::Web); }
 bool Platform::rendersPdfPreviews() { return !is(PlatformKind::Linux); }
+bool Platform::drawsVideoThumbnails() { return isMobile(); }
 bool Platform::hasTightMemory() { return isMobile(); }
 bool Platform::exportsToDownloads() { return !isMobile(); }
 bool Platform::tellsWhereExportsWent() { return isDesktop(); }

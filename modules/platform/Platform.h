@@ -40,6 +40,11 @@ public:
     static bool registersUrlScheme();
     // The display offers refresh rates to choose from, and the app picks the highest.
     static bool hasSelectableRefreshRate();
+    // Busy spinners are the system's own activity indicator rather than Material's circle.
+    static bool showsAppleActivityIndicator();
+    // A tap with the selection modifier held (Control; Command on macOS) selects an entry
+    // instead of opening it: desktops have a keyboard at hand.
+    static bool selectsWithModifierTap();
     // Phone navigation: a bottom bar of Files, Albums, Recent and Offline, the trash in the drawer.
     static bool usesPhoneNavigation();
 
@@ -64,6 +69,9 @@ public:
     static bool opensFilesWithSystemApps();
     // PDFs are drawn by the preview; on Linux the renderer is not there, so they show as text.
     static bool rendersPdfPreviews();
+    // Listings draw video thumbnails; elsewhere a video shows its file-type icon, as no frame
+    // grabber is there.
+    static bool drawsVideoThumbnails();
     // Downloads keep smaller parts and whole objects in memory, for devices with little of it.
     static bool hasTightMemory();
     // Exported files (the logs) go to the Downloads folder; elsewhere to a temporary folder from

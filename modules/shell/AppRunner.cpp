@@ -9,6 +9,7 @@
 #include "browser/DriveService.h"
 #include "browser/DevicePhotoGallery.h"
 #include "browser/DriveState.h"
+#include "browser/BrowserQmlTypes.h"
 #include "browser/EntryCache.h"
 #include "browser/MoveCopyClipboard.h"
 #include "browser/PreviewState.h"
@@ -363,8 +364,8 @@ void AppRunner::buildProviderTree()
         return s.own(QStringLiteral("PreviewState"),
                      std::make_unique<PreviewState>(*r.offlineFilesStore, *r.directories, *r.driveService, *r.session));
     });
-    s.provideLazy<MoveCopyClipboard>(QStringLiteral("MoveCopyClipboard"), [&s]() -> MoveCopyClipboard& {
-        return s.own(QStringLiteral("MoveCopyClipboard"), std::make_unique<MoveCopyClipboard>());
+    s.provideLazy<MoveCopyClipboard>(QStringLiteral("MoveCopyClipboard"), [&s, r]() -> MoveCopyClipboard& {
+        return s.own(QStringLiteral("MoveCopyClipboard"), std::make_unique<MoveCopyClipboard>(*r.driveState));
     });
     s.provideValue(QStringLiteral("DriveState"), *r.driveState);
     s.provideValue(QStringLiteral("SyncEngine"), *r.syncEngine);
@@ -392,6 +393,7 @@ void AppRunner::startRootView()
     registerShellQmlTypes();
 
     engine_ = std::make_unique<QQmlApplicationEngine>();
+    prepareEngineForBrowser(*engine_);
     QQmlContext* context = engine_->rootContext();
     context->setContextProperty(QStringLiteral("services"), services_.get());
     context->setContextProperty(QStringLiteral("appSettings"), refs_.settings);

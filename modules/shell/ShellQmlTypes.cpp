@@ -1,6 +1,7 @@
 #include "shell/ShellQmlTypes.h"
 
 #include "account/AccountQmlTypes.h"
+#include "browser/BrowserQmlTypes.h"
 #include "core/Feedback.h"
 #include "core/LogsScreenQmlTypes.h"
 #include "core/ReleaseCheck.h"
@@ -27,6 +28,7 @@ void registerShellQmlTypes()
     registerLogsScreenQmlTypes();
     registerTransfersScreenQmlTypes();
     registerProfilesQmlTypes();
+    registerBrowserQmlTypes();
     registerAccountQmlTypes();
     registerSyncQmlTypes();
     qmlRegisterType<SettingsScreenState>("Tessary.Settings", 1, 0, "SettingsState");

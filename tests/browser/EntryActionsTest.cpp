@@ -1,7 +1,11 @@
 #include "browser/EntryActionMenu.h"
 #include "browser/EntryActionRules.h"
 #include "browser/EntryActions.h"
+#include "browser/DriveService.h"
+#include "browser/DriveState.h"
+#include "browser/EntryCache.h"
 #include "browser/MoveCopyClipboard.h"
+#include "browser/SearchIndex.h"
 #include "core/AppDirectories.h"
 #include "core/Feedback.h"
 #include "core/NotificationService.h"
@@ -12,6 +16,7 @@
 #include "support/Async.h"
 #include "support/MemoryAppEnvironment.h"
 #include "support/QtPrinters.h"
+#include "support/ScriptedPhotoGallery.h"
 #include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
@@ -123,7 +128,13 @@ protected:
     UploadService uploads{syncRecorder};
     TransferManager transfers{notifications, downloads, uploads, env.session};
     OfflineFilesStore offlineFiles{directories, transfers};
-    MoveCopyClipboard clipboard;
+    DriveService drive;
+    EntryCache entryCache;
+    SearchIndex searchIndex{directories};
+    test::ScriptedPhotoGallery gallery;
+    DriveState driveState{drive, entryCache, searchIndex, offlineFiles, env.settings, env.session, transfers, gallery,
+                          [](StorageProfile, QString) -> QCoro::Task<> { co_return; }};
+    MoveCopyClipboard clipboard{driveState};
     Services services;
     Router router;
 };

@@ -2,11 +2,12 @@
 
 #include "browser/PhotoGallery.h"
 
+#include <QColor>
 #include <QHash>
 
 namespace tessary::test {
 
-// A gallery whose access answer, albums and assets a test sets; it counts the settings pages it
+// A gallery whose access answer, albums, assets and thumbnail colours a test sets; it counts the settings pages it
 // was asked to open and records the asset requests.
 class ScriptedPhotoGallery : public PhotoGallery {
 public:
@@ -19,12 +20,28 @@ public:
         co_return assetsByAlbum.value(albumId).mid(0, count);
     }
     void openAppSettings() override { ++settingsOpened; }
+    QCoro::Task<std::optional<GalleryAsset>> asset(QString id) override
+    {
+        for (const QList<GalleryAsset>& assets : assetsByAlbum)
+            for (const GalleryAsset& asset : assets)
+                if (asset.id == id)
+                    co_return asset;
+        co_return std::nullopt;
+    }
+    // A thumbnail filled with the asset's colour in `thumbnailColors` (grey without one).
+    QCoro::Task<QImage> thumbnail(QString assetId, QSize size) override
+    {
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(thumbnailColors.value(assetId, Qt::gray));
+        co_return image;
+    }
 
     GalleryAccess access = GalleryAccess::granted;
     QList<GalleryAlbum> albumList;
     QHash<QString, QList<GalleryAsset>> assetsByAlbum;
     QList<QPair<QString, int>> assetRequests;
     int settingsOpened = 0;
+    QHash<QString, QColor> thumbnailColors;
 };
 
 } // namespace tessary::test

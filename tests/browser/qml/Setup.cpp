@@ -1,3 +1,5 @@
+#include "ListingProbe.h"
+#include "browser/BrowserQmlTypes.h"
 #include "browser/DriveService.h"
 #include "browser/DriveState.h"
 #include "browser/EntryActionMenu.h"
@@ -12,6 +14,7 @@
 #include "core/Services.h"
 #include "platform/BoxStore.h"
 #include "shell/ShellQmlTypes.h"
+#include "support/BrowserStateFixture.h"
 #include "support/Async.h"
 #include "support/ListingsPeers.h"
 #include "support/MemoryAppEnvironment.h"
@@ -46,9 +49,8 @@ class EntryActionsProbe : public QObject {
     Q_PROPERTY(QStringList toastColors MEMBER toastColors_ NOTIFY changed)
 
 public:
-    EntryActionsProbe()
+    explicit EntryActionsProbe(test::BrowserStateFixture& browser) : browser_(browser)
     {
-        services_.provideValue(QStringLiteral("MoveCopyClipboard"), clipboard_);
         connect(&router_, &Router::navigated, this, [this] {
             QObject* shown = sheet();
             sheetOpenAtNavigation_ = shown && shown->property("opened").toBool();
@@ -68,7 +70,7 @@ public:
     {
         rootNavigatorKey().attach(window);
         if (versioning == QLatin1String("none")) {
-            env_.session.setActiveProfile(std::nullopt);
+            browser_.env.session.setActiveProfile(std::nullopt);
         } else {
             StorageProfile profile;
             profile.bucketName = QStringLiteral("photos");
@@ -76,7 +78,7 @@ public:
             profile.host = QStringLiteral("127.0.0.1");
             if (versioning != QLatin1String("absent"))
                 profile.supportVersioning = versioning == QLatin1String("true");
-            env_.session.setActiveProfile(profile);
+            browser_.env.session.setActiveProfile(profile);
         }
         router_.go(QStringLiteral("/"));
         result_.clear();
@@ -110,7 +112,7 @@ public:
             const auto chosen = co_await showEntryActions(entries, context);
             self->result_ = chosen ? driveContextActionName(*chosen) : QStringLiteral("none");
             Q_EMIT self->changed();
-        }(this, entries, EntryActionContext{services_, router_, location});
+        }(this, entries, EntryActionContext{browser_.services, router_, location});
     }
 
     // The entry menu on the attached window, or null.
@@ -130,9 +132,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    test::MemoryAppEnvironment env_;
-    MoveCopyClipboard clipboard_;
-    Services services_;
+    test::BrowserStateFixture& browser_;
     Router router_;
     QString result_;
     bool sheetOpenAtNavigation_ = false;
@@ -228,14 +228,18 @@ public Q_SLOTS:
     void applicationAvailable()
     {
         registerShellQmlTypes();
-        probe_ = std::make_unique<EntryActionsProbe>();
+        browser_ = std::make_unique<test::BrowserStateFixture>();
+        probe_ = std::make_unique<EntryActionsProbe>(*browser_);
+        listingProbe_ = std::make_unique<test::ListingProbe>(*browser_);
         qmlRegisterSingletonInstance("Tessary.EntryActionsProbe", 1, 0, "EntryActionsProbe", probe_.get());
+        qmlRegisterSingletonInstance("Tessary.ListingProbe", 1, 0, "ListingProbe", listingProbe_.get());
         listing_ = std::make_unique<ListingServices>();
         browserProbe_ = std::make_unique<BrowserProbe>(listing_->state());
         qmlRegisterSingletonInstance("Tessary.BrowserProbe", 1, 0, "BrowserProbe", browserProbe_.get());
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {
+        prepareEngineForBrowser(*engine);
         engine->rootContext()->setContextProperty(QStringLiteral("driveState"), &listing_->state());
     }
     void cleanupTestCase()
@@ -243,11 +247,15 @@ public Q_SLOTS:
         rootNavigatorKey().attach(nullptr);
         browserProbe_.reset();
         listing_.reset();
+        listingProbe_.reset();
         probe_.reset();
+        browser_.reset();
     }
 
 private:
+    std::unique_ptr<test::BrowserStateFixture> browser_;
     std::unique_ptr<EntryActionsProbe> probe_;
+    std::unique_ptr<test::ListingProbe> listingProbe_;
     std::unique_ptr<ListingServices> listing_;
     std::unique_ptr<BrowserProbe> browserProbe_;
 };

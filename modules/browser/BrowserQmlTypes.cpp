@@ -1,0 +1,27 @@
+#include "browser/BrowserQmlTypes.h"
+
+#include "browser/DownloadProgress.h"
+#include "browser/EntryListing.h"
+#include "browser/GalleryAssetImage.h"
+#include "browser/TintedSvgImageProvider.h"
+
+#include <QQmlEngine>
+
+namespace tessary {
+
+void registerBrowserQmlTypes()
+{
+    qmlRegisterType<EntryListing>("Tessary.Browser", 1, 0, "EntryListing");
+    qmlRegisterType<GalleryAssetImage>("Tessary.Browser", 1, 0, "GalleryAssetImage");
+    qmlRegisterUncreatableType<DownloadProgress>("Tessary.Browser", 1, 0, "DownloadProgress",
+                                                 QStringLiteral("Made by the download it shows"));
+    qmlRegisterSingletonType<DownloadProgressCardSource>(
+        "Tessary.Browser", 1, 0, "DownloadProgressCard", [](QQmlEngine*, QJSEngine*) -> QObject* {
+            QQmlEngine::setObjectOwnership(&DownloadProgressCardSource::instance(), QQmlEngine::CppOwnership);
+            return &DownloadProgressCardSource::instance();
+        });
+}
+
+void prepareEngineForBrowser(QQmlEngine& engine) { TintedSvgImageProvider::installOn(engine); }
+
+} // namespace tessary

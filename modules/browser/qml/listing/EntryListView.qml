@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+
+// The entries as a list, rows built as they scroll into view; the next page is asked for near
+// the end, and the end spinner follows the rows.
+ListView {
+    id: view
+
+    property var listing
+
+    model: listing ? listing.entries : null
+    clip: true
+    reuseItems: false
+    ScrollBar.vertical: ScrollBar {}
+
+    delegate: EntryListRow {
+        width: ListView.view.width
+        listing: view.listing
+    }
+
+    footer: LoadMoreIndicator {
+        width: view.width
+        listing: view.listing
+    }
+
+    // Reported after the current change: a next page may start at once and change the footer.
+    onContentYChanged: Qt.callLater(reportScroll)
+    onContentHeightChanged: Qt.callLater(reportScroll)
+    function reportScroll() {
+        if (listing)
+            listing.scrolled(contentHeight - contentY - height)
+    }
+
+    Connections {
+        target: view.listing
+        function onScrollToTopRequested() { view.positionViewAtBeginning() }
+    }
+}
