@@ -16,6 +16,7 @@
 #include "support/LoopbackServer.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -116,16 +117,31 @@ TEST(StreamingProxyServer, AnswersFramedByTheirLengthLeaveTheConnectionForTheNex
     player.waitForClose();
 }
 
+constexpr qint64 mib = 1024 * 1024;
+
+// The most one loopback connection's receive buffer and two send buffers may hold together.
+qint64 socketBufferCeiling()
+{
+    const auto largest = [](const char* path) {
+        QFile limits(QString::fromLatin1(path));
+        if (!limits.open(QIODevice::ReadOnly))
+            return 32 * mib;
+        return QString::fromLatin1(limits.readAll()).split(u'\t').last().trimmed().toLongLong();
+    };
+    return largest("/proc/sys/net/ipv4/tcp_rmem") + 2 * largest("/proc/sys/net/ipv4/tcp_wmem");
+}
+
 TEST(StreamingProxyServer, APlayerThatStopsReadingStopsTheProxyReadingTheStorageService)
 {
-    // 64 MiB of zeros in rclone's format, far more than the buffers on the way hold: the proxy's
-    // reply buffer, its unsent bytes and the network's buffers in between.
-    constexpr qint64 size = 64 * 1024 * 1024;
+    // Zeros in rclone's format, twice what the buffers on the way may hold: the proxy's reply
+    // buffer and unsent bytes, and the kernel's socket buffers, which grow up to their configured
+    // maximum on the proxy's side of the storage connection and of the player's.
+    const qint64 size = 2 * ((socketBufferCeiling() + mib - 1) / mib + 8) * mib;
     const StorageProfile profile = ProxyObjects::instance().profile();
     const QByteArray nonce(24, '\x07');
     RcloneEncryptor encryptor(profile.rcloneDerivedKey.bytes(), nonce, size);
     QByteArray stored;
-    const QByteArray zeros(1024 * 1024, '\0');
+    const QByteArray zeros(mib, '\0');
     for (qint64 pushed = 0; pushed < size; pushed += zeros.size())
         encryptor.push(zeros, stored);
     LoopbackServer standIn([&stored](const LoopbackServer::Request& request) { return rangeReply(stored, request); });
@@ -148,7 +164,7 @@ TEST(StreamingProxyServer, APlayerThatStopsReadingStopsTheProxyReadingTheStorage
     const PlayerReply reply = player.waitForReply();
     EXPECT_TRUE(reply.complete);
     EXPECT_EQ(reply.body.size(), size);
-    EXPECT_TRUE(reply.body == QByteArray(size, '\0'));
+    EXPECT_EQ(reply.body.count('\0'), size);
 }
 
 TEST(StreamingProxyServer, ARestartServesWithTheNewKeyAndTheSameTokenWhileAnAnswerUnderWayFinishes)

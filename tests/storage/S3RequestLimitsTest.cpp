@@ -206,10 +206,9 @@ TEST(S3RequestLimits, SignedRequestsFollowRedirectsOnlyOnTheirOwnHost)
         const QByteArray location =
             request.target == "/photos/here" ? QByteArray("/photos/moved") : elsewhere.baseUrl().toUtf8() + request.target;
         redirect.headers.append({"Location", location});
-        // Qt at times reports a stale error of the first connection after it sent a body on to
-        // another host over a fresh one while the first stayed open.
-        if (request.method == "PUT")
-            redirect.headers.append({QByteArray("Connection"), QByteArray("close")});
+        // Qt at times reports a stale error of the first connection ("Unknown error") after it
+        // went on over a fresh one while the first stayed open; a closed one has none to report.
+        redirect.headers.append({QByteArray("Connection"), QByteArray("close")});
         return redirect;
     });
     S3ClientSettings settings = test::listingsClient(server).settings();
