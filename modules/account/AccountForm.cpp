@@ -5,6 +5,7 @@
 #include "core/AboutPage.h"
 #include "core/CrashReporter.h"
 #include "core/Router.h"
+#include "core/Services.h"
 #include "profiles/ProfileService.h"
 
 #include <QDebug>
@@ -59,7 +60,13 @@ bool AccountForm::busy() const
 void AccountForm::setServices(QObject* services)
 {
     services_ = services;
-    profileService_ = followProfileService(services, profileService_, this, [this] { Q_EMIT busyChanged(); });
+    if (profileService_)
+        disconnect(profileService_, nullptr, this, nullptr);
+    auto* tree = qobject_cast<Services*>(services);
+    profileService_ = tree ? &tree->get<ProfileService>() : nullptr;
+    if (profileService_)
+        connect(profileService_, &ProfileService::changed, this, &AccountForm::busyChanged);
+    Q_EMIT busyChanged();
 }
 
 QString AccountForm::messageFor(const Field& field) const

@@ -4,6 +4,7 @@
 #include "core/CrashReporter.h"
 #include "core/FeatureUsageReporter.h"
 #include "core/Feedback.h"
+#include "core/Services.h"
 #include "core/Translate.h"
 #include "platform/Logger.h"
 #include "profiles/ProfileActivationSteps.h"
@@ -111,7 +112,15 @@ bool ConnectS3Form::busy() const
 void ConnectS3Form::setServices(QObject* services)
 {
     services_ = services;
-    profileService_ = followProfileService(services, profileService_, this, [this] { Q_EMIT busyChanged(); });
+    if (profileService_)
+        disconnect(profileService_, nullptr, this, nullptr);
+    // Looked up here, not from QML: an object handed to QML by a method would become the
+    // script engine's to delete.
+    auto* tree = qobject_cast<Services*>(services);
+    profileService_ = tree ? &tree->get<ProfileService>() : nullptr;
+    if (profileService_)
+        connect(profileService_, &ProfileService::changed, this, &ConnectS3Form::busyChanged);
+    Q_EMIT busyChanged();
 }
 
 void ConnectS3Form::setSubmitting(bool submitting)

@@ -1,7 +1,6 @@
 #include "profiles/ProfileService.h"
 
 #include "core/Feedback.h"
-#include "core/Services.h"
 #include "core/Utilities.h"
 #include "crypto/KeyMaterial.h"
 #include "platform/Logger.h"
@@ -189,19 +188,6 @@ QCoro::Task<> ProfileService::setUpCorsForActiveProfile()
     const QString done = QStringLiteral("CORS set up successfully");
     instanceLogger().info(done);
     showSnackMessage(done);
-}
-
-ProfileService* followProfileService(QObject* services, ProfileService* previous, QObject* receiver,
-                                     const std::function<void()>& busyChanged)
-{
-    if (previous)
-        QObject::disconnect(previous, nullptr, receiver, nullptr);
-    auto* tree = qobject_cast<Services*>(services);
-    ProfileService* service = tree ? &tree->get<ProfileService>() : nullptr;
-    if (service)
-        QObject::connect(service, &ProfileService::changed, receiver, busyChanged);
-    busyChanged();
-    return service;
 }
 
 } // namespace tessary

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QString>
 #include <QCoro/QCoroTask>
-#include <functional>
 
 namespace tessary {
 
@@ -62,12 +61,5 @@ Q_SIGNALS:
 private:
     bool busy_ = false;
 };
-
-// For a form handed the provider tree from QML: the tree's profile service (none when `services`
-// is no tree), followed in place of `previous`, `busyChanged` called on `receiver` at each of its
-// changes and once now. Looked up here, not from QML: an object handed to QML by a method would
-// become the script engine's to delete.
-ProfileService* followProfileService(QObject* services, ProfileService* previous, QObject* receiver,
-                                     const std::function<void()>& busyChanged);
 
 } // namespace tessary
