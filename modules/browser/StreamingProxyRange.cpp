@@ -44,14 +44,14 @@ PlainRange parsePlainRange(QByteArrayView header)
     };
     if (!header.startsWith(unit))
         throw refuse();
-    const QByteArrayView spec = header.sliced(unit.size());
-    const qsizetype dash = spec.indexOf('-');
+    const QByteArrayView bounds = header.sliced(unit.size());
+    const qsizetype dash = bounds.indexOf('-');
     if (dash < 0)
         throw refuse();
-    const std::optional<qint64> start = parseOffset(spec.first(dash));
+    const std::optional<qint64> start = parseOffset(bounds.first(dash));
     if (!start)
         throw refuse();
-    const QByteArrayView endDigits = spec.sliced(dash + 1);
+    const QByteArrayView endDigits = bounds.sliced(dash + 1);
     if (endDigits.isEmpty())
         return {*start, std::nullopt};
     const std::optional<qint64> end = parseOffset(endDigits);
@@ -84,14 +84,14 @@ std::optional<ContentRange> parseContentRange(QByteArrayView value)
     static constexpr QByteArrayView unit("bytes ");
     if (!value.startsWith(unit))
         return std::nullopt;
-    const QByteArrayView spec = value.sliced(unit.size()).trimmed();
-    const qsizetype slash = spec.indexOf('/');
+    const QByteArrayView bounds = value.sliced(unit.size()).trimmed();
+    const qsizetype slash = bounds.indexOf('/');
     if (slash < 0)
         return std::nullopt;
-    const std::optional<qint64> total = parseOffset(spec.sliced(slash + 1));
+    const std::optional<qint64> total = parseOffset(bounds.sliced(slash + 1));
     if (!total)
         return std::nullopt;
-    const QByteArrayView span = spec.first(slash);
+    const QByteArrayView span = bounds.first(slash);
     if (span == "*")
         return ContentRange{std::nullopt, std::nullopt, *total};
     const qsizetype dash = span.indexOf('-');
