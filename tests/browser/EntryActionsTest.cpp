@@ -14,6 +14,7 @@
 #include "core/Services.h"
 #include "platform/Platform.h"
 #include "support/Async.h"
+#include "support/BrowserStateFixture.h"
 #include "support/MemoryAppEnvironment.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedPhotoGallery.h"
@@ -45,11 +46,11 @@ RemoteEntry entry(const QString& id, const QString& type)
     return result;
 }
 
-RemoteEntry file(const QString& id, const QString& type = QStringLiteral("file")) { return entry(id, type); }
+RemoteEntry fileEntry(const QString& id, const QString& type = QStringLiteral("file")) { return entry(id, type); }
 RemoteEntry folder(const QString& id) { return entry(id, QStringLiteral("folder")); }
 
-RemoteEntry image() { return file(QStringLiteral("photos/cat.jpg"), QStringLiteral("image")); }
-RemoteEntry pdf() { return file(QStringLiteral("docs/report.pdf"), QStringLiteral("pdf")); }
+RemoteEntry image() { return fileEntry(QStringLiteral("photos/cat.jpg"), QStringLiteral("image")); }
+RemoteEntry pdf() { return fileEntry(QStringLiteral("docs/report.pdf"), QStringLiteral("pdf")); }
 
 Location locationOf(Kind kind)
 {
@@ -70,29 +71,13 @@ Location locationOf(Kind kind)
     return location;
 }
 
-StorageProfile profile(std::optional<bool> supportVersioning)
-{
-    StorageProfile result;
-    result.bucketName = QStringLiteral("photos");
-    result.keyId = QStringLiteral("key");
-    result.endpoint = QStringLiteral("127.0.0.1");
-    result.host = QStringLiteral("127.0.0.1");
-    result.useSSL = false;
-    result.supportVersioning = supportVersioning;
-    return result;
-}
-
 // The app's services an entry menu reaches, over a real offline store in a temporary folder and
 // the real router.
-class EntryActionsTest : public ::testing::Test {
+class EntryActionsTest : public ::testing::Test, protected test::BrowserStateFixture {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dataDir.isValid());
-        directories.data = AppDirectory{dataDir.path()};
-        env.session.setActiveProfile(profile(std::nullopt));
-        services.provideValue(QStringLiteral("OfflineFilesStore"), offlineFiles);
-        services.provideValue(QStringLiteral("MoveCopyClipboard"), clipboard);
         test::run(router.navigate(Router::Operation::Go, QStringLiteral("/")));
     }
     void TearDown() override { Platform::resetOverride(); }
@@ -110,32 +95,6 @@ protected:
         return labels;
     }
 
-    // Keeps the entries offline as the store's table records them, and reloads its ids.
-    void keepOffline(const QList<RemoteEntry>& entries)
-    {
-        for (const RemoteEntry& kept : entries)
-            offlineFiles.openOfflineDatabase(*env.session.activeProfile()).insertOrReplace(kept);
-        test::run(offlineFiles.loadOfflineIds());
-    }
-
-    test::MemoryAppEnvironment env;
-    QTemporaryDir dataDir;
-    AppDirectories directories;
-    NotificationService notifications;
-    DownloadService downloads{env.session};
-    SyncStateRepository syncState{directories};
-    SyncStateRecorder syncRecorder{syncState};
-    UploadService uploads{syncRecorder};
-    TransferManager transfers{notifications, downloads, uploads, env.session};
-    OfflineFilesStore offlineFiles{directories, transfers};
-    DriveService drive;
-    EntryCache entryCache;
-    SearchIndex searchIndex{directories};
-    test::ScriptedPhotoGallery gallery;
-    DriveState driveState{drive, entryCache, searchIndex, offlineFiles, env.settings, env.session, transfers, gallery,
-                          [](StorageProfile, QString) -> QCoro::Task<> { co_return; }};
-    MoveCopyClipboard clipboard{driveState};
-    Services services;
     Router router;
 };
 
@@ -191,10 +150,10 @@ TEST_F(EntryActionsTest, menuOffersTheLocationsActionsThatApplyToTheSelection)
         {"received share", PlatformKind::Linux, Kind::SharedFilesLocation, {image()}, {}, {"Open", "Preview", "Download"}},
         {"received share, two files", PlatformKind::Linux, Kind::SharedFilesLocation, {image(), pdf()}, {},
          {"Download (zip)"}},
-        {"recent, text file", PlatformKind::Linux, Kind::RecentLocation, {file(QStringLiteral("a.txt"), QStringLiteral("text"))},
+        {"recent, text file", PlatformKind::Linux, Kind::RecentLocation, {fileEntry(QStringLiteral("a.txt"), QStringLiteral("text"))},
          {}, imageMenu},
         {"search, a word document", PlatformKind::Linux, Kind::SearchResultsLocation,
-         {file(QStringLiteral("a.docx"), QStringLiteral("word"))}, {}, pdfMenu},
+         {fileEntry(QStringLiteral("a.docx"), QStringLiteral("word"))}, {}, pdfMenu},
     };
     for (const Case& c : cases) {
         Platform::overrideForTesting(c.platform);
@@ -245,7 +204,7 @@ TEST_F(EntryActionsTest, previewActionsOpenThePreviewRouteWithTheKey)
     const QString key = QStringLiteral("Straße/ÿþ?.txt");
     for (const Action value : {Action::preview, Action::previewAsText}) {
         test::run(router.navigate(Router::Operation::Go, QStringLiteral("/")));
-        test::run(createEntryAction(value, contextIn(Kind::RootLocation), {file(key, QStringLiteral("image"))})->run());
+        test::run(createEntryAction(value, contextIn(Kind::RootLocation), {fileEntry(key, QStringLiteral("image"))})->run());
 
         ASSERT_EQ(router.routeName(), "filePreview");
         const RoutePage& page = router.pages().last();
@@ -262,7 +221,7 @@ TEST_F(EntryActionsTest, showVersionsGivesTheVersionsRouteTheRawKey)
 {
     for (const QString& key : {QStringLiteral("a b/100%/x?.txt"), QStringLiteral("ü/#1"), QStringLiteral("%2F+&=.bin")}) {
         test::run(router.navigate(Router::Operation::Go, QStringLiteral("/")));
-        test::run(createEntryAction(Action::showVersions, contextIn(Kind::FolderLocation), {file(key)})->run());
+        test::run(createEntryAction(Action::showVersions, contextIn(Kind::FolderLocation), {fileEntry(key)})->run());
 
         ASSERT_EQ(router.routeName(), "versions") << key.toStdString();
         EXPECT_EQ(router.pages().last().arguments.value(QStringLiteral("path")).toString(), key);
