@@ -77,7 +77,20 @@ const QList<Carrier>& carriers()
     return list;
 }
 
+const QRegularExpression& addressQuery()
+{
+    static const QRegularExpression pattern = carrierPattern(
+        QStringLiteral("([a-z][a-z0-9+.-]*://[^\\s?#\"'<>]*\\?)[^\\s#\"'<>]+"));
+    return pattern;
+}
+
 } // namespace
+
+QString maskUrlQueries(const QString& text)
+{
+    QString masked = text;
+    return masked.replace(addressQuery(), QStringLiteral("\\1") + secretMarker);
+}
 
 QString maskSecrets(const QString& text)
 {

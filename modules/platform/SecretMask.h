@@ -33,4 +33,9 @@ inline constexpr QLatin1StringView secretMarker("***");
 // Masking a masked text changes nothing. Pure and safe to call from any thread.
 QString maskSecrets(const QString& text);
 
+// Every address's whole query replaced with secretMarker ("https://host/b/key?***"), for texts
+// that may hold a presigned address, which works for anyone holding it until it expires: its
+// query is what makes it work, so none of it is kept. Masking twice changes nothing.
+QString maskUrlQueries(const QString& text);
+
 } // namespace tessary

@@ -109,4 +109,27 @@ TEST(SecretMask, EveryCarrierLosesItsSecretAndPlainTextsStay)
     }
 }
 
+// Presigned addresses in an error text lose their whole query, which is what makes them work;
+// the rest of the text stays.
+TEST(SecretMask, UrlQueriesAreMaskedWhole)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Error transferring http://127.0.0.1:9000/b/.aashare/x/files.json?X-Amz-Algorithm=AWS4-HMAC-SHA256&X-Amz-Date=1"
+         " - server replied: Forbidden",
+         "Error transferring http://127.0.0.1:9000/b/.aashare/x/files.json?*** - server replied: Forbidden"},
+        {"two: https://a.example/k?x=1#frag and 'https://b.example/?y=2'",
+         "two: https://a.example/k?***#frag and 'https://b.example/?***'"},
+        {"no query: https://a.example/k.txt, what? nothing", "no query: https://a.example/k.txt, what? nothing"},
+        {"fileUploadPut HTTP status code: 403", "fileUploadPut HTTP status code: 403"},
+    };
+    for (const auto& c : cases) {
+        const QString masked = maskUrlQueries(QString::fromUtf8(c.in));
+        EXPECT_EQ(masked, QString::fromUtf8(c.out)) << c.in;
+        EXPECT_EQ(maskUrlQueries(masked), masked) << "masked twice: " << c.in;
+    }
+}
+
 } // namespace
