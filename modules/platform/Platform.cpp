@@ -58,6 +58,7 @@ bool Platform::drawsVideoThumbnails() { return isMobile(); }
 bool Platform::hasTightMemory() { return isMobile(); }
 bool Platform::exportsToDownloads() { return !isMobile(); }
 bool Platform::tellsWhereExportsWent() { return isDesktop(); }
+bool Platform::hasShareSheet() { return isMobile(); }
 
 bool Platform::runsFolderSync() { return isDesktop(); }
 bool Platform::runsMediaBackup() { return isMobile(); }

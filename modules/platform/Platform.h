@@ -79,6 +79,8 @@ public:
     static bool exportsToDownloads();
     // After an export a snackbar says where the file went; the browser shows its downloads itself.
     static bool tellsWhereExportsWent();
+    // The system's share sheet hands a text to another app of the user's choice (ShareSheet).
+    static bool hasShareSheet();
 
     // Features that run on some platforms only.
     // Folders on this computer are kept in sync with the bucket.

@@ -52,6 +52,7 @@ TEST(Platform, capabilitiesPerPlatform)
         {"hasTightMemory", &Platform::hasTightMemory,                           {0, 0, 0, 1, 1, 0}},
         {"exportsToDownloads", &Platform::exportsToDownloads,                   {1, 1, 1, 0, 0, 1}},
         {"tellsWhereExportsWent", &Platform::tellsWhereExportsWent,             {1, 1, 1, 0, 0, 0}},
+        {"hasShareSheet", &Platform::hasShareSheet,                             {0, 0, 0, 1, 1, 0}},
         {"runsFolderSync", &Platform::runsFolderSync,                           {1, 1, 1, 0, 0, 0}},
         {"runsMediaBackup", &Platform::runsMediaBackup,                         {0, 0, 0, 1, 1, 0}},
         {"hasLocalNotifications", &Platform::hasLocalNotifications,             {0, 0, 0, 1, 1, 0}},
