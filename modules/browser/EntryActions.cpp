@@ -2,10 +2,13 @@
 
 #include "browser/EntrySheet.h"
 #include "browser/MoveCopyClipboard.h"
+#include "browser/ShareLinkState.h"
+#include "core/FeatureUsageReporter.h"
 #include "core/RouteTable.h"
 #include "core/Router.h"
 #include "core/Services.h"
 #include "core/ServicesNotAvailable.h"
+#include "core/UsageFeature.h"
 #include "transfers/OfflineFilesStore.h"
 
 #include <algorithm>
@@ -35,6 +38,11 @@ QCoro::Task<> pushFilePreview(Router& router, QString id, bool forceText)
     const QString location = locationOfNamedRoute(
         QStringLiteral("filePreview"), {{QStringLiteral("id"), bytesToBase64Url(id.toUtf8())}}, query);
     co_await router.navigate(Router::Operation::Push, location);
+}
+
+QString shareLinkLocation()
+{
+    return locationOfNamedRoute(QStringLiteral("shareableLink"));
 }
 
 } // namespace
@@ -80,7 +88,9 @@ ShareLinkAction::ShareLinkAction(EntryActionContext context, QList<RemoteEntry> 
 
 QCoro::Task<> ShareLinkAction::run()
 {
-    return notAvailableYet(QStringLiteral("Sharing a link"));
+    reportFeatureUse(usageFeatureName(UsageFeature::sharing));
+    context().services.get<ShareLinkState>().clearLink();
+    co_await context().router.navigate(Router::Operation::Push, shareLinkLocation(), QVariant::fromValue(entries()));
 }
 
 RenameAction::RenameAction(EntryActionContext context, QList<RemoteEntry> entries)

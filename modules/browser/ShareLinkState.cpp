@@ -2,12 +2,48 @@
 
 namespace tessary {
 
-ShareLinkState::ShareLinkState()
+ShareLinkState::ShareLinkState() { resetOptions(); }
+
+std::optional<QString> ShareLinkState::expiresAt() const
 {
+    const QVariant value = options_.value(expiresAtOption);
+    if (value.isNull())
+        return std::nullopt;
+    return value.toString();
+}
+
+void ShareLinkState::resetOptions()
+{
+    initialised_ = true;
     options_ = {{QStringLiteral("allowEdit"), false},
                 {QStringLiteral("allowDownload"), true},
                 {QStringLiteral("password"), QVariant()},
-                {QStringLiteral("expiresAt"), QVariant()}};
+                {expiresAtOption, QVariant()}};
+    Q_EMIT changed();
+}
+
+void ShareLinkState::setRaw(bool raw)
+{
+    raw_ = raw;
+    Q_EMIT changed();
+}
+
+void ShareLinkState::setExpiresAt(const QString& text)
+{
+    options_.insert(expiresAtOption, text);
+    Q_EMIT changed();
+}
+
+void ShareLinkState::setBusy(bool busy)
+{
+    busy_ = busy;
+    Q_EMIT changed();
+}
+
+void ShareLinkState::setLink(QString link)
+{
+    link_ = std::move(link);
+    Q_EMIT changed();
 }
 
 } // namespace tessary

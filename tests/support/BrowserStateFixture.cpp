@@ -15,6 +15,7 @@ BrowserStateFixture::BrowserStateFixture()
     services.provideValue(QStringLiteral("EntryCache"), entryCache);
     services.provideValue(QStringLiteral("OfflineFilesStore"), offlineFiles);
     services.provideValue(QStringLiteral("MoveCopyClipboard"), clipboard);
+    services.provideValue(QStringLiteral("ShareLinkState"), shareLink);
     services.provideValue(QStringLiteral("DriveState"), driveState);
 }
 

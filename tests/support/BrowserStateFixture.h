@@ -5,6 +5,7 @@
 #include "browser/EntryCache.h"
 #include "browser/MoveCopyClipboard.h"
 #include "browser/SearchIndex.h"
+#include "browser/ShareLinkState.h"
 #include "core/AppDirectories.h"
 #include "core/NotificationService.h"
 #include "core/Services.h"
@@ -22,9 +23,10 @@
 namespace tessary::test {
 
 // A real browser state over the app's stores in memory and a temporary data folder, with the
-// clipboard and a provider tree holding what the listing views read ("DriveState",
-// "MoveCopyClipboard", "AppSettings", "EntryCache", "OfflineFilesStore"). Entries come in through
-// the state's append operations; nothing reaches a server.
+// clipboard, the share-link state and a provider tree holding what the listing views and the
+// entry actions read ("DriveState", "MoveCopyClipboard", "ShareLinkState", "AppSettings",
+// "EntryCache", "OfflineFilesStore"). Entries come in through the state's append operations;
+// nothing reaches a server.
 class BrowserStateFixture {
 public:
     BrowserStateFixture();
@@ -55,6 +57,7 @@ public:
     DriveState driveState{drive, entryCache, searchIndex, offlineFiles, env.settings, env.session, transfers, gallery,
                           [](StorageProfile, QString) -> QCoro::Task<> { co_return; }};
     MoveCopyClipboard clipboard{driveState};
+    ShareLinkState shareLink;
     Services services;
 };
 
