@@ -1,4 +1,5 @@
 #include "ListingProbe.h"
+#include "ShareLinkProbe.h"
 #include "browser/BrowserQmlTypes.h"
 #include "browser/DriveService.h"
 #include "browser/DriveState.h"
@@ -233,6 +234,8 @@ public Q_SLOTS:
         listingProbe_ = std::make_unique<test::ListingProbe>(*browser_);
         qmlRegisterSingletonInstance("Tessary.EntryActionsProbe", 1, 0, "EntryActionsProbe", probe_.get());
         qmlRegisterSingletonInstance("Tessary.ListingProbe", 1, 0, "ListingProbe", listingProbe_.get());
+        shareLinkProbe_ = std::make_unique<test::ShareLinkProbe>(*browser_);
+        qmlRegisterSingletonInstance("Tessary.ShareLinkProbe", 1, 0, "ShareLinkProbe", shareLinkProbe_.get());
         listing_ = std::make_unique<ListingServices>();
         browserProbe_ = std::make_unique<BrowserProbe>(listing_->state());
         qmlRegisterSingletonInstance("Tessary.BrowserProbe", 1, 0, "BrowserProbe", browserProbe_.get());
@@ -241,6 +244,8 @@ public Q_SLOTS:
     {
         prepareEngineForBrowser(*engine);
         engine->rootContext()->setContextProperty(QStringLiteral("driveState"), &listing_->state());
+        // The provider tree as the app hands it to every screen.
+        engine->rootContext()->setContextProperty(QStringLiteral("services"), &browser_->services);
     }
     void cleanupTestCase()
     {
@@ -248,6 +253,7 @@ public Q_SLOTS:
         browserProbe_.reset();
         listing_.reset();
         listingProbe_.reset();
+        shareLinkProbe_.reset();
         probe_.reset();
         browser_.reset();
     }
@@ -256,6 +262,7 @@ private:
     std::unique_ptr<test::BrowserStateFixture> browser_;
     std::unique_ptr<EntryActionsProbe> probe_;
     std::unique_ptr<test::ListingProbe> listingProbe_;
+    std::unique_ptr<test::ShareLinkProbe> shareLinkProbe_;
     std::unique_ptr<ListingServices> listing_;
     std::unique_ptr<BrowserProbe> browserProbe_;
 };
