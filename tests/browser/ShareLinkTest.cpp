@@ -11,6 +11,9 @@
 #include "core/RouteTable.h"
 #include "core/Router.h"
 #include "platform/Clock.h"
+#include "platform/MethodChannelBridge.h"
+#include "platform/Platform.h"
+#include "platform/ShareSheet.h"
 #include "storage/ObjectUpload.h"
 #include "storage/PresignObjectUrl.h"
 #include "storage/S3Listings.h"
@@ -70,6 +73,7 @@ protected:
     }
     void TearDown() override
     {
+        Platform::resetOverride();
         Clock::reset();
         ActiveRouter::instance().set(nullptr);
     }
@@ -379,4 +383,27 @@ TEST_F(ShareLinkTest, ShareActionOpensTheScreenOnTheChosenEntries)
     EXPECT_EQ(screen.title(), "Files (2)");
     EXPECT_FALSE(screen.showsRawSwitch());
     EXPECT_EQ(screen.createLabel(), "Create");
+}
+
+// Phones hand the link to the system's share sheet, with the screen's title as the subject.
+TEST_F(ShareLinkTest, ShareButtonHandsTheLinkToTheShareSheetOnPhones)
+{
+    EXPECT_FALSE(screen.canShare());
+    Platform::overrideForTesting(PlatformKind::Android);
+    EXPECT_TRUE(screen.canShare());
+    QVariantMap shared;
+    MethodChannelBridge::instance().attachHost(
+        shareSheetChannelName, [&](QString method, QVariant arguments) -> QCoro::Task<QVariant> {
+            shared = arguments.toMap();
+            shared.insert(QStringLiteral("method"), method);
+            co_return QVariant();
+        });
+    screen.open(QVariant::fromValue(QList<RemoteEntry>{sharedEntry(QStringLiteral("a.txt"), QStringLiteral("text"), 1)}));
+    shareLink.setLink(QStringLiteral("https://viewer.example/s/bGluaw=="));
+
+    screen.share();
+    waitUntil([&] { return !shared.isEmpty(); });
+    EXPECT_EQ(shared, (QVariantMap{{"method", "shareText"}, {"text", "https://viewer.example/s/bGluaw=="},
+                                   {"subject", "Files (1)"}}));
+    MethodChannelBridge::instance().detachHost(shareSheetChannelName);
 }
