@@ -24,7 +24,7 @@ using namespace tessary::test;
 namespace {
 
 constexpr qint64 objectSize = 8 * 1024 * 1024;
-const QString objectKey = QStringLiteral("big.bin");
+const QString storedName = QStringLiteral("big.bin");
 
 QStringList folderEntries(const QString& folder)
 {
@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         UploadRunnerTest::SetUp();
-        putObjectWithHeaders(peer_, bucket_, objectKey, patternBytes(objectSize, 7));
+        putObjectWithHeaders(peer_, bucket_, storedName, patternBytes(objectSize, 7));
     }
 
     // Runs the helper's download into folder until the moment, kills it there, and loads its boxes
@@ -55,7 +55,7 @@ protected:
         const auto released = qScopeGuard([this] { proxy_->setHoldFilter({}); });
         QProcess child;
         child.start(QStringLiteral(TRANSFERS_TEST_HELPER),
-                    {QStringLiteral("download"), boxes, folder, objectKey, QString::number(objectSize), bucket_,
+                    {QStringLiteral("download"), boxes, folder, storedName, QString::number(objectSize), bucket_,
                      QString::number(proxy_->port()), QString::fromLatin1(moment)});
         ASSERT_TRUE(child.waitForStarted());
         QByteArray output;
@@ -71,6 +71,7 @@ protected:
         ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
 
         BoxStore::instance().init(boxes);
+        activate(upload::uploadProfile(peer_, proxy_->port(), bucket_)); // the child's
         restartManager();
         manager_->setDownloadPlaces([folder](const RemoteEntry& entry) { return downloadFolderPlaces(folder, entry); });
         runRethrowing(manager_->loadTransfers());
@@ -109,7 +110,7 @@ TEST_F(DownloadKillTest, aDownloadCutOffByAKillComesBackInterruptedAndItsRetryDo
         if (HasFatalFailure())
             return;
 
-        const QString key = sha256Hex(folder.filePath(objectKey).toUtf8());
+        const QString key = sha256Hex(folder.filePath(storedName).toUtf8());
         const DownloadTransfer* restored = download(key);
         ASSERT_TRUE(restored) << "the download is gone";
         EXPECT_EQ(restored->status, TransferQueueStatus::error);
