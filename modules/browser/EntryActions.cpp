@@ -163,7 +163,8 @@ QCoro::Task<> DeleteAction::run()
 {
     requireActiveProfile();
     DriveState& state = context().services.get<DriveState>();
-    co_await showingFailureAsSnack([&]() { return deleteWithConfirmation(state, entries()); }, true);
+    const std::function<QCoro::Task<>()> work = [&]() { return deleteWithConfirmation(state, entries()); };
+    co_await showingFailureAsSnack(work, true);
 }
 
 RestoreAction::RestoreAction(EntryActionContext context, QList<RemoteEntry> entries)
@@ -175,13 +176,12 @@ RestoreAction::RestoreAction(EntryActionContext context, QList<RemoteEntry> entr
 QCoro::Task<> RestoreAction::run()
 {
     DriveState& state = context().services.get<DriveState>();
-    co_await showingFailureAsSnack(
-        [&]() -> QCoro::Task<> {
-            const bool restored = co_await restoreTrashEntries(state, entries());
-            if (restored)
-                state.clearSelection();
-        },
-        false);
+    const std::function<QCoro::Task<>()> work = [&]() -> QCoro::Task<> {
+        const bool restored = co_await restoreTrashEntries(state, entries());
+        if (restored)
+            state.clearSelection();
+    };
+    co_await showingFailureAsSnack(work, false);
 }
 
 RestoreVersionAction::RestoreVersionAction(EntryActionContext context, QList<RemoteEntry> entries)
@@ -216,12 +216,11 @@ DeleteForeverAction::DeleteForeverAction(EntryActionContext context, QList<Remot
 QCoro::Task<> DeleteForeverAction::run()
 {
     DriveState& state = context().services.get<DriveState>();
-    co_await showingFailureAsSnack(
-        [&]() -> QCoro::Task<> {
-            co_await deleteWithConfirmation(state, entries());
-            state.clearSelection();
-        },
-        false);
+    const std::function<QCoro::Task<>()> work = [&]() -> QCoro::Task<> {
+        co_await deleteWithConfirmation(state, entries());
+        state.clearSelection();
+    };
+    co_await showingFailureAsSnack(work, false);
 }
 
 DeleteVersionsForeverAction::DeleteVersionsForeverAction(EntryActionContext context, QList<RemoteEntry> entries)
@@ -233,13 +232,16 @@ DeleteVersionsForeverAction::DeleteVersionsForeverAction(EntryActionContext cont
 QCoro::Task<> DeleteVersionsForeverAction::run()
 {
     DriveState& state = context().services.get<DriveState>();
-    const auto work = [&]() -> QCoro::Task<> { co_await deleteAllVersionsOfSelection(state, entries()); };
-    const auto failureText = [](const std::exception& error) -> std::optional<QString> {
+    const std::function<QCoro::Task<>()> work = [&]() -> QCoro::Task<> {
+        co_await deleteAllVersionsOfSelection(state, entries());
+    };
+    const PermanentDeleteFailure failureText = [](const std::exception& error) -> std::optional<QString> {
         if (const auto* storage = dynamic_cast<const SorviError*>(&error))
             return storage->message().isEmpty() ? QStringLiteral("SorviError") : storage->message();
         return QString::fromUtf8(error.what());
     };
-    co_await confirmPermanentDelete(QString(), work, failureText);
+    const QString noMessage;
+    co_await confirmPermanentDelete(noMessage, work, failureText);
 }
 
 DownloadAction::DownloadAction(EntryActionContext context, QList<RemoteEntry> entries)

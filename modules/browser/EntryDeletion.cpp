@@ -125,7 +125,8 @@ QCoro::Task<> deleteWithConfirmation(DriveState& state, QList<RemoteEntry> entri
 QCoro::Task<bool> restoreTrashEntries(DriveState& state, QList<RemoteEntry> entries)
 {
     RunProgress progress(state, QStringLiteral("Restoring..."));
-    const bool restored = co_await state.driveService().restoreFromTrash(entries, askReplaceExisting);
+    const DriveService::ReplaceQuestion askReplace = askReplaceExisting;
+    const bool restored = co_await state.driveService().restoreFromTrash(entries, askReplace);
     if (restored)
         state.removeEntriesFromListing(idsOf(entries));
     co_return restored;

@@ -114,11 +114,11 @@ QCoro::Task<> VersionDeleteAction::run()
     const QString message = first.isLatest && first.isDeleteMarker
         ? QStringLiteral("Removing delete marker will undelete the object and make the latest version visible again")
         : QString();
-    const auto work = [this]() -> QCoro::Task<> {
+    const std::function<QCoro::Task<>()> work = [this]() -> QCoro::Task<> {
         co_await driveOf(services()).deleteVersionList(versions());
         showToast(translate(QStringLiteral("Entry deleted. Changes will be visible once screen is refreshed.")));
     };
-    const auto failureText = [](const std::exception& error) -> std::optional<QString> {
+    const PermanentDeleteFailure failureText = [](const std::exception& error) -> std::optional<QString> {
         if (const auto* storage = dynamic_cast<const SorviError*>(&error))
             return storage->message();
         return std::nullopt;

@@ -72,12 +72,14 @@ protected:
 
     void put(const QString& key, const QByteArray& body) { putObjectsUnsigned(peer, bucket, {key}, body); }
 
-    // Distinct modification times, since versions are ordered by them (S3 keeps milliseconds).
+    // Versions are ordered by their times, which the test server keeps in whole seconds: each
+    // change waits for the next second.
+    static void nextSecond() { QThread::msleep(1100); }
     void putVersions(const QString& key, const QList<QByteArray>& bodies)
     {
         for (const QByteArray& body : bodies) {
             put(key, body);
-            QThread::msleep(15);
+            nextSecond();
         }
     }
 
@@ -171,10 +173,12 @@ TEST_F(DriveServiceDeletion, ANewerTargetIsKeptOnCancelAndReplacedOnReplace)
         const QByteArray expected = replace ? "old" : "new";
         EXPECT_EQ(getObjectUnsigned(peer, bucket, "photos/a.jpg"), expected);
         EXPECT_EQ(getObjectUnsigned(peer, bucket, "c.txt"), expected);
-        EXPECT_EQ(keys(".aatrash/").isEmpty(), replace);
-        if (!replace)
+        EXPECT_EQ(keys(".aatrash/").size(), replace ? 0 : 3);
+        EXPECT_EQ(keys().contains("photos/b.jpg"), replace);
+        if (!replace) {
             for (const UploadProxy::Request& request : proxy.requests())
                 EXPECT_TRUE(request.method == "GET" || request.method == "HEAD") << request.target.toStdString();
+        }
     }
 }
 
@@ -190,7 +194,7 @@ TEST_F(DriveServiceDeletion, HardDeleteRemovesTheFormerCurrentVersionOfThatKeyOn
     EXPECT_EQ(keys(), QStringList({"a.jpg.bak"}));
     const QList<EntryVersion> left = run(drive.listEntryVersions("a.jpg", false, false));
     ASSERT_EQ(left.size(), 1);
-    EXPECT_EQ(left.first().size, 1); // the older version
+    EXPECT_EQ(left.first().size.value_or(-1), 1); // the older version
 }
 
 TEST_F(DriveServiceDeletion, AFilesVersionsAreItsOwnNewestFirstWithMarkers)
@@ -198,7 +202,7 @@ TEST_F(DriveServiceDeletion, AFilesVersionsAreItsOwnNewestFirstWithMarkers)
     useFreshBucket(true);
     putVersions("a.txt", {"1", "22"});
     deleteObjectUnsigned(peer, bucket, "a.txt");
-    QThread::msleep(15);
+    nextSecond();
     putVersions("a.txt", {"333"});
     putVersions("a.txt.bak", {"b"});
     const QList<EntryVersion> versions = run(drive.listEntryVersions("a.txt", true, false));

@@ -226,8 +226,9 @@ TEST_F(DriveServiceScripted, VersionDeletesCountTheErrorsOfEveryReply)
         EXPECT_TRUE(s3->requests().first().body.contains("<VersionId>v0</VersionId>"));
         const QStringList warnings = log.lines().filter(QStringLiteral("DeleteObjects with Errors: "));
         EXPECT_EQ(warnings.size(), c.failures > 0 ? 1 : 0);
-        if (c.failures > 0)
+        if (c.failures > 0) {
             EXPECT_TRUE(warnings.first().contains(QStringLiteral("<Code>AccessDenied</Code>")));
+        }
     }
 }
 

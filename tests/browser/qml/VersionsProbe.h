@@ -65,7 +65,8 @@ public:
         version.isLatest = kind != QLatin1String("older");
         sheetResult_ = QStringLiteral("pending");
         [](VersionsProbe* self, EntryVersion version) -> QCoro::Task<> {
-            const auto chosen = co_await showVersionActionSheet({version}, self->browser_.services);
+            const QList<EntryVersion> versions{version};
+            const auto chosen = co_await showVersionActionSheet(versions, self->browser_.services);
             self->sheetResult_ = chosen ? versionContextActionName(*chosen) : QStringLiteral("none");
             Q_EMIT self->changed();
         }(this, version);
@@ -88,7 +89,7 @@ private:
     LoopbackServer::Response reply() const
     {
         LoopbackServer::Response response;
-        response.headers.append({"Content-Type", "application/xml"});
+        response.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/xml")));
         if (mode_ == QLatin1String("forbidden")) {
             response.status = 403;
             response.reason = "Forbidden";

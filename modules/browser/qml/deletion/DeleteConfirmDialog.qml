@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import "qrc:/qml/core/feedback"
 
 // The confirmation of a delete (deleteWithConfirmation builds it and waits for reply): "Hard
 // delete" at the start of the button row, "Cancel" and "Delete" at its end. Closing it any other

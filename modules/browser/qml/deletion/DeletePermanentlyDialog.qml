@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import "qrc:/qml/core/feedback"
 
 // "Are you sure?" before versions are deleted for good. "Delete permanently" answers and leaves
 // the dialog open: the caller closes it once the deletion succeeded, so after a failure the user
