@@ -44,32 +44,38 @@ Dialog {
         width: Math.min(dialog.availableWidth, dialog.maxWidth)
     }
 
-    footer: RowLayout {
-        spacing: 8
-        Button {
-            objectName: "deleteConfirmHard"
-            text: dialog.hardDeleteLabel
-            flat: true
-            Material.foreground: dialog.hardDeleteColor
-            Layout.leftMargin: 16
-            Layout.bottomMargin: 8
-            onClicked: dialog.finish("hard")
-        }
-        Item { Layout.fillWidth: true }
-        Button {
-            objectName: "deleteConfirmCancel"
-            text: dialog.cancelLabel
-            flat: true
-            Layout.bottomMargin: 8
-            onClicked: dialog.finish("")
-        }
-        Button {
-            objectName: "deleteConfirmDelete"
-            text: dialog.deleteLabel
-            flat: true
-            Layout.rightMargin: 16
-            Layout.bottomMargin: 8
-            onClicked: dialog.finish("delete")
+    // A button box lines every button up at the end; Hard delete stands apart at the start.
+    footer: Item {
+        implicitWidth: buttonRow.implicitWidth
+        implicitHeight: buttonRow.implicitHeight + 8
+
+        RowLayout {
+            id: buttonRow
+            anchors.fill: parent
+            anchors.bottomMargin: 8
+            spacing: 8
+            Button {
+                objectName: "deleteConfirmHard"
+                text: dialog.hardDeleteLabel
+                flat: true
+                Material.foreground: dialog.hardDeleteColor
+                Layout.leftMargin: 16
+                onClicked: dialog.finish("hard")
+            }
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "deleteConfirmCancel"
+                text: dialog.cancelLabel
+                flat: true
+                onClicked: dialog.finish("")
+            }
+            Button {
+                objectName: "deleteConfirmDelete"
+                text: dialog.deleteLabel
+                flat: true
+                Layout.rightMargin: 16
+                onClicked: dialog.finish("delete")
+            }
         }
     }
 
