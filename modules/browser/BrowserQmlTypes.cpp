@@ -5,6 +5,7 @@
 #include "browser/GalleryAssetImage.h"
 #include "browser/ShareLinkScreenState.h"
 #include "browser/TintedSvgImageProvider.h"
+#include "browser/VersionsScreenState.h"
 
 #include <QQmlEngine>
 
@@ -15,6 +16,7 @@ void registerBrowserQmlTypes()
     qmlRegisterType<EntryListing>("Tessary.Browser", 1, 0, "EntryListing");
     qmlRegisterType<GalleryAssetImage>("Tessary.Browser", 1, 0, "GalleryAssetImage");
     qmlRegisterType<ShareLinkScreenState>("Tessary.Browser", 1, 0, "ShareLinkScreenState");
+    qmlRegisterType<VersionsScreenState>("Tessary.Browser", 1, 0, "VersionsScreenState");
     qmlRegisterUncreatableType<DownloadProgress>("Tessary.Browser", 1, 0, "DownloadProgress",
                                                  QStringLiteral("Made by the download it shows"));
     qmlRegisterSingletonType<DownloadProgressCardSource>(
