@@ -266,18 +266,21 @@ TEST_F(BackgroundIsolateRun, EachCallEndsWithItsBoxesClosedAndTheLockFree)
         profileBox(backupBoxes::infoBox, home).remove(backupBoxes::failedSinceKey);
         if (c.failureStored)
             profileBox(backupBoxes::infoBox, home).put(backupBoxes::failedSinceKey, QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
-        if (c.stopFirst)
+        if (c.stopFirst) {
             EXPECT_TRUE(BackgroundHost::call(QStringLiteral("systemStop")));
+        }
 
         const auto [answer, printed] = callPrinting(QString::fromLatin1(c.method));
         EXPECT_EQ(answer, c.expected);
         EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
         EXPECT_FALSE(IsolateNameRegistry::lookupPortByName(BackgroundBackupService::lockName));
         // The first failure since the last success is recorded; a stored one stays.
-        if (c.stopFirst)
+        if (c.stopFirst) {
             EXPECT_TRUE(failedSince());
-        if (c.failureStored)
+        }
+        if (c.failureStored) {
             EXPECT_EQ(failedSince(), QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4))));
+        }
     }
     EXPECT_TRUE(host.calls().contains(QStringLiteral("clearErrorNotifications")));
     EXPECT_TRUE(host.calls().contains(QStringLiteral("hasContentChanged")));
