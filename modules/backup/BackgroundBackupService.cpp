@@ -76,7 +76,13 @@ BackgroundBackupService::~BackgroundBackupService()
 {
     if (attached_)
         background_.setMethodCallHandler({});
-    BoxStore::setThreadInstance(nullptr);
+    // The graph goes while this isolate's store is still the thread's, so nothing of it can
+    // reach the UI thread's store.
+    graph_.reset();
+    if (boxStore_) {
+        boxStore_->closeAll();
+        BoxStore::setThreadInstance(nullptr);
+    }
 }
 
 qint64 BackgroundBackupService::backgroundEntryHandle()
