@@ -390,9 +390,12 @@ QCoro::Task<S3StreamedResponse> sendHttp(QNetworkAccessManager& manager, S3Reque
 
     auto send = [&manager, &request, sendsBody, onProgress](const QNetworkRequest& limited) {
         const QByteArray verb = request.method.toUtf8();
-        QNetworkReply* reply = request.body.device ? manager.sendCustomRequest(limited, verb, request.body.device)
-            : sendsBody                            ? manager.sendCustomRequest(limited, verb, request.body.bytes)
-                                                   : manager.sendCustomRequest(limited, verb);
+        // A HEAD sent as a custom verb leaves Qt waiting for the body its Content-Length announces,
+        // so the reply of an existing object would end as a closed connection.
+        QNetworkReply* reply = verb == "HEAD"         ? manager.head(limited)
+            : request.body.device                     ? manager.sendCustomRequest(limited, verb, request.body.device)
+            : sendsBody                               ? manager.sendCustomRequest(limited, verb, request.body.bytes)
+                                                      : manager.sendCustomRequest(limited, verb);
         if (onProgress) {
             // Qt reports (0, 0) once more when the upload is done; only growth is progress.
             QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
