@@ -128,7 +128,7 @@ TEST_F(CrossIsolateLock, AHolderWhoseIsolateEndedLosesTheNameAfterOneWindow)
     QElapsedTimer waited;
     waited.start();
     EXPECT_TRUE(run(ui.acquireLock()));
-    EXPECT_GE(waited.elapsed(), 3000);
+    EXPECT_GE(waited.elapsed(), 2850); // a window, less the 5 % by which a coarse timer may fire early
     EXPECT_EQ(IsolateNameRegistry::lookupPortByName(BackgroundBackupService::lockName).has_value(), true);
 }
 
@@ -294,7 +294,7 @@ TEST_F(BackgroundIsolateRun, ACallWaitsWhileTheUiHoldsTheLockAndOnIosGivesUp)
     waited.start();
     const auto [answer, printed] = callPrinting(QStringLiteral("backgroundProcessing"));
     EXPECT_FALSE(answer);
-    EXPECT_GE(waited.elapsed(), 5000);
+    EXPECT_GE(waited.elapsed(), 4750); // the limit, less the 5 % by which a coarse timer may fire early
     EXPECT_NE(printed.find("[_callHandler] could not acquire lock, exiting"), std::string::npos) << printed;
     EXPECT_TRUE(ui.holdsLock());
     EXPECT_TRUE(IsolateNameRegistry::lookupPortByName(BackgroundBackupService::lockName));
