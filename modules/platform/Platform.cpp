@@ -63,6 +63,9 @@ bool Platform::hasShareSheet() { return isMobile(); }
 
 bool Platform::runsFolderSync() { return isDesktop(); }
 bool Platform::runsMediaBackup() { return isMobile(); }
+bool Platform::limitsBackgroundLockWait() { return is(PlatformKind::IOS); }
+bool Platform::reportsGalleryChanges() { return is(PlatformKind::Android); }
+bool Platform::copiesGalleryFiles() { return is(PlatformKind::IOS); }
 bool Platform::hasLocalNotifications() { return isMobile(); }
 bool Platform::hasTransferNotifications() { return is(PlatformKind::Android); }
 bool Platform::showsTransfersWhenQueued() { return is(PlatformKind::IOS); }

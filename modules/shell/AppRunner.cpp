@@ -392,7 +392,7 @@ void AppRunner::buildProviderTree()
 void AppRunner::startRootView()
 {
     scope_ = std::make_unique<AppStateScope>(
-        translations_->text(QStringLiteral("backup_background_service_default_notification")));
+        translations_->text(QStringLiteral("backup_background_service_default_notification")), *refs_.mediaGallery);
     trace_.record(QStringLiteral("appStateScope"));
     root_ = std::make_unique<AppRoot>(*refs_.bootstrapConfig, *refs_.profileService, *services_, *scope_, trace_);
     root_->router()->setRedirectHooks(managedLogin_->redirectHooks());
