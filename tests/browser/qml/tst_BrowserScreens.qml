@@ -46,6 +46,8 @@ Item {
         function screen(file, properties) {
             const component = Qt.createComponent("qrc:/qml/browser/" + file + ".qml")
             compare(component.status, Component.Ready, component.errorString())
+            properties.width = root.width
+            properties.height = root.height
             const made = createTemporaryObject(component, root, properties)
             verify(made)
             return made

@@ -57,8 +57,9 @@ Pane {
             })
             shoot("browser-sort-menu", "HomeScreen", {}, function (screen) {
                 ListingProbe.setGrid(false)
-                mouseClick(findChild(screen.body, "sortMenuButton"))
-                tryVerify(() => findChild(screen.body, "sortMenu").opened)
+                const toolbar = findChild(screen.body, "listingToolbar")
+                mouseClick(findChild(toolbar, "sortMenuButton"))
+                tryVerify(() => findChild(toolbar, "sortMenu").opened)
             })
         }
     }
