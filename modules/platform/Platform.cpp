@@ -47,6 +47,7 @@ bool Platform::hasSelectableRefreshRate() { return is(PlatformKind::Android); }
 bool Platform::showsAppleActivityIndicator() { return is(PlatformKind::MacOS) || is(PlatformKind::IOS); }
 bool Platform::selectsWithModifierTap() { return isDesktop(); }
 bool Platform::usesPhoneNavigation() { return isMobile(); }
+bool Platform::wrapsVersionDetails() { return isMobile(); }
 
 bool Platform::supportsLocalFiles() { return !is(PlatformKind::Web); }
 bool Platform::hasLocalAppFolders() { return !is(PlatformKind::Web); }

@@ -53,6 +53,8 @@ public:
     static bool selectsWithModifierTap();
     // Phone navigation: a bottom bar of Files, Albums, Recent and Offline, the trash in the drawer.
     static bool usesPhoneNavigation();
+    // A version's details take two lines (size, then eTag): phone screens are too narrow for one.
+    static bool wrapsVersionDetails();
 
     // Files and the app's own data.
     // The user's files are reached by path: uploads read them, downloads write them.

@@ -42,6 +42,7 @@ TEST(Platform, capabilitiesPerPlatform)
         {"showsAppleActivityIndicator", &Platform::showsAppleActivityIndicator, {0, 0, 1, 0, 1, 0}},
         {"selectsWithModifierTap", &Platform::selectsWithModifierTap,           {1, 1, 1, 0, 0, 0}},
         {"usesPhoneNavigation", &Platform::usesPhoneNavigation,                 {0, 0, 0, 1, 1, 0}},
+        {"wrapsVersionDetails", &Platform::wrapsVersionDetails,                 {0, 0, 0, 1, 1, 0}},
         {"supportsLocalFiles", &Platform::supportsLocalFiles,                   {1, 1, 1, 1, 1, 0}},
         {"hasLocalAppFolders", &Platform::hasLocalAppFolders,                   {1, 1, 1, 1, 1, 0}},
         {"receivesDroppedPaths", &Platform::receivesDroppedPaths,               {1, 1, 1, 0, 0, 0}},
