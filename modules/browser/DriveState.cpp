@@ -180,6 +180,15 @@ void DriveState::setEntrySelected(const QString& id, bool selected)
     notifyListeners();
 }
 
+void DriveState::selectAllEntries()
+{
+    QStringList ids;
+    for (const RemoteEntry& entry : entries_)
+        ids.append(entry.id);
+    selectedIds_ = ids;
+    notifyListeners();
+}
+
 void DriveState::resetListing()
 {
     pageInfo_ = PageInfo();
@@ -283,6 +292,14 @@ void DriveState::insertEntries(const QList<RemoteEntry>& entries)
             *same = entry;
     }
     entries_ = std::move(listed);
+}
+
+void DriveState::replaceEntry(const RemoteEntry& entry)
+{
+    entryCache_.put(entry.id, entry);
+    for (RemoteEntry& listed : entries_)
+        if (listed.id == entry.id)
+            listed = entry;
 }
 
 void DriveState::removeEntriesFromListing(const QStringList& ids, bool notify)

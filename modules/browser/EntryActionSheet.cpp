@@ -1,6 +1,8 @@
 #include "browser/EntryActionSheet.h"
 
+#include "browser/FileTypeIcon.h"
 #include "core/AppGlobals.h"
+#include "core/Translate.h"
 
 #include <QCoro/QCoroSignal>
 #include <QPointer>
@@ -52,19 +54,48 @@ QVariantMap sheetRowValue(int action, const QString& name, const QString& icon, 
                        {QStringLiteral("iconColor"), iconColor ? QVariant(*iconColor) : QVariant()}};
 }
 
-QCoro::Task<std::optional<DriveContextAction>> chooseEntryAction(QList<EntryActionRow> rows)
+namespace {
+
+QVariantMap summaryValue(const SelectionSummary& summary)
+{
+    return {{QStringLiteral("count"), summary.count},
+            {QStringLiteral("name"), summary.name},
+            {QStringLiteral("icon"), summary.icon},
+            {QStringLiteral("iconSize"), summary.iconSize},
+            {QStringLiteral("text"), summary.text}};
+}
+
+} // namespace
+
+SelectionSummary SelectionSummary::of(const QList<RemoteEntry>& entries)
+{
+    SelectionSummary summary;
+    summary.count = int(entries.size());
+    if (entries.size() == 1) {
+        const FileTypeIcon icon = fileTypeIcon(entries.first().type, SvgFileTypeThumbSize::small);
+        summary.name = entries.first().name.value_or(entries.first().id);
+        summary.icon = icon.source();
+        summary.iconSize = icon.dimension;
+    } else {
+        summary.text = translate(QStringLiteral(":count Items"), {{QStringLiteral("count"), QString::number(summary.count)}});
+    }
+    return summary;
+}
+
+QCoro::Task<std::optional<DriveContextAction>> chooseEntryAction(QList<RemoteEntry> entries, QList<EntryActionRow> rows)
 {
     QVariantList values;
     for (const EntryActionRow& row : rows)
         values.append(sheetRowValue(int(row.action), driveContextActionName(row.action), row.icon, row.label,
                                     row.iconColor));
-    const std::optional<int> answer = co_await chooseSheetRow(std::move(values));
+    QVariantMap summary = summaryValue(SelectionSummary::of(entries));
+    const std::optional<int> answer = co_await chooseSheetRow(std::move(values), std::move(summary));
     if (!answer)
         co_return std::nullopt;
     co_return static_cast<DriveContextAction>(*answer);
 }
 
-QCoro::Task<std::optional<int>> chooseSheetRow(QVariantList rows)
+QCoro::Task<std::optional<int>> chooseSheetRow(QVariantList rows, QVariantMap summary)
 {
     auto* anchor = qobject_cast<QQuickItem*>(rootNavigatorKey().current());
     QQmlEngine* engine = anchor ? qmlEngine(anchor) : nullptr;
@@ -76,7 +107,8 @@ QCoro::Task<std::optional<int>> chooseSheetRow(QVariantList rows)
     SheetReply reply;
     const QVariantMap properties{{QStringLiteral("parent"), QVariant::fromValue<QObject*>(parent)},
                                  {QStringLiteral("reply"), QVariant::fromValue<QObject*>(&reply)},
-                                 {QStringLiteral("rows"), rows}};
+                                 {QStringLiteral("rows"), rows},
+                                 {QStringLiteral("summary"), summary}};
     std::unique_ptr<QObject> created(component.createWithInitialProperties(properties));
     if (!created)
         throw std::logic_error(("The entry menu cannot be built: " + component.errorString()).toStdString());

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "browser/DriveContextAction.h"
+#include "transfers/RemoteEntry.h"
 
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QCoro/QCoroTask>
@@ -20,15 +22,28 @@ struct EntryActionRow {
     std::optional<QColor> iconColor;
 };
 
-// Opens the modal bottom sheet of the rows on the window of the root navigator
-// (rootNavigatorKey) and completes with the tapped row's action, once the sheet has started to
-// close; nothing when it is dismissed. Throws std::logic_error without a window, or when the
-// sheet cannot be built.
-QCoro::Task<std::optional<DriveContextAction>> chooseEntryAction(QList<EntryActionRow> rows);
+// What the sheet's header says of the entries: one entry's name and small file-type icon, or
+// ":count Items" (translated) for any other count.
+struct SelectionSummary {
+    int count = 0;
+    QString name;    // one entry only
+    QUrl icon;       // one entry only
+    int iconSize = 0;
+    QString text;    // any other count
 
-// The same sheet for rows of any kind of action (sheetRowValue): completes with the tapped row's
-// action value, nothing when dismissed.
-QCoro::Task<std::optional<int>> chooseSheetRow(QVariantList rows);
+    static SelectionSummary of(const QList<RemoteEntry>& entries);
+};
+
+// Opens the modal bottom sheet (EntryMenuSheet: the summary of the entries over the rows) on the
+// window of the root navigator (rootNavigatorKey) and completes with the tapped row's action,
+// once the sheet has started to close; nothing when it is dismissed. Throws std::logic_error
+// without a window, or when the sheet cannot be built.
+QCoro::Task<std::optional<DriveContextAction>> chooseEntryAction(QList<RemoteEntry> entries, QList<EntryActionRow> rows);
+
+// The same sheet for rows of any kind of action (sheetRowValue), under a summary header when one
+// is given (the entry menu's): completes with the tapped row's action value, nothing when
+// dismissed.
+QCoro::Task<std::optional<int>> chooseSheetRow(QVariantList rows, QVariantMap summary = {});
 // One row of chooseSheetRow: the action's value and name (the row is "entryAction_" + name), its
 // glyph, its label as shown, and its icon colour (the theme's when absent).
 QVariantMap sheetRowValue(int action, const QString& name, const QString& icon, const QString& label,
