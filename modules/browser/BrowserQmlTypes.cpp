@@ -3,6 +3,7 @@
 #include "browser/DownloadProgress.h"
 #include "browser/EntryListing.h"
 #include "browser/GalleryAssetImage.h"
+#include "browser/SearchScreenState.h"
 #include "browser/ShareLinkScreenState.h"
 #include "browser/TintedSvgImageProvider.h"
 
@@ -15,6 +16,7 @@ void registerBrowserQmlTypes()
     qmlRegisterType<EntryListing>("Tessary.Browser", 1, 0, "EntryListing");
     qmlRegisterType<GalleryAssetImage>("Tessary.Browser", 1, 0, "GalleryAssetImage");
     qmlRegisterType<ShareLinkScreenState>("Tessary.Browser", 1, 0, "ShareLinkScreenState");
+    qmlRegisterType<SearchScreenState>("Tessary.Browser", 1, 0, "SearchScreenState");
     qmlRegisterUncreatableType<DownloadProgress>("Tessary.Browser", 1, 0, "DownloadProgress",
                                                  QStringLiteral("Made by the download it shows"));
     qmlRegisterSingletonType<DownloadProgressCardSource>(

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Screenshots of the listing views (list and grid with a selected entry and an offline badge, the
 # empty root, an empty offline folder, the error view, the picker's empty view, search results)
-# for a person to look at, rendered under Xvfb where Material backgrounds render fully. They land
-# in the build tree: <build>/tests/browser/artefacts/. Usage: tests/browser/screenshots.sh <build dir>
+# and of the search screen (the type picker, filtered results, a rebuild under way) for a person
+# to look at, rendered under Xvfb where Material backgrounds render fully. They land in the build
+# tree: <build>/tests/browser/artefacts/. Usage: tests/browser/screenshots.sh <build dir>, inside
+# scripts/with-test-peers (the search screen's index is walked from the S3 test server).
 set -euo pipefail
 build=${1:?usage: $0 <build dir>}
 here=$(cd "$(dirname "$0")" && pwd)
-exec xvfb-run -a env QT_QPA_PLATFORM=xcb QT_QUICK_CONTROLS_STYLE=Material \
-  "$build/tests/browser/browser_qml_tests" -input "$here/qml/tst_ListingScreenshots.qml"
+for shots in tst_ListingScreenshots tst_SearchScreenshots; do
+  xvfb-run -a env QT_QPA_PLATFORM=xcb QT_QUICK_CONTROLS_STYLE=Material \
+    "$build/tests/browser/browser_qml_tests" -input "$here/qml/$shots.qml"
+done

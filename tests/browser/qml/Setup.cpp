@@ -1,4 +1,5 @@
 #include "ListingProbe.h"
+#include "SearchProbe.h"
 #include "ShareLinkProbe.h"
 #include "browser/BrowserQmlTypes.h"
 #include "browser/DriveService.h"
@@ -236,6 +237,8 @@ public Q_SLOTS:
         qmlRegisterSingletonInstance("Tessary.ListingProbe", 1, 0, "ListingProbe", listingProbe_.get());
         shareLinkProbe_ = std::make_unique<test::ShareLinkProbe>(*browser_);
         qmlRegisterSingletonInstance("Tessary.ShareLinkProbe", 1, 0, "ShareLinkProbe", shareLinkProbe_.get());
+        searchProbe_ = std::make_unique<test::SearchProbe>(*browser_);
+        qmlRegisterSingletonInstance("Tessary.SearchProbe", 1, 0, "SearchProbe", searchProbe_.get());
         listing_ = std::make_unique<ListingServices>();
         browserProbe_ = std::make_unique<BrowserProbe>(listing_->state());
         qmlRegisterSingletonInstance("Tessary.BrowserProbe", 1, 0, "BrowserProbe", browserProbe_.get());
@@ -254,6 +257,7 @@ public Q_SLOTS:
         listing_.reset();
         listingProbe_.reset();
         shareLinkProbe_.reset();
+        searchProbe_.reset();
         probe_.reset();
         browser_.reset();
     }
@@ -263,6 +267,7 @@ private:
     std::unique_ptr<EntryActionsProbe> probe_;
     std::unique_ptr<test::ListingProbe> listingProbe_;
     std::unique_ptr<test::ShareLinkProbe> shareLinkProbe_;
+    std::unique_ptr<test::SearchProbe> searchProbe_;
     std::unique_ptr<ListingServices> listing_;
     std::unique_ptr<BrowserProbe> browserProbe_;
 };
