@@ -16,6 +16,7 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 
 namespace tessary::test {
@@ -34,7 +35,7 @@ public:
     static constexpr qint64 hourMs = 3600000;
 
     explicit SearchProbe(BrowserStateFixture& browser)
-        : browser_(browser), heldServer_([](const LoopbackServer::Request&) { return emptyListing(); })
+        : browser_(browser), heldServer_([this](const LoopbackServer::Request&) { return emptyListing(!released_); })
     {
         connect(&browser_.driveState, &DriveState::loadStarted, this, [this] { ++loads_; });
     }
@@ -99,9 +100,15 @@ public:
         held.host = QStringLiteral("127.0.0.1");
         held.port = heldServer_.port();
         held.useSSL = false;
+        released_ = false;
         browser_.searchIndex.rebuild(held);
     }
-    Q_INVOKABLE void releaseRebuild() { heldServer_.releaseHeldBodies(); }
+    // Also when its request has not arrived yet: the stand-in then answers it at once.
+    Q_INVOKABLE void releaseRebuild()
+    {
+        released_ = true;
+        heldServer_.releaseHeldBodies();
+    }
 
     // The names listed for the shown location, in order.
     Q_INVOKABLE QStringList results() const
@@ -141,13 +148,14 @@ public:
     }
 
 private:
-    static LoopbackServer::Response emptyListing()
+    static LoopbackServer::Response emptyListing(bool held)
     {
         LoopbackServer::Response reply = LoopbackServer::xml(
             200, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ListBucketResult "
                  "xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\"><Name>held</Name><Prefix></Prefix>"
                  "<KeyCount>0</KeyCount><MaxKeys>1000</MaxKeys><IsTruncated>false</IsTruncated></ListBucketResult>");
-        reply.holdAfterBytes = 10;
+        if (held)
+            reply.holdAfterBytes = 10;
         return reply;
     }
 
@@ -157,6 +165,7 @@ private:
     QString bucket_;
     QDateTime now_;
     int loads_ = 0;
+    std::atomic<bool> released_ = true;
 };
 
 } // namespace tessary::test

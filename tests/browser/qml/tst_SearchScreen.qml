@@ -168,6 +168,8 @@ Item {
             mouseClick(item(screen, "typeChip_folder"))
             tryCompare(SearchProbe, "loads", 2)
             tryVerify(() => SearchProbe.results().length === 3)
+            // The chip lays out its row when it first shows.
+            waitForItemPolished(item(screen, "selectedTypeChip").contentItem)
             mouseClick(item(item(screen, "selectedTypeChip"), "chipDelete"))
             compare(SearchProbe.queryParam("type"), "<none>")
             verify(item(screen, "fileTypePicker").visible)
