@@ -77,7 +77,11 @@ Page {
                 id: searchField
                 objectName: "searchField"
                 Layout.fillWidth: true
+                Layout.fillHeight: true
                 Layout.leftMargin: 16
+                topPadding: 0
+                bottomPadding: 0
+                verticalAlignment: TextInput.AlignVCenter
                 placeholderText: Feedback.translate(searchState.fieldHint)
                 placeholderTextColor: Qt.rgba(Material.foreground.r, Material.foreground.g, Material.foreground.b, 0.6)
                 color: Material.foreground
