@@ -67,6 +67,9 @@ public:
         log_ = std::make_unique<LogCapture>();
     }
 
+    // The real clock again, for the tests after these.
+    Q_INVOKABLE void restoreClock() { Clock::reset(); }
+
     // The index of the active profile was last rebuilt ageMs before now; a negative age: never.
     Q_INVOKABLE void setStoredAge(qint64 ageMs)
     {

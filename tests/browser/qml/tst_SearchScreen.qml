@@ -56,6 +56,7 @@ Item {
             if (dialog)
                 dialog.close()
             tryVerify(() => !SearchProbe.confirmDialog())
+            SearchProbe.restoreClock()
         }
 
         function test_theIndexPrompt_data() {

@@ -34,6 +34,7 @@ Pane {
             grabImage(root).save(ListingProbe.artefactDir + "/" + label + ".png")
             SearchProbe.releaseRebuild()
             tryCompare(SearchProbe, "rebuilding", false, 10000)
+            SearchProbe.restoreClock()
         }
 
         function test_screenshots() {
