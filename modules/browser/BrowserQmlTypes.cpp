@@ -1,9 +1,13 @@
 #include "browser/BrowserQmlTypes.h"
 
+#include "browser/BrowserAppBarState.h"
+#include "browser/BrowserScreenState.h"
 #include "browser/DownloadProgress.h"
 #include "browser/EntryListing.h"
 #include "browser/GalleryAssetImage.h"
+#include "browser/ListingToolbarState.h"
 #include "browser/SearchScreenState.h"
+#include "browser/SelectionAppBarState.h"
 #include "browser/ShareLinkScreenState.h"
 #include "browser/TintedSvgImageProvider.h"
 
@@ -14,6 +18,10 @@ namespace tessary {
 void registerBrowserQmlTypes()
 {
     qmlRegisterType<EntryListing>("Tessary.Browser", 1, 0, "EntryListing");
+    qmlRegisterType<BrowserScreenState>("Tessary.Browser", 1, 0, "BrowserScreenState");
+    qmlRegisterType<BrowserAppBarState>("Tessary.Browser", 1, 0, "BrowserAppBarState");
+    qmlRegisterType<SelectionAppBarState>("Tessary.Browser", 1, 0, "SelectionAppBarState");
+    qmlRegisterType<ListingToolbarState>("Tessary.Browser", 1, 0, "ListingToolbarState");
     qmlRegisterType<GalleryAssetImage>("Tessary.Browser", 1, 0, "GalleryAssetImage");
     qmlRegisterType<ShareLinkScreenState>("Tessary.Browser", 1, 0, "ShareLinkScreenState");
     qmlRegisterType<SearchScreenState>("Tessary.Browser", 1, 0, "SearchScreenState");

@@ -21,8 +21,6 @@ Page {
     property bool prompted: false
 
     readonly property var appServices: typeof services !== "undefined" ? services : null
-    // The router's page that holds this screen (its loader's parent).
-    readonly property Item routePage: parent ? parent.parent : null
 
     SearchScreenState {
         id: searchState
@@ -52,11 +50,9 @@ Page {
         }
     }
 
-    // Back from a folder or a preview opened from the results: the search's location returns.
-    Connections {
-        target: screen.routePage ? screen.routePage.StackView : null
-        function onActivated() { searchState.reopen() }
-    }
+    // The app's page calls this as its page becomes the top one: back from a folder or a preview
+    // opened from the results, the search's location returns.
+    function pageActivated() { searchState.reopen() }
 
     header: ToolBar {
         Material.background: Material.theme === Material.Dark ? Shell.palette(true)["background-alt"] : Material.primary
@@ -155,7 +151,7 @@ Page {
             onDeleted: searchState.clearType()
         }
 
-        EntriesSection {
+        FileListBody {
             objectName: "searchResults"
             Layout.fillWidth: true
             Layout.fillHeight: true
