@@ -212,7 +212,7 @@ Item {
                 above.destroy()
                 SearchProbe.openFolder("docs/")
             }
-            screen.state.reopen()
+            screen.pageActivated()
             compare(SearchProbe.locationKind(), "SearchResultsLocation")
             compare(SearchProbe.queryParam("query"), "rep")
             tryVerify(() => SearchProbe.results().length === 2)
