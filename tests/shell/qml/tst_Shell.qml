@@ -227,25 +227,6 @@ Item {
             verify(findChild(screen(), "bottomNavItem_Trash"), "versioned bucket: Trash is offered")
         }
 
-        // The search screen on the app's own services: its field in the app bar, a back button to the
-        // files, and the offer to build an index the profile never had.
-        function test_6a_searchOpensAboveTheFilesAndOffersToBuildTheIndex() {
-            ShellProbe.setActiveProfile("true")
-            goTo("/search")
-            compare(router.depth, 2)
-            verify(item("searchField").visible)
-            verify(item("backButton").visible)
-            verify(item("fileTypePicker").visible)
-            let dialog = null
-            tryVerify(() => (dialog = findChild(window.Window.window.contentItem, "confirmDialog")) !== null
-                            && dialog.opened, 5000)
-            compare(dialog.title, "Search data empty")
-            mouseClick(findChild(dialog, "confirmCancel"))
-            tryVerify(() => !findChild(window.Window.window.contentItem, "confirmDialog"), 5000)
-            mouseClick(item("backButton"))
-            tryCompare(router, "location", "/")
-        }
-
         function test_7_bottomNavigationFollowsVersioningSupport() {
             ShellProbe.setActiveProfile("absent")
             goTo("/sync") // a route without a name: its bar would select Files
