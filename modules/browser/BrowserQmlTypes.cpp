@@ -7,6 +7,7 @@
 #include "browser/FilePreviewScreenState.h"
 #include "browser/GalleryAssetImage.h"
 #include "browser/ListingToolbarState.h"
+#include "browser/SearchScreenState.h"
 #include "browser/SelectionAppBarState.h"
 #include "browser/ShareLinkScreenState.h"
 #include "browser/TintedSvgImageProvider.h"
@@ -27,6 +28,7 @@ void registerBrowserQmlTypes()
     qmlRegisterType<GalleryAssetImage>("Tessary.Browser", 1, 0, "GalleryAssetImage");
     qmlRegisterType<ShareLinkScreenState>("Tessary.Browser", 1, 0, "ShareLinkScreenState");
     qmlRegisterType<VersionsScreenState>("Tessary.Browser", 1, 0, "VersionsScreenState");
+    qmlRegisterType<SearchScreenState>("Tessary.Browser", 1, 0, "SearchScreenState");
     qmlRegisterUncreatableType<DownloadProgress>("Tessary.Browser", 1, 0, "DownloadProgress",
                                                  QStringLiteral("Made by the download it shows"));
     qmlRegisterSingletonType<DownloadProgressCardSource>(

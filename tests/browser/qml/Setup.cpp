@@ -1,5 +1,6 @@
 #include "ListingProbe.h"
 #include "PreviewProbe.h"
+#include "SearchProbe.h"
 #include "ShareLinkProbe.h"
 #include "VersionsProbe.h"
 #include "browser/BrowserQmlTypes.h"
@@ -240,6 +241,8 @@ public Q_SLOTS:
         qmlRegisterSingletonInstance("Tessary.ShareLinkProbe", 1, 0, "ShareLinkProbe", shareLinkProbe_.get());
         versionsProbe_ = std::make_unique<test::VersionsProbe>(*browser_);
         qmlRegisterSingletonInstance("Tessary.VersionsProbe", 1, 0, "VersionsProbe", versionsProbe_.get());
+        searchProbe_ = std::make_unique<test::SearchProbe>(*browser_);
+        qmlRegisterSingletonInstance("Tessary.SearchProbe", 1, 0, "SearchProbe", searchProbe_.get());
         listing_ = std::make_unique<ListingServices>();
         browserProbe_ = std::make_unique<BrowserProbe>(listing_->state());
         qmlRegisterSingletonInstance("Tessary.BrowserProbe", 1, 0, "BrowserProbe", browserProbe_.get());
@@ -262,6 +265,7 @@ public Q_SLOTS:
         listingProbe_.reset();
         shareLinkProbe_.reset();
         versionsProbe_.reset();
+        searchProbe_.reset();
         probe_.reset();
         browser_.reset();
     }
@@ -272,6 +276,7 @@ private:
     std::unique_ptr<test::ListingProbe> listingProbe_;
     std::unique_ptr<test::ShareLinkProbe> shareLinkProbe_;
     std::unique_ptr<test::VersionsProbe> versionsProbe_;
+    std::unique_ptr<test::SearchProbe> searchProbe_;
     std::unique_ptr<ListingServices> listing_;
     std::unique_ptr<BrowserProbe> browserProbe_;
     std::unique_ptr<test::PreviewProbe> previewProbe_;
