@@ -9,6 +9,7 @@
 #include "browser/SelectionAppBarState.h"
 #include "browser/ShareLinkScreenState.h"
 #include "browser/TintedSvgImageProvider.h"
+#include "browser/VersionsScreenState.h"
 
 #include <QQmlEngine>
 
@@ -23,6 +24,7 @@ void registerBrowserQmlTypes()
     qmlRegisterType<ListingToolbarState>("Tessary.Browser", 1, 0, "ListingToolbarState");
     qmlRegisterType<GalleryAssetImage>("Tessary.Browser", 1, 0, "GalleryAssetImage");
     qmlRegisterType<ShareLinkScreenState>("Tessary.Browser", 1, 0, "ShareLinkScreenState");
+    qmlRegisterType<VersionsScreenState>("Tessary.Browser", 1, 0, "VersionsScreenState");
     qmlRegisterUncreatableType<DownloadProgress>("Tessary.Browser", 1, 0, "DownloadProgress",
                                                  QStringLiteral("Made by the download it shows"));
     qmlRegisterSingletonType<DownloadProgressCardSource>(
