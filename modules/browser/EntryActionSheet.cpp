@@ -42,20 +42,6 @@ private:
     bool done_ = false;
 };
 
-} // namespace
-
-QVariantMap sheetRowValue(int action, const QString& name, const QString& icon, const QString& label,
-                          const std::optional<QColor>& iconColor)
-{
-    return QVariantMap{{QStringLiteral("action"), action},
-                       {QStringLiteral("name"), name},
-                       {QStringLiteral("icon"), icon},
-                       {QStringLiteral("label"), label},
-                       {QStringLiteral("iconColor"), iconColor ? QVariant(*iconColor) : QVariant()}};
-}
-
-namespace {
-
 QVariantMap summaryValue(const SelectionSummary& summary)
 {
     return {{QStringLiteral("count"), summary.count},
@@ -82,14 +68,24 @@ SelectionSummary SelectionSummary::of(const QList<RemoteEntry>& entries)
     return summary;
 }
 
+QVariantMap sheetRowValue(int action, const QString& name, const QString& icon, const QString& label,
+                          const std::optional<QColor>& iconColor)
+{
+    return QVariantMap{{QStringLiteral("action"), action},
+                       {QStringLiteral("name"), name},
+                       {QStringLiteral("icon"), icon},
+                       {QStringLiteral("label"), label},
+                       {QStringLiteral("iconColor"), iconColor ? QVariant(*iconColor) : QVariant()}};
+}
+
 QCoro::Task<std::optional<DriveContextAction>> chooseEntryAction(QList<RemoteEntry> entries, QList<EntryActionRow> rows)
 {
     QVariantList values;
     for (const EntryActionRow& row : rows)
         values.append(sheetRowValue(int(row.action), driveContextActionName(row.action), row.icon, row.label,
                                     row.iconColor));
-    QVariantMap summary = summaryValue(SelectionSummary::of(entries));
-    const std::optional<int> answer = co_await chooseSheetRow(std::move(values), std::move(summary));
+    const QVariantMap summary = summaryValue(SelectionSummary::of(entries));
+    const std::optional<int> answer = co_await chooseSheetRow(std::move(values), summary);
     if (!answer)
         co_return std::nullopt;
     co_return static_cast<DriveContextAction>(*answer);

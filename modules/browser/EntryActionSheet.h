@@ -40,9 +40,9 @@ struct SelectionSummary {
 // without a window, or when the sheet cannot be built.
 QCoro::Task<std::optional<DriveContextAction>> chooseEntryAction(QList<RemoteEntry> entries, QList<EntryActionRow> rows);
 
-// The same sheet for rows of any kind of action (sheetRowValue), under a summary header when one
-// is given (the entry menu's): completes with the tapped row's action value, nothing when
-// dismissed.
+// The same sheet for rows of any kind of action (sheetRowValue): completes with the tapped row's
+// action value, nothing when dismissed.
+// The summary (SelectionSummary's fields) heads the rows; without one there is no header.
 QCoro::Task<std::optional<int>> chooseSheetRow(QVariantList rows, QVariantMap summary = {});
 // One row of chooseSheetRow: the action's value and name (the row is "entryAction_" + name), its
 // glyph, its label as shown, and its icon colour (the theme's when absent).
