@@ -3,7 +3,9 @@
 #include "browser/DownloadProgress.h"
 #include "browser/EntryListing.h"
 #include "browser/GalleryAssetImage.h"
+#include "browser/PreviewImageProvider.h"
 #include "browser/ShareLinkScreenState.h"
+#include "browser/ThumbnailSource.h"
 #include "browser/TintedSvgImageProvider.h"
 
 #include <QQmlEngine>
@@ -14,6 +16,7 @@ void registerBrowserQmlTypes()
 {
     qmlRegisterType<EntryListing>("Tessary.Browser", 1, 0, "EntryListing");
     qmlRegisterType<GalleryAssetImage>("Tessary.Browser", 1, 0, "GalleryAssetImage");
+    qmlRegisterType<ThumbnailSource>("Tessary.Browser", 1, 0, "ThumbnailSource");
     qmlRegisterType<ShareLinkScreenState>("Tessary.Browser", 1, 0, "ShareLinkScreenState");
     qmlRegisterUncreatableType<DownloadProgress>("Tessary.Browser", 1, 0, "DownloadProgress",
                                                  QStringLiteral("Made by the download it shows"));
@@ -24,6 +27,10 @@ void registerBrowserQmlTypes()
         });
 }
 
-void prepareEngineForBrowser(QQmlEngine& engine) { TintedSvgImageProvider::installOn(engine); }
+void prepareEngineForBrowser(QQmlEngine& engine)
+{
+    TintedSvgImageProvider::installOn(engine);
+    PreviewImageProvider::installOn(engine);
+}
 
 } // namespace tessary
