@@ -164,7 +164,7 @@ QUrl previewImageSource(const std::shared_ptr<PreviewCacheManager>& manager, con
 {
     const QString token = PreviewImageRequests::instance().put({manager, url, cacheKey}, manager->key());
     return QUrl(QStringLiteral("image://%1/%2/%3")
-                    .arg(providerName)
+                    .arg(PreviewImageProvider::providerName)
                     .arg(PreviewCacheGeneration::instance().value())
                     .arg(token));
 }

@@ -214,7 +214,7 @@ TEST_F(PreviewCache, AStaleFileIsAskedForWithItsEntityTagAndA304KeepsIt)
         if (request.headers.value("if-none-match") == "\"v1\"")
             return LoopbackServer::plain(304, "Not Modified", {});
         LoopbackServer::Response response = picture(png);
-        response.headers.append({"Cache-Control", "max-age=60"});
+        response.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("max-age=60")));
         return response;
     });
     const std::shared_ptr<PreviewCacheManager> manager = previewCacheManager(profileWithKey({}));

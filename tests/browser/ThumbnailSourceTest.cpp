@@ -119,10 +119,12 @@ TEST_F(ThumbnailSourceTest, TheFirstMatchingRuleDecidesWhatShows)
         const std::unique_ptr<ThumbnailSource> view = viewOf(entry);
         EXPECT_EQ(view->kind(), c.kind);
         EXPECT_EQ(view->network(), c.network);
-        if (c.kind == "svg")
+        if (c.kind == "svg") {
             EXPECT_EQ(view->source(), QUrl(address)); // as it is: not through the decrypting cache
-        if (c.kind == "image")
+        }
+        if (c.kind == "image") {
             EXPECT_EQ(view->source().scheme(), "image");
+        }
     }
 }
 
