@@ -7,6 +7,7 @@
 #include "transfers/DownloadErrors.h"
 
 #include <QFile>
+#include <QStandardPaths>
 
 namespace tessary {
 
@@ -114,6 +115,17 @@ Memo& memo()
 void setPreviewCacheDirectory(std::optional<QString> folder)
 {
     memo() = Memo{std::move(folder), {}, nullptr};
+}
+
+QString initPreviewCacheDirectory()
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        throw AppDirectoryError("This system reports no cache folder.");
+    const QString folder = cache + QStringLiteral("/tessary-thumbnails");
+    ensurePrivateDirectory(folder, FolderLink::replace);
+    setPreviewCacheDirectory(folder);
+    return folder;
 }
 
 std::shared_ptr<PreviewCacheManager> previewCacheManager(const StorageProfile& profile)

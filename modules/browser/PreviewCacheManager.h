@@ -65,9 +65,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The folder the preview caches are made in, one sub-folder per profile key (start-up sets it
-// from AppDirectories::thumbnails); unset, previewCacheManager throws AppDirectoryError.
+// The folder the preview caches are made in, one sub-folder per profile key; unset,
+// previewCacheManager throws AppDirectoryError.
 void setPreviewCacheDirectory(std::optional<QString> folder);
+
+// Start-up: makes "tessary-thumbnails" under the user's cache directory, beside the document
+// cache and not in it ("Clear document cache" empties and measures that one, and the thumbnails
+// have their own tile), a private folder (0700, a link found there replaced), and sets it as the
+// preview cache folder. Returns its path; throws AppDirectoryError when it cannot be made.
+QString initPreviewCacheDirectory();
 
 // The cache manager of the profile, memoised in one process-wide slot: the key is
 // profileKeyFingerprint(profile, true); the same key gives the held manager, another key builds one

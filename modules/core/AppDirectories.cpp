@@ -41,13 +41,10 @@ QCoro::Task<> initAppDirectories(AppDirectories& directories)
     if (data.isEmpty() || cache.isEmpty())
         fail(QStringLiteral("This system reports no data or cache folder."));
     const QString temp = cache + QStringLiteral("/tessary");
-    const QString thumbnails = cache + QStringLiteral("/tessary-thumbnails");
     ensurePrivateDirectory(data, FolderLink::follow);
     ensurePrivateDirectory(temp, FolderLink::replace);
-    ensurePrivateDirectory(thumbnails, FolderLink::replace);
     directories.data = AppDirectory{data};
     directories.temp = AppDirectory{temp};
-    directories.thumbnails = AppDirectory{thumbnails};
 }
 
 } // namespace tessary

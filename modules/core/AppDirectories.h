@@ -29,14 +29,10 @@ struct AppDirectory {
 //    user's and is followed.
 //  - temp: the document cache, "tessary" under the user's cache directory, never a symbolic link,
 //    not a predictable name in the shared temporary directory.
-//  - thumbnails: the preview caches, "tessary-thumbnails" beside the document cache (not in it:
-//    "Clear document cache" empties and measures that one, and the thumbnails have their own
-//    tile), never a symbolic link.
-// All stay unset until initAppDirectories has run, and on the web.
+// Both stay unset until initAppDirectories has run, and on the web.
 struct AppDirectories {
     std::optional<AppDirectory> data;
     std::optional<AppDirectory> temp;
-    std::optional<AppDirectory> thumbnails;
 };
 
 // Fills both directories; throws AppDirectoryError when either cannot be made safely.

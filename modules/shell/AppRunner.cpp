@@ -322,8 +322,8 @@ void AppRunner::createServices()
                                                                                             std::move(objectKey));
                                                        }));
     setRootBrowserState(r.driveState);
-    if (r.directories->thumbnails)
-        setPreviewCacheDirectory(r.directories->thumbnails->path);
+    if (Platform::hasLocalAppFolders())
+        initPreviewCacheDirectory();
     SettingsScreenState::setThumbnailCacheEmptier(emptyPreviewCache);
     r.syncEngine->setRemovedEntriesHandler([state = r.driveState](const QStringList& objectKeys) {
         state->removeEntriesFromListing(objectKeys, true);

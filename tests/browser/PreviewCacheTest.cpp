@@ -318,10 +318,10 @@ TEST_F(PreviewCache, EmptyingRemovesFilesAndRowsAndTheDocumentCacheClearLeavesTh
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath("cache")));
     AppDirectories directories;
     run(initAppDirectories(directories));
-    ASSERT_TRUE(directories.thumbnails && directories.temp);
-    EXPECT_FALSE(directories.thumbnails->path.startsWith(directories.temp->path + "/"));
-    EXPECT_EQ(modeOf(directories.thumbnails->path), 0700u);
-    setPreviewCacheDirectory(directories.thumbnails->path);
+    const QString thumbnails = initPreviewCacheDirectory();
+    ASSERT_TRUE(directories.temp);
+    EXPECT_EQ(thumbnails, home.filePath("cache/tessary-thumbnails"));
+    EXPECT_EQ(modeOf(thumbnails), 0700u);
 
     const StorageProfile profile = profileWithKey("key");
     const std::shared_ptr<PreviewCacheManager> manager = previewCacheManager(profile);

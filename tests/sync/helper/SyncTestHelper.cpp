@@ -64,7 +64,7 @@ int writeRows(const QString& dataFolder, int dieAtStep)
 struct ChildServices {
     ChildServices(const QString& profilePath, const QString& dataFolder, const QString& boxFolder)
         : profile(readProfile(profilePath)), boxesOpen(openBoxes(boxFolder)), sessionSet(activate(session, profile)),
-          directories{.data = AppDirectory{dataFolder}, .temp = std::nullopt, .thumbnails = std::nullopt}
+          directories{.data = AppDirectory{dataFolder}, .temp = std::nullopt}
     {
         downloads.setSyncDownloadRecorder(
             [this](DownloadService::SyncDownload download) { return recorder.recordDownload(std::move(download)); });
