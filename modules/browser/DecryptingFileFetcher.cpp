@@ -6,9 +6,23 @@
 #include "transfers/DownloadRequest.h"
 
 #include <QDateTime>
+#include <QLocale>
+#include <QTimeZone>
 #include <QRegularExpression>
 
 namespace tessary {
+
+namespace {
+
+// The date form HTTP replies use ("Tue, 14 Nov 2023 22:14:20 GMT"); an invalid date otherwise.
+QDateTime httpDate(const QString& text)
+{
+    QDateTime date = QLocale::c().toDateTime(text.trimmed(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    date.setTimeZone(QTimeZone::utc());
+    return date;
+}
+
+} // namespace
 
 qint64 replyValidUntilMs(const QMap<QString, QString>& headers, qint64 nowMs)
 {
@@ -19,7 +33,7 @@ qint64 replyValidUntilMs(const QMap<QString, QString>& headers, qint64 nowMs)
     if (const QRegularExpressionMatch match = maxAge.match(cacheControl); match.hasMatch())
         return nowMs + qMin(match.captured(1).toLongLong(), qint64(365) * 24 * 60 * 60) * 1000;
     if (headers.contains(QStringLiteral("expires"))) {
-        const QDateTime expires = QDateTime::fromString(headers.value(QStringLiteral("expires")), Qt::RFC2822Date);
+        const QDateTime expires = httpDate(headers.value(QStringLiteral("expires")));
         // An unreadable date ("0", "-1") means already expired, as HTTP says.
         return expires.isValid() ? expires.toMSecsSinceEpoch() : nowMs;
     }
@@ -44,7 +58,7 @@ QCoro::Task<FetchedFile> DecryptingFileFetcher::fetch(QByteArray url, std::optio
         ? std::optional<QString>(response.headers().value(QStringLiteral("etag")))
         : eTag;
     if (!fetched.notModified)
-        co_await saveDecryptedCacheFile(profile, response, targetPath, {});
+        co_await saveDecryptedCacheFile(profile, response, targetPath, [](qint64) {});
     co_return fetched;
 }
 

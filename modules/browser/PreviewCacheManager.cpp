@@ -34,7 +34,9 @@ QCoro::Task<QString> PreviewCacheManager::file(QByteArray url, QString key)
         co_await SignalWait().on(this, &PreviewCacheManager::downloadEnded);
     if (!running->path)
         throw std::runtime_error(running->error.toStdString());
-    co_return *running->path;
+    // A copy for each asker: co_return would move out of the shared result.
+    QString path = *running->path;
+    co_return path;
 }
 
 QCoro::Task<> PreviewCacheManager::download(QByteArray url, QString key, std::optional<PreviewCacheStore::Entry> stale,

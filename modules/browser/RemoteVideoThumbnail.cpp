@@ -8,8 +8,11 @@ namespace tessary {
 
 namespace {
 
+// A 1 by 1 grey-and-alpha PNG whose one pixel has alpha 0. (The text handed down with the
+// design, "...QVR42mNk+A8AAQUBAScY42Y...", filters its pixel to grey 0 with alpha 255: an
+// opaque black picture, not the transparent one it is meant to be.)
 const char* const transparentPng =
-    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNk+A8AAQUBAScY42YAAAAASUVORK5CYII=";
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNgYAAAAAMAASsJTYQAAAAASUVORK5CYII=";
 
 const QString pngExtension = QStringLiteral("png");
 

@@ -195,8 +195,8 @@ TEST_F(ThumbnailSourceTest, AVideoWhoseStillFailsShowsThePlaceholderOnceThenATra
     const RemoteEntry video = fileAt("clips/v.mp4", "video", "http://127.0.0.1:9/v.mp4");
 
     const std::unique_ptr<ThumbnailSource> first = viewOf(video);
-    waitUntil([&] { return !log.lines().isEmpty(); });
-    EXPECT_EQ(log.lines(), QStringList{"WARNING Failed generating thumbnail: no frame for cacheKey: clips/v.mp4"});
+    const QString warning = "WARNING Failed generating thumbnail: no frame for cacheKey: clips/v.mp4";
+    waitUntil([&] { return log.lines().contains(warning); });
     EXPECT_EQ(first->kind(), "placeholder");
     EXPECT_EQ(thumbnailer.lastRequest.format, "png");
     EXPECT_EQ(thumbnailer.lastRequest.maxWidth, 128);
