@@ -97,6 +97,7 @@ public:
         profile.host = QStringLiteral("127.0.0.1");
         profile.port = server_.port();
         profile.useSSL = false;
+        profile.region = QStringLiteral("us-east-1");
         if (versioning != QLatin1String("absent"))
             profile.supportVersioning = versioning == QLatin1String("true");
         browser_.env.session.setActiveProfile(profile);

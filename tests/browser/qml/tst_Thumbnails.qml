@@ -58,6 +58,7 @@ Item {
         function test_imagesShowTheirPictureAndVideosTheirIcon() {
             ListingProbe.appendPage([{key: "sunset.png", type: "image", size: 100}, {key: "talk.mp4", type: "video", size: 100}])
             const picture = tileOf("sunset.png")
+
             tryVerify(() => visibleChild(picture, "thumbnailPicture"), 10000)
             compare(findChild(picture, "thumbnailPicture").status, Image.Ready)
             verify(!visibleChild(picture, "thumbnailDefault"))
@@ -77,12 +78,13 @@ Item {
         }
 
         function test_theTileAndThePreviewShareOneDownload() {
+            const requests = ListingProbe.pictureRequests()
             ListingProbe.appendPage([{key: "shared.jpg", type: "image", size: 100}])
             const preview = createTemporaryObject(previewComponent, root, {entryId: "shared.jpg"})
             compare(preview.color, Material.background)
             tryVerify(() => visibleChild(preview, "thumbnailPicture"), 10000)
             tryVerify(() => visibleChild(tileOf("shared.jpg"), "thumbnailPicture"), 10000)
-            compare(ListingProbe.pictureRequests(), 1)
+            compare(ListingProbe.pictureRequests(), requests + 1)
             // No placeholder in the preview, and the picture no larger than it is.
             verify(!findChild(preview, "thumbnailPlaceholder").active)
             const shown = findChild(preview, "thumbnailPicture")
