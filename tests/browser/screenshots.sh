@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Screenshots of the listing views (list and grid with a selected entry and an offline badge, the
+# Screenshots of the listing views (list and grid with a selected entry and an offline badge, a
+# grid of thumbnails, the image preview, the
 # empty root, an empty offline folder, the error view, the picker's empty view, search results)
 # for a person to look at, rendered under Xvfb where Material backgrounds render fully. They land
 # in the build tree: <build>/tests/browser/artefacts/. Usage: tests/browser/screenshots.sh <build dir>
