@@ -2,6 +2,7 @@
 
 #include "browser/DownloadProgress.h"
 #include "browser/EntryListing.h"
+#include "browser/FilePreviewScreenState.h"
 #include "browser/GalleryAssetImage.h"
 #include "browser/PreviewImageProvider.h"
 #include "browser/ShareLinkScreenState.h"
@@ -15,6 +16,7 @@ namespace tessary {
 void registerBrowserQmlTypes()
 {
     qmlRegisterType<EntryListing>("Tessary.Browser", 1, 0, "EntryListing");
+    qmlRegisterType<FilePreviewScreenState>("Tessary.Browser", 1, 0, "FilePreviewScreenState");
     qmlRegisterType<GalleryAssetImage>("Tessary.Browser", 1, 0, "GalleryAssetImage");
     qmlRegisterType<ThumbnailSource>("Tessary.Browser", 1, 0, "ThumbnailSource");
     qmlRegisterType<ShareLinkScreenState>("Tessary.Browser", 1, 0, "ShareLinkScreenState");
