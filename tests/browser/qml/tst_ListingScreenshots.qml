@@ -27,7 +27,6 @@ Pane {
         id: previewComponent
         ImagePreview {
             anchors.fill: parent
-            services: ListingProbe.services
         }
     }
 
@@ -79,7 +78,7 @@ Pane {
             }, 2500)
             shoot("image-preview", function (section) {
                 ListingProbe.appendPage([{key: "beach.jpg", type: "image", size: 204800}])
-                createTemporaryObject(previewComponent, root, {entryId: "beach.jpg"})
+                createTemporaryObject(previewComponent, root, {entry: {id: "beach.jpg", type: "image"}})
             }, 2500)
             shoot("listing-empty-root", function (section) { ListingProbe.appendPage([]) })
             shoot("listing-empty-offline-folder", function (section) {

@@ -26,7 +26,6 @@ Item {
         id: previewComponent
         ImagePreview {
             anchors.fill: parent
-            services: ListingProbe.services
         }
     }
 
@@ -80,7 +79,7 @@ Item {
         function test_theTileAndThePreviewShareOneDownload() {
             const requests = ListingProbe.pictureRequests()
             ListingProbe.appendPage([{key: "shared.jpg", type: "image", size: 100}])
-            const preview = createTemporaryObject(previewComponent, root, {entryId: "shared.jpg"})
+            const preview = createTemporaryObject(previewComponent, root, {entry: {id: "shared.jpg", type: "image"}})
             compare(preview.color, Material.background)
             tryVerify(() => visibleChild(preview, "thumbnailPicture"), 10000)
             tryVerify(() => visibleChild(tileOf("shared.jpg"), "thumbnailPicture"), 10000)
