@@ -8,6 +8,7 @@
 #include "browser/ShareLinkScreenState.h"
 #include "browser/ThumbnailSource.h"
 #include "browser/TintedSvgImageProvider.h"
+#include "browser/VersionsScreenState.h"
 
 #include <QQmlEngine>
 
@@ -20,6 +21,7 @@ void registerBrowserQmlTypes()
     qmlRegisterType<GalleryAssetImage>("Tessary.Browser", 1, 0, "GalleryAssetImage");
     qmlRegisterType<ThumbnailSource>("Tessary.Browser", 1, 0, "ThumbnailSource");
     qmlRegisterType<ShareLinkScreenState>("Tessary.Browser", 1, 0, "ShareLinkScreenState");
+    qmlRegisterType<VersionsScreenState>("Tessary.Browser", 1, 0, "VersionsScreenState");
     qmlRegisterUncreatableType<DownloadProgress>("Tessary.Browser", 1, 0, "DownloadProgress",
                                                  QStringLiteral("Made by the download it shows"));
     qmlRegisterSingletonType<DownloadProgressCardSource>(

@@ -109,6 +109,10 @@ public:
     void clearSelection(bool notify = true);
     // Adds the id at the end of the selection or removes it, and notifies.
     void setEntrySelected(const QString& id, bool selected);
+    // The remote drive the state loads from; the entry actions change it through the same one.
+    DriveService& driveService() const { return driveService_; }
+    // Tells every listener (the views) that the state changed.
+    void notifyListeners() { Q_EMIT changed(); }
     // The device gallery the albums location lists; its asset views draw from it too.
     PhotoGallery& gallery() const { return gallery_; }
 
@@ -190,7 +194,6 @@ Q_SIGNALS:
 private:
     struct LoadTicket;
 
-    void notifyListeners() { Q_EMIT changed(); }
     void finishAppend();
     // Starts a new load generation: the running load's request is cancelled and its result
     // dropped.

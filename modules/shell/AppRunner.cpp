@@ -49,6 +49,7 @@
 #include "sync/SyncSettingsRepository.h"
 #include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
+#include "transfers/DownloadPaths.h"
 #include "transfers/DownloadService.h"
 #include "transfers/OfflineFilesStore.h"
 #include "transfers/TransferManager.h"
@@ -296,6 +297,15 @@ void AppRunner::createServices()
                                          return manager->downloadFile(std::move(entry), false, std::move(path),
                                                                       false, FileTransferType::offline);
                                      }));
+    // A download restored after a restart is found again among the places downloads write to.
+    r.transferManager->setDownloadPlaces([store = r.offlineFilesStore, session = r.session](const RemoteEntry& entry) {
+        QList<DownloadPlace> places;
+        if (const std::optional<QString> folder = deviceDownloadFolder())
+            places = downloadFolderPlaces(*folder, entry);
+        if (const std::optional<StorageProfile>& profile = session->activeProfile())
+            places.append({store->offlineFilePath(entry, *profile), FileTransferType::offline});
+        return places;
+    });
     r.syncFoldersState = &s.own(QStringLiteral("SyncFoldersState"),
                                 std::make_unique<SyncFoldersState>(*r.syncSettingsRepository));
     r.syncEngine = &s.own(QStringLiteral("SyncEngine"),
@@ -387,7 +397,7 @@ void AppRunner::buildProviderTree()
 void AppRunner::startRootView()
 {
     scope_ = std::make_unique<AppStateScope>(
-        translations_->text(QStringLiteral("backup_background_service_default_notification")));
+        translations_->text(QStringLiteral("backup_background_service_default_notification")), *refs_.mediaGallery);
     trace_.record(QStringLiteral("appStateScope"));
     root_ = std::make_unique<AppRoot>(*refs_.bootstrapConfig, *refs_.profileService, *services_, *scope_, trace_);
     root_->router()->setRedirectHooks(managedLogin_->redirectHooks());

@@ -16,8 +16,6 @@ namespace tessary {
 
 namespace {
 
-constexpr int nameCandidates = 100;
-
 // The chosen file, and whether this download created it (only then may a failure remove it).
 struct ChosenFile {
     QString path;
@@ -27,7 +25,7 @@ struct ChosenFile {
 ChosenFile reserveFreeName(const QString& localPath, const QString& entryName)
 {
     const QString folder = QFileInfo(localPath).path();
-    for (int i = 0; i < nameCandidates; ++i) {
+    for (int i = 0; i < downloadNameCandidates; ++i) {
         const QString candidate = i == 0 ? localPath : folder + u'/' + nameCandidate(entryName, i);
         QFile file(candidate);
         // NewOnly: the name is taken by this call or not at all; no existing file is opened.
@@ -76,8 +74,10 @@ QCoro::Task<QString> downloadFile(TransferManager& manager, DownloadService& ser
     const QString fingerprint = sha256Hex(chosen.path.toUtf8());
     auto cancelToken = std::make_shared<S3CancelToken>();
     try {
-        manager.addTransfer(fingerprint, DownloadTransfer(entry, fingerprint, fingerprint,
-                                                          {.status = std::nullopt, .cancelToken = cancelToken, .type = type}));
+        DownloadTransfer transfer(entry, fingerprint, fingerprint,
+                                  {.status = std::nullopt, .cancelToken = cancelToken, .type = type});
+        transfer.localPath = chosen.path;
+        manager.addTransfer(fingerprint, std::move(transfer));
     } catch (...) {
         releaseReservation(chosen);
         throw;

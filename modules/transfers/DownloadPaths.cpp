@@ -1,9 +1,11 @@
 #include "transfers/DownloadPaths.h"
 
+#include "platform/Platform.h"
 #include "transfers/DownloadErrors.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace tessary {
@@ -65,6 +67,29 @@ QString nameCandidate(const QString& name, int i)
         ext.remove(0, 1);
     const QString base = dot < 0 ? name : name.left(dot);
     return base + QStringLiteral(" (%1).").arg(i) + ext;
+}
+
+QList<DownloadPlace> downloadFolderPlaces(const QString& folder, const RemoteEntry& entry)
+{
+    const QString name = safeLocalFileName(entry.name.value_or(entry.id));
+    QList<DownloadPlace> places;
+    for (int i = 0; i < downloadNameCandidates; ++i)
+        places.append({QDir::cleanPath(folder) + u'/' + nameCandidate(name, i), FileTransferType::download});
+    return places;
+}
+
+std::optional<QString> deviceDownloadFolder()
+{
+    QString folder;
+    switch (Platform::current()) {
+    case PlatformKind::Android: return QStringLiteral("/storage/emulated/0/Download");
+    case PlatformKind::IOS: folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); break;
+    case PlatformKind::Web: return std::nullopt;
+    default: folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation); break;
+    }
+    if (folder.isEmpty())
+        return std::nullopt;
+    return folder;
 }
 
 } // namespace tessary

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "transfers/RemoteEntry.h"
+#include "transfers/TransferRecords.h"
 
+#include <QList>
 #include <QString>
+#include <optional>
 
 namespace tessary {
 
@@ -24,6 +27,25 @@ QString localDownloadPath(const QString& folder, const RemoteEntry& entry);
 // Refuses a local path that is empty or climbs with a ".." segment (a caller that joined an
 // unchecked key).
 void requireSafeLocalPath(const QString& localPath);
+
+// A file a download of an entry may have written, and the kind of download that writes there: a
+// download restored after a restart is found again by the one whose hex SHA-256 is its fingerprint.
+struct DownloadPlace {
+    QString path;
+    FileTransferType type = FileTransferType::download;
+};
+
+// How many names a download that must not overwrite tries: the name and 99 numbered ones.
+constexpr int downloadNameCandidates = 100;
+
+// Where a user's download of the entry into folder goes: localDownloadPath and the 99 numbered
+// names that downloadFile tries when it is taken, in that order.
+QList<DownloadPlace> downloadFolderPlaces(const QString& folder, const RemoteEntry& entry);
+
+// The device folder user downloads go to: "/storage/emulated/0/Download" on Android, the app's
+// documents folder on iOS, the user's downloads folder on desktops; none on the web, and none when
+// the desktop names no downloads folder.
+std::optional<QString> deviceDownloadFolder();
 
 // Candidate i (1 to 99) of a name that is taken: base + " (" + i + ")." + ext, where ext is the
 // extension of name without its leading dots and base the name without it ("report (1).pdf",

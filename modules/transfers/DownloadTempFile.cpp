@@ -3,7 +3,9 @@
 #include "platform/Logger.h"
 #include "transfers/DownloadErrors.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
@@ -13,23 +15,45 @@ namespace tessary {
 
 namespace {
 
+constexpr int randomLength = 8;
+
 QString randomName()
 {
     static const QString alphabet = QStringLiteral("AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz1234567890");
     QString name;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < randomLength; ++i)
         name.append(alphabet.at(QRandomGenerator::global()->bounded(int(alphabet.size()))));
     return name;
 }
 
+// The temporary names of a target: "." + base + "." + the random part + "." + ext.
+struct TempNames {
+    QString folder;
+    QString prefix;
+    QString suffix;
+
+    explicit TempNames(const QString& target)
+    {
+        const QFileInfo info(target);
+        const QString name = info.fileName();
+        const qsizetype dot = name.lastIndexOf(u'.');
+        folder = info.path();
+        prefix = u'.' + (dot > 0 ? name.left(dot) : name) + u'.';
+        suffix = u'.' + (dot > 0 ? name.mid(dot + 1) : QString());
+    }
+
+    QString path(const QString& random) const { return folder + u'/' + prefix + random + suffix; }
+    bool isOne(const QString& fileName) const
+    {
+        static const QRegularExpression randomPart(QStringLiteral("^[A-Za-z0-9]{%1}$").arg(randomLength));
+        return fileName.size() == prefix.size() + randomLength + suffix.size() && fileName.startsWith(prefix) &&
+               fileName.endsWith(suffix) && randomPart.match(fileName.mid(prefix.size(), randomLength)).hasMatch();
+    }
+};
+
 QString tempPathFor(const QString& target)
 {
-    const QFileInfo info(target);
-    const QString name = info.fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString base = dot > 0 ? name.left(dot) : name;
-    const QString ext = dot > 0 ? name.mid(dot + 1) : QString();
-    return info.path() + u'/' + u'.' + base + u'.' + randomName() + u'.' + ext;
+    return TempNames(target).path(randomName());
 }
 
 // NewOnly: created by this call or not at all, so no other file is ever truncated. The mode is
@@ -69,6 +93,15 @@ DownloadTempFile::DownloadTempFile(QString targetPath, DownloadedFileAccess acce
     }
     file_.setFileName(QString());
     throw DownloadError(QStringLiteral("Failed to open tmp file for write"));
+}
+
+void DownloadTempFile::removeLeftovers(const QString& targetPath)
+{
+    const TempNames names(targetPath);
+    const QDir folder(names.folder);
+    for (const QString& fileName : folder.entryList(QDir::Files | QDir::Hidden))
+        if (names.isOne(fileName) && QFile::remove(folder.filePath(fileName)))
+            instanceLogger().info("Removed a temporary file an interrupted download left: " + folder.filePath(fileName));
 }
 
 DownloadTempFile::~DownloadTempFile()

@@ -47,6 +47,11 @@ public:
     const QString& path() const { return path_; }
     const QString& targetPath() const { return target_; }
 
+    // Removes the temporary files of targetPath that a process killed while downloading left
+    // behind (this class's names for that target, nothing else). Only for a target no download
+    // writes now.
+    static void removeLeftovers(const QString& targetPath);
+
     // Throws DownloadError when the disk refuses the bytes.
     void write(QByteArrayView bytes);
     // Closes the file and renames it over the target in one step. Throws DownloadError "Local file

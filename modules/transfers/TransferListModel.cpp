@@ -174,7 +174,7 @@ const TransferRow* TransferListModel::rowAt(int row) const
 void TransferListModel::retry(int row)
 {
     if (const TransferRow* found = rowAt(row); found && manager_ && canRetry(*found))
-        retryUpload(*manager_, QString(found->key)); // a copy: the retry rebuilds the rows
+        retryTransfer(*manager_, QString(found->key)); // a copy: the retry rebuilds the rows
 }
 
 void TransferListModel::cancel(int row)
@@ -199,7 +199,7 @@ void TransferListModel::deleteAll()
 void TransferListModel::retryAll()
 {
     if (manager_)
-        retryAllUploads(*manager_);
+        retryAllTransfers(*manager_);
 }
 
 void TransferListModel::cancelAll()

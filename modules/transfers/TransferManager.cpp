@@ -9,13 +9,17 @@
 #include "platform/ProcessSlot.h"
 #include "storage/ProfileSession.h"
 #include "storage/RemotePath.h"
+#include "storage/SigV4.h"
+#include "transfers/DownloadErrors.h"
 #include "transfers/DownloadFile.h"
 #include "transfers/DownloadService.h"
+#include "transfers/DownloadTempFile.h"
 #include "transfers/EntryPath.h"
 #include "transfers/MediaKind.h"
 #include "transfers/UploadRunner.h"
 #include "transfers/UploadService.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
 #include <algorithm>
 
@@ -164,7 +168,8 @@ void TransferManager::readStoredTransfers(const QString& text)
                     continue; // its file is gone, so it can never run again
                 transfers_.put(QString::fromStdString(key), interruptedIfRunning(std::move(transfer)));
             } else {
-                transfers_.put(QString::fromStdString(key), interruptedIfRunning(downloadTransferFromJson(stored)));
+                transfers_.put(QString::fromStdString(key),
+                               interruptedIfRunning(withDownloadPlace(downloadTransferFromJson(stored))));
             }
         } catch (const std::exception& error) {
             instanceLogger().warning(QStringLiteral("Skipped a stored transfer that cannot be read: ") +
@@ -172,6 +177,26 @@ void TransferManager::readStoredTransfers(const QString& text)
                                      errorText(error));
         }
     }
+}
+
+DownloadTransfer TransferManager::withDownloadPlace(DownloadTransfer transfer) const
+{
+    if (!downloadPlaces_ || transfer.status == TransferQueueStatus::completed)
+        return transfer;
+    QList<DownloadPlace> places;
+    try {
+        places = downloadPlaces_(transfer.fileEntry);
+    } catch (const std::exception&) {
+        return transfer; // a name no download could have written under (UnsafeLocalPathError)
+    }
+    for (const DownloadPlace& place : places) {
+        if (sha256Hex(place.path.toUtf8()) == transfer.fingerprint) {
+            transfer.localPath = place.path;
+            transfer.type = place.type;
+            break;
+        }
+    }
+    return transfer;
 }
 
 QCoro::Task<> TransferManager::loadWaitingQueue()
@@ -499,6 +524,32 @@ QCoro::Task<QString> TransferManager::downloadFile(RemoteEntry entry, bool avoid
 {
     co_return co_await tessary::downloadFile(*this, downloadService_, std::move(entry), avoidOverwrite,
                                              std::move(localPath), forSync, type, std::move(profile));
+}
+
+QCoro::Task<bool> TransferManager::retryFailedDownload(QString key)
+{
+    const AnyTransfer* found = transfers_.find(key);
+    const auto* failedDownload = found ? std::get_if<DownloadTransfer>(found) : nullptr;
+    if (!failedDownload || !failedDownload->canRetry())
+        co_return false;
+    const DownloadTransfer failed = *failedDownload; // the retry replaces the record
+    const QString path = *failed.localPath;
+    DownloadTempFile::removeLeftovers(path);
+    // Only this download's empty reservation (or the offline store's own copy) may be replaced: a
+    // file with content may be the user's, written since the download failed.
+    const QFileInfo target(path);
+    const bool keepsName = failed.type == FileTransferType::offline || !target.exists() || target.size() == 0;
+    const qsizetype before = transfers_.size();
+    QCoro::Task<QString> download = downloadFile(failed.fileEntry, !keepsName, path, false, failed.type);
+    // downloadFile registers its transfer before it first waits; under a new name that is a new key.
+    if (!keepsName && transfers_.size() > before)
+        removeTransfers({key});
+    try {
+        co_await std::move(download);
+    } catch (const std::exception&) {
+        markError(key, mapDownloadError(std::current_exception()));
+    }
+    co_return true;
 }
 
 StorageProfile TransferManager::transferProfile(const std::optional<StorageProfile>& profile) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transfers/DebounceTimer.h"
+#include "transfers/DownloadPaths.h"
 #include "transfers/TransferBoxSlot.h"
 #include "transfers/TransferMap.h"
 #include "transfers/TransferProgressThrottle.h"
@@ -12,6 +13,7 @@
 #include <QPair>
 #include <QCoro/QCoroTask>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -50,6 +52,13 @@ public:
     const TransferMap& transfers() const { return transfers_; }
     const QList<UploadTransfer>& waitingQueue() const { return waitingQueue_; }
     const ProgressThrottle& progressThrottle() const { return progressThrottle_; }
+
+    // Where a download of the entry may have written (the device's download folder, the offline
+    // copy): a download restored by loadTransfers is found again there by its fingerprint, which
+    // gives it back its file and kind, and with them its Retry (the stored form keeps neither).
+    // Unset, restored downloads have no file and are not retried. Set by the start-up wiring.
+    using DownloadPlaces = std::function<QList<DownloadPlace>(const RemoteEntry& entry)>;
+    void setDownloadPlaces(DownloadPlaces places) { downloadPlaces_ = std::move(places); }
 
     // Drains the waiting queue in batches on worker threads (UploadRunner.h).
     UploadRunner& uploadRunner() { return *uploadRunner_; }
@@ -122,14 +131,23 @@ public:
                                       bool forSync = false,
                                       FileTransferType type = FileTransferType::download,
                                       std::optional<StorageProfile> profile = std::nullopt);
+    // Runs the failed download under key again (DownloadTransfer::canRetry) into its file, with a
+    // new cancel token; returns false at once when it cannot be retried. Leftover temporary files
+    // of a download the app was closed in are removed first. The file is replaced only when it is
+    // absent or empty (this download's own reservation) or an offline copy; a file with content is
+    // kept and the download takes the next free name, as a new download would, and the failed
+    // record goes. A retry that cannot start (every name taken) leaves the record failed with the
+    // reason. Completes when the download has ended.
+    QCoro::Task<bool> retryFailedDownload(QString key);
     // A streamed upload outside the queue (StreamedUpload.cpp) to the object key, for the active
     // profile, on the UI loop, keyed by the hex SHA-256 of the object key. Never fails because of
     // the upload: it then completes with none and the transfer ends in error.
     QCoro::Task<std::optional<UploadResult>> uploadDroppedFile(QIODevice* stream, qint64 size, QString extension,
                                                                QString objectKey);
     // A direct upload of folder sync and the media backup, on the UI loop (DirectUpload.cpp);
-    // completes when the upload has ended, successfully or not. `profile` as for downloadFile.
-    QCoro::Task<> uploadFile(LocalFileRef fileRef, FileTransferType type, bool forSync = false,
+    // completes when the upload has ended, with whether it went through (the failure itself is on
+    // the transfer record, never thrown). `profile` as for downloadFile.
+    QCoro::Task<bool> uploadFile(LocalFileRef fileRef, FileTransferType type, bool forSync = false,
                              std::optional<StorageProfile> profile = std::nullopt);
 
     // Write the collection now; nothing without an active profile.
@@ -170,6 +188,8 @@ private:
     // Writes now; a failure is logged and the save scheduled again. Returns whether it wrote.
     bool saveNowQuietly(TransferBoxSlot& slot, const QString& what);
     void readStoredTransfers(const QString& text);
+    // Gives a restored download back its file and kind when one of the download places is it.
+    DownloadTransfer withDownloadPlace(DownloadTransfer transfer) const;
     void readStoredWaitingQueue(const QString& text);
     void appendToQueue(const QList<UploadTransfer>& items);
     // Publishes the remote entry of a finished upload (downloads publish nothing).
@@ -186,6 +206,7 @@ private:
     TransferBoxSlot waitingQueueSlot_;
     std::unique_ptr<UploadRunner> uploadRunner_;
     bool uploadedEntriesClosed_ = false;
+    DownloadPlaces downloadPlaces_;
 };
 
 // The transfer manager of the process, set once by start-up, for code that runs outside a screen.

@@ -151,6 +151,19 @@ struct DownloadTransfer : Transfer {
     QString fingerprint;
     QString taskId;
     FileTransferType type = FileTransferType::download;
+    // Not stored: the file the download writes, which its Retry writes again. Set by downloadFile;
+    // for a restored download found again from its fingerprint (TransferManager::setDownloadPlaces),
+    // absent when it cannot be (a ZIP member, a download into a sync folder).
+    std::optional<QString> localPath;
+
+    // A failed download of the user or of the offline store whose file is known: it may run again.
+    // Sync downloads are not retried (the pair's next run fetches what it still needs), nor ZIP
+    // members (their archive went with the run that collected it).
+    bool canRetry() const
+    {
+        return status == TransferQueueStatus::error && localPath &&
+               (type == FileTransferType::download || type == FileTransferType::offline);
+    }
 
     // Written with "type": "download" whatever the kind.
     nlohmann::ordered_json toJson() const;

@@ -36,6 +36,11 @@ void startUploadRunner(TransferManager& manager)
         startReported(QStringLiteral("The upload runner"), manager.uploadRunner().run());
 }
 
+QCoro::Task<> runRetriedDownload(TransferManager& manager, QString key)
+{
+    co_await manager.retryFailedDownload(std::move(key));
+}
+
 } // namespace
 
 TransferQueueStatus tabStatus(TransfersTab tab)
@@ -70,8 +75,9 @@ QList<TransferRow> transfersOfTab(const TransferManager& manager, TransfersTab t
 
 bool canRetry(const TransferRow& row)
 {
-    const auto* upload = std::get_if<UploadTransfer>(&row.transfer);
-    return upload && !row.queued && upload->canRetry();
+    if (row.queued)
+        return false;
+    return std::visit([](const auto& transfer) { return transfer.canRetry(); }, row.transfer);
 }
 
 bool canCancel(const TransferRow& row)
@@ -88,14 +94,32 @@ bool retryUpload(TransferManager& manager, const QString& key)
     return true;
 }
 
-void retryAllUploads(TransferManager& manager)
+bool retryDownload(TransferManager& manager, const QString& key)
+{
+    const AnyTransfer* transfer = manager.transfers().find(key);
+    if (!transfer || !canRetry(TransferRow{key, *transfer, false}))
+        return false;
+    startReported(QStringLiteral("The retried download"), runRetriedDownload(manager, key));
+    showSnackMessage(QStringLiteral("Queued file for download."));
+    return true;
+}
+
+bool retryTransfer(TransferManager& manager, const QString& key)
+{
+    const AnyTransfer* transfer = manager.transfers().find(key);
+    if (transfer && std::holds_alternative<DownloadTransfer>(*transfer))
+        return retryDownload(manager, key);
+    return retryUpload(manager, key);
+}
+
+void retryAllTransfers(TransferManager& manager)
 {
     const TransferMap map = manager.transfers(); // retries notify, and listeners may swap the map
-    int queued = 0;
+    int retried = 0;
     for (const QString& key : map.keys())
-        if (canRetry(TransferRow{key, *map.find(key), false}) && retryUpload(manager, key))
-            ++queued;
-    if (queued > 0)
+        if (canRetry(TransferRow{key, *map.find(key), false}) && retryTransfer(manager, key))
+            ++retried;
+    if (retried > 0)
         showSnackMessage(QStringLiteral("Transfers added to the queue"));
 }
 

@@ -27,9 +27,10 @@ TransferQueueStatus tabStatus(TransfersTab tab);
 // transfers with the tab's status, and on the Waiting tab the waiting queue after them.
 QList<TransferRow> transfersOfTab(const TransferManager& manager, TransfersTab tab);
 
-// Whether the row offers Retry: a failed upload queued from the browser. Downloads, offline,
-// sync and backup transfers are not retried, and a direct sync or backup upload must never reach
-// the queue, whose worker would take its plain parent folder for an object key.
+// Whether the row offers Retry: a failed upload queued from the browser, or a failed download of
+// the user or of the offline store whose file is known (DownloadTransfer::canRetry). Sync and
+// backup transfers are not retried, and a direct sync or backup upload must never reach the queue,
+// whose worker would take its plain parent folder for an object key.
 bool canRetry(const TransferRow& row);
 // Whether the row offers Cancel: a transfer that runs.
 bool canCancel(const TransferRow& row);
@@ -38,8 +39,15 @@ bool canCancel(const TransferRow& row);
 // (TransferManager::requeueFailedUpload), then says so and starts the upload runner without
 // waiting for it. Returns whether it queued the upload.
 bool retryUpload(TransferManager& manager, const QString& key);
-// Retries every failed upload of the map; says "Transfers added to the queue" when one was queued.
-void retryAllUploads(TransferManager& manager);
+// Starts the failed download under key again (TransferManager::retryFailedDownload) without
+// waiting for it, its failure logged, and says "Queued file for download.". Returns whether it
+// started it.
+bool retryDownload(TransferManager& manager, const QString& key);
+// The row's Retry: retryUpload or retryDownload, by the transfer's kind.
+bool retryTransfer(TransferManager& manager, const QString& key);
+// Retries every failed transfer of the map that offers Retry; says "Transfers added to the queue"
+// when one was retried.
+void retryAllTransfers(TransferManager& manager);
 // Cancels every running transfer; says "Cancelled all transfers" when there was one.
 void cancelAllTransfers(TransferManager& manager);
 // The row's Delete: a map transfer is cancelled, then removed; a queued upload leaves the queue.

@@ -1,7 +1,10 @@
 #include "support/UploadProxy.h"
 
+#include <QPair>
+#include <QSet>
 #include <QTcpSocket>
 #include <QUrl>
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -14,6 +17,7 @@ struct UploadProxy::Connection {
     qint64 bodyRemaining = 0;   // body bytes of the current request still to pass on
     std::optional<qint64> dropAfter; // body bytes still passed before the connection breaks
     bool holdingReplies = false;
+    qint64 heldReplyPassBytes = 0; // reply bytes still passed on while holding
 };
 
 QStringList UploadProxy::Request::query() const
@@ -68,12 +72,13 @@ UploadProxy::~UploadProxy()
 
 int UploadProxy::partUploads() const
 {
-    int count = 0;
+    QSet<QPair<QString, QString>> parts;
     for (const Request& request : requests_) {
         if (request.method == "PUT" && request.hasQuery(QStringLiteral("partNumber")))
-            ++count;
+            parts.insert({request.queryValue(QStringLiteral("uploadId")).value_or(QString()),
+                          request.queryValue(QStringLiteral("partNumber")).value_or(QString())});
     }
-    return count;
+    return int(parts.size());
 }
 
 void UploadProxy::onConnection()
@@ -89,8 +94,13 @@ void UploadProxy::onConnection()
         connect(client, &QTcpSocket::readyRead, this, [this, connection] { onClientData(connection); });
         connect(connection->upstream, &QTcpSocket::readyRead, this, [connection] {
             const QByteArray reply = connection->upstream->readAll();
-            if (!connection->holdingReplies)
+            if (!connection->holdingReplies) {
                 connection->client->write(reply);
+            } else if (connection->heldReplyPassBytes > 0) {
+                const qint64 passed = std::min<qint64>(reply.size(), connection->heldReplyPassBytes);
+                connection->client->write(reply.left(passed));
+                connection->heldReplyPassBytes -= passed;
+            }
         });
         connect(client, &QTcpSocket::disconnected, this, [this, connection] { close(connection); });
         connect(connection->upstream, &QTcpSocket::disconnected, this, [this, connection] {
@@ -133,8 +143,10 @@ void UploadProxy::onClientData(Connection* connection)
             connection->bodyRemaining = request.bodyLength;
             if (dropFilter_ && dropFilter_(request))
                 connection->dropAfter = request.bodyLength / 2;
-            if (holdFilter_ && holdFilter_(request))
+            if (holdFilter_ && holdFilter_(request)) {
                 connection->holdingReplies = true;
+                connection->heldReplyPassBytes = heldReplyPassBytes_;
+            }
             connection->upstream->write(head);
             continue;
         }

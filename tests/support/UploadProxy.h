@@ -44,13 +44,19 @@ public:
     // went through (every attempt, so client retries fail too). Empty filter: none.
     void setDropFilter(RequestFilter filter) { dropFilter_ = std::move(filter); }
     // Requests for which the filter holds reach the server, but nothing of their connection's
-    // replies reaches the client any more, and the client's side stays open: for the client they
-    // run until it gives up or the proxy ends. Empty filter: none.
-    void setHoldFilter(RequestFilter filter) { holdFilter_ = std::move(filter); }
+    // replies beyond the first passBytes bytes reaches the client any more, and the client's side
+    // stays open: for the client they run until it gives up or the proxy ends. Empty filter: none.
+    void setHoldFilter(RequestFilter filter, qint64 passBytes = 0)
+    {
+        holdFilter_ = std::move(filter);
+        heldReplyPassBytes_ = passBytes;
+    }
     // Called as each request's head arrives, before it is passed on.
     void setOnRequest(std::function<void(const Request&)> onRequest) { onRequest_ = std::move(onRequest); }
 
-    // Part uploads (PUT with a partNumber) among the recorded requests.
+    // Part uploads (PUT with a partNumber) among the recorded requests, each part (upload id and
+    // part number) once: the HTTP client sends a request again on a fresh connection when the
+    // server closed the kept-alive one under it, so the wire may show a part twice.
     int partUploads() const;
 
 private:
@@ -70,6 +76,7 @@ private:
     QList<Request> requests_;
     RequestFilter dropFilter_;
     RequestFilter holdFilter_;
+    qint64 heldReplyPassBytes_ = 0;
     std::function<void(const Request&)> onRequest_;
     QList<Connection*> connections_;
 };

@@ -11,6 +11,7 @@
 #include "platform/Logger.h"
 #include "platform/Platform.h"
 #include "storage/S3Transport.h"
+#include "storage/SigV4.h"
 #include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
@@ -343,6 +344,54 @@ TEST_F(TransferManagerTest, aRestartReloadsBothCollectionsInOrderAndAppliesTheLo
     EXPECT_EQ(next->waitingQueue()[0].taskId, q1.taskId);
     EXPECT_EQ(next->waitingQueue()[1].fileUpload, q2.fileUpload);
     EXPECT_EQ(next->waitingQueue()[0].appVersion, "2.0.0");
+}
+
+// The stored form keeps neither a download's file nor its kind: a restored download gets them back
+// from the download place whose hash is its fingerprint, and only then offers Retry.
+TEST_F(TransferManagerTest, aRestoredDownloadIsFoundAgainAmongTheDownloadPlaces)
+{
+    const QString folder = files.path();
+    const QString offlineFolder = files.filePath(QStringLiteral("offline"));
+    const auto at = [](DownloadTransfer transfer, const QString& path) {
+        transfer.fingerprint = transfer.taskId = sha256Hex(path.toUtf8());
+        return transfer;
+    };
+    struct Case {
+        const char* what;
+        DownloadTransfer stored;
+        std::optional<QString> localPath;
+        FileTransferType type;
+    };
+    const QList<Case> cases{
+        {"into the download folder", at(download(QStringLiteral("docs/a.pdf")), folder + QStringLiteral("/a.pdf")),
+         folder + QStringLiteral("/a.pdf"), FileTransferType::download},
+        {"under a numbered name", at(download(QStringLiteral("docs/b.pdf")), folder + QStringLiteral("/b (2).pdf")),
+         folder + QStringLiteral("/b (2).pdf"), FileTransferType::download},
+        {"an offline copy", at(download(QStringLiteral("docs/c.pdf")), offlineFolder + QStringLiteral("/c.pdf")),
+         offlineFolder + QStringLiteral("/c.pdf"), FileTransferType::offline},
+        {"a ZIP member (keyed by its id)", at(download(QStringLiteral("docs/d.pdf")), QStringLiteral("docs/d.pdf")),
+         std::nullopt, FileTransferType::download},
+        {"a name no download writes under", download(QStringLiteral("docs/..")), std::nullopt, FileTransferType::download},
+    };
+    for (const Case& c : cases)
+        manager->addTransfer(c.stored.fingerprint, c.stored);
+    test::run(manager->dispose());
+
+    auto next = restarted();
+    next->setDownloadPlaces([&](const RemoteEntry& entry) {
+        QList<DownloadPlace> places = downloadFolderPlaces(folder, entry);
+        places.append({offlineFolder + u'/' + entry.name.value_or(QString()), FileTransferType::offline});
+        return places;
+    });
+    test::run(next->loadTransfers());
+    ASSERT_EQ(next->transfers().size(), cases.size()) << "a download whose place is not found is still restored";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto& restored = std::get<DownloadTransfer>(*next->transfers().find(c.stored.fingerprint));
+        EXPECT_EQ(restored.localPath, c.localPath);
+        EXPECT_EQ(restored.type, c.type);
+        EXPECT_EQ(restored.canRetry(), c.localPath.has_value());
+    }
 }
 
 TEST_F(TransferManagerTest, aBadEntryIsSkippedAndAnUnreadableWholeIsKeptUntilTheQueueChanges)

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 
-// One transfer: progress ring, name and status text, then Retry (failed uploads), Cancel (while
+// One transfer: progress ring, name and status text, then Retry (failed uploads and downloads), Cancel (while
 // running) and Delete.
 ItemDelegate {
     id: tile

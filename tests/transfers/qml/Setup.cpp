@@ -93,9 +93,10 @@ public:
         LocalFileRef ref(writeFile(name), QStringLiteral("Plain Folder/"));
         return put(UploadTransfer(ref, *ref.path, appVersion(), options));
     }
-    // type: a FileTransferType name ("download", "offline", "sync_download").
+    // type: a FileTransferType name ("download", "offline", "sync_download"); localPath: the file
+    // it writes, when known.
     Q_INVOKABLE QString addDownload(const QString& name, const QString& status, qint64 bytesLeft = 0,
-                                    const QString& type = QStringLiteral("download"))
+                                    const QString& type = QStringLiteral("download"), const QString& localPath = QString())
     {
         RemoteEntry entry;
         entry.id = QStringLiteral("docs/") + name;
@@ -107,6 +108,8 @@ public:
         options.type = typeNamed(type);
         DownloadTransfer download(entry, QStringLiteral("dl-") + name, QStringLiteral("task-") + name, options);
         download.progress.bytesLeft = bytesLeft;
+        if (!localPath.isEmpty())
+            download.localPath = localPath;
         manager_->addTransfer(download.fingerprint, download);
         return download.fingerprint;
     }
