@@ -7,9 +7,11 @@
 #include "browser/FilePreviewScreenState.h"
 #include "browser/GalleryAssetImage.h"
 #include "browser/ListingToolbarState.h"
+#include "browser/PreviewImageProvider.h"
 #include "browser/SearchScreenState.h"
 #include "browser/SelectionAppBarState.h"
 #include "browser/ShareLinkScreenState.h"
+#include "browser/ThumbnailSource.h"
 #include "browser/TintedSvgImageProvider.h"
 #include "browser/VersionsScreenState.h"
 
@@ -26,6 +28,7 @@ void registerBrowserQmlTypes()
     qmlRegisterType<SelectionAppBarState>("Tessary.Browser", 1, 0, "SelectionAppBarState");
     qmlRegisterType<ListingToolbarState>("Tessary.Browser", 1, 0, "ListingToolbarState");
     qmlRegisterType<GalleryAssetImage>("Tessary.Browser", 1, 0, "GalleryAssetImage");
+    qmlRegisterType<ThumbnailSource>("Tessary.Browser", 1, 0, "ThumbnailSource");
     qmlRegisterType<ShareLinkScreenState>("Tessary.Browser", 1, 0, "ShareLinkScreenState");
     qmlRegisterType<VersionsScreenState>("Tessary.Browser", 1, 0, "VersionsScreenState");
     qmlRegisterType<SearchScreenState>("Tessary.Browser", 1, 0, "SearchScreenState");
@@ -38,6 +41,10 @@ void registerBrowserQmlTypes()
         });
 }
 
-void prepareEngineForBrowser(QQmlEngine& engine) { TintedSvgImageProvider::installOn(engine); }
+void prepareEngineForBrowser(QQmlEngine& engine)
+{
+    TintedSvgImageProvider::installOn(engine);
+    PreviewImageProvider::installOn(engine);
+}
 
 } // namespace tessary

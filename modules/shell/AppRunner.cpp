@@ -12,6 +12,7 @@
 #include "browser/BrowserQmlTypes.h"
 #include "browser/EntryCache.h"
 #include "browser/MoveCopyClipboard.h"
+#include "browser/PreviewCacheManager.h"
 #include "browser/PreviewState.h"
 #include "browser/SearchIndex.h"
 #include "browser/ShareLinkState.h"
@@ -35,6 +36,7 @@
 #include "shell/AppRoot.h"
 #include "shell/AppRootScope.h"
 #include "shell/AppRunnerSeams.h"
+#include "shell/SettingsScreenState.h"
 #include "shell/ShellQmlTypes.h"
 #include "shell/TransferFeedback.h"
 #include "storage/AppError.h"
@@ -330,6 +332,9 @@ void AppRunner::createServices()
                                                                                             std::move(objectKey));
                                                        }));
     setRootBrowserState(r.driveState);
+    if (Platform::hasLocalAppFolders())
+        initPreviewCacheDirectory();
+    SettingsScreenState::setThumbnailCacheEmptier(emptyPreviewCache);
     r.syncEngine->setRemovedEntriesHandler([state = r.driveState](const QStringList& objectKeys) {
         state->removeEntriesFromListing(objectKeys, true);
     });

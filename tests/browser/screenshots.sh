@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Screenshots of the listing views (list and grid with a selected entry and an offline badge, the
+# Screenshots of the listing views (list and grid with a selected entry and an offline badge, a
+# grid of thumbnails, the image preview, the
 # empty root, an empty offline folder, the error view, the picker's empty view, search results)
 # and of the browser screens (home as list and grid, a folder with its back button, the selection
 # bar with the entry menu open, the sort menu) and the search screen (the type picker, filtered
