@@ -1,6 +1,12 @@
 #pragma once
 
+#include "storage/StorageProfile.h"
+#include "transfers/RemoteEntry.h"
+
+#include <QByteArray>
 #include <QObject>
+#include <QCoro/QCoroTask>
+#include <optional>
 
 namespace tessary {
 
@@ -17,6 +23,12 @@ public:
                  DriveService& driveService, ProfileSession& session)
         : offlineFilesStore_(offlineFilesStore), directories_(directories),
           driveService_(driveService), session_(session) {}
+
+    // The web's document download (it keeps no files): the entry's decrypted bytes in memory, with
+    // the progress card in the dismissible progress dialog. None when the download failed (the
+    // snackbar "Could not download file, try again") or was cancelled (silently); a programming
+    // error propagates.
+    QCoro::Task<std::optional<QByteArray>> downloadBytes(RemoteEntry entry, StorageProfile profile);
 
 private:
     OfflineFilesStore& offlineFilesStore_;

@@ -1,0 +1,102 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Tessary.Browser
+import "../listing"
+
+// The text viewer and editor. It brings its own frame: the title "Preview", the screen's actions
+// (given as `actions`) and the Edit/Save button.
+Page {
+    id: view
+    property var entry: ({})
+    // The preview screen's app-bar buttons (open with the system application, the entry menu).
+    property Component actions: null
+    readonly property alias state: textState
+
+    readonly property var appServices: typeof services !== "undefined" ? services : null
+
+    TextPreviewState {
+        id: textState
+        services: view.appServices
+        entry: view.entry
+        Component.onCompleted: start()
+    }
+
+    header: ToolBar {
+        Label {
+            objectName: "previewTitle"
+            anchors.verticalCenter: parent.verticalCenter
+            x: 16
+            text: qsTr("Preview")
+            font.pixelSize: 20
+        }
+        Loader {
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            sourceComponent: view.actions
+        }
+    }
+
+    ListingSpinner {
+        objectName: "textLoading"
+        anchors.centerIn: parent
+        visible: textState.loading
+        apple: textState.appleSpinner
+    }
+
+    PreviewUnavailableView {
+        objectName: "textUnavailable"
+        anchors.fill: parent
+        visible: !textState.loading && textState.errorText !== ""
+        entry: view.entry
+        message: textState.errorText
+    }
+
+    ScrollView {
+        objectName: "textScroll"
+        anchors.fill: parent
+        visible: !textState.loading && textState.errorText === ""
+
+        TextArea {
+            objectName: "textBody"
+            readOnly: !textState.editing
+            selectByMouse: true
+            wrapMode: TextEdit.Wrap
+            textFormat: TextEdit.PlainText
+            font.pixelSize: 14
+            color: Material.theme === Material.Dark ? "white" : "black"
+            background: null
+            text: textState.text
+            onTextChanged: if (textState.editing) textState.text = text
+        }
+    }
+
+    RoundButton {
+        objectName: "editSaveButton"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        visible: textState.showsEditButton
+        enabled: !textState.loading
+        highlighted: true
+        radius: 16
+        padding: 16
+        text: textState.editing ? qsTr("Save") : qsTr("Edit")
+        contentItem: Row {
+            spacing: 8
+            Label {
+                text: textState.editing ? "save" : "edit"
+                font.family: "Material Icons"
+                font.pixelSize: 20
+                color: "white"
+            }
+            Label {
+                text: parent.parent.text
+                anchors.verticalCenter: parent.verticalCenter
+                color: "white"
+                font.pixelSize: 15
+            }
+        }
+        onClicked: textState.pressButton()
+    }
+}
