@@ -38,10 +38,12 @@ TEST(PreviewText, EditsOnlyWhatSavesBackAsItWasLoaded)
         SCOPED_TRACE(c.name);
         const PreviewText text = decodePreviewText(c.bytes);
         EXPECT_EQ(text.editable, c.editable);
-        if (!c.shown.isNull() || c.bytes.isEmpty())
+        if (!c.shown.isNull() || c.bytes.isEmpty()) {
             EXPECT_EQ(text.text, c.shown);
-        if (text.editable)
+        }
+        if (text.editable) {
             EXPECT_EQ(encodePreviewText(text.text, text), c.bytes);
+        }
     }
 }
 

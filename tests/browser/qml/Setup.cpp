@@ -1,4 +1,5 @@
 #include "ListingProbe.h"
+#include "PreviewProbe.h"
 #include "ShareLinkProbe.h"
 #include "browser/BrowserQmlTypes.h"
 #include "browser/DriveService.h"
@@ -6,6 +7,7 @@
 #include "browser/EntryActionMenu.h"
 #include "browser/EntryCache.h"
 #include "browser/MoveCopyClipboard.h"
+#include "browser/MpvVideoItem.h"
 #include "browser/SearchIndex.h"
 #include "core/AppDirectories.h"
 #include "core/AppGlobals.h"
@@ -229,7 +231,11 @@ public Q_SLOTS:
     void applicationAvailable()
     {
         registerShellQmlTypes();
+        // As the app asks for it: the player draws where the platform has OpenGL.
+        MpvVideoItem::requestOpenGlScene();
         browser_ = std::make_unique<test::BrowserStateFixture>();
+        previewProbe_ = std::make_unique<test::PreviewProbe>(*browser_);
+        qmlRegisterSingletonInstance("Tessary.PreviewProbe", 1, 0, "PreviewProbe", previewProbe_.get());
         probe_ = std::make_unique<EntryActionsProbe>(*browser_);
         listingProbe_ = std::make_unique<test::ListingProbe>(*browser_);
         qmlRegisterSingletonInstance("Tessary.EntryActionsProbe", 1, 0, "EntryActionsProbe", probe_.get());
@@ -251,6 +257,7 @@ public Q_SLOTS:
     {
         rootNavigatorKey().attach(nullptr);
         browserProbe_.reset();
+        previewProbe_.reset();
         listing_.reset();
         listingProbe_.reset();
         shareLinkProbe_.reset();
@@ -265,6 +272,7 @@ private:
     std::unique_ptr<test::ShareLinkProbe> shareLinkProbe_;
     std::unique_ptr<ListingServices> listing_;
     std::unique_ptr<BrowserProbe> browserProbe_;
+    std::unique_ptr<test::PreviewProbe> previewProbe_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(browser_qml, Setup)
