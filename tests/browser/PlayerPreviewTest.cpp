@@ -5,17 +5,21 @@
 #include "browser/MpvPlayer.h"
 #include "browser/PlayerPreviewState.h"
 #include "browser/StreamingProxy.h"
+#include "transfers/DownloadRequest.h"
 
 #include "ProxyFixtures.h"
 #include "support/Async.h"
 #include "support/BrowserLocations.h"
 #include "support/BrowserStateFixture.h"
 #include "support/DownloadPeers.h"
+#include "support/LogCapture.h"
 #include "support/LoopbackServer.h"
 #include "support/RecordingUsageReporter.h"
 #include "support/TestPeers.h"
 
-#include <QSignalSpy>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace tessary;
@@ -144,6 +148,73 @@ TEST(PlayerPreview, AFirstBlockThatFailsAuthenticationShowsTheFailureView)
     EXPECT_GT(state.failureMessage().size(), PlayerPreviewState::mobileFailurePrefix.size());
     EXPECT_FALSE(state.failureMessage().contains(QStringLiteral("apiurl")));
     EXPECT_FALSE(state.failureMessage().contains(QStringLiteral("localhost")));
+}
+
+// What the phone and web players play from, by location, and what their failures say. The
+// player itself is not made here (the scene draws no video and no test options are set).
+TEST(PlayerPreview, PhoneAndWebSourcesAndFailureTexts)
+{
+    BrowserStateFixture browser;
+    RemoteEntry video = BrowserStateFixture::file(QStringLiteral("clips/trip.mp4"), QStringLiteral("video"), 1000);
+    video.streamUrl = QStringLiteral("http://localhost:11551/token?apiurl=x&nonce=y");
+    browser.keepOffline({video});
+    const QString offlineCopy = browser.offlineFiles.offlineFilePath(video, *browser.env.session.activeProfile());
+    QDir().mkpath(QFileInfo(offlineCopy).absolutePath());
+    QFile copy(offlineCopy);
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(QByteArray(1000, 'v'));
+    copy.close();
+    browser.gallery.assetsByAlbum[QStringLiteral("all")] = {
+        GalleryAsset{video.id, QStringLiteral("trip.mp4"), QStringLiteral("/home/me/Pictures/trip.mp4")}};
+    const QString presigned = QString::fromUtf8(
+        resolveDownloadUrl(video, false, *browser.env.session.activeProfile())).section(u'?', 0, 0);
+
+    Location root, offline, albums;
+    initRootLocation(root);
+    initOfflineRootLocation(offline);
+    initDeviceAlbumsLocation(albums, std::nullopt);
+    struct Case {
+        const char* kind;
+        Location location;
+        QString address; // a prefix of it for presigned addresses
+        bool local;
+        QString cacheKey;
+        qint64 cacheLimit;
+    };
+    const Case cases[] = {
+        {"mobile", root, video.streamUrl.value(), false, video.id, 209715200},
+        {"mobile", offline, offlineCopy, true, {}, 0},
+        {"mobile", albums, QStringLiteral("/home/me/Pictures/trip.mp4"), true, {}, 0},
+        {"desktop", root, video.streamUrl.value(), false, {}, 0},
+        {"web", root, presigned, false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind + (u' ' + c.address).toStdString());
+        browser.openLocation(c.location);
+        PlayerPreviewState state;
+        state.setServices(&browser.services);
+        state.setEntry(video);
+        state.setKindName(QString::fromLatin1(c.kind));
+        run(state.begin());
+        EXPECT_TRUE(state.sourceAddress().startsWith(c.address)) << state.sourceAddress().toStdString();
+        EXPECT_EQ(state.localSource(), c.local);
+        EXPECT_EQ(state.cacheKey(), c.cacheKey);
+        EXPECT_EQ(state.maxCacheSize(), c.cacheLimit);
+        EXPECT_EQ(state.maxCacheFileSize(), c.cacheLimit);
+        EXPECT_EQ(state.player(), nullptr);
+
+        LogCapture log;
+        state.onPlayerFailure(QStringLiteral("boom"));
+        QCoreApplication::processEvents(); // the message is set after the current frame
+        const bool web = QByteArray(c.kind) == "web";
+        EXPECT_EQ(log.lines(), QStringList{(web ? QStringLiteral("WARNING Playback has failed: boom")
+                                                : QStringLiteral("WARNING Player exception: boom"))});
+        // On phones a file on the device keeps its player.
+        const QString expected = c.local ? QString()
+                                 : web   ? PlayerPreviewState::webFailurePrefix + QStringLiteral("boom")
+                                         : PlayerPreviewState::mobileFailurePrefix + QStringLiteral("boom");
+        EXPECT_EQ(state.failureMessage(), expected);
+    }
 }
 
 } // namespace

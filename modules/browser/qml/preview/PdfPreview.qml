@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Pdf
+import QtQuick.Window
 import Tessary.Browser
 
 // The PDF view: the not-available view until a document has opened, then its pages side by side,
