@@ -39,8 +39,10 @@ PreviewText decodePreviewText(const QByteArray& bytes)
     PreviewText result;
     result.byteOrderMark = bytes.startsWith(utf8ByteOrderMark);
     const QByteArrayView body = QByteArrayView(bytes).sliced(result.byteOrderMark ? utf8ByteOrderMark.size() : 0);
-    // The mark was taken off above; a second one is content and stays.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    // The mark was taken off above; a second one is content and stays. Stateless: the whole file
+    // is here, so a sequence cut off at its end is malformed, not kept back for more input.
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
     QString text = decoder.decode(body);
     // hasError() rather than a search for U+FFFD, which a valid file may hold.
     const bool malformed = decoder.hasError();

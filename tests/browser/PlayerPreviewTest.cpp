@@ -155,6 +155,7 @@ TEST(PlayerPreview, AFirstBlockThatFailsAuthenticationShowsTheFailureView)
 TEST(PlayerPreview, PhoneAndWebSourcesAndFailureTexts)
 {
     BrowserStateFixture browser;
+    browser.env.session.setActiveProfile(ProxyObjects::instance().profile());
     RemoteEntry video = BrowserStateFixture::file(QStringLiteral("clips/trip.mp4"), QStringLiteral("video"), 1000);
     video.streamUrl = QStringLiteral("http://localhost:11551/token?apiurl=x&nonce=y");
     browser.keepOffline({video});

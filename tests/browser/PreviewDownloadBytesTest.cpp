@@ -24,6 +24,8 @@ class PreviewDownloadBytes : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A dialog an earlier test left closes first: its closing would read as a dismissal.
+        waitUntil([] { return !Feedback::instance().progressShowing(); });
         Platform::overrideForTesting(PlatformKind::Web);
         QObject::connect(&Feedback::instance(), &Feedback::snackRequested, &context,
                          [this](const QString& text) { snacks.append(text); });
@@ -73,6 +75,7 @@ TEST_F(PreviewDownloadBytes, AFailedDownloadShowsTheSnackbarAndGivesNothing)
 {
     const RemoteEntry missing = BrowserStateFixture::file(QStringLiteral("missing.pdf"), QStringLiteral("pdf"), 10);
     EXPECT_FALSE(run(browser.previewState.downloadBytes(missing, objects.profile())).has_value());
+    waitUntil([&] { return !snacks.isEmpty(); });
     EXPECT_EQ(snacks, QStringList{QStringLiteral("Could not download file, try again")});
     waitUntil([] { return !Feedback::instance().progressShowing(); });
 }

@@ -28,7 +28,7 @@ TEST(PreviewText, EditsOnlyWhatSavesBackAsItWasLoaded)
         // A replacement character written into a valid file is content, not damage.
         {"valid U+FFFD", "a\xEF\xBF\xBD" "b", true, QStringLiteral("a\uFFFDb")},
         {"malformed", "a\xC3(b", false, QStringLiteral("a\uFFFD(b")},
-        {"truncated sequence at the end", "ab\xE2\x82", false, QStringLiteral("ab\uFFFD")},
+        {"truncated sequence at the end", "ab\xE2\x82", false, {}},
         {"binary", QByteArray("\x00\x01\xFF\xFE\x80zz", 7), false, {}},
         {"lone CR", "one\rtwo\r", false, QStringLiteral("one\rtwo\r")},
         {"CR and CRLF", "one\rtwo\r\n", false, QStringLiteral("one\rtwo\r\n")},

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCoro/QCoroTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -39,6 +40,7 @@ protected:
         previewSeams().saveEditedText = [this](RemoteEntry entry, QByteArray bytes) -> QCoro::Task<bool> {
             savedKey = entry.id;
             savedBytes = bytes;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20)); // an upload takes its time
             if (answer == SaveAnswer::throws)
                 throw std::runtime_error("Upload refused");
             co_return answer == SaveAnswer::uploaded;

@@ -1,5 +1,5 @@
 #include "ListingProbe.h"
-#include "PreviewProbe.h"
+#include "PreviewViewsProbe.h"
 #include "ShareLinkProbe.h"
 #include "browser/BrowserQmlTypes.h"
 #include "browser/DriveService.h"
@@ -234,8 +234,8 @@ public Q_SLOTS:
         // As the app asks for it: the player draws where the platform has OpenGL.
         MpvVideoItem::requestOpenGlScene();
         browser_ = std::make_unique<test::BrowserStateFixture>();
-        previewProbe_ = std::make_unique<test::PreviewProbe>(*browser_);
-        qmlRegisterSingletonInstance("Tessary.PreviewProbe", 1, 0, "PreviewProbe", previewProbe_.get());
+        previewViewsProbe_ = std::make_unique<test::PreviewViewsProbe>(*browser_);
+        qmlRegisterSingletonInstance("Tessary.PreviewViewsProbe", 1, 0, "PreviewViewsProbe", previewViewsProbe_.get());
         probe_ = std::make_unique<EntryActionsProbe>(*browser_);
         listingProbe_ = std::make_unique<test::ListingProbe>(*browser_);
         qmlRegisterSingletonInstance("Tessary.EntryActionsProbe", 1, 0, "EntryActionsProbe", probe_.get());
@@ -257,7 +257,7 @@ public Q_SLOTS:
     {
         rootNavigatorKey().attach(nullptr);
         browserProbe_.reset();
-        previewProbe_.reset();
+        previewViewsProbe_.reset();
         listing_.reset();
         listingProbe_.reset();
         shareLinkProbe_.reset();
@@ -272,7 +272,7 @@ private:
     std::unique_ptr<test::ShareLinkProbe> shareLinkProbe_;
     std::unique_ptr<ListingServices> listing_;
     std::unique_ptr<BrowserProbe> browserProbe_;
-    std::unique_ptr<test::PreviewProbe> previewProbe_;
+    std::unique_ptr<test::PreviewViewsProbe> previewViewsProbe_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(browser_qml, Setup)

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
-import Tessary.PreviewProbe
+import Tessary.PreviewViewsProbe
 import "qrc:/qml/browser/preview"
 
 // The preview views over the shared browser fixture: the text view with its Edit/Save button, the
@@ -27,7 +27,7 @@ Item {
         }
 
         function test_textViewShowsTheTextAndTurnsEditIntoSave() {
-            const view = createTemporaryObject(textView, window, {entry: PreviewProbe.offlineText("Grüße\nzweite Zeile\n")})
+            const view = createTemporaryObject(textView, window, {entry: PreviewViewsProbe.offlineText("Grüße\nzweite Zeile\n")})
             tryVerify(() => !view.state.loading)
             compare(item(view, "textBody").text, "Grüße\nzweite Zeile\n")
             compare(item(view, "previewTitle").text, "Preview")
@@ -38,11 +38,11 @@ Item {
             mouseClick(button)
             tryCompare(button, "text", "Save")
             verify(!item(view, "textBody").readOnly)
-            grabImage(view).save(PreviewProbe.artefact("text-preview.png"))
+            grabImage(view).save(PreviewViewsProbe.artefact("text-preview.png"))
         }
 
         function test_pdfFromAnOfflineCopyShowsItsTwoPages() {
-            const view = createTemporaryObject(pdfView, window, {entry: PreviewProbe.offlinePdf()})
+            const view = createTemporaryObject(pdfView, window, {entry: PreviewViewsProbe.offlinePdf()})
             tryVerify(() => view.opened, 10000)
             const pages = item(view, "pdfPages")
             verify(pages.visible)
@@ -50,13 +50,13 @@ Item {
             verify(!item(view, "pdfUnavailable").visible)
             const first = item(view, "pdfPage0")
             tryCompare(first, "status", Image.Ready, 10000)
-            grabImage(view).save(PreviewProbe.artefact("pdf-preview.png"))
+            grabImage(view).save(PreviewViewsProbe.artefact("pdf-preview.png"))
         }
 
         function test_pdfWhoseDownloadFailsShowsTheUnavailableView() {
-            const before = PreviewProbe.cacheDownloads()
-            const view = createTemporaryObject(pdfView, window, {entry: PreviewProbe.pdfWhoseDownloadFails()})
-            tryVerify(() => PreviewProbe.cacheDownloads() === before + 1)
+            const before = PreviewViewsProbe.cacheDownloads()
+            const view = createTemporaryObject(pdfView, window, {entry: PreviewViewsProbe.pdfWhoseDownloadFails()})
+            tryVerify(() => PreviewViewsProbe.cacheDownloads() === before + 1)
             tryVerify(() => !view.state.loading)
             verify(!view.opened)
             const unavailable = item(view, "pdfUnavailable")
@@ -65,7 +65,7 @@ Item {
         }
 
         function test_desktopPlayerOffscreenShowsTheUnavailableView() {
-            const view = createTemporaryObject(desktopPlayer, window, {entry: PreviewProbe.localClip()})
+            const view = createTemporaryObject(desktopPlayer, window, {entry: PreviewViewsProbe.localClip()})
             if (view.state.drawsVideo)
                 skip("this platform draws video: the picture test covers it")
             verify(item(view, "playerUnavailable").visible)
@@ -74,7 +74,7 @@ Item {
         }
 
         function test_desktopPlayerDrawsADecodedPicture() {
-            const view = createTemporaryObject(desktopPlayer, window, {entry: PreviewProbe.localClip()})
+            const view = createTemporaryObject(desktopPlayer, window, {entry: PreviewViewsProbe.localClip()})
             if (!view.state.drawsVideo)
                 skip("no OpenGL here: run under xvfb (ctest browser_qml_player_picture)")
             tryVerify(() => view.player !== null && view.player.position > 0.3, 20000)
@@ -85,7 +85,7 @@ Item {
             compare(box.height, window.width * 9 / 16)
             wait(300)
             const image = grabImage(view)
-            image.save(PreviewProbe.artefact("desktop-player.png"))
+            image.save(PreviewViewsProbe.artefact("desktop-player.png"))
             // The clip's left half is bright, its right half dark: a decoded picture, not the
             // black box.
             const y = box.y + box.height / 2

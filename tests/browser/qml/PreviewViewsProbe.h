@@ -19,11 +19,11 @@ namespace tessary::test {
 
 // The preview views' files: documents kept offline in the shared browser fixture, a stand-in
 // for the preview-cache download, and a raw video clip on disk for the player.
-class PreviewProbe : public QObject {
+class PreviewViewsProbe : public QObject {
     Q_OBJECT
 public:
-    explicit PreviewProbe(BrowserStateFixture& browser) : browser_(browser) {}
-    ~PreviewProbe() override
+    explicit PreviewViewsProbe(BrowserStateFixture& browser) : browser_(browser) {}
+    ~PreviewViewsProbe() override
     {
         previewSeams().downloadToPreviewCache = {};
         PlayerPreviewState::setPlayerOptionsForTesting({});
