@@ -2,6 +2,7 @@
 
 #include "browser/DownloadProgress.h"
 #include "browser/EntryListing.h"
+#include "browser/FilePreviewScreenState.h"
 #include "browser/GalleryAssetImage.h"
 #include "browser/MpvVideoItem.h"
 #include "browser/PdfPreviewState.h"
@@ -17,6 +18,7 @@ namespace tessary {
 void registerBrowserQmlTypes()
 {
     qmlRegisterType<EntryListing>("Tessary.Browser", 1, 0, "EntryListing");
+    qmlRegisterType<FilePreviewScreenState>("Tessary.Browser", 1, 0, "FilePreviewScreenState");
     qmlRegisterType<GalleryAssetImage>("Tessary.Browser", 1, 0, "GalleryAssetImage");
     qmlRegisterType<ShareLinkScreenState>("Tessary.Browser", 1, 0, "ShareLinkScreenState");
     qmlRegisterType<TextPreviewState>("Tessary.Browser", 1, 0, "TextPreviewState");

@@ -75,8 +75,10 @@ MpvPlayer::MpvPlayer(const Options& extraOptions, QObject* parent) : QObject(par
 
 MpvPlayer::~MpvPlayer()
 {
-    if (handle_)
-        mpv_set_wakeup_callback(handle_.get(), nullptr, nullptr);
+    // The render item may hold the handle a little longer: nothing plays meanwhile.
+    const char* stop[] = {"stop", nullptr};
+    mpv_command(handle_.get(), stop);
+    mpv_set_wakeup_callback(handle_.get(), nullptr, nullptr);
 }
 
 void MpvPlayer::command(const QList<QByteArray>& args)

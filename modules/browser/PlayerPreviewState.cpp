@@ -100,6 +100,12 @@ void PlayerPreviewState::play()
     Q_EMIT changed();
 }
 
+void PlayerPreviewState::dispose()
+{
+    player_.reset();
+    Q_EMIT changed();
+}
+
 void PlayerPreviewState::onPlayerFailure(const QString& error)
 {
     const bool web = kind_ == Kind::web;

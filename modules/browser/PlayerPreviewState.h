@@ -75,6 +75,8 @@ public:
     // Reports "vid_streaming", finds the source and plays it at once.
     Q_INVOKABLE void start();
     QCoro::Task<> begin();
+    // Destroys the player (paging away).
+    Q_INVOKABLE void dispose();
     // A failure of the player (its error text).
     void onPlayerFailure(const QString& error);
 

@@ -46,6 +46,12 @@ const RemoteEntry& PreviewViewState::entry() const
     if (!unresolvedId_)
         return entry_;
     const QString id = *std::exchange(unresolvedId_, std::nullopt);
+    // The preview screen stores the whole entry (its stream address too) before it builds a view.
+    const RemoteEntry& previewed = tree().get<PreviewState>().entry();
+    if (previewed.id == id) {
+        entry_ = previewed;
+        return entry_;
+    }
     entry_.id = id; // one no longer listed keeps its id alone, and shows as not available
     for (const RemoteEntry& listed : driveState().entries()) {
         if (listed.id == id) {

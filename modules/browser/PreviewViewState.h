@@ -18,8 +18,8 @@ class Services;
 
 // What every preview view's state reads: the provider tree, the entry on screen and the location
 // it was opened from (DriveState's, whose profile reads the entries: a received share's own). The
-// view sets `services` and `entry` (a RemoteEntry, or the screen's map of it with its "id", which
-// is looked up among the listing's entries) and then calls start().
+// view sets `services` and `entry` (a RemoteEntry, or the preview screen's map of it, whose "id"
+// names PreviewState's entry, else one of the listing's) and then calls start().
 class PreviewViewState : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject* services READ services WRITE setServices NOTIFY servicesChanged)

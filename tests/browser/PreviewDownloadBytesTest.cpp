@@ -54,7 +54,7 @@ TEST_F(PreviewDownloadBytes, AnEncryptedDocumentArrivesWithItsProgressAndTheDial
     const CryptObject& object = objects.named(QStringLiteral("doc.pdf"), plain, downloadPassword());
     RemoteEntry entry = BrowserStateFixture::file(object.key, QStringLiteral("pdf"), object.stored.size());
 
-    const std::optional<QByteArray> bytes = run(browser.previewState.downloadBytes(entry, objects.profile()));
+    const std::optional<QByteArray> bytes = run(browser.preview.downloadBytes(entry, objects.profile()));
     ASSERT_TRUE(bytes.has_value());
     EXPECT_TRUE(*bytes == plain);
     EXPECT_TRUE(cardShown);
@@ -74,7 +74,7 @@ TEST_F(PreviewDownloadBytes, AnEncryptedDocumentArrivesWithItsProgressAndTheDial
 TEST_F(PreviewDownloadBytes, AFailedDownloadShowsTheSnackbarAndGivesNothing)
 {
     const RemoteEntry missing = BrowserStateFixture::file(QStringLiteral("missing.pdf"), QStringLiteral("pdf"), 10);
-    EXPECT_FALSE(run(browser.previewState.downloadBytes(missing, objects.profile())).has_value());
+    EXPECT_FALSE(run(browser.preview.downloadBytes(missing, objects.profile())).has_value());
     waitUntil([&] { return !snacks.isEmpty(); });
     EXPECT_EQ(snacks, QStringList{QStringLiteral("Could not download file, try again")});
     waitUntil([] { return !Feedback::instance().progressShowing(); });
@@ -89,7 +89,7 @@ TEST_F(PreviewDownloadBytes, DismissingTheDialogCancelsSilently)
     entry.fullUrl = QStringLiteral("http://127.0.0.1:%1/slow.pdf").arg(silent.serverPort());
 
     std::optional<std::optional<QByteArray>> result;
-    auto download = [&]() -> QCoro::Task<> { result = co_await browser.previewState.downloadBytes(entry, objects.profile()); };
+    auto download = [&]() -> QCoro::Task<> { result = co_await browser.preview.downloadBytes(entry, objects.profile()); };
     auto running = download();
     waitUntil([&] { return silent.hasPendingConnections() || silent.isListening() == false; });
     waitUntil([] { return Feedback::instance().progressShowing(); });

@@ -1,4 +1,5 @@
 #include "ListingProbe.h"
+#include "PreviewProbe.h"
 #include "PreviewViewsProbe.h"
 #include "ShareLinkProbe.h"
 #include "browser/BrowserQmlTypes.h"
@@ -245,6 +246,8 @@ public Q_SLOTS:
         listing_ = std::make_unique<ListingServices>();
         browserProbe_ = std::make_unique<BrowserProbe>(listing_->state());
         qmlRegisterSingletonInstance("Tessary.BrowserProbe", 1, 0, "BrowserProbe", browserProbe_.get());
+        previewProbe_ = std::make_unique<test::PreviewProbe>(*browser_);
+        qmlRegisterSingletonInstance("Tessary.PreviewProbe", 1, 0, "PreviewProbe", previewProbe_.get());
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {
@@ -256,6 +259,7 @@ public Q_SLOTS:
     void cleanupTestCase()
     {
         rootNavigatorKey().attach(nullptr);
+        previewProbe_.reset();
         browserProbe_.reset();
         previewViewsProbe_.reset();
         listing_.reset();
@@ -273,6 +277,7 @@ private:
     std::unique_ptr<ListingServices> listing_;
     std::unique_ptr<BrowserProbe> browserProbe_;
     std::unique_ptr<test::PreviewViewsProbe> previewViewsProbe_;
+    std::unique_ptr<test::PreviewProbe> previewProbe_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(browser_qml, Setup)

@@ -123,6 +123,11 @@ Item {
         onClicked: if (view.player) view.player.togglePause()
     }
 
+    // Paging away: the player stops at once rather than when the view is destroyed.
+    function disposePlayer() {
+        playerState.dispose()
+    }
+
     function clock(seconds) {
         const whole = Math.max(0, Math.floor(seconds))
         const minutes = Math.floor(whole / 60)

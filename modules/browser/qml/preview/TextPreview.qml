@@ -9,8 +9,9 @@ import "../listing"
 Page {
     id: view
     property var entry: ({})
-    // The preview screen's app-bar buttons (open with the system application, the entry menu).
-    property Component actions: null
+    // The preview screen's state (FilePreviewScreenState), for its app-bar buttons: open with
+    // the system application and the entry menu.
+    property var screenState: null
     readonly property alias state: textState
 
     readonly property var appServices: typeof services !== "undefined" ? services : null
@@ -30,10 +31,27 @@ Page {
             text: qsTr("Preview")
             font.pixelSize: 20
         }
-        Loader {
+        Row {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            sourceComponent: view.actions
+            visible: view.screenState !== null
+            ToolButton {
+                objectName: "openButton"
+                visible: view.screenState !== null && view.screenState.showsOpenButton
+                focusPolicy: Qt.NoFocus
+                font.family: "Material Icons"
+                font.pixelSize: 24
+                text: "open_in_new"
+                onClicked: view.screenState.openInSystemApp()
+            }
+            ToolButton {
+                objectName: "entryMenuButton"
+                focusPolicy: Qt.NoFocus
+                font.family: "Material Icons"
+                font.pixelSize: 24
+                text: "more_vert"
+                onClicked: view.screenState.showActions()
+            }
         }
     }
 
