@@ -154,8 +154,9 @@ TEST_F(FilePreviewTest, openEntryOfAFileByLocationProfileAndPlatform)
         EXPECT_EQ(shown, c.message.isEmpty() ? QStringList() : QStringList{c.message});
         const QList<test::LoopbackServer::Request> requests = standIn.requests().mid(requestsBefore);
         ASSERT_EQ(requests.size(), c.probed ? 1 : 0);
-        if (c.probed)
+        if (c.probed) {
             EXPECT_EQ(requests.first().headers.value("range"), "bytes=0-31");
+        }
     }
 }
 

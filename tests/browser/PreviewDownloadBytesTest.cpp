@@ -66,7 +66,7 @@ TEST_F(PreviewDownloadBytes, AnEncryptedDocumentArrivesWithItsProgressAndTheDial
     // The PDF view's loader takes the same road on the web.
     browser.env.session.setActiveProfile(objects.profile());
     const DocumentSource source =
-        run(loadDocumentBytes(entry, false, browser.offlineFiles, browser.previewState, objects.profile()));
+        run(loadDocumentBytes(entry, false, browser.offlineFiles, browser.preview, objects.profile()));
     EXPECT_FALSE(source.path.has_value());
     EXPECT_TRUE(source.bytes == plain);
 }
