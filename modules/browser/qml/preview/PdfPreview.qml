@@ -10,7 +10,7 @@ Item {
     id: view
     property var entry: ({})
     readonly property alias state: pdfState
-    readonly property bool opened: document.status === PdfDocument.Ready && document.pageCount > 0
+    readonly property bool opened: pdfDocument.status === PdfDocument.Ready && pdfDocument.pageCount > 0
 
     readonly property var appServices: typeof services !== "undefined" ? services : null
 
@@ -28,7 +28,7 @@ Item {
     }
 
     PdfDocument {
-        id: document
+        id: pdfDocument
         source: pdfState.source
     }
 
@@ -49,7 +49,7 @@ Item {
         highlightRangeMode: ListView.StrictlyEnforceRange
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        model: view.opened ? document.pageCount : 0
+        model: view.opened ? pdfDocument.pageCount : 0
 
         delegate: Rectangle {
             required property int index
@@ -61,7 +61,7 @@ Item {
                 objectName: "pdfPage" + index
                 anchors.fill: parent
                 anchors.margins: 8
-                document: document
+                document: pdfDocument
                 currentFrame: index
                 fillMode: Image.PreserveAspectFit
                 sourceSize.width: width * Screen.devicePixelRatio
