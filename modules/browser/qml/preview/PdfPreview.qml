@@ -57,7 +57,16 @@ Item {
             height: pages.height
             color: "#e0e0e0"
 
+            // Pages are transparent: the paper behind the drawn page.
+            Rectangle {
+                anchors.centerIn: page
+                width: page.paintedWidth
+                height: page.paintedHeight
+                color: "white"
+            }
+
             PdfPageImage {
+                id: page
                 objectName: "pdfPage" + index
                 anchors.fill: parent
                 anchors.margins: 8

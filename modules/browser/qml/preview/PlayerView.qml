@@ -4,6 +4,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import QtQuick.Window
 import Tessary.Browser
+import "../share"
 
 // The player views' common body: a box as wide as the view and 9/16 as high, centred, showing the
 // player's pictures, with a control bar below (or, for the web, a floating play/pause button).
@@ -68,9 +69,7 @@ Item {
 
         ToolButton {
             objectName: "playPauseButton"
-            font.family: "Material Icons"
-            font.pixelSize: 24
-            text: view.player && !view.player.paused ? "pause" : "play_arrow"
+            contentItem: ShareIcon { glyph: view.player && !view.player.paused ? "pause" : "play_arrow"; font.pixelSize: 24 }
             onClicked: if (view.player) view.player.togglePause()
         }
         Slider {
@@ -99,9 +98,7 @@ Item {
         }
         ToolButton {
             objectName: "fullScreenButton"
-            font.family: "Material Icons"
-            font.pixelSize: 24
-            text: view.Window.window && view.Window.window.visibility === Window.FullScreen ? "fullscreen_exit" : "fullscreen"
+            contentItem: ShareIcon { glyph: view.Window.window && view.Window.window.visibility === Window.FullScreen ? "fullscreen_exit" : "fullscreen"; font.pixelSize: 24 }
             onClicked: {
                 const window = view.Window.window
                 if (window)
@@ -117,9 +114,7 @@ Item {
         anchors.bottom: parent.bottom
         anchors.margins: 16
         highlighted: true
-        font.family: "Material Icons"
-        font.pixelSize: 24
-        text: view.player && !view.player.paused && !view.player.ended ? "pause" : "play_arrow"
+        contentItem: ShareIcon { glyph: view.player && !view.player.paused && !view.player.ended ? "pause" : "play_arrow"; font.pixelSize: 24 }
         onClicked: if (view.player) view.player.togglePause()
     }
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Tessary.Browser
+import "../share"
 import "../listing"
 
 // The text viewer and editor. It brings its own frame: the title "Preview", the screen's actions
@@ -39,17 +40,13 @@ Page {
                 objectName: "openButton"
                 visible: view.screenState !== null && view.screenState.showsOpenButton
                 focusPolicy: Qt.NoFocus
-                font.family: "Material Icons"
-                font.pixelSize: 24
-                text: "open_in_new"
+                contentItem: ShareIcon { glyph: "open_in_new"; font.pixelSize: 24 }
                 onClicked: view.screenState.openInSystemApp()
             }
             ToolButton {
                 objectName: "entryMenuButton"
                 focusPolicy: Qt.NoFocus
-                font.family: "Material Icons"
-                font.pixelSize: 24
-                text: "more_vert"
+                contentItem: ShareIcon { glyph: "more_vert"; font.pixelSize: 24 }
                 onClicked: view.screenState.showActions()
             }
         }
@@ -84,6 +81,7 @@ Page {
             font.pixelSize: 14
             color: Material.theme === Material.Dark ? "white" : "black"
             background: null
+            padding: 16
             text: textState.text
             onTextChanged: if (textState.editing) textState.text = text
         }
