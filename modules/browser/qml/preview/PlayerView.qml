@@ -23,7 +23,8 @@ Item {
         services: view.appServices
         entry: view.entry
         kind: view.kind
-        Component.onCompleted: start()
+        // After the screen has handed over the entry (its Loader sets it once the view is made).
+        Component.onCompleted: Qt.callLater(() => playerState.start())
     }
 
     PreviewUnavailableView {

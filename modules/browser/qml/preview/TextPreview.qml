@@ -21,7 +21,8 @@ Page {
         id: textState
         services: view.appServices
         entry: view.entry
-        Component.onCompleted: start()
+        // After the screen has handed over the entry (its Loader sets it once the view is made).
+        Component.onCompleted: Qt.callLater(() => textState.start())
     }
 
     header: ToolBar {
