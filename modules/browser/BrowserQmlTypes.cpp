@@ -7,10 +7,14 @@
 #include "browser/FilePreviewScreenState.h"
 #include "browser/GalleryAssetImage.h"
 #include "browser/ListingToolbarState.h"
+#include "browser/MpvVideoItem.h"
+#include "browser/PdfPreviewState.h"
+#include "browser/PlayerPreviewState.h"
 #include "browser/PreviewImageProvider.h"
 #include "browser/SearchScreenState.h"
 #include "browser/SelectionAppBarState.h"
 #include "browser/ShareLinkScreenState.h"
+#include "browser/TextPreviewState.h"
 #include "browser/ThumbnailSource.h"
 #include "browser/TintedSvgImageProvider.h"
 #include "browser/VersionsScreenState.h"
@@ -32,6 +36,12 @@ void registerBrowserQmlTypes()
     qmlRegisterType<ShareLinkScreenState>("Tessary.Browser", 1, 0, "ShareLinkScreenState");
     qmlRegisterType<VersionsScreenState>("Tessary.Browser", 1, 0, "VersionsScreenState");
     qmlRegisterType<SearchScreenState>("Tessary.Browser", 1, 0, "SearchScreenState");
+    qmlRegisterType<TextPreviewState>("Tessary.Browser", 1, 0, "TextPreviewState");
+    qmlRegisterType<PdfPreviewState>("Tessary.Browser", 1, 0, "PdfPreviewState");
+    qmlRegisterType<PlayerPreviewState>("Tessary.Browser", 1, 0, "PlayerPreviewState");
+    qmlRegisterType<MpvVideoItem>("Tessary.Browser", 1, 0, "MpvVideoItem");
+    qmlRegisterUncreatableType<MpvPlayer>("Tessary.Browser", 1, 0, "MpvPlayer",
+                                          QStringLiteral("Made by the player view it plays in"));
     qmlRegisterUncreatableType<DownloadProgress>("Tessary.Browser", 1, 0, "DownloadProgress",
                                                  QStringLiteral("Made by the download it shows"));
     qmlRegisterSingletonType<DownloadProgressCardSource>(

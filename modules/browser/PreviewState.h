@@ -1,9 +1,13 @@
 #pragma once
 
+#include "storage/StorageProfile.h"
 #include "transfers/RemoteEntry.h"
 
+#include <QByteArray>
 #include <QObject>
+#include <QCoro/QCoroTask>
 #include <exception>
+#include <optional>
 
 namespace tessary {
 
@@ -26,6 +30,12 @@ public:
     // cleared.
     const RemoteEntry& entry() const { return entry_; }
     void setEntry(RemoteEntry entry) { entry_ = std::move(entry); }
+
+    // The web's document download (it keeps no files): the entry's decrypted bytes in memory, with
+    // the progress card in the dismissible progress dialog. None when the download failed (the
+    // snackbar "Could not download file, try again") or was cancelled (silently); a programming
+    // error propagates.
+    QCoro::Task<std::optional<QByteArray>> downloadBytes(RemoteEntry entry, StorageProfile profile);
 
 private:
     OfflineFilesStore& offlineFilesStore_;

@@ -1,5 +1,6 @@
 #include "ListingProbe.h"
 #include "PreviewProbe.h"
+#include "PreviewViewsProbe.h"
 #include "SearchProbe.h"
 #include "ShareLinkProbe.h"
 #include "VersionsProbe.h"
@@ -9,6 +10,7 @@
 #include "browser/EntryActionMenu.h"
 #include "browser/EntryCache.h"
 #include "browser/MoveCopyClipboard.h"
+#include "browser/MpvVideoItem.h"
 #include "browser/SearchIndex.h"
 #include "core/AppDirectories.h"
 #include "core/AppGlobals.h"
@@ -232,7 +234,11 @@ public Q_SLOTS:
     void applicationAvailable()
     {
         registerShellQmlTypes();
+        // As the app asks for it: the player draws where the platform has OpenGL.
+        MpvVideoItem::requestOpenGlScene();
         browser_ = std::make_unique<test::BrowserStateFixture>();
+        previewViewsProbe_ = std::make_unique<test::PreviewViewsProbe>(*browser_);
+        qmlRegisterSingletonInstance("Tessary.PreviewViewsProbe", 1, 0, "PreviewViewsProbe", previewViewsProbe_.get());
         probe_ = std::make_unique<EntryActionsProbe>(*browser_);
         listingProbe_ = std::make_unique<test::ListingProbe>(*browser_);
         qmlRegisterSingletonInstance("Tessary.EntryActionsProbe", 1, 0, "EntryActionsProbe", probe_.get());
@@ -261,6 +267,7 @@ public Q_SLOTS:
         rootNavigatorKey().attach(nullptr);
         previewProbe_.reset();
         browserProbe_.reset();
+        previewViewsProbe_.reset();
         listing_.reset();
         listingProbe_.reset();
         shareLinkProbe_.reset();
@@ -279,6 +286,7 @@ private:
     std::unique_ptr<test::SearchProbe> searchProbe_;
     std::unique_ptr<ListingServices> listing_;
     std::unique_ptr<BrowserProbe> browserProbe_;
+    std::unique_ptr<test::PreviewViewsProbe> previewViewsProbe_;
     std::unique_ptr<test::PreviewProbe> previewProbe_;
 };
 
