@@ -1,11 +1,11 @@
 #include "browser/EntryActionMenu.h"
 
+#include "browser/ChosenActionRun.h"
 #include "browser/EntryActionRules.h"
 #include "browser/EntryActionSheet.h"
 #include "browser/EntryActions.h"
 #include "core/Feedback.h"
 #include "core/Translate.h"
-#include "platform/Logger.h"
 #include "storage/ProfileSession.h"
 
 #include <algorithm>
@@ -37,21 +37,6 @@ QList<EntryActionRow> rowsOf(const Actions& actions)
     return rows;
 }
 
-// Runs on by itself once the menu has answered; the action lives as long as its run.
-QCoro::Task<> runChosen(std::unique_ptr<EntryAction> action)
-{
-    QString failure;
-    try {
-        co_await action->run();
-        co_return;
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    instanceLogger().warning(QStringLiteral("Entry action ") + driveContextActionName(action->action())
-                             + QStringLiteral(" failed: ") + failure);
-    showErrorToast(failure);
-}
-
 } // namespace
 
 QCoro::Task<std::optional<DriveContextAction>> showEntryActions(QList<RemoteEntry> entries, EntryActionContext context,
@@ -73,7 +58,8 @@ QCoro::Task<std::optional<DriveContextAction>> showEntryActions(QList<RemoteEntr
     const auto picked = std::find_if(actions.begin(), actions.end(),
                                      [&](const auto& action) { return action->action() == *chosen; });
     // The returned task is dropped on purpose: the run outlives the menu and reports its own failure.
-    runChosen(std::move(*picked));
+    const QString logName = QStringLiteral("Entry action ") + driveContextActionName((*picked)->action());
+    runChosenAction(std::move(*picked), logName);
     co_return chosen;
 }
 

@@ -1,5 +1,6 @@
 #include "browser/VersionActions.h"
 
+#include "browser/ChosenActionRun.h"
 #include "browser/DriveService.h"
 #include "browser/DriveState.h"
 #include "browser/EntryActionSheet.h"
@@ -7,7 +8,6 @@
 #include "core/Feedback.h"
 #include "core/Services.h"
 #include "core/Translate.h"
-#include "platform/Logger.h"
 #include "storage/SorviError.h"
 
 #include <algorithm>
@@ -24,20 +24,6 @@ const QList<Action> allActions = {Action::open, Action::preview, Action::downloa
 const DriveService& driveOf(Services& services)
 {
     return services.get<DriveState>().driveService();
-}
-
-QCoro::Task<> runChosen(std::unique_ptr<VersionAction> action)
-{
-    QString failure;
-    try {
-        co_await action->run();
-        co_return;
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    instanceLogger().warning(QStringLiteral("Version action ") + versionContextActionName(action->action())
-                             + QStringLiteral(" failed: ") + failure);
-    showErrorToast(failure);
 }
 
 } // namespace
@@ -185,7 +171,8 @@ QCoro::Task<std::optional<VersionContextAction>> showVersionActionSheet(QList<En
     const auto picked = std::find_if(actions.begin(), actions.end(),
                                      [&](const auto& action) { return int(action->action()) == *chosen; });
     // The returned task is dropped on purpose: the run outlives the sheet and reports its own failure.
-    runChosen(std::move(*picked));
+    const QString logName = QStringLiteral("Version action ") + versionContextActionName((*picked)->action());
+    runChosenAction(std::move(*picked), logName);
     co_return static_cast<VersionContextAction>(*chosen);
 }
 
