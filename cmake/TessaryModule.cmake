@@ -41,14 +41,14 @@ function(tessary_module name)
   endif()
 endfunction()
 
-# tessary_tests(<module> LIBS ... [TIMEOUT s] [LOCKED_SUITE suite LOCK name])
+# tessary_tests(<module> LIBS ... [TIMEOUT s] [LOCKED_SUITE suite... LOCK name])
 # tests/<module>/*.cpp become one GoogleTest program whose cases ctest runs one by one, labelled
-# with the module. A LOCKED_SUITE runs as one ctest entry of its own name under the resource lock
-# LOCK, for tests that need something only one test may hold at a time (a fixed port).
+# with the module. Each LOCKED_SUITE runs as one ctest entry of its own name under the resource
+# lock LOCK, for tests that need something only one test may hold at a time (a fixed port).
 # tests/<module>/qml/tst_*.qml, when present, run under Qt Quick Test with the setup object in
 # tests/<module>/qml/*.cpp.
 function(tessary_tests module)
-  cmake_parse_arguments(ARG "" "TIMEOUT;LOCKED_SUITE;LOCK" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;LOCK" "LIBS;LOCKED_SUITE" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -58,10 +58,15 @@ function(tessary_tests module)
     target_link_libraries(${module}_tests PRIVATE tessary_testsupport ${ARG_LIBS})
     set(discovered "")
     if(ARG_LOCKED_SUITE)
-      set(discovered TEST_FILTER "-${ARG_LOCKED_SUITE}.*")
-      add_test(NAME ${ARG_LOCKED_SUITE} COMMAND ${module}_tests --gtest_filter=${ARG_LOCKED_SUITE}.*)
-      set_tests_properties(${ARG_LOCKED_SUITE} PROPERTIES LABELS ${module} TIMEOUT ${ARG_TIMEOUT}
-        RESOURCE_LOCK ${ARG_LOCK})
+      set(locked "")
+      foreach(suite ${ARG_LOCKED_SUITE})
+        list(APPEND locked "${suite}.*")
+        add_test(NAME ${suite} COMMAND ${module}_tests --gtest_filter=${suite}.*)
+        set_tests_properties(${suite} PROPERTIES LABELS ${module} TIMEOUT ${ARG_TIMEOUT}
+          RESOURCE_LOCK ${ARG_LOCK})
+      endforeach()
+      list(JOIN locked ":" locked)
+      set(discovered TEST_FILTER "-${locked}")
     endif()
     gtest_discover_tests(${module}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${discovered}
       PROPERTIES LABELS ${module} TIMEOUT ${ARG_TIMEOUT})

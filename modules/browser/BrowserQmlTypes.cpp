@@ -2,8 +2,13 @@
 
 #include "browser/DownloadProgress.h"
 #include "browser/EntryListing.h"
+#include "browser/FilePreviewScreenState.h"
 #include "browser/GalleryAssetImage.h"
+#include "browser/MpvVideoItem.h"
+#include "browser/PdfPreviewState.h"
+#include "browser/PlayerPreviewState.h"
 #include "browser/ShareLinkScreenState.h"
+#include "browser/TextPreviewState.h"
 #include "browser/TintedSvgImageProvider.h"
 
 #include <QQmlEngine>
@@ -13,8 +18,15 @@ namespace tessary {
 void registerBrowserQmlTypes()
 {
     qmlRegisterType<EntryListing>("Tessary.Browser", 1, 0, "EntryListing");
+    qmlRegisterType<FilePreviewScreenState>("Tessary.Browser", 1, 0, "FilePreviewScreenState");
     qmlRegisterType<GalleryAssetImage>("Tessary.Browser", 1, 0, "GalleryAssetImage");
     qmlRegisterType<ShareLinkScreenState>("Tessary.Browser", 1, 0, "ShareLinkScreenState");
+    qmlRegisterType<TextPreviewState>("Tessary.Browser", 1, 0, "TextPreviewState");
+    qmlRegisterType<PdfPreviewState>("Tessary.Browser", 1, 0, "PdfPreviewState");
+    qmlRegisterType<PlayerPreviewState>("Tessary.Browser", 1, 0, "PlayerPreviewState");
+    qmlRegisterType<MpvVideoItem>("Tessary.Browser", 1, 0, "MpvVideoItem");
+    qmlRegisterUncreatableType<MpvPlayer>("Tessary.Browser", 1, 0, "MpvPlayer",
+                                          QStringLiteral("Made by the player view it plays in"));
     qmlRegisterUncreatableType<DownloadProgress>("Tessary.Browser", 1, 0, "DownloadProgress",
                                                  QStringLiteral("Made by the download it shows"));
     qmlRegisterSingletonType<DownloadProgressCardSource>(

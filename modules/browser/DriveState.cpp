@@ -285,6 +285,14 @@ void DriveState::insertEntries(const QList<RemoteEntry>& entries)
     entries_ = std::move(listed);
 }
 
+void DriveState::replaceEntry(const RemoteEntry& entry)
+{
+    entryCache_.put(entry.id, entry);
+    for (RemoteEntry& listed : entries_)
+        if (listed.id == entry.id)
+            listed = entry;
+}
+
 void DriveState::removeEntriesFromListing(const QStringList& ids, bool notify)
 {
     const QSet<QString> removed(ids.begin(), ids.end());

@@ -155,6 +155,9 @@ public:
     // New entries after the listed folders; a listed folder is skipped, a listed id replaced in
     // place; each goes into the entry cache. The caller notifies.
     void insertEntries(const QList<RemoteEntry>& entries);
+    // A changed entry (a stream address set) replaces the listed entry of its id, which keeps its
+    // place (none listed: the listing stays as it is), and the entry cache's. Does not notify.
+    void replaceEntry(const RemoteEntry& entry);
 
     // Sets a parameter of the location's query (none removes its value); with reload the listing
     // is loaded again. Nothing when the query already holds that value. Notifies.

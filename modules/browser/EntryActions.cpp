@@ -2,6 +2,8 @@
 
 #include "browser/EntrySheet.h"
 #include "browser/MoveCopyClipboard.h"
+#include "browser/OpenWithSystemApp.h"
+#include "browser/PreviewDispatch.h"
 #include "browser/ShareLinkState.h"
 #include "core/FeatureUsageReporter.h"
 #include "core/RouteTable.h"
@@ -28,15 +30,9 @@ QCoro::Task<> notAvailableYet(QString operation)
     co_return;
 }
 
-// The preview route takes the key as URL-safe Base64 of its UTF-8 bytes, so any key is one path
-// segment.
 QCoro::Task<> pushFilePreview(Router& router, QString id, bool forceText)
 {
-    QMap<QString, QString> query;
-    if (forceText)
-        query.insert(QStringLiteral("forceTextPreview"), QStringLiteral("1"));
-    const QString location = locationOfNamedRoute(
-        QStringLiteral("filePreview"), {{QStringLiteral("id"), bytesToBase64Url(id.toUtf8())}}, query);
+    const QString location = filePreviewLocation(id, forceText);
     co_await router.navigate(Router::Operation::Push, location);
 }
 
@@ -55,7 +51,7 @@ OpenAction::OpenAction(EntryActionContext context, QList<RemoteEntry> entries)
 
 QCoro::Task<> OpenAction::run()
 {
-    return notAvailableYet(QStringLiteral("Opening a file in its application"));
+    return openWithSystemApp(context(), firstEntry());
 }
 
 PreviewAction::PreviewAction(EntryActionContext context, QList<RemoteEntry> entries)

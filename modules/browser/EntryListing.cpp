@@ -9,12 +9,12 @@
 #include "browser/FileTypeIcon.h"
 #include "browser/MoveCopyClipboard.h"
 #include "browser/OpenEntry.h"
+#include "browser/ReportedRun.h"
 #include "core/AppSettings.h"
 #include "core/Feedback.h"
 #include "core/FeatureUsageReporter.h"
 #include "core/Router.h"
 #include "core/UsageFeature.h"
-#include "platform/Logger.h"
 #include "platform/Platform.h"
 
 #include <QAbstractListModel>
@@ -54,20 +54,6 @@ std::optional<SvgFileTypeThumbSize> thumbSizeNamed(const QString& name)
     if (name == QLatin1String("big"))
         return SvgFileTypeThumbSize::big;
     return std::nullopt;
-}
-
-// A run outlives the tap that started it and shows its own failure.
-QCoro::Task<> runReporting(QCoro::Task<> run, QString what)
-{
-    QString failure;
-    try {
-        co_await std::move(run);
-        co_return;
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    instanceLogger().warning(what + QStringLiteral(" failed: ") + failure);
-    showErrorToast(failure);
 }
 
 } // namespace
@@ -249,7 +235,7 @@ void EntryListing::open(const RemoteEntry& entry)
     Router* router = ActiveRouter::instance().router();
     if (!router || !driveState_->location())
         return;
-    runReporting(openEntry(EntryActionContext{*services_, *router, *driveState_->location()}, entry),
+    runShowingFailure(openEntry(EntryActionContext{*services_, *router, *driveState_->location()}, entry),
                  QStringLiteral("Opening ") + entry.id);
 }
 
@@ -266,7 +252,7 @@ void EntryListing::showActions(const QString& id)
 void EntryListing::retry()
 {
     if (driveState_)
-        runReporting(driveState_->reload(), QStringLiteral("Reloading the listing"));
+        runShowingFailure(driveState_->reload(), QStringLiteral("Reloading the listing"));
 }
 
 void EntryListing::scrolled(double extentLeft)

@@ -1,13 +1,15 @@
 #include "browser/OpenEntry.h"
 
+#include "browser/OpenFileEntry.h"
 #include "core/ServicesNotAvailable.h"
 
 namespace tessary {
 
-QCoro::Task<> openEntry(EntryActionContext, RemoteEntry)
+QCoro::Task<> openEntry(EntryActionContext context, RemoteEntry entry)
 {
-    throw NotAvailableYetError(QStringLiteral("Opening files and folders"));
-    co_return;
+    if (entry.type == QLatin1String("folder"))
+        throw NotAvailableYetError(QStringLiteral("Opening folders"));
+    co_await openFileEntry(std::move(context), std::move(entry));
 }
 
 } // namespace tessary

@@ -8,7 +8,8 @@
 namespace tessary {
 
 // What a tap on an entry of a listing does: a folder opens as a new page, a file goes to its
-// preview. The preview dispatch is not built into this version: throws NotAvailableYetError.
+// preview (openFileEntry). Opening folders is not built into this version: throws
+// NotAvailableYetError.
 QCoro::Task<> openEntry(EntryActionContext context, RemoteEntry entry);
 
 } // namespace tessary

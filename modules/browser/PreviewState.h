@@ -1,6 +1,13 @@
 #pragma once
 
+#include "storage/StorageProfile.h"
+#include "transfers/RemoteEntry.h"
+
+#include <QByteArray>
 #include <QObject>
+#include <QCoro/QCoroTask>
+#include <exception>
+#include <optional>
 
 namespace tessary {
 
@@ -18,11 +25,29 @@ public:
         : offlineFilesStore_(offlineFilesStore), directories_(directories),
           driveService_(driveService), session_(session) {}
 
+    // The entry whose preview is on screen (empty id: none yet). The preview screen writes it as
+    // it shows another entry; nobody listens for it, so writing it notifies no one. It is never
+    // cleared.
+    const RemoteEntry& entry() const { return entry_; }
+    void setEntry(RemoteEntry entry) { entry_ = std::move(entry); }
+
+    // The web's document download (it keeps no files): the entry's decrypted bytes in memory, with
+    // the progress card in the dismissible progress dialog. None when the download failed (the
+    // snackbar "Could not download file, try again") or was cancelled (silently); a programming
+    // error propagates.
+    QCoro::Task<std::optional<QByteArray>> downloadBytes(RemoteEntry entry, StorageProfile profile);
+
 private:
     OfflineFilesStore& offlineFilesStore_;
     const AppDirectories& directories_;
     DriveService& driveService_;
     ProfileSession& session_;
+    RemoteEntry entry_;
 };
+
+// The failure of a download a preview started (opening a file in its application): logged as
+// "Preview failed. Error: " + its text, every address's query masked. A 403 reaches the user
+// through the transfer engine's downloadForbidden signal, as for every download.
+void onPreviewError(const std::exception_ptr& error);
 
 } // namespace tessary

@@ -39,6 +39,9 @@ QString Platform::name()
 bool Platform::hasSystemTray() { return isDesktop(); }
 bool Platform::hasResizableWindow() { return isDesktop(); }
 bool Platform::playsMediaThroughMpv() { return isDesktop(); }
+bool Platform::playsMediaInPhonePlayer() { return isMobile(); }
+bool Platform::streamsEncryptedVideo() { return !is(PlatformKind::Web); }
+bool Platform::playsProxyStreamsInSystemPlayer() { return is(PlatformKind::IOS); }
 bool Platform::registersUrlScheme() { return is(PlatformKind::Windows) || is(PlatformKind::MacOS); }
 bool Platform::hasSelectableRefreshRate() { return is(PlatformKind::Android); }
 bool Platform::showsAppleActivityIndicator() { return is(PlatformKind::MacOS) || is(PlatformKind::IOS); }

@@ -36,6 +36,12 @@ public:
     static bool hasResizableWindow();
     // Audio and video play through the embedded libmpv player, which start-up prepares.
     static bool playsMediaThroughMpv();
+    // Audio and video play in the phone's own player, which caches what it streams.
+    static bool playsMediaInPhonePlayer();
+    // Encrypted videos stream through the local decrypting proxy; a web page cannot run one.
+    static bool streamsEncryptedVideo();
+    // An encrypted video's proxy address is handed to the system's player instead of the app's.
+    static bool playsProxyStreamsInSystemPlayer();
     // Start-up registers the app's URL scheme with the system (elsewhere the package declares it).
     static bool registersUrlScheme();
     // The display offers refresh rates to choose from, and the app picks the highest.

@@ -1,5 +1,6 @@
 #include "shell/AppMain.h"
 
+#include "browser/MpvVideoItem.h"
 #include "core/CrashReporter.h"
 #include "shell/AppRunner.h"
 #include "shell/FatalErrorWindow.h"
@@ -74,6 +75,8 @@ int appMain(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Tessary"));
     QApplication::setApplicationVersion(QStringLiteral(TESSARY_VERSION));
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    // The desktop player draws through OpenGL; before the first window is made.
+    MpvVideoItem::requestOpenGlScene();
     // Quitting waits for the queue flush and the mount stop; the last window closing starts it.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -38,6 +38,17 @@ public:
         : std::runtime_error(("Connection closed while receiving data: " + detail).toStdString()) {}
 };
 
+// A download stopped because its content passed the byte limit its caller set.
+class DownloadTooLargeError : public DownloadError {
+public:
+    explicit DownloadTooLargeError(qint64 limit)
+        : DownloadError(QStringLiteral("Content is larger than %1 bytes").arg(limit)), limit_(limit) {}
+    qint64 limit() const { return limit_; }
+
+private:
+    qint64 limit_;
+};
+
 // An object key or name that would land outside the folder it is downloaded into.
 class UnsafeLocalPathError : public std::runtime_error {
 public:

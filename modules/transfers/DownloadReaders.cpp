@@ -20,6 +20,19 @@ void requireWholeBody(const DecryptingReader& reader, qint64 received)
         throw DownloadError(QStringLiteral("Error incorrect size: %1 != %2").arg(received).arg(*length));
 }
 
+void requireWithinLimit(const QByteArray& plain, std::optional<qint64> limit)
+{
+    if (limit && plain.size() > *limit)
+        throw DownloadTooLargeError(*limit);
+}
+
+// A whole-object envelope is collected before its plaintext comes out; under a limit, one that
+// could pass it streams instead, so the limit stops it as its plaintext arrives.
+qint64 collectedEnvelopeLimit(std::optional<qint64> plainByteLimit)
+{
+    return plainByteLimit ? *plainByteLimit : std::numeric_limits<qint64>::max();
+}
+
 } // namespace
 
 qint64 wholeObjectDecryptLimit()
@@ -27,7 +40,8 @@ qint64 wholeObjectDecryptLimit()
     return Platform::hasTightMemory() ? 14681088 : 52429824;
 }
 
-QCoro::Task<QByteArray> downloadAndDecryptObject(RemoteEntry entry, StorageProfile profile)
+QCoro::Task<QByteArray> downloadAndDecryptObject(RemoteEntry entry, StorageProfile profile,
+                                                 std::optional<qint64> plainByteLimit)
 {
     const QByteArray url = resolveDownloadUrl(entry, false, profile);
     S3StreamedResponse response = co_await sendGetRequest(url, downloadRequestHeaders(url), nullptr);
@@ -38,15 +52,17 @@ QCoro::Task<QByteArray> downloadAndDecryptObject(RemoteEntry entry, StorageProfi
     DecryptingReader reader(response.headers(), profile.contentKeys(),
                             {.rcloneWithoutKeyPassesThrough = true,
                              .envelopeNeedsLength = false,
-                             .wholeObjectInMemoryLimit = std::numeric_limits<qint64>::max()});
+                             .wholeObjectInMemoryLimit = collectedEnvelopeLimit(plainByteLimit)});
     QByteArray plain;
     qint64 received = 0;
     co_await readBodyPieces(response, [&](QByteArrayView piece) {
         received += piece.size();
         reader.push(piece, plain);
+        requireWithinLimit(plain, plainByteLimit);
     });
     requireWholeBody(reader, received);
     reader.finish(plain);
+    requireWithinLimit(plain, plainByteLimit);
     co_return plain;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QCoro/QCoroTask>
 #include <functional>
+#include <optional>
 
 namespace tessary {
 
@@ -20,8 +21,11 @@ qint64 wholeObjectDecryptLimit();
 // GETs the entry's content (its fullUrl, else a presigned GET of its key for the profile) and
 // returns the whole plaintext; for previews. A 200 or 206 is accepted; another status fails with
 // the response body's text. A body in rclone's format on a profile without encryptionKey comes
-// back as received. A body shorter than its content-length fails.
-QCoro::Task<QByteArray> downloadAndDecryptObject(RemoteEntry entry, StorageProfile profile);
+// back as received. A body shorter than its content-length fails. With plainByteLimit, a content
+// that passes the limit fails with DownloadTooLargeError as soon as it does (the request is
+// aborted, so no more of it is read).
+QCoro::Task<QByteArray> downloadAndDecryptObject(RemoteEntry entry, StorageProfile profile,
+                                                 std::optional<qint64> plainByteLimit = std::nullopt);
 
 // The save step of the decrypting preview-cache fetcher: writes the plaintext of a response that
 // the caller has already accepted into cacheFilePath (readable by the user only), through a temporary file beside it that

@@ -17,6 +17,7 @@ BrowserStateFixture::BrowserStateFixture()
     services.provideValue(QStringLiteral("MoveCopyClipboard"), clipboard);
     services.provideValue(QStringLiteral("ShareLinkState"), shareLink);
     services.provideValue(QStringLiteral("DriveState"), driveState);
+    services.provideValue(QStringLiteral("PreviewState"), preview);
 }
 
 void BrowserStateFixture::openLocation(Location location)

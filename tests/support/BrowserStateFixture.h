@@ -4,6 +4,7 @@
 #include "browser/DriveState.h"
 #include "browser/EntryCache.h"
 #include "browser/MoveCopyClipboard.h"
+#include "browser/PreviewState.h"
 #include "browser/SearchIndex.h"
 #include "browser/ShareLinkState.h"
 #include "core/AppDirectories.h"
@@ -25,7 +26,7 @@ namespace tessary::test {
 // A real browser state over the app's stores in memory and a temporary data folder, with the
 // clipboard, the share-link state and a provider tree holding what the listing views and the
 // entry actions read ("DriveState", "MoveCopyClipboard", "ShareLinkState", "AppSettings",
-// "EntryCache", "OfflineFilesStore"). Entries come in through the state's append operations;
+// "EntryCache", "OfflineFilesStore", "PreviewState"). Entries come in through the state's append operations;
 // nothing reaches a server.
 class BrowserStateFixture {
 public:
@@ -57,6 +58,7 @@ public:
     DriveState driveState{drive, entryCache, searchIndex, offlineFiles, env.settings, env.session, transfers, gallery,
                           [](StorageProfile, QString) -> QCoro::Task<> { co_return; }};
     MoveCopyClipboard clipboard{driveState};
+    PreviewState preview{offlineFiles, directories, drive, env.session};
     ShareLinkState shareLink;
     Services services;
 };

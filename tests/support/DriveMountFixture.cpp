@@ -37,8 +37,9 @@ FeedbackRecorder::FeedbackRecorder()
 {
     auto toasts = toasts_;
     connection_ = QObject::connect(&Feedback::instance(), &Feedback::snackRequested,
-                                   [toasts](const QString& text, const QVariant& background, int, const QString&, int) {
-                                       toasts->append({text, background.isValid() && !background.isNull()});
+                                   [toasts](const QString& text, const QVariant& background, int durationMs,
+                                            const QString&, int) {
+                                       toasts->append({text, background.isValid() && !background.isNull(), durationMs});
                                    });
     auto logs = logs_;
     listener_ = RootLogger::addListener([logs](const LogRecord& record) { logs->append(record.message); });

@@ -23,6 +23,7 @@ public:
     struct Toast {
         QString text;
         bool error = false;
+        int durationMs = 0;
     };
     FeedbackRecorder();
     ~FeedbackRecorder();

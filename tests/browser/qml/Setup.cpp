@@ -1,4 +1,6 @@
 #include "ListingProbe.h"
+#include "PreviewProbe.h"
+#include "PreviewViewsProbe.h"
 #include "ShareLinkProbe.h"
 #include "browser/BrowserQmlTypes.h"
 #include "browser/DriveService.h"
@@ -6,6 +8,7 @@
 #include "browser/EntryActionMenu.h"
 #include "browser/EntryCache.h"
 #include "browser/MoveCopyClipboard.h"
+#include "browser/MpvVideoItem.h"
 #include "browser/SearchIndex.h"
 #include "core/AppDirectories.h"
 #include "core/AppGlobals.h"
@@ -229,7 +232,11 @@ public Q_SLOTS:
     void applicationAvailable()
     {
         registerShellQmlTypes();
+        // As the app asks for it: the player draws where the platform has OpenGL.
+        MpvVideoItem::requestOpenGlScene();
         browser_ = std::make_unique<test::BrowserStateFixture>();
+        previewViewsProbe_ = std::make_unique<test::PreviewViewsProbe>(*browser_);
+        qmlRegisterSingletonInstance("Tessary.PreviewViewsProbe", 1, 0, "PreviewViewsProbe", previewViewsProbe_.get());
         probe_ = std::make_unique<EntryActionsProbe>(*browser_);
         listingProbe_ = std::make_unique<test::ListingProbe>(*browser_);
         qmlRegisterSingletonInstance("Tessary.EntryActionsProbe", 1, 0, "EntryActionsProbe", probe_.get());
@@ -239,6 +246,8 @@ public Q_SLOTS:
         listing_ = std::make_unique<ListingServices>();
         browserProbe_ = std::make_unique<BrowserProbe>(listing_->state());
         qmlRegisterSingletonInstance("Tessary.BrowserProbe", 1, 0, "BrowserProbe", browserProbe_.get());
+        previewProbe_ = std::make_unique<test::PreviewProbe>(*browser_);
+        qmlRegisterSingletonInstance("Tessary.PreviewProbe", 1, 0, "PreviewProbe", previewProbe_.get());
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {
@@ -250,7 +259,9 @@ public Q_SLOTS:
     void cleanupTestCase()
     {
         rootNavigatorKey().attach(nullptr);
+        previewProbe_.reset();
         browserProbe_.reset();
+        previewViewsProbe_.reset();
         listing_.reset();
         listingProbe_.reset();
         shareLinkProbe_.reset();
@@ -265,6 +276,8 @@ private:
     std::unique_ptr<test::ShareLinkProbe> shareLinkProbe_;
     std::unique_ptr<ListingServices> listing_;
     std::unique_ptr<BrowserProbe> browserProbe_;
+    std::unique_ptr<test::PreviewViewsProbe> previewViewsProbe_;
+    std::unique_ptr<test::PreviewProbe> previewProbe_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(browser_qml, Setup)

@@ -10,6 +10,8 @@ Item {
     property var services
     property string assetId
     property size thumbnailSize: Qt.size(200, 200)
+    // The backup mark; the preview screen shows the asset without it.
+    property bool marked: true
 
     GalleryAssetImage {
         id: image
@@ -23,7 +25,7 @@ Item {
 
     MaterialIcon {
         objectName: "galleryAssetMark"
-        visible: image.hasAsset && image.mark !== ""
+        visible: view.marked && image.hasAsset && image.mark !== ""
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 4

@@ -1,0 +1,40 @@
+#include "browser/DownloadProgressDialog.h"
+
+#include "core/Feedback.h"
+#include "storage/S3Transport.h"
+
+#include <QTimer>
+
+namespace tessary {
+
+DownloadProgressDialog::DownloadProgressDialog(const RemoteEntry& entry)
+    : cancelToken_(std::make_shared<S3CancelToken>()),
+      progress_(std::make_unique<DownloadProgress>(entry, cancelToken_)),
+      dialog_(std::make_shared<ProgressDialogGuard>(
+          ProgressDialogOptions{.dismissible = true, .content = DownloadProgress::cardSource()}))
+{
+    // The progress object lives exactly as long as the download: while it does, a hidden dialog
+    // means the user dismissed it.
+    QObject::connect(&Feedback::instance(), &Feedback::progressChanged, progress_.get(),
+                     [running = running_, token = cancelToken_] {
+                         if (*running && !Feedback::instance().progressShowing()) {
+                             *running = false;
+                             token->cancel();
+                         }
+                     });
+}
+
+DownloadProgressDialog::~DownloadProgressDialog()
+{
+    progress_.reset();
+    if (!*running_)
+        return;
+    *running_ = false;
+    QTimer::singleShot(0, [dialog = dialog_] { dialog->hide(); });
+}
+
+void DownloadProgressDialog::setLoaded(qint64 bytes) { progress_->setLoaded(bytes); }
+
+bool DownloadProgressDialog::cancelled() const { return cancelToken_->isCancelled(); }
+
+} // namespace tessary

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "transfers/RemoteEntry.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <optional>
+
+namespace tessary {
+
+// What the previews hand to the download and save actions, which sit beside them in the browser
+// and are installed at start-up. Until one is installed, the call fails with
+// NotAvailableYetError, which the views show like any other failure.
+struct PreviewSeams {
+    // Uploads the edited text's bytes over the entry's object. False when the upload gave no
+    // result; throws on failure.
+    std::function<QCoro::Task<bool>(RemoteEntry entry, QByteArray bytes)> saveEditedText;
+    // Downloads the entry into the preview cache with the progress card. The local file, or none
+    // when the download failed or was cancelled (its feedback is its own).
+    std::function<QCoro::Task<std::optional<QString>>(RemoteEntry entry)> downloadToPreviewCache;
+};
+
+PreviewSeams& previewSeams();
+
+// Through the installed seams, or NotAvailableYetError.
+QCoro::Task<bool> saveEditedText(RemoteEntry entry, QByteArray bytes);
+QCoro::Task<std::optional<QString>> downloadToPreviewCache(RemoteEntry entry);
+
+} // namespace tessary

@@ -1,0 +1,6 @@
+import QtQuick
+
+// The web player view (PlayerView with its kind).
+PlayerView {
+    kind: "web"
+}
