@@ -1,12 +1,16 @@
 #include "browser/BrowserQmlTypes.h"
 
+#include "browser/BrowserAppBarState.h"
+#include "browser/BrowserScreenState.h"
 #include "browser/DownloadProgress.h"
 #include "browser/EntryListing.h"
 #include "browser/FilePreviewScreenState.h"
 #include "browser/GalleryAssetImage.h"
+#include "browser/ListingToolbarState.h"
 #include "browser/MpvVideoItem.h"
 #include "browser/PdfPreviewState.h"
 #include "browser/PlayerPreviewState.h"
+#include "browser/SelectionAppBarState.h"
 #include "browser/ShareLinkScreenState.h"
 #include "browser/TextPreviewState.h"
 #include "browser/TintedSvgImageProvider.h"
@@ -19,6 +23,10 @@ void registerBrowserQmlTypes()
 {
     qmlRegisterType<EntryListing>("Tessary.Browser", 1, 0, "EntryListing");
     qmlRegisterType<FilePreviewScreenState>("Tessary.Browser", 1, 0, "FilePreviewScreenState");
+    qmlRegisterType<BrowserScreenState>("Tessary.Browser", 1, 0, "BrowserScreenState");
+    qmlRegisterType<BrowserAppBarState>("Tessary.Browser", 1, 0, "BrowserAppBarState");
+    qmlRegisterType<SelectionAppBarState>("Tessary.Browser", 1, 0, "SelectionAppBarState");
+    qmlRegisterType<ListingToolbarState>("Tessary.Browser", 1, 0, "ListingToolbarState");
     qmlRegisterType<GalleryAssetImage>("Tessary.Browser", 1, 0, "GalleryAssetImage");
     qmlRegisterType<ShareLinkScreenState>("Tessary.Browser", 1, 0, "ShareLinkScreenState");
     qmlRegisterType<TextPreviewState>("Tessary.Browser", 1, 0, "TextPreviewState");

@@ -180,6 +180,15 @@ void DriveState::setEntrySelected(const QString& id, bool selected)
     notifyListeners();
 }
 
+void DriveState::selectAllEntries()
+{
+    QStringList ids;
+    for (const RemoteEntry& entry : entries_)
+        ids.append(entry.id);
+    selectedIds_ = ids;
+    notifyListeners();
+}
+
 void DriveState::resetListing()
 {
     pageInfo_ = PageInfo();

@@ -109,6 +109,9 @@ public:
     void clearSelection(bool notify = true);
     // Adds the id at the end of the selection or removes it, and notifies.
     void setEntrySelected(const QString& id, bool selected);
+    // Selects every loaded entry, folders included, in listing order, and notifies. Entries of
+    // pages not loaded yet stay unselected.
+    void selectAllEntries();
     // The device gallery the albums location lists; its asset views draw from it too.
     PhotoGallery& gallery() const { return gallery_; }
 

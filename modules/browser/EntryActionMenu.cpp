@@ -67,7 +67,7 @@ QCoro::Task<std::optional<DriveContextAction>> showEntryActions(QList<RemoteEntr
     for (const DriveContextAction value : applicable)
         actions.push_back(createEntryAction(value, context, entries));
 
-    const std::optional<DriveContextAction> chosen = co_await chooseEntryAction(rowsOf(actions));
+    const std::optional<DriveContextAction> chosen = co_await chooseEntryAction(entries, rowsOf(actions));
     if (!chosen)
         co_return std::nullopt;
     const auto picked = std::find_if(actions.begin(), actions.end(),

@@ -1,6 +1,8 @@
 #include "browser/EntryActionSheet.h"
 
+#include "browser/FileTypeIcon.h"
 #include "core/AppGlobals.h"
+#include "core/Translate.h"
 
 #include <QCoro/QCoroSignal>
 #include <QPointer>
@@ -52,9 +54,33 @@ QVariantList rowValues(const QList<EntryActionRow>& rows)
     return values;
 }
 
+QVariantMap summaryValue(const SelectionSummary& summary)
+{
+    return {{QStringLiteral("count"), summary.count},
+            {QStringLiteral("name"), summary.name},
+            {QStringLiteral("icon"), summary.icon},
+            {QStringLiteral("iconSize"), summary.iconSize},
+            {QStringLiteral("text"), summary.text}};
+}
+
 } // namespace
 
-QCoro::Task<std::optional<DriveContextAction>> chooseEntryAction(QList<EntryActionRow> rows)
+SelectionSummary SelectionSummary::of(const QList<RemoteEntry>& entries)
+{
+    SelectionSummary summary;
+    summary.count = int(entries.size());
+    if (entries.size() == 1) {
+        const FileTypeIcon icon = fileTypeIcon(entries.first().type, SvgFileTypeThumbSize::small);
+        summary.name = entries.first().name.value_or(entries.first().id);
+        summary.icon = icon.source();
+        summary.iconSize = icon.dimension;
+    } else {
+        summary.text = translate(QStringLiteral(":count Items"), {{QStringLiteral("count"), QString::number(summary.count)}});
+    }
+    return summary;
+}
+
+QCoro::Task<std::optional<DriveContextAction>> chooseEntryAction(QList<RemoteEntry> entries, QList<EntryActionRow> rows)
 {
     auto* anchor = qobject_cast<QQuickItem*>(rootNavigatorKey().current());
     QQmlEngine* engine = anchor ? qmlEngine(anchor) : nullptr;
@@ -66,7 +92,8 @@ QCoro::Task<std::optional<DriveContextAction>> chooseEntryAction(QList<EntryActi
     SheetReply reply;
     const QVariantMap properties{{QStringLiteral("parent"), QVariant::fromValue<QObject*>(parent)},
                                  {QStringLiteral("reply"), QVariant::fromValue<QObject*>(&reply)},
-                                 {QStringLiteral("rows"), rowValues(rows)}};
+                                 {QStringLiteral("rows"), rowValues(rows)},
+                                 {QStringLiteral("summary"), summaryValue(SelectionSummary::of(entries))}};
     std::unique_ptr<QObject> created(component.createWithInitialProperties(properties));
     if (!created)
         throw std::logic_error(("The entry menu cannot be built: " + component.errorString()).toStdString());

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "browser/DriveContextAction.h"
+#include "transfers/RemoteEntry.h"
 
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QUrl>
 #include <QCoro/QCoroTask>
 #include <optional>
 
@@ -18,10 +20,22 @@ struct EntryActionRow {
     std::optional<QColor> iconColor;
 };
 
-// Opens the modal bottom sheet of the rows on the window of the root navigator
-// (rootNavigatorKey) and completes with the tapped row's action, once the sheet has started to
-// close; nothing when it is dismissed. Throws std::logic_error without a window, or when the
-// sheet cannot be built.
-QCoro::Task<std::optional<DriveContextAction>> chooseEntryAction(QList<EntryActionRow> rows);
+// What the sheet's header says of the entries: one entry's name and small file-type icon, or
+// ":count Items" (translated) for any other count.
+struct SelectionSummary {
+    int count = 0;
+    QString name;    // one entry only
+    QUrl icon;       // one entry only
+    int iconSize = 0;
+    QString text;    // any other count
+
+    static SelectionSummary of(const QList<RemoteEntry>& entries);
+};
+
+// Opens the modal bottom sheet (EntryMenuSheet: the summary of the entries over the rows) on the
+// window of the root navigator (rootNavigatorKey) and completes with the tapped row's action,
+// once the sheet has started to close; nothing when it is dismissed. Throws std::logic_error
+// without a window, or when the sheet cannot be built.
+QCoro::Task<std::optional<DriveContextAction>> chooseEntryAction(QList<RemoteEntry> entries, QList<EntryActionRow> rows);
 
 } // namespace tessary

@@ -11,8 +11,10 @@
 #include "browser/OpenEntry.h"
 #include "browser/ReportedRun.h"
 #include "core/AppSettings.h"
-#include "core/Feedback.h"
 #include "core/FeatureUsageReporter.h"
+#include "core/Feedback.h"
+#include "core/RatingPrompt.h"
+#include "core/ReleaseCheck.h"
 #include "core/Router.h"
 #include "core/UsageFeature.h"
 #include "platform/Platform.h"
@@ -235,7 +237,7 @@ void EntryListing::open(const RemoteEntry& entry)
     Router* router = ActiveRouter::instance().router();
     if (!router || !driveState_->location())
         return;
-    runShowingFailure(openEntry(EntryActionContext{*services_, *router, *driveState_->location()}, entry),
+    runReporting(openEntry(EntryActionContext{*services_, *router, *driveState_->location()}, entry),
                  QStringLiteral("Opening ") + entry.id);
 }
 
@@ -252,7 +254,13 @@ void EntryListing::showActions(const QString& id)
 void EntryListing::retry()
 {
     if (driveState_)
-        runShowingFailure(driveState_->reload(), QStringLiteral("Reloading the listing"));
+        runReporting(driveState_->reload(), QStringLiteral("Reloading the listing"));
+}
+
+void EntryListing::startBrowsing()
+{
+    ReleaseCheck::instance().schedule();
+    RatingPrompt::instance().maybeShow();
 }
 
 void EntryListing::scrolled(double extentLeft)

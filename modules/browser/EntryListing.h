@@ -89,8 +89,11 @@ public:
     Q_INVOKABLE void setChecked(const QString& id, bool checked);
     // The trailing menu button: the entry menu for that one entry.
     Q_INVOKABLE void showActions(const QString& id);
-    // The error view's "Try Again".
+    // The error view's "Try Again" and the pull-to-refresh: the listing loaded again.
     Q_INVOKABLE void retry();
+    // The start-of-browsing work of a listing shown: the release check (one at a time, until one
+    // succeeds) and, on phones, the rating prompt.
+    Q_INVOKABLE void startBrowsing();
     // The view scrolled: extentLeft is how much of the listing lies below its viewport.
     Q_INVOKABLE void scrolled(double extentLeft);
 

@@ -106,7 +106,7 @@ void FilePreviewScreenState::page(PageDirection direction)
     if (!target || !driveState.location())
         return;
     Q_EMIT leaving();
-    runShowingFailure(replacePreview(EntryActionContext{*services_, *router, *driveState.location()}, *target,
+    runReporting(replacePreview(EntryActionContext{*services_, *router, *driveState.location()}, *target,
                                      driveState.locationProfile()),
                       QStringLiteral("Paging to ") + target->id);
 }
@@ -123,7 +123,7 @@ void FilePreviewScreenState::openInSystemApp()
     if (!services_ || !entry_ || !router || !services_->get<DriveState>().location())
         return;
     const EntryActionContext context{*services_, *router, *services_->get<DriveState>().location()};
-    runShowingFailure(openWithSystemApp(context, *entry_), QStringLiteral("Opening ") + entry_->id);
+    runReporting(openWithSystemApp(context, *entry_), QStringLiteral("Opening ") + entry_->id);
 }
 
 void FilePreviewScreenState::showActions()

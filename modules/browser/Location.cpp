@@ -94,9 +94,13 @@ void initRootLocation(Location& location)
                  QStringLiteral("root"));
 }
 
-void initFolderLocation(Location& location, const RemoteEntry& folder)
+void initFolderLocation(Location& location, const RemoteEntry& folder, std::optional<bool> forceReload,
+                        std::optional<bool> skipLoad)
 {
-    initFolderKind(location, LocationKind::FolderLocation, folder, folderEmpty, addFilesHint(), {});
+    LocationOptions options;
+    options.forceReload = forceReload;
+    options.skipLoad = skipLoad;
+    initFolderKind(location, LocationKind::FolderLocation, folder, folderEmpty, addFilesHint(), std::move(options));
 }
 
 void initTrashRootLocation(Location& location)

@@ -7,6 +7,7 @@
 #include "transfers/RemoteEntry.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <optional>
 
@@ -76,7 +77,8 @@ void initLocation(Location& location, QString icon, QString title, QString empty
 // hints invite a drag and drop where files dropped on a folder screen arrive as local paths (the
 // desktop systems) and a tap on + elsewhere, chosen now.
 void initRootLocation(Location& location);
-void initFolderLocation(Location& location, const RemoteEntry& folder);
+void initFolderLocation(Location& location, const RemoteEntry& folder, std::optional<bool> forceReload = std::nullopt,
+                        std::optional<bool> skipLoad = std::nullopt);
 void initTrashRootLocation(Location& location);
 void initTrashFolderLocation(Location& location, const RemoteEntry& folder);
 void initOfflineRootLocation(Location& location);
@@ -88,3 +90,6 @@ void initDeviceAlbumsLocation(Location& location, const std::optional<DeviceAlbu
 void initSharedFilesLocation(Location& location, const QString& manifestAddress);
 
 } // namespace tessary
+
+// Locations travel in route extras (FolderRouteArgs) and through QML as values.
+Q_DECLARE_METATYPE(tessary::Location)

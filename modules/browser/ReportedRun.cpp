@@ -3,9 +3,9 @@
 #include "core/Feedback.h"
 #include "platform/Logger.h"
 
-namespace tessary {
+#include <exception>
 
-namespace {
+namespace tessary {
 
 QCoro::Task<> runReporting(QCoro::Task<> run, QString what)
 {
@@ -18,14 +18,6 @@ QCoro::Task<> runReporting(QCoro::Task<> run, QString what)
     }
     instanceLogger().warning(what + QStringLiteral(" failed: ") + failure);
     showErrorToast(failure);
-}
-
-} // namespace
-
-void runShowingFailure(QCoro::Task<> run, QString what)
-{
-    // The returned task is dropped on purpose: it runs on by itself and shows its own failure.
-    runReporting(std::move(run), std::move(what));
 }
 
 } // namespace tessary

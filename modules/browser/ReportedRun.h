@@ -5,8 +5,8 @@
 
 namespace tessary {
 
-// Runs work a tap started without waiting for it: the run outlives the tap, and its failure is
-// logged as "<what> failed: <error>" and shown as an error toast.
-void runShowingFailure(QCoro::Task<> run, QString what);
+// Runs a task started by a tap, which outlives the tap: its failure is logged as "<what> failed"
+// and shown as an error toast. Callers drop the returned task.
+QCoro::Task<> runReporting(QCoro::Task<> run, QString what);
 
 } // namespace tessary

@@ -63,15 +63,24 @@ void ReleaseCheck::schedule()
     AppSettings* found = nullptr;
     try {
         found = &appSettings();
-        if (!found->versionCheckEnabled() || found->releaseCheckDone)
+        // One check at a time: the listing asks on every build, and a check that fails leaves
+        // releaseCheckDone unset until the next one.
+        if (!found->versionCheckEnabled() || found->releaseCheckDone || checkInFlight_)
             return;
     } catch (const std::logic_error&) {
         return; // settings not loaded yet: the next build asks again
     }
     AppSettings& settings = *found;
+    checkInFlight_ = true;
     QTimer::singleShot(0, this, [this, &settings] {
-        startReported(QStringLiteral("Release check"), checkLatestRelease(settings));
+        startReported(QStringLiteral("Release check"), runCheck(settings));
     });
+}
+
+QCoro::Task<> ReleaseCheck::runCheck(AppSettings& settings)
+{
+    co_await checkLatestRelease(settings);
+    checkInFlight_ = false;
 }
 
 QCoro::Task<> ReleaseCheck::checkLatestRelease(AppSettings& settings)

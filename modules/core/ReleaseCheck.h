@@ -45,8 +45,8 @@ public:
     // releaseVersionUri: the base URL with the path "/api/version" and the query.
     QUrl releaseVersionUri(const QUrlQuery& query) const;
 
-    // scheduleReleaseCheck: when the version check is on and no check has succeeded in this
-    // run, runs checkLatestRelease after the current frame.
+    // scheduleReleaseCheck: when the version check is on, no check has succeeded in this run
+    // and none is under way, runs checkLatestRelease after the current frame.
     Q_INVOKABLE void schedule();
     // Never fails: errors end in the printed line "Error getting latest release version".
     QCoro::Task<> checkLatestRelease(AppSettings& settings);
@@ -75,6 +75,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> fetchAndCompare(AppSettings& settings);
+    // checkLatestRelease, then the next schedule may start another.
+    QCoro::Task<> runCheck(AppSettings& settings);
     void openAndAcknowledge(const QUrl& page);
     void storeAcknowledged();
 
@@ -86,6 +88,7 @@ private:
     QString current_;
     QString latest_;
     int burst_ = 0;
+    bool checkInFlight_ = false;
 };
 
 } // namespace tessary

@@ -166,15 +166,18 @@ TEST(EncryptedVideoProbe, objectsOutsideTheFormat)
 }
 
 // Replies no S3 server gives, from a stand-in at the entry's ready address: a 403 opens the plain
-// preview; a server that ignores the range and sends 50 MiB has its connection closed after the
-// first bytes, long before the end.
+// preview; a server that ignores the range and sends the whole object has its connection closed
+// after the first bytes. The object is twice what may sit on the way (the kernel's socket
+// buffers, the request's 4 MiB read-ahead and more than the 16 MiB a buffered reply may hold), so
+// only a read that stops early leaves most of it unsent.
 TEST(EncryptedVideoProbe, standInReplies)
 {
-    test::LoopbackServer standIn([](const test::LoopbackServer::Request& request) {
+    const qint64 size = 2 * (test::socketBufferCeiling() + 24 * test::mib);
+    test::LoopbackServer standIn([size](const test::LoopbackServer::Request& request) {
         if (request.target.startsWith("/denied"))
             return test::LoopbackServer::xml(403, "<Error><Code>AccessDenied</Code></Error>");
         test::LoopbackServer::Response whole;
-        whole.fillerBodyBytes = 50 * 1024 * 1024;
+        whole.fillerBodyBytes = size;
         return whole;
     });
     const StorageProfile profile = encryptedProfile();
@@ -189,7 +192,7 @@ TEST(EncryptedVideoProbe, standInReplies)
     whole.tap();
     EXPECT_TRUE(whole.previewShown());
     test::waitUntil([&] { return standIn.closedConnections() > closedBefore; });
-    EXPECT_LT(standIn.bytesSent(), 40 * 1024 * 1024);
+    EXPECT_LT(standIn.bytesSent(), size / 2);
     EXPECT_EQ(standIn.requests().last().headers.value("range"), "bytes=0-31");
     EXPECT_EQ(standIn.requests().last().headers.value("cache-control"), "no-cache");
 }

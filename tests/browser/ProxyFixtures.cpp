@@ -6,6 +6,7 @@
 #include "support/DownloadPeers.h"
 #include "support/ListingsPeers.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -58,6 +59,17 @@ StorageProfile ProxyObjects::profileFor(const QString& password) const
 QByteArray ProxyObjects::presignedUrl(const QString& key) const
 {
     return presignObjectUrl(key, std::nullopt, false, std::nullopt, profile());
+}
+
+qint64 socketBufferCeiling()
+{
+    const auto largest = [](const char* path) {
+        QFile limits(QString::fromLatin1(path));
+        if (!limits.open(QIODevice::ReadOnly))
+            return 32 * mib;
+        return QString::fromLatin1(limits.readAll()).split(u'\t').last().trimmed().toLongLong();
+    };
+    return largest("/proc/sys/net/ipv4/tcp_rmem") + 2 * largest("/proc/sys/net/ipv4/tcp_wmem");
 }
 
 QByteArray proxyTarget(const QByteArray& presignedUrl, const QByteArray& nonce)

@@ -44,6 +44,11 @@ private:
     QMap<QString, CryptObject> objects_;
 };
 
+inline constexpr qint64 mib = 1024 * 1024;
+
+// The most one loopback connection's receive buffer and two send buffers may hold together.
+qint64 socketBufferCeiling();
+
 // The path and query of an object's proxy address (streamingProxyAddress), which players send.
 QByteArray proxyTarget(const QByteArray& presignedUrl, const QByteArray& nonce);
 

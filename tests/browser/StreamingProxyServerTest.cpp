@@ -117,20 +117,6 @@ TEST(StreamingProxyServer, AnswersFramedByTheirLengthLeaveTheConnectionForTheNex
     player.waitForClose();
 }
 
-constexpr qint64 mib = 1024 * 1024;
-
-// The most one loopback connection's receive buffer and two send buffers may hold together.
-qint64 socketBufferCeiling()
-{
-    const auto largest = [](const char* path) {
-        QFile limits(QString::fromLatin1(path));
-        if (!limits.open(QIODevice::ReadOnly))
-            return 32 * mib;
-        return QString::fromLatin1(limits.readAll()).split(u'\t').last().trimmed().toLongLong();
-    };
-    return largest("/proc/sys/net/ipv4/tcp_rmem") + 2 * largest("/proc/sys/net/ipv4/tcp_wmem");
-}
-
 TEST(StreamingProxyServer, APlayerThatStopsReadingStopsTheProxyReadingTheStorageService)
 {
     // Zeros in rclone's format, twice what the buffers on the way may hold: the proxy's reply

@@ -3,6 +3,7 @@
 #include "core/AppSettings.h"
 #include "core/ReleaseCheck.h"
 #include "platform/BoxStore.h"
+#include "platform/Preferences.h"
 #include "support/Async.h"
 #include "support/LoopbackServer.h"
 
@@ -119,6 +120,40 @@ TEST_F(ReleaseCheckTest, SilentServiceTimesOutAndIsAskedAgainLater)
     runCheck("1.4.0", 200, "9.0.0", 3000);
     EXPECT_FALSE(check().showing());
     EXPECT_FALSE(settings.releaseCheckDone);
+}
+
+TEST_F(ReleaseCheckTest, ScheduleRunsOneCheckAtATimeUntilOneSucceeds)
+{
+    // schedule reads the app's settings, which keep their preferences for the whole run.
+    static MemoryPreferences preferences;
+    if (!appSettings().isLoaded()) {
+        Preferences::setInstanceForTesting(&preferences);
+        test::run(appSettings().load());
+        Preferences::setInstanceForTesting(nullptr);
+    }
+    ASSERT_TRUE(appSettings().versionCheckEnabled());
+    appSettings().releaseCheckDone = false;
+    setAppVersion(QStringLiteral("1.4.0"));
+    // Not answered (and slowly): the check ends without success, so the next schedule asks again.
+    server = std::make_unique<LoopbackServer>([](const LoopbackServer::Request&) {
+        LoopbackServer::Response response;
+        response.status = 503;
+        response.delayMs = 300;
+        return response;
+    });
+    check().setBaseUrl(QUrl(server->baseUrl()));
+
+    // The listing asks on every build; the check under way is the only one.
+    check().schedule();
+    check().schedule();
+    test::waitUntil([&] { return !server->requests().isEmpty(); });
+    check().schedule();
+    test::waitUntil([&] {
+        check().schedule();
+        return server->requests().size() >= 2;
+    });
+    EXPECT_EQ(server->requests().size(), 2) << "a second check only once the first had ended";
+    EXPECT_FALSE(appSettings().releaseCheckDone);
 }
 
 TEST_F(ReleaseCheckTest, AcknowledgeStoresTheVersionAsReceivedAndClosesTheNotice)

@@ -4,8 +4,8 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import "qrc:/qml/core/feedback"
 
-// The entry menu: a modal bottom sheet of one row per action (chooseEntryAction builds it and
-// waits for reply). A tap answers with the row's action as the sheet starts to close, so the
+// The entry menu: a modal bottom sheet of EntryMenuSheet (chooseEntryAction builds it and waits
+// for reply). A tap answers with the row's action as the sheet starts to close, so the
 // action runs on the screen below; closing it any other way answers dismissed.
 Drawer {
     id: sheet
@@ -13,6 +13,8 @@ Drawer {
     // Each row: action (the DriveContextAction value), name, icon, label (translated), iconColor
     // (a colour, or undefined for the theme's).
     property var rows: []
+    // What the header says of the entries (SelectionSummary).
+    property var summary: ({})
     property var reply
     property bool answered: false
 
@@ -30,40 +32,12 @@ Drawer {
     width: parent ? parent.width : 400
     height: column.implicitHeight
 
-    ColumnLayout {
+    EntryMenuSheet {
         id: column
         width: parent.width
-        spacing: 0
-
-        Repeater {
-            model: sheet.rows
-
-            ItemDelegate {
-                required property var modelData
-                objectName: "entryAction_" + modelData.name
-                Layout.fillWidth: true
-                text: modelData.label
-                onClicked: sheet.choose(modelData)
-
-                contentItem: RowLayout {
-                    spacing: 32
-                    Text {
-                        text: modelData.icon
-                        font.family: "Material Icons"
-                        font.pixelSize: 24
-                        color: modelData.iconColor ? modelData.iconColor : Material.foreground
-                    }
-                    Label {
-                        text: modelData.label
-                        elide: Label.ElideRight
-                        Layout.fillWidth: true
-                    }
-                }
-            }
-        }
-
-        // The gap below the last row.
-        Item { implicitHeight: 8 }
+        rows: sheet.rows
+        summary: sheet.summary
+        onChosen: row => sheet.choose(row)
     }
 
     onClosed: {

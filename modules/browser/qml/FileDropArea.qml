@@ -3,7 +3,7 @@ import QtQuick.Controls.Material
 
 // Drop target of a folder screen: local files dropped on it go to the upload queue through the
 // screen's LocationScreenState (which decides what a drop of folders does). While files are
-// dragged over it, it shows a tinted frame.
+// dragged over it, it shows a blue tint.
 DropArea {
     id: root
 
@@ -25,8 +25,8 @@ DropArea {
     Rectangle {
         anchors.fill: parent
         visible: root.containsDrag
-        color: Qt.rgba(Material.accent.r, Material.accent.g, Material.accent.b, 0.12)
-        border.color: Material.accent
+        color: Qt.alpha(Material.color(Material.Blue), 0.4)
+        border.color: Material.color(Material.Blue)
         border.width: 2
         radius: 8
     }

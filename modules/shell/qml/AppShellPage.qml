@@ -5,8 +5,11 @@ import "qrc:/qml/core/feedback"
 import "drawer"
 
 // One page of the router: loads the route's screen with the page and its arguments. The browser
-// screens' frame also holds the navigation drawer, opened from a menu button at the end of the
-// screen's header.
+// screens' frame also holds the navigation drawer. A screen with a property "openDrawer" gets the
+// function that opens it and draws its own menu button (the browser screens, at the start of
+// their app bar); other screens get a menu button at the end of their header. A screen may have
+// functions pageActivated() and pageDeactivating(), called as its page becomes the top one and as
+// another page goes on top of it.
 Item {
     id: host
     property var page
@@ -15,13 +18,25 @@ Item {
     readonly property string location: page ? page.location : ""
     readonly property alias screen: loader.item
     // Screens of other modules ask for the app's frame (drawer and bottom navigation) with a
-    // property "appFrame", since they cannot reach the shell's items themselves.
+    // property "appFrame", since they cannot reach the shell's items themselves; a framed screen
+    // with "appDrawer" false has the bottom navigation only (the folder pages).
     readonly property bool framedScreen: loader.item !== null && loader.item.appFrame === true
-    readonly property bool hasDrawer: page ? browserRoutes.indexOf(page.name) >= 0 || framedScreen : false
+    readonly property bool hasDrawer: page !== undefined && page !== null && loader.item !== null
+                                      && loader.item.appDrawer !== false
+                                      && (browserRoutes.indexOf(page.name) >= 0 || framedScreen)
+    readonly property bool screenOpensDrawer: loader.item !== null && loader.item.openDrawer !== undefined
     readonly property alias drawer: drawer
 
-    readonly property var browserRoutes: ["/", "folder", "recent", "trash", "trashFolder", "albumEntries",
-                                          "offlineEntries", "offlineFolder"]
+    readonly property var browserRoutes: ["/", "recent", "trash", "albumEntries", "offlineEntries"]
+
+    StackView.onActivated: {
+        if (loader.item && typeof loader.item.pageActivated === "function")
+            loader.item.pageActivated()
+    }
+    StackView.onDeactivating: {
+        if (loader.item && typeof loader.item.pageDeactivating === "function")
+            loader.item.pageDeactivating()
+    }
 
     Loader {
         id: loader
@@ -30,6 +45,8 @@ Item {
         onLoaded: {
             if (host.framedScreen && !item.footer)
                 item.footer = bottomNav.createObject(item)
+            if (host.screenOpensDrawer)
+                item.openDrawer = function() { drawer.open() }
         }
     }
 
@@ -40,7 +57,7 @@ Item {
 
     // Put into the screen's own header, so it sits in the app bar whatever the screen draws there.
     Loader {
-        active: host.hasDrawer && loader.item !== null && !!loader.item.header
+        active: host.hasDrawer && !host.screenOpensDrawer && loader.item !== null && !!loader.item.header
         parent: active ? loader.item.header : host
         anchors.right: parent ? parent.right : undefined
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined

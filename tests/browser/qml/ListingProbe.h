@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/FolderRouteArgs.h"
 #include "core/FeatureUsageReporter.h"
 #include "platform/Platform.h"
 #include "support/Async.h"
@@ -117,6 +118,21 @@ public:
         browser_.driveState.clearForProfileChange();
         browser_.openLocation(location);
         browser_.driveState.clearSelection(true);
+    }
+
+    // The arguments of a folder page as the router hands them: a folder "docs/" of the kind
+    // ("folder", "trashFolder" or "offlineFolder").
+    Q_INVOKABLE QVariantMap folderArguments(const QString& kind) const
+    {
+        const RemoteEntry folder = folderEntry(QStringLiteral("docs/"));
+        Location location;
+        if (kind == QLatin1String("trashFolder"))
+            initTrashFolderLocation(location, folder);
+        else if (kind == QLatin1String("offlineFolder"))
+            initOfflineFolderLocation(location, folder);
+        else
+            initFolderLocation(location, folder);
+        return FolderRouteArgs{location}.toExtra().toMap();
     }
 
     // Appends files as a load does: each {key, type, size (optional)}; with more, the page says

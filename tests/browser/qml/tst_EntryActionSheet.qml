@@ -57,6 +57,24 @@ Item {
             verify(!row("downloadZip"))
         }
 
+        // The summary of the entries heads the rows: one entry's name, or the count of several.
+        function test_rowsUnderTheirHeader_data() {
+            return [{tag: "one image", types: ["image"], header: "docs/file.image", icon: true,
+                     rows: ["open", "preview", "shareableLink", "rename", "move", "download", "showVersions", "delete"]},
+                    {tag: "two files", types: ["image", "pdf"], header: "2 Items", icon: false,
+                     rows: ["shareableLink", "move", "downloadZip", "delete"]}]
+        }
+        function test_rowsUnderTheirHeader(data) {
+            openedSheet("root", data.types)
+            const header = findChild(sheet().contentItem, "selectionSummaryHeader")
+            compare(findChild(header, "summaryText").text, data.header)
+            compare(findChild(header, "summaryIcon").visible, data.icon)
+            const divider = findChild(sheet().contentItem, "summaryDivider")
+            verify(header.mapToItem(null, 0, 0).y < divider.mapToItem(null, 0, 0).y)
+            verify(divider.mapToItem(null, 0, 0).y < row(data.rows[0]).mapToItem(null, 0, 0).y)
+            compare(rows(data.rows).length, data.rows.length)
+        }
+
         function test_tapClosesTheSheetAnswersAndThenRuns() {
             openedSheet("root", ["image"])
             mouseClick(row("preview"))

@@ -4,15 +4,17 @@ import Tessary.Browser
 // The listing area of a browser screen: the first-load spinner, the entries as a grid or a list,
 // the empty view, or the error view of a listing that has no page yet.
 Item {
-    id: section
+    id: entriesSection
 
     property var services
+    // Given to the entries' view as its header, so it scrolls with them.
+    property Component toolbar: null
 
     readonly property alias listing: entryListing
 
     EntryListing {
         id: entryListing
-        services: section.services
+        services: entriesSection.services
     }
 
     ListingSpinner {
@@ -47,11 +49,11 @@ Item {
 
     Component {
         id: gridComponent
-        EntryGridView { objectName: "entryGridView"; listing: entryListing }
+        EntryGridView { objectName: "entryGridView"; listing: entryListing; toolbar: entriesSection.toolbar }
     }
 
     Component {
         id: listComponent
-        EntryListView { objectName: "entryListView"; listing: entryListing }
+        EntryListView { objectName: "entryListView"; listing: entryListing; toolbar: entriesSection.toolbar }
     }
 }

@@ -7,6 +7,10 @@ GridView {
     id: view
 
     property var listing
+    // Scrolls with the entries at their top (the listing's toolbar).
+    property Component toolbar: null
+    // How far the list is pulled down past its top before letting go reloads it.
+    readonly property real pullToRefreshDistance: 72
 
     readonly property int columns: listing ? listing.gridColumns(Window.width) : 2
 
@@ -22,6 +26,8 @@ GridView {
         listing: view.listing
     }
 
+    header: toolbar
+
     footer: LoadMoreIndicator {
         width: view.width
         listing: view.listing
@@ -33,6 +39,11 @@ GridView {
     function reportScroll() {
         if (listing)
             listing.scrolled(contentHeight - contentY - height)
+    }
+
+    onDragEnded: {
+        if (listing && verticalOvershoot < -pullToRefreshDistance)
+            listing.retry()
     }
 
     Connections {

@@ -7,6 +7,10 @@ ListView {
     id: view
 
     property var listing
+    // Scrolls with the entries at their top (the listing's toolbar).
+    property Component toolbar: null
+    // How far the list is pulled down past its top before letting go reloads it.
+    readonly property real pullToRefreshDistance: 72
 
     model: listing ? listing.entries : null
     clip: true
@@ -17,6 +21,8 @@ ListView {
         width: ListView.view.width
         listing: view.listing
     }
+
+    header: toolbar
 
     footer: LoadMoreIndicator {
         width: view.width
@@ -29,6 +35,11 @@ ListView {
     function reportScroll() {
         if (listing)
             listing.scrolled(contentHeight - contentY - height)
+    }
+
+    onDragEnded: {
+        if (listing && verticalOvershoot < -pullToRefreshDistance)
+            listing.retry()
     }
 
     Connections {

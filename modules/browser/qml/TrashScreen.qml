@@ -1,0 +1,7 @@
+import QtQuick
+
+// The trash: drawer and bottom navigation.
+BrowserScreenFrame {
+    objectName: "TrashScreen"
+    kind: "trash"
+}
