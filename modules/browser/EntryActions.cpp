@@ -1,6 +1,9 @@
 #include "browser/EntryActions.h"
 
+#include "browser/EntryDownloads.h"
 #include "browser/EntrySheet.h"
+#include "browser/DriveState.h"
+#include "browser/ReportedRun.h"
 #include "browser/MoveCopyClipboard.h"
 #include "browser/OpenWithSystemApp.h"
 #include "browser/PreviewDispatch.h"
@@ -10,8 +13,11 @@
 #include "core/Router.h"
 #include "core/Services.h"
 #include "core/ServicesNotAvailable.h"
+#include "core/Feedback.h"
+#include "core/Translate.h"
 #include "core/UsageFeature.h"
 #include "transfers/OfflineFilesStore.h"
+#include "transfers/TransfersNavigation.h"
 
 #include <algorithm>
 
@@ -187,7 +193,7 @@ DownloadAction::DownloadAction(EntryActionContext context, QList<RemoteEntry> en
 
 QCoro::Task<> DownloadAction::run()
 {
-    return notAvailableYet(QStringLiteral("Downloading"));
+    return downloadEntries(context(), entries());
 }
 
 ZipDownloadAction::ZipDownloadAction(EntryActionContext context, QList<RemoteEntry> entries)
@@ -198,7 +204,9 @@ ZipDownloadAction::ZipDownloadAction(EntryActionContext context, QList<RemoteEnt
 
 QCoro::Task<> ZipDownloadAction::run()
 {
-    return notAvailableYet(QStringLiteral("Downloading as a ZIP archive"));
+    if (!std::any_of(entries().begin(), entries().end(), [](const RemoteEntry& entry) { return entry.isFolder(); }))
+        reportFeatureUse(usageFeatureName(UsageFeature::zipping));
+    return queueZipDownload(context(), entries());
 }
 
 ShowVersionsAction::ShowVersionsAction(EntryActionContext context, QList<RemoteEntry> entries)
@@ -239,7 +247,30 @@ ToggleOfflineAction::ToggleOfflineAction(Look look, EntryActionContext context, 
 
 QCoro::Task<> ToggleOfflineAction::run()
 {
-    return notAvailableYet(QStringLiteral("Keeping files offline"));
+    OfflineFilesStore& store = context().services.get<OfflineFilesStore>();
+    DriveState& drive = context().services.get<DriveState>();
+    QList<RemoteEntry> missing;
+    for (const RemoteEntry& entry : entries()) {
+        if (!store.isMarkedOffline(entry))
+            missing.append(entry);
+    }
+    if (!missing.isEmpty()) {
+        store.makeOffline(missing);
+        SnackOptions options;
+        options.action = SnackAction{translate(QStringLiteral("Transfers")),
+                                     [] { openTransfersScreen(TransfersTab::running); }};
+        showSnackMessage(QStringLiteral("Making files offline."), options);
+        co_return;
+    }
+    runReporting(store.removeOffline(entries()), QStringLiteral("Removing the offline copies"));
+    if (drive.location() && drive.location()->kind == LocationKind::OfflineRootLocation) {
+        QStringList ids;
+        for (const RemoteEntry& entry : entries())
+            ids.append(entry.id);
+        drive.removeEntriesFromListing(ids, true);
+    }
+    showSnackMessage(QStringLiteral("Files will no longer be available offline"));
+    drive.clearSelection();
 }
 
 std::unique_ptr<EntryAction> createEntryAction(DriveContextAction action, EntryActionContext context,
