@@ -83,10 +83,9 @@ void copyOfflineCopy(const OfflineFilesStore& store, const RemoteEntry& entry, c
     try {
         copyToFreeName(*copy, localDownloadPath(folder, entry));
         showSnackMessage(QStringLiteral("Local download complete"));
-    } catch (const std::exception& error) {
-        const QString text = QString::fromUtf8(error.what());
-        instanceLogger().warning(QStringLiteral("Local download failed"), text);
-        showErrorToast(text);
+    } catch (const DownloadError& error) {
+        instanceLogger().warning(QStringLiteral("Local download failed"), error.message());
+        showErrorToast(error.message());
     }
 }
 
@@ -210,10 +209,9 @@ QCoro::Task<> queueZipDownload(EntryActionContext context, QList<RemoteEntry> en
     try {
         archive.writeTo(*folder + u'/' + name);
         showToast("File [" + name + "] saved to Downloads");
-    } catch (const std::exception& error) {
-        const QString text = QString::fromUtf8(error.what());
-        instanceLogger().warning(QStringLiteral("ZIP download failed"), text);
-        showErrorToast(text);
+    } catch (const DownloadError& error) {
+        instanceLogger().warning(QStringLiteral("ZIP download failed"), error.message());
+        showErrorToast(error.message());
     }
 }
 

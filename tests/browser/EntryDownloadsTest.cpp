@@ -7,10 +7,12 @@
 #include "browser/PreviewSeams.h"
 
 #include "ProxyFixtures.h"
+#include "core/AppGlobals.h"
 #include "core/Feedback.h"
 #include "core/Router.h"
 #include "platform/Platform.h"
 #include "storage/SigV4.h"
+#include "transfers/DownloadPaths.h"
 #include "support/Async.h"
 #include "support/BrowserStateFixture.h"
 #include "support/DownloadPeers.h"
@@ -131,6 +133,19 @@ protected:
         const AnyTransfer* transfer = transfers.transfers().find(sha256Hex(entry.id.toUtf8()));
         return transfer && transferBase(*transfer).status != TransferQueueStatus::inProgress;
     }
+    // Waits for a toast of that kind starting with the text; its whole text.
+    QString toastStartingWith(const QString& start, bool error)
+    {
+        QString found;
+        waitUntil([&] {
+            for (const FeedbackRecorder::Toast& toast : feedback.toasts()) {
+                if (toast.error == error && toast.text.startsWith(start))
+                    found = toast.text;
+            }
+            return !found.isEmpty();
+        });
+        return found;
+    }
     QStringList archives() const
     {
         return QDir(downloads()).entryList({QStringLiteral("download_*.zip")}, QDir::Files);
@@ -191,17 +206,14 @@ TEST_F(EntryDownloadsTest, offlineLocationsCopyOnlyCompleteCopies)
     EXPECT_FALSE(QFile::exists(downloads() + QStringLiteral("/partial.txt")));
     EXPECT_EQ(snacks, QStringList{QStringLiteral("Local download complete")});
 
-    // A folder that cannot be written: the reason, not the success.
+    // A copy that cannot be written (every free name taken; the tests run as root, which writes
+    // through a read-only folder): the reason, not the success.
     snacks.clear();
-    QFile::setPermissions(downloads(), QFile::ReadOwner | QFile::ExeOwner);
+    for (int i = 1; i < downloadNameCandidates; ++i)
+        writeFile(downloads() + u'/' + nameCandidate(QStringLiteral("complete.txt"), i), "other");
     run(downloadEntries(contextIn(offline), {complete}));
-    QFile::setPermissions(downloads(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_TRUE(snacks.isEmpty());
-    waitUntil([&] { return !feedback.toasts().isEmpty(); });
-    EXPECT_TRUE(feedback.toasts().last().error);
-    EXPECT_TRUE(feedback.toasts().last().text.startsWith(QStringLiteral("Failed to copy complete.txt")))
-        << feedback.toasts().last().text.toStdString();
-    EXPECT_FALSE(QFile::exists(downloads() + QStringLiteral("/complete (1).txt")));
+    EXPECT_TRUE(snacks.isEmpty()) << snacks.join(u',').toStdString();
+    toastStartingWith(QStringLiteral("Failed to copy complete.txt"), true);
 }
 
 TEST_F(EntryDownloadsTest, zipHoldsTheFilesThatArrivedUnderDistinctNames)
@@ -223,7 +235,7 @@ TEST_F(EntryDownloadsTest, zipHoldsTheFilesThatArrivedUnderDistinctNames)
     EXPECT_EQ(same, (QSet<QByteArray>{"first", "second"}));
     EXPECT_TRUE(errorOf(missing).startsWith(QStringLiteral("Error: "))) << errorOf(missing).toStdString();
     EXPECT_EQ(errorOf(first), QString());
-    EXPECT_EQ(feedback.toasts().last().text, "File [" + archives().first() + "] saved to Downloads");
+    toastStartingWith("File [" + archives().first() + "] saved to Downloads", false);
     EXPECT_TRUE(leftMembers().isEmpty()) << leftMembers().join(u',').toStdString();
 }
 
@@ -236,9 +248,7 @@ TEST_F(EntryDownloadsTest, aZipThatStopsPartWayShowsWhyAndLeavesNothing)
     run(queueZipDownload(inRoot(), {arrived, overLong, notStarted}));
     EXPECT_TRUE(archives().isEmpty());
     EXPECT_TRUE(leftMembers().isEmpty()) << leftMembers().join(u',').toStdString();
-    ASSERT_FALSE(feedback.toasts().isEmpty());
-    EXPECT_TRUE(feedback.toasts().last().error);
-    EXPECT_EQ(errorOf(overLong), "Error: " + feedback.toasts().last().text);
+    EXPECT_EQ(errorOf(overLong), "Error: " + toastStartingWith(QString(), true));
     EXPECT_TRUE(settled(arrived));
     EXPECT_EQ(errorOf(notStarted), QStringLiteral("<none>"));
 }
@@ -254,8 +264,10 @@ TEST_F(EntryDownloadsTest, openDownloadsIntoAFolderPerIdAndHandsTheFileToTheOpen
     const RemoteEntry one = plainObject(QStringLiteral("x/same.txt"), "from x");
     const RemoteEntry other = plainObject(QStringLiteral("y/same.txt"), "from y");
 
-    run(openWithSystemApp(inRoot(), one));
-    run(openWithSystemApp(inRoot(), other));
+    for (const RemoteEntry& entry : {one, other}) {
+        run(openWithSystemApp(inRoot(), entry));
+        waitUntil([] { return !Feedback::instance().progressShowing(); });
+    }
     ASSERT_EQ(opened.size(), 2);
     const QString first = opened[0].toLocalFile();
     EXPECT_EQ(first, previewCacheFile(directories, objects.profile(), one));
@@ -266,6 +278,7 @@ TEST_F(EntryDownloadsTest, openDownloadsIntoAFolderPerIdAndHandsTheFileToTheOpen
     // No application: its snackbar. A missing object: the download's, and nothing opens.
     opens = false;
     run(openWithSystemApp(inRoot(), one));
+    waitUntil([] { return !Feedback::instance().progressShowing(); });
     EXPECT_EQ(snacks.last(), QStringLiteral("No installed application can open this file."));
     const RemoteEntry missing = BrowserStateFixture::file(QStringLiteral("x/missing.txt"), QStringLiteral("text"), 4);
     run(openWithSystemApp(inRoot(), missing));
@@ -292,6 +305,7 @@ TEST_F(EntryDownloadsTest, dismissingTheProgressDialogOpensNothing)
 
 TEST_F(EntryDownloadsTest, theEditedTextGoesUpWithItsUtf8ByteCount)
 {
+    setAppVersion(QStringLiteral("1.0.0"));
     const S3Peer peer = S3Peer::get();
     env.session.setActiveProfile(downloadProfile(peer, bucket(), false));
     const QString key = QStringLiteral("edit/notes.txt");
