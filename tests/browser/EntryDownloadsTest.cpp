@@ -5,6 +5,7 @@
 #include "browser/EntryActions.h"
 #include "browser/OpenWithSystemApp.h"
 #include "browser/PreviewSeams.h"
+#include "browser/EntryAction.h"
 
 #include "ProxyFixtures.h"
 #include "core/AppGlobals.h"
@@ -327,6 +328,41 @@ TEST_F(EntryDownloadsTest, theEditedTextGoesUpWithItsUtf8ByteCount)
     standIn.port = refusing.port();
     env.session.setActiveProfile(standIn.profile(QStringLiteral("refused")));
     EXPECT_FALSE(run(uploadEditedText(services, key, bytes)));
+}
+
+} // namespace
+
+namespace {
+
+// Posing as Android: a mixed selection makes only the missing entry offline, an all-offline one
+// in the offline root leaves the listing at once.
+TEST_F(EntryDownloadsTest, theOfflineToggleKeepsWhatIsMissingAndDropsWhatIsKept)
+{
+    Platform::overrideForTesting(PlatformKind::Android);
+    const RemoteEntry kept = plainObject(QStringLiteral("off/kept.txt"), "kept");
+    const RemoteEntry missing = plainObject(QStringLiteral("off/missing.txt"), "missing");
+    keepOffline({kept});
+    QList<QString> walked;
+    offlineFiles.setDownload([&walked](RemoteEntry entry, QString) -> QCoro::Task<QString> {
+        walked.append(entry.id);
+        co_return QString();
+    });
+    driveState.setEntrySelected(kept.id, true);
+    run(createEntryAction(DriveContextAction::toggleOffline, inRoot(), {kept, missing})->run());
+    waitUntil([&] { return !walked.isEmpty(); });
+    EXPECT_EQ(walked, QList<QString>{missing.id});
+    EXPECT_EQ(snacks.last(), QStringLiteral("Making files offline."));
+    EXPECT_EQ(driveState.selectedIds(), QStringList{kept.id});
+
+    Location offline;
+    initOfflineRootLocation(offline);
+    openLocation(offline);
+    driveState.addEntry(kept);
+    run(createEntryAction(DriveContextAction::toggleOffline, contextIn(offline), {kept})->run());
+    EXPECT_EQ(snacks.last(), QStringLiteral("Files will no longer be available offline"));
+    EXPECT_TRUE(driveState.selectedIds().isEmpty());
+    EXPECT_TRUE(std::none_of(driveState.entries().begin(), driveState.entries().end(),
+                             [&](const RemoteEntry& entry) { return entry.id == kept.id; }));
 }
 
 } // namespace
