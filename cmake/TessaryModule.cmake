@@ -33,7 +33,8 @@ function(tessary_module name)
     QCoro6::Core QCoro6::Network QCoro6::Qml nlohmann_json::nlohmann_json OpenSSL::Crypto ${ARG_DEPS})
   file(GLOB_RECURSE qml_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/qml
     ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.qml ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.js
-    ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.svg ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.json)
+    ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.svg ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.json
+    ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.jpg)
   if(qml_files)
     list(TRANSFORM qml_files PREPEND "qml/")
     qt_add_resources(tessary_${name} "tessary_${name}_qml"

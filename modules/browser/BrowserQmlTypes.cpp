@@ -10,10 +10,14 @@
 #include "browser/MpvVideoItem.h"
 #include "browser/PdfPreviewState.h"
 #include "browser/PlayerPreviewState.h"
+#include "browser/PreviewImageProvider.h"
+#include "browser/SearchScreenState.h"
 #include "browser/SelectionAppBarState.h"
 #include "browser/ShareLinkScreenState.h"
 #include "browser/TextPreviewState.h"
+#include "browser/ThumbnailSource.h"
 #include "browser/TintedSvgImageProvider.h"
+#include "browser/VersionsScreenState.h"
 
 #include <QQmlEngine>
 
@@ -28,7 +32,10 @@ void registerBrowserQmlTypes()
     qmlRegisterType<SelectionAppBarState>("Tessary.Browser", 1, 0, "SelectionAppBarState");
     qmlRegisterType<ListingToolbarState>("Tessary.Browser", 1, 0, "ListingToolbarState");
     qmlRegisterType<GalleryAssetImage>("Tessary.Browser", 1, 0, "GalleryAssetImage");
+    qmlRegisterType<ThumbnailSource>("Tessary.Browser", 1, 0, "ThumbnailSource");
     qmlRegisterType<ShareLinkScreenState>("Tessary.Browser", 1, 0, "ShareLinkScreenState");
+    qmlRegisterType<VersionsScreenState>("Tessary.Browser", 1, 0, "VersionsScreenState");
+    qmlRegisterType<SearchScreenState>("Tessary.Browser", 1, 0, "SearchScreenState");
     qmlRegisterType<TextPreviewState>("Tessary.Browser", 1, 0, "TextPreviewState");
     qmlRegisterType<PdfPreviewState>("Tessary.Browser", 1, 0, "PdfPreviewState");
     qmlRegisterType<PlayerPreviewState>("Tessary.Browser", 1, 0, "PlayerPreviewState");
@@ -44,6 +51,10 @@ void registerBrowserQmlTypes()
         });
 }
 
-void prepareEngineForBrowser(QQmlEngine& engine) { TintedSvgImageProvider::installOn(engine); }
+void prepareEngineForBrowser(QQmlEngine& engine)
+{
+    TintedSvgImageProvider::installOn(engine);
+    PreviewImageProvider::installOn(engine);
+}
 
 } // namespace tessary

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/EntryVersion.h"
 #include "browser/PageInfo.h"
 #include "storage/S3Client.h"
 #include "storage/S3XmlModels.h"
@@ -10,6 +11,8 @@
 #include <QList>
 #include <QStringList>
 #include <QCoro/QCoroTask>
+#include <functional>
+#include <stdexcept>
 #include <memory>
 #include <optional>
 
@@ -65,6 +68,53 @@ public:
     // The current version of every file under "folderId", newest first, without a length limit.
     // Deleted keys and folder placeholders are not listed.
     QCoro::Task<QList<RemoteEntry>> listRecent(QueryMap query) const;
+
+    // ---- deleting and restoring (DriveServiceDeletion.cpp) ----
+
+    // The keys of the entries: a file's id, every object under a folder's id (its placeholder
+    // included) as the DeleteObjects of a profile sends them. With deleteLatestVersions, the
+    // current version of each file (of every object under a folder) is collected first and
+    // deleted after the delete markers were written, so no copy of the content stays behind.
+    QCoro::Task<> deleteEntries(QList<RemoteEntry> entries, bool deleteLatestVersions) const;
+    // Deletes object versions in DeleteObjects requests of at most 1000. Every batch is sent;
+    // afterwards the number of Error entries in the replies decides: one fails with "Deleting
+    // object version has failed. ...", more with "Deleting <n> out of <total> object versions has
+    // failed. ..." (SorviError). Each reply with errors is logged as a WARNING. An empty list sends
+    // nothing.
+    QCoro::Task<> batchDeleteObjects(QList<DeleteObjectEntry> entries) const;
+
+    // Asked with the number of restore targets that exist already; true replaces them.
+    using ReplaceQuestion = std::function<QCoro::Task<bool>(int existing)>;
+    // Copies every key of the trash entries (under ".aatrash/") back to its key without that
+    // prefix, one at a time, and deletes the trash keys only after every copy succeeded. When
+    // targets exist already, askReplace decides first; false from it copies and deletes nothing
+    // and completes with false.
+    QCoro::Task<bool> restoreFromTrash(QList<RemoteEntry> entries, ReplaceQuestion askReplace) const;
+
+    // ---- object versions (DriveServiceVersions.cpp) ----
+
+    // The versions (and, when asked, delete markers) of one file, the key equal to the id, or of
+    // every key under a folder's id ending with "/"; with onlyDeleted only of keys whose latest
+    // version is a delete marker. Newest first.
+    QCoro::Task<QList<EntryVersion>> listEntryVersions(QString id, bool includeDeleteMarkers, bool onlyDeleted) const;
+    // batchDeleteObjects of the versions' keys and version ids, in list order.
+    QCoro::Task<> deleteVersionList(QList<EntryVersion> versions) const;
+    // Copies each version over its own key, in order: the copy becomes the key's current version
+    // (on a deleted key it hides the delete marker). A failing copy ends the run there.
+    QCoro::Task<> restoreVersions(QList<EntryVersion> versions) const;
+    // restoreVersions of the last stored version of each deleted entry of the versioned trash.
+    // An entry without a lastVersionId holds no version to copy: MissingLastVersionError names it
+    // before anything is copied.
+    QCoro::Task<> restoreLastVersions(QList<RemoteEntry> entries) const;
 };
+
+// A trash entry of the versioned trash that holds no stored version to restore.
+class MissingLastVersionError : public std::runtime_error {
+public:
+    explicit MissingLastVersionError(const QString& name);
+};
+
+// The object key without its leading trash folder ".aatrash/" (unchanged without one).
+QString trashRestoreTarget(const QString& key);
 
 } // namespace tessary

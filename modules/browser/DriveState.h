@@ -112,6 +112,10 @@ public:
     // Selects every loaded entry, folders included, in listing order, and notifies. Entries of
     // pages not loaded yet stay unselected.
     void selectAllEntries();
+    // The remote drive the state loads from; the entry actions change it through the same one.
+    DriveService& driveService() const { return driveService_; }
+    // Tells every listener (the views) that the state changed.
+    void notifyListeners() { Q_EMIT changed(); }
     // The device gallery the albums location lists; its asset views draw from it too.
     PhotoGallery& gallery() const { return gallery_; }
 
@@ -193,7 +197,6 @@ Q_SIGNALS:
 private:
     struct LoadTicket;
 
-    void notifyListeners() { Q_EMIT changed(); }
     void finishAppend();
     // Starts a new load generation: the running load's request is cancelled and its result
     // dropped.

@@ -42,18 +42,6 @@ private:
     bool done_ = false;
 };
 
-QVariantList rowValues(const QList<EntryActionRow>& rows)
-{
-    QVariantList values;
-    for (const EntryActionRow& row : rows)
-        values.append(QVariantMap{{QStringLiteral("action"), int(row.action)},
-                                  {QStringLiteral("name"), driveContextActionName(row.action)},
-                                  {QStringLiteral("icon"), row.icon},
-                                  {QStringLiteral("label"), row.label},
-                                  {QStringLiteral("iconColor"), row.iconColor ? QVariant(*row.iconColor) : QVariant()}});
-    return values;
-}
-
 QVariantMap summaryValue(const SelectionSummary& summary)
 {
     return {{QStringLiteral("count"), summary.count},
@@ -80,7 +68,30 @@ SelectionSummary SelectionSummary::of(const QList<RemoteEntry>& entries)
     return summary;
 }
 
+QVariantMap sheetRowValue(int action, const QString& name, const QString& icon, const QString& label,
+                          const std::optional<QColor>& iconColor)
+{
+    return QVariantMap{{QStringLiteral("action"), action},
+                       {QStringLiteral("name"), name},
+                       {QStringLiteral("icon"), icon},
+                       {QStringLiteral("label"), label},
+                       {QStringLiteral("iconColor"), iconColor ? QVariant(*iconColor) : QVariant()}};
+}
+
 QCoro::Task<std::optional<DriveContextAction>> chooseEntryAction(QList<RemoteEntry> entries, QList<EntryActionRow> rows)
+{
+    QVariantList values;
+    for (const EntryActionRow& row : rows)
+        values.append(sheetRowValue(int(row.action), driveContextActionName(row.action), row.icon, row.label,
+                                    row.iconColor));
+    const QVariantMap summary = summaryValue(SelectionSummary::of(entries));
+    const std::optional<int> answer = co_await chooseSheetRow(std::move(values), summary);
+    if (!answer)
+        co_return std::nullopt;
+    co_return static_cast<DriveContextAction>(*answer);
+}
+
+QCoro::Task<std::optional<int>> chooseSheetRow(QVariantList rows, QVariantMap summary)
 {
     auto* anchor = qobject_cast<QQuickItem*>(rootNavigatorKey().current());
     QQmlEngine* engine = anchor ? qmlEngine(anchor) : nullptr;
@@ -92,8 +103,8 @@ QCoro::Task<std::optional<DriveContextAction>> chooseEntryAction(QList<RemoteEnt
     SheetReply reply;
     const QVariantMap properties{{QStringLiteral("parent"), QVariant::fromValue<QObject*>(parent)},
                                  {QStringLiteral("reply"), QVariant::fromValue<QObject*>(&reply)},
-                                 {QStringLiteral("rows"), rowValues(rows)},
-                                 {QStringLiteral("summary"), summaryValue(SelectionSummary::of(entries))}};
+                                 {QStringLiteral("rows"), rows},
+                                 {QStringLiteral("summary"), summary}};
     std::unique_ptr<QObject> created(component.createWithInitialProperties(properties));
     if (!created)
         throw std::logic_error(("The entry menu cannot be built: " + component.errorString()).toStdString());
@@ -106,7 +117,7 @@ QCoro::Task<std::optional<DriveContextAction>> chooseEntryAction(QList<RemoteEnt
     const int answer = co_await qCoro(&reply, &SheetReply::answered);
     if (answer == dismissed)
         co_return std::nullopt;
-    co_return static_cast<DriveContextAction>(answer);
+    co_return answer;
 }
 
 } // namespace tessary

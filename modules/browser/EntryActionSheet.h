@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
 #include <QCoro/QCoroTask>
 #include <optional>
 
@@ -37,5 +39,14 @@ struct SelectionSummary {
 // once the sheet has started to close; nothing when it is dismissed. Throws std::logic_error
 // without a window, or when the sheet cannot be built.
 QCoro::Task<std::optional<DriveContextAction>> chooseEntryAction(QList<RemoteEntry> entries, QList<EntryActionRow> rows);
+
+// The same sheet for rows of any kind of action (sheetRowValue): completes with the tapped row's
+// action value, nothing when dismissed.
+// The summary (SelectionSummary's fields) heads the rows; without one there is no header.
+QCoro::Task<std::optional<int>> chooseSheetRow(QVariantList rows, QVariantMap summary = {});
+// One row of chooseSheetRow: the action's value and name (the row is "entryAction_" + name), its
+// glyph, its label as shown, and its icon colour (the theme's when absent).
+QVariantMap sheetRowValue(int action, const QString& name, const QString& icon, const QString& label,
+                          const std::optional<QColor>& iconColor = std::nullopt);
 
 } // namespace tessary

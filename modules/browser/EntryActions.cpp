@@ -1,6 +1,8 @@
 #include "browser/EntryActions.h"
 
 #include "browser/EntryDownloads.h"
+#include "browser/DriveState.h"
+#include "browser/EntryDeletion.h"
 #include "browser/EntrySheet.h"
 #include "browser/DriveState.h"
 #include "browser/ReportedRun.h"
@@ -11,15 +13,20 @@
 #include "core/FeatureUsageReporter.h"
 #include "core/RouteTable.h"
 #include "core/Router.h"
+#include "core/Feedback.h"
 #include "core/Services.h"
 #include "core/ServicesNotAvailable.h"
 #include "core/Feedback.h"
 #include "core/Translate.h"
 #include "core/UsageFeature.h"
+#include "storage/AppError.h"
+#include "storage/ProfileSession.h"
+#include "storage/SorviError.h"
 #include "transfers/OfflineFilesStore.h"
 #include "transfers/TransfersNavigation.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace tessary {
 
@@ -40,6 +47,24 @@ QCoro::Task<> pushFilePreview(Router& router, QString id, bool forceText)
 {
     const QString location = filePreviewLocation(id, forceText);
     co_await router.navigate(Router::Operation::Push, location);
+}
+
+// Runs the work; an AppError (and, when asked, a SorviError) is shown as a snackbar with its
+// message instead of reaching the menu.
+QCoro::Task<> showingFailureAsSnack(std::function<QCoro::Task<>()> work, bool storageFailures)
+{
+    std::optional<QString> failure;
+    try {
+        co_await work();
+    } catch (const AppError& error) {
+        failure = error.message;
+    } catch (const SorviError& error) {
+        if (!storageFailures)
+            throw;
+        failure = error.message();
+    }
+    if (failure)
+        showSnackMessage(*failure);
 }
 
 QString shareLinkLocation()
@@ -138,7 +163,10 @@ DeleteAction::DeleteAction(EntryActionContext context, QList<RemoteEntry> entrie
 
 QCoro::Task<> DeleteAction::run()
 {
-    return notAvailableYet(QStringLiteral("Deleting entries"));
+    requireActiveProfile();
+    DriveState& state = context().services.get<DriveState>();
+    const std::function<QCoro::Task<>()> work = [&]() { return deleteWithConfirmation(state, entries()); };
+    co_await showingFailureAsSnack(work, true);
 }
 
 RestoreAction::RestoreAction(EntryActionContext context, QList<RemoteEntry> entries)
@@ -149,7 +177,13 @@ RestoreAction::RestoreAction(EntryActionContext context, QList<RemoteEntry> entr
 
 QCoro::Task<> RestoreAction::run()
 {
-    return notAvailableYet(QStringLiteral("Restoring from the trash"));
+    DriveState& state = context().services.get<DriveState>();
+    const std::function<QCoro::Task<>()> work = [&]() -> QCoro::Task<> {
+        const bool restored = co_await restoreTrashEntries(state, entries());
+        if (restored)
+            state.clearSelection();
+    };
+    co_await showingFailureAsSnack(work, false);
 }
 
 RestoreVersionAction::RestoreVersionAction(EntryActionContext context, QList<RemoteEntry> entries)
@@ -160,7 +194,19 @@ RestoreVersionAction::RestoreVersionAction(EntryActionContext context, QList<Rem
 
 QCoro::Task<> RestoreVersionAction::run()
 {
-    return notAvailableYet(QStringLiteral("Restoring the last version"));
+    reportFeatureUse(usageFeatureName(UsageFeature::restoreVersion));
+    DriveState& state = context().services.get<DriveState>();
+    std::optional<QString> failure;
+    try {
+        co_await restoreLastVersionsOfSelection(state, entries());
+        state.clearSelection();
+    } catch (const AppError& error) {
+        failure = error.message;
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (failure)
+        showSnackMessage(*failure);
 }
 
 DeleteForeverAction::DeleteForeverAction(EntryActionContext context, QList<RemoteEntry> entries)
@@ -171,7 +217,12 @@ DeleteForeverAction::DeleteForeverAction(EntryActionContext context, QList<Remot
 
 QCoro::Task<> DeleteForeverAction::run()
 {
-    return notAvailableYet(QStringLiteral("Deleting forever"));
+    DriveState& state = context().services.get<DriveState>();
+    const std::function<QCoro::Task<>()> work = [&]() -> QCoro::Task<> {
+        co_await deleteWithConfirmation(state, entries());
+        state.clearSelection();
+    };
+    co_await showingFailureAsSnack(work, false);
 }
 
 DeleteVersionsForeverAction::DeleteVersionsForeverAction(EntryActionContext context, QList<RemoteEntry> entries)
@@ -182,7 +233,17 @@ DeleteVersionsForeverAction::DeleteVersionsForeverAction(EntryActionContext cont
 
 QCoro::Task<> DeleteVersionsForeverAction::run()
 {
-    return notAvailableYet(QStringLiteral("Deleting all versions"));
+    DriveState& state = context().services.get<DriveState>();
+    const std::function<QCoro::Task<>()> work = [&]() -> QCoro::Task<> {
+        co_await deleteAllVersionsOfSelection(state, entries());
+    };
+    const PermanentDeleteFailure failureText = [](const std::exception& error) -> std::optional<QString> {
+        if (const auto* storage = dynamic_cast<const SorviError*>(&error))
+            return storage->message().isEmpty() ? QStringLiteral("SorviError") : storage->message();
+        return QString::fromUtf8(error.what());
+    };
+    const QString noMessage;
+    co_await confirmPermanentDelete(noMessage, work, failureText);
 }
 
 DownloadAction::DownloadAction(EntryActionContext context, QList<RemoteEntry> entries)

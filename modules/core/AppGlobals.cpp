@@ -41,6 +41,11 @@ void setAppSettings(AppSettings* settings)
     settingsSlot.set(settings);
 }
 
+void setThreadAppSettings(AppSettings* settings)
+{
+    settingsSlot.setForThisThread(settings);
+}
+
 RootHandle& rootNavigatorKey()
 {
     static RootHandle handle;

@@ -19,6 +19,9 @@ void setAppVersion(QString version);
 
 AppSettings& appSettings();
 void setAppSettings(AppSettings* settings); // nullptr clears it (tests, shutdown)
+// The calling thread's settings, which a second service graph (the background isolate) installs
+// so it never replaces the UI thread's; nullptr gives the process's settings again.
+void setThreadAppSettings(AppSettings* settings);
 
 // A handle on a root view object (the router's root navigator, the root snack-bar messenger):
 // created on first use, pointed at the QML object once the root view exists. current() is null

@@ -20,7 +20,12 @@ QString AppRootTranslations::pickLocale() const
 
 QCoro::Task<> AppRootTranslations::init()
 {
-    locale_ = pickLocale();
+    co_await load(pickLocale());
+}
+
+QCoro::Task<> AppRootTranslations::load(QString locale)
+{
+    locale_ = std::move(locale);
     QFile file(QStringLiteral(":/qml/core/assets/i18n/%1.json").arg(locale_));
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("Missing translation file for " + locale_.toStdString());

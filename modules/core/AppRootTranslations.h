@@ -17,6 +17,9 @@ public:
 
     // Throws std::runtime_error when the locale's file is missing or not a JSON object.
     QCoro::Task<> init();
+    // Loads that locale's file, failing as init does.
+    QCoro::Task<> load(QString locale);
+    bool isLoaded() const { return !texts_.isEmpty(); }
 
     const QString& locale() const { return locale_; }
     // The text of the key, or the key itself when the file has none.

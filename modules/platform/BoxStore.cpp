@@ -377,10 +377,27 @@ void Box::clear()
 BoxStore::BoxStore() = default;
 BoxStore::~BoxStore() = default;
 
+namespace {
+
+BoxStore*& threadStore()
+{
+    thread_local BoxStore* store = nullptr;
+    return store;
+}
+
+} // namespace
+
 BoxStore& BoxStore::instance()
 {
+    if (BoxStore* local = threadStore())
+        return *local;
     static BoxStore store;
     return store;
+}
+
+void BoxStore::setThreadInstance(BoxStore* store)
+{
+    threadStore() = store;
 }
 
 void BoxStore::init(const QString& directory)

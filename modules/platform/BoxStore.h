@@ -147,7 +147,11 @@ public:
     BoxStore(const BoxStore&) = delete;
     BoxStore& operator=(const BoxStore&) = delete;
 
+    // The process's store, or on a thread that installed one, that thread's.
     static BoxStore& instance();
+    // A thread with its own service graph (the background isolate) opens its boxes in its own
+    // store, so closing all of its boxes never closes another thread's. nullptr undoes it.
+    static void setThreadInstance(BoxStore* store);
 
     // The folder for the box files; created when missing, made private (a wider one is narrowed,
     // a symbolic link followed). Boxes already open stay where they are.

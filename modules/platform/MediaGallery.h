@@ -57,6 +57,8 @@ public:
     virtual ~MediaGallery() = default;
 
     virtual QCoro::Task<MediaAccess> requestAccess() = 0;
+    // Opens the app's page of the system settings, where access can be granted.
+    virtual void openAppSettings() = 0;
     // Tells the gallery to skip its own permission check.
     virtual void setIgnorePhotoPermissionCheck() = 0;
     // Drops the copies of asset files the gallery made for earlier requests.

@@ -10,16 +10,19 @@ MethodChannelBridge& MethodChannelBridge::instance()
 
 void MethodChannelBridge::attachHost(const QString& channel, MethodCallHandler handler)
 {
+    const std::lock_guard lock(mutex_);
     hosts_.insert(channel, std::move(handler));
 }
 
 void MethodChannelBridge::detachHost(const QString& channel)
 {
+    const std::lock_guard lock(mutex_);
     hosts_.remove(channel);
 }
 
 void MethodChannelBridge::setAppHandler(const QString& channel, MethodCallHandler handler)
 {
+    const std::lock_guard lock(mutex_);
     if (handler)
         appHandlers_.insert(channel, std::move(handler));
     else
@@ -28,14 +31,23 @@ void MethodChannelBridge::setAppHandler(const QString& channel, MethodCallHandle
 
 QCoro::Task<QVariant> MethodChannelBridge::callHost(QString channel, QString method, QVariant arguments)
 {
-    co_return co_await call(hosts_.value(channel), QStringLiteral("host"), std::move(channel), std::move(method),
+    MethodCallHandler handler = handlerOf(hosts_, channel);
+    co_return co_await call(std::move(handler), QStringLiteral("host"), std::move(channel), std::move(method),
                             std::move(arguments));
 }
 
 QCoro::Task<QVariant> MethodChannelBridge::callApp(QString channel, QString method, QVariant arguments)
 {
-    co_return co_await call(appHandlers_.value(channel), QStringLiteral("app handler"), std::move(channel),
+    MethodCallHandler handler = handlerOf(appHandlers_, channel);
+    co_return co_await call(std::move(handler), QStringLiteral("app handler"), std::move(channel),
                             std::move(method), std::move(arguments));
+}
+
+MethodCallHandler MethodChannelBridge::handlerOf(const QHash<QString, MethodCallHandler>& handlers,
+                                                const QString& channel) const
+{
+    const std::lock_guard lock(mutex_);
+    return handlers.value(channel);
 }
 
 // The handler is a copy: one detached or replaced while the call waits stays alive until it ends.

@@ -3,12 +3,14 @@
 #include "platform/MethodChannel.h"
 
 #include <QHash>
+#include <mutex>
 
 namespace tessary {
 
 // Where the app's channels meet the native host: the host attaches a handler per channel name,
 // and the app installs its own per name for the host's calls. One per process; this build has no
-// host, so calls fail unless a test attaches one. UI thread only.
+// host, so calls fail unless a test attaches one. Any thread may call: the background isolate
+// talks to the host on its own channel, and a handler runs on the thread that calls it.
 class MethodChannelBridge {
 public:
     static MethodChannelBridge& instance();
@@ -25,9 +27,11 @@ private:
     friend class MethodChannel;
     void setAppHandler(const QString& channel, MethodCallHandler handler);
 
+    MethodCallHandler handlerOf(const QHash<QString, MethodCallHandler>& handlers, const QString& channel) const;
     static QCoro::Task<QVariant> call(MethodCallHandler handler, QString side, QString channel, QString method,
                                       QVariant arguments);
 
+    mutable std::mutex mutex_;
     QHash<QString, MethodCallHandler> hosts_;
     QHash<QString, MethodCallHandler> appHandlers_;
 };

@@ -35,6 +35,7 @@ public:
     static QImage renderThumbnail(const QString& path, QSize size);
 
     QCoro::Task<MediaAccess> requestAccess() override;
+    void openAppSettings() override {} // a desktop grants the folder without asking
     void setIgnorePhotoPermissionCheck() override {}
     QCoro::Task<> clearFileCache() override;
     QCoro::Task<QList<MediaAlbum>> albums(MediaFilter filter = {}) override;

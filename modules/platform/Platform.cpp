@@ -47,6 +47,7 @@ bool Platform::hasSelectableRefreshRate() { return is(PlatformKind::Android); }
 bool Platform::showsAppleActivityIndicator() { return is(PlatformKind::MacOS) || is(PlatformKind::IOS); }
 bool Platform::selectsWithModifierTap() { return isDesktop(); }
 bool Platform::usesPhoneNavigation() { return isMobile(); }
+bool Platform::wrapsVersionDetails() { return isMobile(); }
 
 bool Platform::supportsLocalFiles() { return !is(PlatformKind::Web); }
 bool Platform::hasLocalAppFolders() { return !is(PlatformKind::Web); }
@@ -65,6 +66,9 @@ bool Platform::hasShareSheet() { return isMobile(); }
 
 bool Platform::runsFolderSync() { return isDesktop(); }
 bool Platform::runsMediaBackup() { return isMobile(); }
+bool Platform::limitsBackgroundLockWait() { return is(PlatformKind::IOS); }
+bool Platform::reportsGalleryChanges() { return is(PlatformKind::Android); }
+bool Platform::copiesGalleryFiles() { return is(PlatformKind::IOS); }
 bool Platform::hasLocalNotifications() { return isMobile(); }
 bool Platform::hasTransferNotifications() { return is(PlatformKind::Android); }
 bool Platform::showsTransfersWhenQueued() { return is(PlatformKind::IOS); }

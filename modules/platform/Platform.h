@@ -53,6 +53,8 @@ public:
     static bool selectsWithModifierTap();
     // Phone navigation: a bottom bar of Files, Albums, Recent and Offline, the trash in the drawer.
     static bool usesPhoneNavigation();
+    // A version's details take two lines (size, then eTag): phone screens are too narrow for one.
+    static bool wrapsVersionDetails();
 
     // Files and the app's own data.
     // The user's files are reached by path: uploads read them, downloads write them.
@@ -93,6 +95,14 @@ public:
     static bool runsFolderSync();
     // The device's photos and videos are backed up, also while the app is in the background.
     static bool runsMediaBackup();
+    // The system may end a background backup call at any time, so a call waits for the backup
+    // lock only a few seconds before it gives up.
+    static bool limitsBackgroundLockWait();
+    // The background host tells whether the gallery changed during a backup run, which then runs
+    // another pass.
+    static bool reportsGalleryChanges();
+    // The gallery hands out a private copy of an asset's file, which the backup deletes after use.
+    static bool copiesGalleryFiles();
     // Local notifications (the notification plugin is initialised).
     static bool hasLocalNotifications();
     // A notification shows the progress of running transfers.

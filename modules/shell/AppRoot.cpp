@@ -107,7 +107,8 @@ QCoro::Task<> AppRoot::resumeBackupAfterFrame()
         co_return;
     BackupService& backup = scope_.backupService();
     const bool autoBackup = co_await backup.readAutoBackupFlag(*profile);
-    co_await backup.resumeBackup();
+    // Started, not awaited: a pass may run for long, and the line below says what was asked.
+    startReported(QStringLiteral("Resuming the media backup"), backup.resumeBackup());
     std::printf("%s\n", autoBackup ? "Auto-backup enabled" : "Auto-backup disabled");
     std::fflush(stdout);
 }

@@ -1,13 +1,14 @@
 #include "shell/AppRootScope.h"
 
 #include "backup/BackgroundBackupService.h"
+#include "backup/BackupItemSetNotifier.h"
 #include "backup/BackupService.h"
 #include "transfers/TransferManager.h"
 
 namespace tessary {
 
-AppStateScope::AppStateScope(QString backgroundNotificationTitle)
-    : backgroundNotificationTitle_(std::move(backgroundNotificationTitle))
+AppStateScope::AppStateScope(QString backgroundNotificationTitle, MediaGallery& gallery)
+    : backgroundNotificationTitle_(std::move(backgroundNotificationTitle)), gallery_(gallery)
 {
 }
 
@@ -16,6 +17,7 @@ AppStateScope::~AppStateScope()
 {
     backupService_.reset();
     backgroundBackupService_.reset();
+    backupItems_.reset();
 }
 
 void AppStateScope::setAppState(AppStateEnum state)
@@ -34,17 +36,29 @@ TransferManagerHolder AppStateScope::transferManagerHolder() const
 BackgroundBackupService& AppStateScope::backgroundBackupService()
 {
     if (!backgroundBackupService_)
-        // The background entry point comes with the background run; until then the host is
-        // never asked to start one.
-        backgroundBackupService_ = std::make_unique<BackgroundBackupService>(backgroundNotificationTitle_, std::nullopt);
+        backgroundBackupService_ = std::make_unique<BackgroundBackupService>(
+            backgroundNotificationTitle_, BackgroundBackupService::backgroundEntryHandle());
     return *backgroundBackupService_;
 }
 
 BackupService& AppStateScope::backupService()
 {
     if (!backupService_)
-        backupService_ = std::make_unique<BackupService>(transferManagerHolder(), backgroundBackupService(), *this);
+        backupService_ = std::make_unique<BackupService>(BackupService::Parts{
+            .transfers = transferManagerHolder(),
+            .gallery = gallery_,
+            .background = backgroundBackupService(),
+            .items = backupItems(),
+            .appState = [this] { return appState(); },
+        });
     return *backupService_;
+}
+
+BackupItemSetNotifier& AppStateScope::backupItems()
+{
+    if (!backupItems_)
+        backupItems_ = std::make_unique<BackupItemSetNotifier>();
+    return *backupItems_;
 }
 
 } // namespace tessary

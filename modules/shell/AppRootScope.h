@@ -9,15 +9,18 @@
 namespace tessary {
 
 class BackgroundBackupService;
+class BackupItemSetNotifier;
 class BackupService;
+class MediaGallery;
 
 // The app-state scope: app-wide state providers, each built on its first read and kept for the
 // life of the scope.
 class AppStateScope : public QObject {
     Q_OBJECT
 public:
-    // backgroundNotificationTitle: what the background host's notification says.
-    explicit AppStateScope(QString backgroundNotificationTitle);
+    // backgroundNotificationTitle: what the background host's notification says; gallery: the
+    // device gallery the backup reads.
+    AppStateScope(QString backgroundNotificationTitle, MediaGallery& gallery);
     ~AppStateScope() override;
 
     // appStateProvider: written by the lifecycle observer, initially active.
@@ -31,6 +34,7 @@ public:
     // the platform before the first read, which builds them.
     BackgroundBackupService& backgroundBackupService();
     BackupService& backupService();
+    BackupItemSetNotifier& backupItems();
     bool isBackupServiceBuilt() const { return backupService_ != nullptr; }
 
 Q_SIGNALS:
@@ -38,6 +42,8 @@ Q_SIGNALS:
 
 private:
     QString backgroundNotificationTitle_;
+    MediaGallery& gallery_;
+    std::unique_ptr<BackupItemSetNotifier> backupItems_;
     AppStateEnum appState_ = AppStateEnum::Active;
     std::unique_ptr<BackgroundBackupService> backgroundBackupService_;
     std::unique_ptr<BackupService> backupService_;

@@ -13,6 +13,7 @@
 #include "browser/EntryCache.h"
 #include "browser/MoveCopyClipboard.h"
 #include "browser/PreviewSeams.h"
+#include "browser/PreviewCacheManager.h"
 #include "browser/PreviewState.h"
 #include "browser/SearchIndex.h"
 #include "browser/ShareLinkState.h"
@@ -36,6 +37,7 @@
 #include "shell/AppRoot.h"
 #include "shell/AppRootScope.h"
 #include "shell/AppRunnerSeams.h"
+#include "shell/SettingsScreenState.h"
 #include "shell/ShellQmlTypes.h"
 #include "shell/TransferFeedback.h"
 #include "storage/AppError.h"
@@ -331,6 +333,9 @@ void AppRunner::createServices()
                                                                                             std::move(objectKey));
                                                        }));
     setRootBrowserState(r.driveState);
+    if (Platform::hasLocalAppFolders())
+        initPreviewCacheDirectory();
+    SettingsScreenState::setThumbnailCacheEmptier(emptyPreviewCache);
     r.syncEngine->setRemovedEntriesHandler([state = r.driveState](const QStringList& objectKeys) {
         state->removeEntriesFromListing(objectKeys, true);
     });
@@ -394,7 +399,7 @@ void AppRunner::buildProviderTree()
 void AppRunner::startRootView()
 {
     scope_ = std::make_unique<AppStateScope>(
-        translations_->text(QStringLiteral("backup_background_service_default_notification")));
+        translations_->text(QStringLiteral("backup_background_service_default_notification")), *refs_.mediaGallery);
     trace_.record(QStringLiteral("appStateScope"));
     root_ = std::make_unique<AppRoot>(*refs_.bootstrapConfig, *refs_.profileService, *services_, *scope_, trace_);
     root_->router()->setRedirectHooks(managedLogin_->redirectHooks());

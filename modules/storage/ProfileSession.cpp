@@ -20,10 +20,21 @@ void setProfileSession(ProfileSession* session)
     sessionSlot.set(session);
 }
 
+void setThreadProfileSession(ProfileSession* session)
+{
+    sessionSlot.setForThisThread(session);
+}
+
 std::optional<StorageProfile> activeProfileOrNull()
 {
     const ProfileSession* session = sessionSlot.pointer();
     return session ? session->activeProfile() : std::nullopt;
+}
+
+bool isActiveProfile(const StorageProfile& profile)
+{
+    const std::optional<StorageProfile> active = activeProfileOrNull();
+    return active && profileStorageKey(*active) == profileStorageKey(profile);
 }
 
 StorageProfile requireActiveProfile()

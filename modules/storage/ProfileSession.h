@@ -43,9 +43,13 @@ private:
 // it is set throws std::logic_error instead of dereferencing nothing.
 ProfileSession& profileSession();
 void setProfileSession(ProfileSession* session); // nullptr clears it (tests, shutdown)
+// The calling thread's session (the background isolate's own graph); nullptr undoes it.
+void setThreadProfileSession(ProfileSession* session);
 
 // The active profile of the process's session, or none (also none while start-up has not set it).
 std::optional<StorageProfile> activeProfileOrNull();
+// Whether a profile is active and has the profile's storage key (the same bucket of the same host).
+bool isActiveProfile(const StorageProfile& profile);
 // The same; throws NoActiveProfileError when none is active.
 StorageProfile requireActiveProfile();
 

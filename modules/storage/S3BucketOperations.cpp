@@ -135,6 +135,21 @@ QCoro::Task<> removeObject(S3Client client, QString bucket, QString object)
     checkResponse(response, 204);
 }
 
+QCoro::Task<bool> objectExists(S3Client client, QString bucket, QString object)
+{
+    validateBucketName(bucket);
+    validateObjectName(object);
+    S3RequestOptions options;
+    options.method = QStringLiteral("HEAD");
+    options.bucket = bucket;
+    options.object = object;
+    const S3Response response = co_await client.sendRequest(std::move(options));
+    if (response.statusCode == 404)
+        co_return false;
+    checkResponse(response, 200);
+    co_return true;
+}
+
 std::optional<bool> deleteQuietForEndpoint(const QString& endpoint)
 {
     if (endpoint.contains(QLatin1String(r2EndpointDomain), Qt::CaseInsensitive))

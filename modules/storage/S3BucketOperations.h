@@ -70,6 +70,11 @@ QCoro::Task<> deleteObjectsForProfile(S3Client client, StorageProfile profile, Q
 // versioned bucket this leaves a delete marker, which folder sync later reads as the deletion.
 QCoro::Task<> removeObject(S3Client client, QString bucket, QString object);
 
+// Whether the object exists: a HEAD of its key, true on 200, false on 404; any other status throws
+// S3ResponseError. In a versioned bucket a key whose latest version is a delete marker does not
+// exist.
+QCoro::Task<bool> objectExists(S3Client client, QString bucket, QString object);
+
 // The x-amz-copy-source value: bucket and every key segment percent-encoded ("/" kept), then
 // "?versionId=" and the id when a version is copied.
 QString copySource(const QString& sourceBucket, const QString& sourceKey,

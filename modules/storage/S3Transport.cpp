@@ -390,7 +390,10 @@ QCoro::Task<S3StreamedResponse> sendHttp(QNetworkAccessManager& manager, S3Reque
 
     auto send = [&manager, &request, sendsBody, onProgress](const QNetworkRequest& limited) {
         const QByteArray verb = request.method.toUtf8();
-        QNetworkReply* reply = request.body.device ? manager.sendCustomRequest(limited, verb, request.body.device)
+        // Qt reads a body of the announced length after a HEAD sent as a custom verb, and waits for
+        // it until the server closes the connection: a HEAD goes as Qt's own.
+        QNetworkReply* reply = verb == "HEAD"      ? manager.head(limited)
+            : request.body.device                  ? manager.sendCustomRequest(limited, verb, request.body.device)
             : sendsBody                            ? manager.sendCustomRequest(limited, verb, request.body.bytes)
                                                    : manager.sendCustomRequest(limited, verb);
         if (onProgress) {

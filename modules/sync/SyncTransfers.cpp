@@ -18,9 +18,7 @@ QCoro::Task<bool> SyncTransfers::upload(LocalFileRef file, StorageProfile profil
 {
     if (!file.fingerprint)
         co_return false; // gone since the walk
-    const QString fingerprint = *file.fingerprint;
-    co_await manager_.uploadFile(std::move(file), FileTransferType::sync_upload, true, std::move(profile));
-    co_return completed(fingerprint);
+    co_return co_await manager_.uploadFile(std::move(file), FileTransferType::sync_upload, true, std::move(profile));
 }
 
 bool SyncTransfers::completed(const QString& fingerprint) const

@@ -8,11 +8,11 @@
 
 namespace tessary {
 
-QCoro::Task<> TransferManager::uploadFile(LocalFileRef fileRef, FileTransferType type, bool forSync,
+QCoro::Task<bool> TransferManager::uploadFile(LocalFileRef fileRef, FileTransferType type, bool forSync,
                                           std::optional<StorageProfile> runProfile)
 {
     if (!fileRef.fingerprint)
-        co_return; // its file did not exist when the reference was made
+        co_return false; // its file did not exist when the reference was made
     const StorageProfile profile = transferProfile(runProfile);
     const QString fingerprint = *fileRef.fingerprint;
     const UploadSetup setup =
@@ -52,6 +52,8 @@ QCoro::Task<> TransferManager::uploadFile(LocalFileRef fileRef, FileTransferType
     updateNotification(type);
     notifyListeners();
     scheduleSave();
+    const AnyTransfer* transfer = std::as_const(transfers_).find(fingerprint);
+    co_return transfer && transferBase(*transfer).status == TransferQueueStatus::completed;
 }
 
 } // namespace tessary

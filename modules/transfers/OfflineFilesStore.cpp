@@ -58,12 +58,6 @@ std::optional<qint64> rclonePlainSize(qint64 listed)
     return plain;
 }
 
-bool isActiveProfile(const StorageProfile& profile)
-{
-    const std::optional<StorageProfile> active = activeProfileOrNull();
-    return active && active->host == profile.host && active->bucketName == profile.bucketName;
-}
-
 } // namespace
 
 // One running make-offline walk; removal of its entry marks it so it stops and keeps nothing.

@@ -145,8 +145,9 @@ public:
     QCoro::Task<std::optional<UploadResult>> uploadDroppedFile(QIODevice* stream, qint64 size, QString extension,
                                                                QString objectKey);
     // A direct upload of folder sync and the media backup, on the UI loop (DirectUpload.cpp);
-    // completes when the upload has ended, successfully or not. `profile` as for downloadFile.
-    QCoro::Task<> uploadFile(LocalFileRef fileRef, FileTransferType type, bool forSync = false,
+    // completes when the upload has ended, with whether it went through (the failure itself is on
+    // the transfer record, never thrown). `profile` as for downloadFile.
+    QCoro::Task<bool> uploadFile(LocalFileRef fileRef, FileTransferType type, bool forSync = false,
                              std::optional<StorageProfile> profile = std::nullopt);
 
     // Write the collection now; nothing without an active profile.

@@ -1,11 +1,12 @@
 #include "backup/BackgroundBackupService.h"
 #include "backup/BackupBoxes.h"
+#include "backup/BackupItemSetNotifier.h"
 #include "backup/BackupService.h"
 #include "backup/HiveUploadedAssets.h"
 #include "platform/BoxStore.h"
 #include "platform/DeviceInfo.h"
+#include "platform/PicturesFolderGallery.h"
 #include "platform/Platform.h"
-#include "shell/AppRootScope.h"
 #include "storage/ProfileBox.h"
 #include "support/Async.h"
 #include "support/LogCapture.h"
@@ -88,8 +89,11 @@ protected:
     StorageProfile home_ = test::placeholderProfile(QStringLiteral("home"));
     StorageProfile work_ = test::placeholderProfile(QStringLiteral("work"));
     BackgroundBackupService background_{QStringLiteral("Backing up"), std::nullopt};
-    AppStateScope scope_{QStringLiteral("Backing up")};
-    BackupService service_{TransferManagerHolder{}, background_, scope_};
+    PicturesFolderGallery gallery_{folder_.filePath(QStringLiteral("Pictures"))};
+    BackupItemSetNotifier items_;
+    BackupService::Parts parts_{.transfers = {}, .gallery = gallery_, .background = background_, .items = items_,
+                                .appState = [] { return AppStateEnum::Resumed; }};
+    BackupService service_{parts_};
 };
 
 TEST_F(BackupSettings, SelectingAnExcludedAlbumTakesItOffTheExclusionListInBothKeys)
@@ -219,7 +223,7 @@ TEST_F(BackupSettings, TheAutoBackupFlagIsReadBackAndAbsentReadsFalse)
     run(service_.setAutoBackup(home_, true));
     BoxStore::instance().closeAll();
 
-    BackupService fresh(TransferManagerHolder{}, background_, scope_);
+    BackupService fresh(parts_);
     EXPECT_TRUE(run(fresh.readAutoBackupFlag(home_)));
     EXPECT_TRUE(fresh.state().autoBackup);
     // The other profile has none: false, and the state keeps what it had.

@@ -6,6 +6,7 @@
 #include "storage/SorviError.h"
 #include "storage/S3Transport.h"
 #include "support/ListingsPeers.h"
+#include "support/LogCapture.h"
 
 #include <QTimer>
 
@@ -172,4 +173,100 @@ TEST_F(DriveServiceScripted, RecentIsNewestFirstOverEveryPage)
     const QList<RemoteEntry> recent = run(drive.listRecent({}));
     EXPECT_EQ(paths(recent), QStringList({"b.txt", "c/d.txt", "a.txt"}));
     EXPECT_EQ(recent[0].updatedAt, QDateTime(QDate(2024, 3, 1), QTime(0, 0), Qt::UTC));
+}
+
+namespace {
+
+QByteArray deleteReply(int failures)
+{
+    QByteArray body = "<DeleteResult>";
+    for (int i = 0; i < failures; ++i)
+        body += "<Error><Key>k" + QByteArray::number(i) + "</Key><VersionId>v</VersionId><Code>AccessDenied</Code>"
+                "<Message>Access Denied</Message></Error>";
+    return body + "</DeleteResult>";
+}
+
+QList<DeleteObjectEntry> versionEntries(int count)
+{
+    QList<DeleteObjectEntry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.append(DeleteObjectEntry{QStringLiteral("k%1").arg(i), QStringLiteral("v%1").arg(i)});
+    return entries;
+}
+
+} // namespace
+
+// Replies that list failed keys are counted over the whole run, and each one is logged in full.
+TEST_F(DriveServiceScripted, VersionDeletesCountTheErrorsOfEveryReply)
+{
+    struct Case {
+        const char* name;
+        int entries;
+        int failures;
+        std::optional<QString> message;
+    };
+    const QList<Case> cases = {
+        {"none failed", 3, 0, std::nullopt},
+        {"one failed", 3, 1, QStringLiteral("Deleting object version has failed. Check logs for more details.")},
+        {"three of ten failed", 10, 3,
+         QStringLiteral("Deleting 3 out of 10 object versions has failed. Check logs for more details.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        serve({xmlReply(deleteReply(c.failures))});
+        LogCapture log;
+        std::optional<QString> message;
+        try {
+            run(drive.batchDeleteObjects(versionEntries(c.entries)));
+        } catch (const SorviError& error) {
+            message = error.message();
+        }
+        EXPECT_EQ(message, c.message);
+        ASSERT_EQ(s3->requests().size(), 1);
+        EXPECT_TRUE(s3->requests().first().body.contains("<VersionId>v0</VersionId>"));
+        const QStringList warnings = log.lines().filter(QStringLiteral("DeleteObjects with Errors: "));
+        EXPECT_EQ(warnings.size(), c.failures > 0 ? 1 : 0);
+        if (c.failures > 0) {
+            EXPECT_TRUE(warnings.first().contains(QStringLiteral("<Code>AccessDenied</Code>")));
+        }
+    }
+}
+
+TEST_F(DriveServiceScripted, AnEmptyVersionListSendsNothing)
+{
+    serve({});
+    run(drive.batchDeleteObjects({}));
+    EXPECT_TRUE(s3->requests().isEmpty());
+}
+
+// The trash copies stay until every copy has succeeded: a failing copy leaves them all.
+TEST_F(DriveServiceScripted, ARestoreWhoseSecondCopyFailsDeletesNothing)
+{
+    const QByteArray copied = "<CopyObjectResult><ETag>\"e\"</ETag>"
+                              "<LastModified>2024-01-01T00:00:00.000Z</LastModified></CopyObjectResult>";
+    LoopbackServer::Response missing;
+    missing.status = 404;
+    missing.reason = "Not Found";
+    serve({missing, missing, xmlReply(copied),
+           xmlReply("<Error><Code>InternalError</Code><Message>boom</Message></Error>", 500)});
+    RemoteEntry a;
+    a.id = QStringLiteral(".aatrash/a.txt");
+    RemoteEntry b;
+    b.id = QStringLiteral(".aatrash/b.txt");
+    bool asked = false;
+    EXPECT_THROW(run(drive.restoreFromTrash({a, b}, [&](int) -> QCoro::Task<bool> {
+                     asked = true;
+                     co_return true;
+                 })),
+                 SorviError);
+    EXPECT_FALSE(asked);
+    for (const LoopbackServer::Request& request : s3->requests())
+        EXPECT_NE(request.method, "POST") << request.target.toStdString();
+    QList<QByteArray> copies;
+    for (const LoopbackServer::Request& request : s3->requests())
+        if (request.method == "PUT")
+            copies.append(request.target);
+    ASSERT_GE(copies.size(), 2);
+    EXPECT_EQ(copies.first(), "/bucket/a.txt");
+    EXPECT_EQ(copies.at(1), "/bucket/b.txt");
 }

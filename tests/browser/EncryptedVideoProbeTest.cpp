@@ -9,6 +9,7 @@
 #include "core/Router.h"
 #include "core/UsageFeature.h"
 #include "crypto/RcloneChunkCipher.h"
+#include "platform/Platform.h"
 #include "support/Async.h"
 #include "support/BrowserStateFixture.h"
 #include "support/DownloadPeers.h"
@@ -195,6 +196,29 @@ TEST(EncryptedVideoProbe, standInReplies)
     EXPECT_LT(standIn.bytesSent(), size / 2);
     EXPECT_EQ(standIn.requests().last().headers.value("range"), "bytes=0-31");
     EXPECT_EQ(standIn.requests().last().headers.value("cache-control"), "no-cache");
+}
+
+// Posing as the web, where no proxy can run: an rclone file is reported and refused with the error
+// toast, and nothing opens.
+TEST(EncryptedVideoProbe, theWebSaysItCannotStream)
+{
+    const QByteArray header = RcloneChunkCipher::fileMagic().toByteArray() + QByteArray(24, '\x05');
+    test::LoopbackServer standIn([header](const test::LoopbackServer::Request&) {
+        return test::LoopbackServer::plain(206, "Partial Content", header);
+    });
+    Platform::overrideForTesting(PlatformKind::Web);
+    EncryptedVideoOpen open(encryptedProfile(), video(QStringLiteral("clip.mp4"), standIn.baseUrl() + QStringLiteral("/clip.mp4")));
+    open.tap();
+    settle();
+    Platform::resetOverride();
+
+    EXPECT_FALSE(open.previewShown());
+    EXPECT_FALSE(open.streamUrl());
+    EXPECT_FALSE(open.dialogShowing());
+    EXPECT_EQ(open.usage.features(), QStringList{usageFeatureName(UsageFeature::encVidStreaming)});
+    ASSERT_EQ(open.feedback.toasts().size(), 1);
+    EXPECT_EQ(open.feedback.toasts().first().text, encryptedVideoOnWebMessage);
+    EXPECT_TRUE(open.feedback.toasts().first().error);
 }
 
 } // namespace

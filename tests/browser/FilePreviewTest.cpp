@@ -158,6 +158,19 @@ TEST_F(FilePreviewTest, openEntryOfAFileByLocationProfileAndPlatform)
             EXPECT_EQ(requests.first().headers.value("range"), "bytes=0-31");
         }
     }
+
+    // While entries are selected a tap only toggles the file: no page, no check of its header.
+    Platform::resetOverride();
+    useProfile(true, true);
+    test::run(router.navigate(Router::Operation::Go, QStringLiteral("/")));
+    openLocation(locationOf(Kind::RootLocation));
+    const RemoteEntry clip = served(QStringLiteral("media/selected.mp4"), QStringLiteral("video"));
+    driveState.setEntrySelected(QStringLiteral("other.png"), true);
+    const qsizetype requestsBefore = standIn.requests().size();
+    test::run(openEntry(EntryActionContext{services, router, locationOf(Kind::RootLocation)}, clip));
+    EXPECT_EQ(driveState.selectedIds(), (QStringList{QStringLiteral("other.png"), clip.id}));
+    EXPECT_EQ(router.depth(), 1);
+    EXPECT_EQ(standIn.requests().size(), requestsBefore);
 }
 
 // Paging from the preview of one entry of the listing: it replaces the page with the entry before

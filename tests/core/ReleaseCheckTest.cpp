@@ -124,15 +124,13 @@ TEST_F(ReleaseCheckTest, SilentServiceTimesOutAndIsAskedAgainLater)
 
 TEST_F(ReleaseCheckTest, ScheduleRunsOneCheckAtATimeUntilOneSucceeds)
 {
-    // schedule reads the app's settings, which keep their preferences for the whole run.
-    static MemoryPreferences preferences;
-    if (!appSettings().isLoaded()) {
-        Preferences::setInstanceForTesting(&preferences);
-        test::run(appSettings().load());
-        Preferences::setInstanceForTesting(nullptr);
-    }
-    ASSERT_TRUE(appSettings().versionCheckEnabled());
-    appSettings().releaseCheckDone = false;
+    // schedule reads the app's settings.
+    MemoryPreferences preferences;
+    Preferences::setInstanceForTesting(&preferences);
+    AppSettings appWide;
+    test::run(appWide.load());
+    setAppSettings(&appWide);
+    EXPECT_TRUE(appWide.versionCheckEnabled());
     setAppVersion(QStringLiteral("1.4.0"));
     // Not answered (and slowly): the check ends without success, so the next schedule asks again.
     server = std::make_unique<LoopbackServer>([](const LoopbackServer::Request&) {
@@ -153,7 +151,9 @@ TEST_F(ReleaseCheckTest, ScheduleRunsOneCheckAtATimeUntilOneSucceeds)
         return server->requests().size() >= 2;
     });
     EXPECT_EQ(server->requests().size(), 2) << "a second check only once the first had ended";
-    EXPECT_FALSE(appSettings().releaseCheckDone);
+    EXPECT_FALSE(appWide.releaseCheckDone);
+    setAppSettings(nullptr);
+    Preferences::setInstanceForTesting(nullptr);
 }
 
 TEST_F(ReleaseCheckTest, AcknowledgeStoresTheVersionAsReceivedAndClosesTheNotice)

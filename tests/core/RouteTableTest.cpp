@@ -139,7 +139,7 @@ TEST_F(RouterTest, GoBuildsTheParentStackAndRedirectsWithoutProfile)
     navigate(Router::Operation::Replace, "/recent");
     EXPECT_EQ(locations(), (QStringList{"/", "/about", "/recent"}));
     EXPECT_EQ(router.routeName(), "recent");
-    EXPECT_EQ(router.pages().last().screen, routePages::placeholder); // a screen of a later part
+    EXPECT_EQ(router.pages().last().screen, QUrl("qrc:/qml/browser/RecentScreen.qml"));
     EXPECT_FALSE(router.pages().last().animated);
     EXPECT_TRUE(router.pop());
     EXPECT_TRUE(router.pop());

@@ -187,14 +187,17 @@ TEST_F(AppActivation, StopsTheOldProfilesServicesBeforeTheSwitchAndStartsTheNewO
         return found && transferBase(*found).status == TransferQueueStatus::completed &&
                !manager.uploadRunner().isActive(); // the app goes away next
     });
-    EXPECT_EQ(servicesState(), QStringList({
+    // The home screen lists the second profile's root as it shows, so the entry cache holds
+    // whatever that listing has brought in by now; it was emptied at the switch (above).
+    QStringList finalState = servicesState();
+    finalState.removeIf([](const QString& line) { return line.startsWith(QLatin1String("entry cache: ")); });
+    EXPECT_EQ(finalState, QStringList({
         "first's stored queue: pending.txt",
         "first's stored transfers: running.txt",
         "second's stored queue: ",
         "second's stored transfers: listed.txt, waiting.txt",
         "queue: ",
         "transfers: listed.txt, waiting.txt",
-        "entry cache: 0",
         "browser folder: ",
         "sync watchers: second",
         "location: /",

@@ -18,6 +18,7 @@ BrowserStateFixture::BrowserStateFixture()
     services.provideValue(QStringLiteral("ShareLinkState"), shareLink);
     services.provideValue(QStringLiteral("DriveState"), driveState);
     services.provideValue(QStringLiteral("PreviewState"), preview);
+    services.provideValue(QStringLiteral("SearchIndex"), searchIndex);
 }
 
 void BrowserStateFixture::openLocation(Location location)

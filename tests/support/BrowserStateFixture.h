@@ -26,7 +26,8 @@ namespace tessary::test {
 // A real browser state over the app's stores in memory and a temporary data folder, with the
 // clipboard, the share-link state and a provider tree holding what the listing views and the
 // entry actions read ("DriveState", "MoveCopyClipboard", "ShareLinkState", "AppSettings",
-// "EntryCache", "OfflineFilesStore", "PreviewState"). Entries come in through the state's append operations;
+// "EntryCache", "OfflineFilesStore", "PreviewState", "SearchIndex"). Entries come in through the
+// state's append operations;
 // nothing reaches a server.
 class BrowserStateFixture {
 public:

@@ -77,13 +77,16 @@ protected:
         upload::writePatternFile(path, size, 7);
         return path;
     }
-    // Runs the upload to its end; the fingerprint of its transfer.
+    // Runs the upload to its end; the fingerprint of its transfer. What the upload completes with
+    // says whether its transfer completed.
     QString upload(const QString& path, const std::optional<QString>& parentId,
                    FileTransferType type = FileTransferType::backup, bool forSync = false)
     {
         const LocalFileRef ref(path, parentId);
-        run(manager().uploadFile(ref, type, forSync));
-        return ref.fingerprint.value_or(QString());
+        const bool wentThrough = run(manager().uploadFile(ref, type, forSync));
+        const QString fingerprint = ref.fingerprint.value_or(QString());
+        EXPECT_EQ(wentThrough, transfer(fingerprint).status == TransferQueueStatus::completed);
+        return fingerprint;
     }
     const UploadTransfer& transfer(const QString& fingerprint) const
     {
@@ -252,7 +255,7 @@ TEST_F(DirectUploadTest, samePathTwiceReplacesTheFirstTransferAndMissingFilesAre
     // A reference made where no file existed has no fingerprint: nothing is registered or sent.
     const LocalFileRef missing(folder.filePath(QStringLiteral("gone.jpg")), QStringLiteral("Camera/"));
     ASSERT_FALSE(missing.fingerprint.has_value());
-    run(manager().uploadFile(missing, FileTransferType::backup));
+    EXPECT_FALSE(run(manager().uploadFile(missing, FileTransferType::backup)));
     EXPECT_EQ(manager().transfers().size(), 1);
     EXPECT_EQ(storedKeys(), QStringList{QStringLiteral("Camera/photo.jpg")});
 }

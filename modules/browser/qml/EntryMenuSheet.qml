@@ -12,6 +12,7 @@ ColumnLayout {
     // Each row: action (the DriveContextAction value), name, icon, label, iconColor (a colour, or
     // undefined for the theme's).
     property var rows: []
+    // SelectionSummary's fields; without them (menus of other actions) there is no header.
     property var summary: ({})
 
     signal chosen(var row)
@@ -19,6 +20,7 @@ ColumnLayout {
     spacing: 0
 
     SelectionSummaryHeader {
+        visible: content.summary.count !== undefined
         summary: content.summary
         Layout.fillWidth: true
         Layout.leftMargin: 16
@@ -28,6 +30,7 @@ ColumnLayout {
     }
     Rectangle {
         objectName: "summaryDivider"
+        visible: content.summary.count !== undefined
         color: Material.dividerColor
         Layout.fillWidth: true
         Layout.preferredHeight: 1

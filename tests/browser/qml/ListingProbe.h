@@ -9,9 +9,15 @@
 #include "support/LoopbackServer.h"
 #include "support/RecordingUsageReporter.h"
 
+#include "browser/PreviewCacheManager.h"
+
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QObject>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QVariantList>
 
 namespace tessary::test {
@@ -20,7 +26,9 @@ namespace tessary::test {
 // the entries appended as a load appends them, the picker, the platform, and an S3 stand-in on
 // 127.0.0.1 whose listing replies the test chooses ("fail": an S3 error, "stall": a reply that
 // never ends), so a first page fails or a next page stays loading. It counts the listing
-// requests and records the features reported.
+// requests and records the features reported. Objects named *.png and *.jpg are pictures of the
+// stand-in's own (a colour from the name), or, with setPictures(false) and for names holding "missing", a 500; they go through a
+// preview cache in a temporary folder.
 class ListingProbe : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject* services READ services CONSTANT)
@@ -31,12 +39,22 @@ class ListingProbe : public QObject {
 
 public:
     explicit ListingProbe(BrowserStateFixture& browser)
-        : browser_(browser), server_([this](const LoopbackServer::Request&) { return reply(); })
+        : browser_(browser), server_([this](const LoopbackServer::Request& request) { return reply(request); })
     {
+        setPreviewCacheDirectory(previewCache_.path());
     }
+    ~ListingProbe() override { setPreviewCacheDirectory(std::nullopt); }
 
     QObject* services() const { return &browser_.services; }
-    int listingRequests() const { return int(server_.requests().size()); }
+    int listingRequests() const
+    {
+        int count = 0;
+        for (const LoopbackServer::Request& request : server_.requests())
+            count += isPicture(request) ? 0 : 1;
+        return count;
+    }
+    Q_INVOKABLE int pictureRequests() const { return int(server_.requests().size()) - listingRequests(); }
+    Q_INVOKABLE void setPictures(bool served) { picturesServed_ = served; }
     QStringList reported() const { return reporter_.features(); }
     QStringList selectedIds() const { return browser_.driveState.selectedIds(); }
     // Screenshots for a person to look at, in the build tree beside the test program.
@@ -54,12 +72,14 @@ public:
     {
         Platform::resetOverride();
         mode_ = QStringLiteral("fail");
+        picturesServed_ = true;
         reporter_.reports.clear();
         browser_.clipboard.clear(false);
         setGrid(true);
         setVersioning(QStringLiteral("absent"));
         browser_.keepOffline({});
         show(QStringLiteral("root"));
+        run(emptyPreviewCache(*browser_.env.session.activeProfile()));
     }
     Q_INVOKABLE void poseAs(const QString& platform)
     {
@@ -78,6 +98,7 @@ public:
         profile.host = QStringLiteral("127.0.0.1");
         profile.port = server_.port();
         profile.useSSL = false;
+        profile.region = QStringLiteral("us-east-1");
         if (versioning != QLatin1String("absent"))
             profile.supportVersioning = versioning == QLatin1String("true");
         browser_.env.session.setActiveProfile(profile);
@@ -174,8 +195,43 @@ public:
     }
 
 private:
-    LoopbackServer::Response reply() const
+    static bool isPicture(const LoopbackServer::Request& request)
     {
+        const QByteArray path = request.target.left(request.target.indexOf('?'));
+        return path.endsWith(".png") || path.endsWith(".jpg");
+    }
+
+    // A landscape of the name's colour: sky, a sun and a hill, so the pictures look like photos.
+    static QByteArray pictureFor(const QByteArray& path)
+    {
+        const QColor colour = QColor::fromHsv(int(qHash(path) % 360), 120, 220);
+        QImage image(320, 240, QImage::Format_RGB32);
+        image.fill(colour);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 240, 160));
+        painter.drawEllipse(QPointF(230, 70), 30, 30);
+        painter.setBrush(colour.darker(170));
+        painter.drawEllipse(QPointF(110, 300), 220, 130);
+        painter.end();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    LoopbackServer::Response reply(const LoopbackServer::Request& request) const
+    {
+        if (isPicture(request)) {
+            if (!picturesServed_ || request.target.contains("missing"))
+                return LoopbackServer::plain(500, "Internal Server Error", "broken");
+            LoopbackServer::Response picture;
+            picture.headers = {{"Content-Type", "image/png"}};
+            picture.body = pictureFor(request.target.left(request.target.indexOf('?')));
+            return picture;
+        }
         if (mode_ == QLatin1String("stall")) {
             LoopbackServer::Response stalled = LoopbackServer::xml(200, QByteArray(4096, ' '));
             stalled.stallAfterBytes = 10;
@@ -188,6 +244,8 @@ private:
     LoopbackServer server_;
     RecordingUsageReporter reporter_;
     QString mode_ = QStringLiteral("fail");
+    bool picturesServed_ = true;
+    QTemporaryDir previewCache_;
 };
 
 } // namespace tessary::test

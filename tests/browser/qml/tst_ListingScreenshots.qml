@@ -4,6 +4,7 @@ import QtQuick.Controls.Material
 import QtTest
 import Tessary.ListingProbe
 import "qrc:/qml/browser/listing"
+import "qrc:/qml/browser/preview"
 
 // The listing's views in the states a person should look at, saved as PNGs in the build tree
 // (tests/browser/screenshots.sh takes them under Xvfb, where Material backgrounds render fully).
@@ -22,6 +23,13 @@ Pane {
         }
     }
 
+    Component {
+        id: previewComponent
+        ImagePreview {
+            anchors.fill: parent
+        }
+    }
+
     TestCase {
         name: "ListingScreenshots"
         when: windowShown
@@ -35,13 +43,13 @@ Pane {
                     {key: "data.bin", type: "file", size: 100}]
         }
 
-        function shoot(label, scene) {
+        function shoot(label, scene, settle) {
             ListingProbe.reset()
             // Offline files are a phone's: the badge shows there.
             ListingProbe.poseAs("android")
             const section = createTemporaryObject(sectionComponent, root)
             scene(section)
-            wait(300)
+            wait(settle || 300)
             const image = grabImage(root)
             image.save(ListingProbe.artefactDir + "/" + label + ".png")
         }
@@ -58,6 +66,20 @@ Pane {
                 ListingProbe.appendPage(files())
                 ListingProbe.select("Report.pdf")
             })
+            shoot("listing-grid-thumbnails", function (section) {
+                ListingProbe.poseAs("linux")
+                ListingProbe.appendPage([{key: "beach.jpg", type: "image", size: 204800},
+                                         {key: "forest.png", type: "image", size: 512000},
+                                         {key: "harbour.jpg", type: "image", size: 307200},
+                                         {key: "meadow.png", type: "image", size: 102400},
+                                         {key: "talk.mp4", type: "video", size: 73400320},
+                                         {key: "Report.pdf", type: "pdf", size: 2048},
+                                         {key: "missing.png", type: "image", size: 100}])
+            }, 2500)
+            shoot("image-preview", function (section) {
+                ListingProbe.appendPage([{key: "beach.jpg", type: "image", size: 204800}])
+                createTemporaryObject(previewComponent, root, {entry: {id: "beach.jpg", type: "image"}})
+            }, 2500)
             shoot("listing-empty-root", function (section) { ListingProbe.appendPage([]) })
             shoot("listing-empty-offline-folder", function (section) {
                 ListingProbe.show("offlineFolder")

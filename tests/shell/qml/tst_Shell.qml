@@ -222,7 +222,7 @@ Item {
             fillConnectForm(bucket.toUpperCase() + " ")
             mouseClick(item("connectButton"))
             tryCompare(router, "location", "/", 15000)
-            tryVerify(function() { return screen() && findChild(screen(), "placeholderName") }, 5000)
+            tryVerify(function() { return screen() && screen().objectName === "HomeScreen" }, 5000)
             compare(ShellProbe.activeBucket(), bucket)
             verify(findChild(screen(), "bottomNavItem_Trash"), "versioned bucket: Trash is offered")
         }

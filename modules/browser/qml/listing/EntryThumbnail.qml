@@ -1,8 +1,8 @@
 import QtQuick
 
-// What stands for an entry in its row or tile: the device asset in the albums location, else the
-// file-type icon. The decrypting thumbnail of images (and of videos where the platform draws
-// them) is not built into this version, so its placeholder, the icon, stands in.
+// What stands for an entry in its row or tile: the device asset in the albums location, the
+// entry's picture where the listing draws one (with the file-type icon until it shows), else the
+// file-type icon.
 Item {
     id: thumbnail
 
@@ -21,10 +21,32 @@ Item {
         assetId: visible ? thumbnail.entryId : ""
     }
 
+    Loader {
+        objectName: "entryPicture"
+        anchors.fill: parent
+        active: thumbnail.kind === "thumbnail"
+        sourceComponent: ThumbnailView {
+            services: thumbnail.listing ? thumbnail.listing.services : null
+            entryId: thumbnail.entryId
+            placeholder: typeIcon
+        }
+    }
+
+    Component {
+        id: typeIcon
+
+        FileTypeIcon {
+            objectName: "entryTypeIcon"
+            listing: thumbnail.listing
+            type: thumbnail.type
+            size: thumbnail.size
+        }
+    }
+
     FileTypeIcon {
         objectName: "entryTypeIcon"
         anchors.centerIn: parent
-        visible: thumbnail.kind !== "galleryAsset"
+        visible: thumbnail.kind === "fileTypeIcon"
         listing: thumbnail.listing
         type: thumbnail.type
         size: thumbnail.size
