@@ -1,22 +1,19 @@
 #include "browser/EntryActions.h"
 
-#include "browser/EntryDownloads.h"
 #include "browser/DriveState.h"
 #include "browser/EntryDeletion.h"
+#include "browser/EntryDownloads.h"
 #include "browser/EntrySheet.h"
-#include "browser/DriveState.h"
-#include "browser/ReportedRun.h"
 #include "browser/MoveCopyClipboard.h"
 #include "browser/OpenWithSystemApp.h"
 #include "browser/PreviewDispatch.h"
+#include "browser/ReportedRun.h"
 #include "browser/ShareLinkState.h"
 #include "core/FeatureUsageReporter.h"
+#include "core/Feedback.h"
 #include "core/RouteTable.h"
 #include "core/Router.h"
-#include "core/Feedback.h"
 #include "core/Services.h"
-#include "core/ServicesNotAvailable.h"
-#include "core/Feedback.h"
 #include "core/Translate.h"
 #include "core/UsageFeature.h"
 #include "storage/AppError.h"
@@ -36,12 +33,6 @@ using Action = DriveContextAction;
 
 // Material green 500, the colour of an entry kept offline.
 const QColor keptOfflineGreen = QColor::fromRgba(0xFF4CAF50);
-
-QCoro::Task<> notAvailableYet(QString operation)
-{
-    throw NotAvailableYetError(operation);
-    co_return;
-}
 
 QCoro::Task<> pushFilePreview(Router& router, QString id, bool forceText)
 {
