@@ -2,22 +2,25 @@
 
 #include "browser/DriveState.h"
 #include "browser/EntryDeletion.h"
+#include "browser/EntryDownloads.h"
 #include "browser/EntrySheet.h"
 #include "browser/MoveCopyClipboard.h"
 #include "browser/OpenWithSystemApp.h"
 #include "browser/PreviewDispatch.h"
+#include "browser/ReportedRun.h"
 #include "browser/ShareLinkState.h"
 #include "core/FeatureUsageReporter.h"
+#include "core/Feedback.h"
 #include "core/RouteTable.h"
 #include "core/Router.h"
-#include "core/Feedback.h"
 #include "core/Services.h"
-#include "core/ServicesNotAvailable.h"
+#include "core/Translate.h"
 #include "core/UsageFeature.h"
 #include "storage/AppError.h"
 #include "storage/ProfileSession.h"
 #include "storage/SorviError.h"
 #include "transfers/OfflineFilesStore.h"
+#include "transfers/TransfersNavigation.h"
 
 #include <algorithm>
 #include <functional>
@@ -30,12 +33,6 @@ using Action = DriveContextAction;
 
 // Material green 500, the colour of an entry kept offline.
 const QColor keptOfflineGreen = QColor::fromRgba(0xFF4CAF50);
-
-QCoro::Task<> notAvailableYet(QString operation)
-{
-    throw NotAvailableYetError(operation);
-    co_return;
-}
 
 QCoro::Task<> pushFilePreview(Router& router, QString id, bool forceText)
 {
@@ -248,7 +245,7 @@ DownloadAction::DownloadAction(EntryActionContext context, QList<RemoteEntry> en
 
 QCoro::Task<> DownloadAction::run()
 {
-    return notAvailableYet(QStringLiteral("Downloading"));
+    return downloadEntries(context(), entries());
 }
 
 ZipDownloadAction::ZipDownloadAction(EntryActionContext context, QList<RemoteEntry> entries)
@@ -259,7 +256,9 @@ ZipDownloadAction::ZipDownloadAction(EntryActionContext context, QList<RemoteEnt
 
 QCoro::Task<> ZipDownloadAction::run()
 {
-    return notAvailableYet(QStringLiteral("Downloading as a ZIP archive"));
+    if (!std::any_of(entries().begin(), entries().end(), [](const RemoteEntry& entry) { return entry.isFolder(); }))
+        reportFeatureUse(usageFeatureName(UsageFeature::zipping));
+    return queueZipDownload(context(), entries());
 }
 
 ShowVersionsAction::ShowVersionsAction(EntryActionContext context, QList<RemoteEntry> entries)
@@ -300,7 +299,30 @@ ToggleOfflineAction::ToggleOfflineAction(Look look, EntryActionContext context, 
 
 QCoro::Task<> ToggleOfflineAction::run()
 {
-    return notAvailableYet(QStringLiteral("Keeping files offline"));
+    OfflineFilesStore& store = context().services.get<OfflineFilesStore>();
+    DriveState& drive = context().services.get<DriveState>();
+    QList<RemoteEntry> missing;
+    for (const RemoteEntry& entry : entries()) {
+        if (!store.isMarkedOffline(entry))
+            missing.append(entry);
+    }
+    if (!missing.isEmpty()) {
+        store.makeOffline(missing);
+        SnackOptions options;
+        options.action = SnackAction{translate(QStringLiteral("Transfers")),
+                                     [] { openTransfersScreen(TransfersTab::running); }};
+        showSnackMessage(QStringLiteral("Making files offline."), options);
+        co_return;
+    }
+    runReporting(store.removeOffline(entries()), QStringLiteral("Removing the offline copies"));
+    if (drive.location() && drive.location()->kind == LocationKind::OfflineRootLocation) {
+        QStringList ids;
+        for (const RemoteEntry& entry : entries())
+            ids.append(entry.id);
+        drive.removeEntriesFromListing(ids, true);
+    }
+    showSnackMessage(QStringLiteral("Files will no longer be available offline"));
+    drive.clearSelection();
 }
 
 std::unique_ptr<EntryAction> createEntryAction(DriveContextAction action, EntryActionContext context,

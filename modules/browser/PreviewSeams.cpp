@@ -1,6 +1,13 @@
 #include "browser/PreviewSeams.h"
 
+#include "browser/OpenWithSystemApp.h"
+#include "core/Services.h"
 #include "core/ServicesNotAvailable.h"
+#include "storage/ObjectUpload.h"
+#include "transfers/TransferManager.h"
+
+#include <QBuffer>
+#include <QFileInfo>
 
 namespace tessary {
 
@@ -8,6 +15,26 @@ PreviewSeams& previewSeams()
 {
     static PreviewSeams seams;
     return seams;
+}
+
+QCoro::Task<bool> uploadEditedText(Services& services, QString key, QByteArray bytes)
+{
+    QBuffer stream(&bytes);
+    stream.open(QIODevice::ReadOnly);
+    const QString extension = QFileInfo(key).suffix().toLower();
+    const std::optional<UploadResult> result =
+        co_await services.get<TransferManager>().uploadDroppedFile(&stream, bytes.size(), extension, key);
+    co_return result.has_value();
+}
+
+void installPreviewSeams(Services& services)
+{
+    previewSeams().saveEditedText = [&services](RemoteEntry entry, QByteArray bytes) {
+        return uploadEditedText(services, entry.id, std::move(bytes));
+    };
+    previewSeams().downloadToPreviewCache = [&services](RemoteEntry entry) {
+        return downloadToPreviewCache(services, std::move(entry));
+    };
 }
 
 QCoro::Task<bool> saveEditedText(RemoteEntry entry, QByteArray bytes)

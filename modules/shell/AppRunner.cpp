@@ -12,6 +12,7 @@
 #include "browser/BrowserQmlTypes.h"
 #include "browser/EntryCache.h"
 #include "browser/MoveCopyClipboard.h"
+#include "browser/PreviewSeams.h"
 #include "browser/PreviewCacheManager.h"
 #include "browser/PreviewState.h"
 #include "browser/SearchIndex.h"
@@ -338,6 +339,7 @@ void AppRunner::createServices()
     r.syncEngine->setRemovedEntriesHandler([state = r.driveState](const QStringList& objectKeys) {
         state->removeEntriesFromListing(objectKeys, true);
     });
+    installPreviewSeams(s);
     trace_.record(QStringLiteral("services"));
 }
 

@@ -25,17 +25,17 @@ QString safeZipMemberName(const QString& entryName)
     return name.isEmpty() ? QStringLiteral("file") : name;
 }
 
-QString ZipDownloadArchive::addMember(const QString& entryName, QByteArray bytes, QDateTime modified)
+QString ZipDownloadArchive::addMember(const QString& entryName, QString file, QDateTime modified)
 {
     const QString safe = safeZipMemberName(entryName);
     const qsizetype slash = safe.lastIndexOf(u'/');
     const QString folder = safe.left(slash + 1);
-    const QString file = safe.mid(slash + 1);
+    const QString fileName = safe.mid(slash + 1);
     QString name = safe;
     for (int i = 1; names_.contains(name); ++i)
-        name = folder + nameCandidate(file, i);
+        name = folder + nameCandidate(fileName, i);
     names_.insert(name);
-    members_.append({name, std::move(bytes), std::move(modified)});
+    members_.append({name, std::move(file), std::move(modified)});
     return name;
 }
 
@@ -72,7 +72,8 @@ void ZipDownloadArchive::writeTo(const QString& path) const
         throw DownloadError("Failed to create the archive " + path + ": " + text);
     }
     for (const Member& member : members_) {
-        zip_source_t* source = zip_source_buffer(archive.get(), member.bytes.constData(), zip_uint64_t(member.bytes.size()), 0);
+        // libzip reads the file while it writes the archive, one member at a time.
+        zip_source_t* source = zip_source_file(archive.get(), QFile::encodeName(member.file).constData(), 0, -1);
         if (!source)
             failZip(path, archive.get());
         const zip_int64_t index = zip_file_add(archive.get(), member.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
@@ -86,19 +87,22 @@ void ZipDownloadArchive::writeTo(const QString& path) const
             || zip_file_set_mtime(archive.get(), at, time_t(member.modified.toSecsSinceEpoch()), 0) != 0)
             failZip(path, archive.get());
     }
-    if (zip_close(archive.get()) != 0)
+    if (zip_close(archive.get()) != 0) {
+        // libzip writes into a temporary file beside the archive and removes it on failure.
+        QFile::remove(path);
         failZip(path, archive.get());
+    }
     archive.release(); // zip_close freed it
 }
 
 void onZipDownloadEvent(TransferManager& manager, ZipDownloadArchive& archive, const RemoteEntry& entry,
-                        const QString& fingerprint, const QByteArray& bytes, const TransferEvent& event)
+                        const QString& fingerprint, const QString& memberFile, const TransferEvent& event)
 {
     switch (event.code) {
     case TransferEventCode::done: {
         // A download's completion finishes at once (it publishes no entry); the task is done here.
         [[maybe_unused]] const QCoro::Task<> finished = manager.onTransferFinished(fingerprint, QString());
-        archive.addMember(entry.name.value_or(entry.id), bytes);
+        archive.addMember(entry.name.value_or(entry.id), memberFile);
         return;
     }
     case TransferEventCode::progress:

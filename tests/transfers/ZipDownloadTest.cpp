@@ -48,8 +48,16 @@ QList<ZipMember> readArchive(const QString& path)
     return members;
 }
 
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
 TEST(ZipDownload, SameNamesStayApartAndNoMemberNameEscapes)
 {
+    QTemporaryDir dir;
     ZipDownloadArchive archive;
     const QList<QPair<QString, QString>> cases = {
         {QStringLiteral("a.txt"), QStringLiteral("a.txt")},
@@ -62,10 +70,12 @@ TEST(ZipDownload, SameNamesStayApartAndNoMemberNameEscapes)
         {QStringLiteral("dir/a.txt"), QStringLiteral("dir/a.txt")},
         {QStringLiteral("dir/a.txt"), QStringLiteral("dir/a (1).txt")},
     };
-    for (const auto& [name, stored] : cases)
-        EXPECT_EQ(archive.addMember(name, name.toUtf8()), stored) << name.toStdString();
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const QString file = dir.filePath(QString::number(i));
+        writeFile(file, cases[i].first.toUtf8());
+        EXPECT_EQ(archive.addMember(cases[i].first, file), cases[i].second) << cases[i].first.toStdString();
+    }
 
-    QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("download_1700000000000.zip"));
     archive.writeTo(path);
     const QList<ZipMember> members = readArchive(path);
@@ -83,6 +93,9 @@ TEST(ZipDownload, SameNamesStayApartAndNoMemberNameEscapes)
 TEST(ZipDownload, MemberEventsReportToTheirTransfers)
 {
     DownloadHarness harness(downloadProfile(S3Peer{}, QStringLiteral("bucket"), false));
+    QTemporaryDir dir;
+    const QString member = dir.filePath(QStringLiteral("member"));
+    writeFile(member, "data");
     ZipDownloadArchive archive;
     RemoteEntry entry;
     entry.id = QStringLiteral("docs/a.txt");
@@ -91,7 +104,7 @@ TEST(ZipDownload, MemberEventsReportToTheirTransfers)
     for (const QString& key : {QStringLiteral("done"), QStringLiteral("cancelled"), QStringLiteral("failed")})
         harness.manager->addTransfer(key, DownloadTransfer(entry, key, key));
 
-    onZipDownloadEvent(*harness.manager, archive, entry, QStringLiteral("done"), "data", TransferEvent::done());
+    onZipDownloadEvent(*harness.manager, archive, entry, QStringLiteral("done"), member, TransferEvent::done());
     EXPECT_EQ(harness.transfer(QStringLiteral("done")).status, TransferQueueStatus::completed);
     EXPECT_EQ(archive.memberNames(), QStringList{QStringLiteral("a.txt")});
 

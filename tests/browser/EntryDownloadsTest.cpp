@@ -1,0 +1,368 @@
+// The download actions against the S3 test server: downloads (plain and rclone-encrypted) under
+// free names, offline copies copied, the ZIP download read back with libzip, opening through the
+// preview cache with an injected opener, and the edited text's upload.
+#include "browser/EntryDownloads.h"
+#include "browser/EntryActions.h"
+#include "browser/OpenWithSystemApp.h"
+#include "browser/PreviewSeams.h"
+#include "browser/EntryAction.h"
+
+#include "ProxyFixtures.h"
+#include "core/AppGlobals.h"
+#include "core/Feedback.h"
+#include "core/Router.h"
+#include "platform/Platform.h"
+#include "storage/SigV4.h"
+#include "transfers/DownloadPaths.h"
+#include "support/Async.h"
+#include "support/BrowserStateFixture.h"
+#include "support/DownloadPeers.h"
+#include "support/DriveMountFixture.h"
+#include "support/LoopbackServer.h"
+#include "support/UploadPeers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <zip.h>
+
+using namespace tessary;
+using namespace tessary::test;
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(path.section(u'/', 0, -2));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QMap<QString, QByteArray> readArchive(const QString& path)
+{
+    QMap<QString, QByteArray> members;
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    EXPECT_NE(archive, nullptr) << code;
+    if (!archive)
+        return members;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_index(archive, zip_uint64_t(i), 0, &stat);
+        QByteArray bytes(qsizetype(stat.size), Qt::Uninitialized);
+        zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
+        zip_fread(file, bytes.data(), stat.size);
+        zip_fclose(file);
+        members.insert(QString::fromUtf8(stat.name), bytes);
+    }
+    zip_close(archive);
+    return members;
+}
+
+// The browser's services over the S3 test server's bucket, a downloads folder named by a
+// temporary user-dirs.dirs, and what the user was shown.
+class EntryDownloadsTest : public ::testing::Test, protected BrowserStateFixture {
+protected:
+    void SetUp() override
+    {
+        waitUntil([] { return !Feedback::instance().progressShowing(); });
+        Platform::overrideForTesting(PlatformKind::Linux);
+        ASSERT_TRUE(config.isValid() && downloadsHome.isValid() && tempDir.isValid());
+        writeFile(config.filePath(QStringLiteral("user-dirs.dirs")),
+                  "XDG_DOWNLOAD_DIR=\"" + downloads().toUtf8() + "\"\n");
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        QDir().mkpath(downloads());
+        directories.temp = AppDirectory{tempDir.path()};
+        env.session.setActiveProfile(objects.profile());
+        services.provideValue(QStringLiteral("TransferManager"), transfers);
+        services.provideValue(QStringLiteral("AppDirectories"), directories);
+        QObject::connect(&Feedback::instance(), &Feedback::snackRequested, &listener,
+                         [this](const QString& text) { snacks.append(text); });
+        run(router.navigate(Router::Operation::Go, QStringLiteral("/")));
+    }
+    void TearDown() override
+    {
+        qunsetenv("XDG_CONFIG_HOME");
+        setLocalFileOpener({});
+        Platform::resetOverride();
+    }
+
+    QString downloads() const { return downloadsHome.filePath(QStringLiteral("Downloads")); }
+    QString bucket() const { return objects.profile().bucketName; }
+    EntryActionContext contextIn(Location location) { return EntryActionContext{services, router, location}; }
+    EntryActionContext inRoot()
+    {
+        Location location;
+        initRootLocation(location);
+        return contextIn(location);
+    }
+
+    // A plain object put at key, listed under name.
+    RemoteEntry plainObject(const QString& key, const QByteArray& bytes)
+    {
+        putObjectWithHeaders(S3Peer::get(), bucket(), key, bytes);
+        RemoteEntry entry = BrowserStateFixture::file(key, QStringLiteral("text"), bytes.size());
+        return entry;
+    }
+    RemoteEntry cryptObject(const QString& name, const QByteArray& plain)
+    {
+        const CryptObject& object = objects.named(name, plain, downloadPassword());
+        RemoteEntry entry = BrowserStateFixture::file(object.key, QStringLiteral("text"), object.stored.size());
+        entry.name = name;
+        return entry;
+    }
+    QString errorOf(const RemoteEntry& entry) const
+    {
+        const AnyTransfer* transfer = transfers.transfers().find(sha256Hex(entry.id.toUtf8()));
+        if (!transfer)
+            return QStringLiteral("<none>");
+        const Transfer& base = transferBase(*transfer);
+        return base.backendError ? base.backendError->message : QString();
+    }
+    bool settled(const RemoteEntry& entry) const
+    {
+        const AnyTransfer* transfer = transfers.transfers().find(sha256Hex(entry.id.toUtf8()));
+        return transfer && transferBase(*transfer).status != TransferQueueStatus::inProgress;
+    }
+    // Waits for a toast of that kind starting with the text; its whole text.
+    QString toastStartingWith(const QString& start, bool error)
+    {
+        QString found;
+        waitUntil([&] {
+            for (const FeedbackRecorder::Toast& toast : feedback.toasts()) {
+                if (toast.error == error && toast.text.startsWith(start))
+                    found = toast.text;
+            }
+            return !found.isEmpty();
+        });
+        return found;
+    }
+    QStringList archives() const
+    {
+        return QDir(downloads()).entryList({QStringLiteral("download_*.zip")}, QDir::Files);
+    }
+    QStringList leftMembers() const
+    {
+        return QDir(tempDir.filePath(QStringLiteral("zip-download"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+
+    QTemporaryDir config;
+    QTemporaryDir downloadsHome;
+    QTemporaryDir tempDir;
+    ProxyObjects& objects = ProxyObjects::instance();
+    Router router;
+    QObject listener;
+    QStringList snacks;
+    FeedbackRecorder feedback;
+};
+
+TEST_F(EntryDownloadsTest, downloadsArriveByteExactUnderTheFirstFreeName)
+{
+    const QByteArray plain = patternBytes(70000, 3);
+    const RemoteEntry encrypted = cryptObject(QStringLiteral("report.txt"), plain);
+    const RemoteEntry open = plainObject(QStringLiteral("notes/plain.txt"), "plain bytes");
+    writeFile(downloads() + QStringLiteral("/report.txt"), "kept");
+    driveState.setEntrySelected(encrypted.id, true);
+
+    run(downloadEntries(inRoot(), {encrypted, open}));
+    EXPECT_EQ(snacks, QStringList{QStringLiteral("Queued 2 item(s) for download.")});
+    EXPECT_TRUE(driveState.selectedIds().isEmpty());
+    const QString taken = downloads() + QStringLiteral("/report (1).txt");
+    waitUntil([&] { return QFileInfo(taken).size() == plain.size() && QFileInfo(downloads() + "/plain.txt").size() == 11; });
+    EXPECT_TRUE(readFile(taken) == plain);
+    EXPECT_EQ(readFile(downloads() + QStringLiteral("/report.txt")), QByteArray("kept"));
+    EXPECT_EQ(readFile(downloads() + QStringLiteral("/plain.txt")), QByteArray("plain bytes"));
+
+    // A folder stops the action before anything starts, the selection kept.
+    snacks.clear();
+    driveState.setEntrySelected(encrypted.id, true);
+    RemoteEntry folder = BrowserStateFixture::file(QStringLiteral("notes/"), QStringLiteral("folder"));
+    run(downloadEntries(inRoot(), {folder}));
+    EXPECT_EQ(snacks, QStringList{QStringLiteral("Folder download is not yet supported")});
+    EXPECT_EQ(driveState.selectedIds(), QStringList{encrypted.id});
+}
+
+TEST_F(EntryDownloadsTest, offlineLocationsCopyOnlyCompleteCopies)
+{
+    RemoteEntry complete = BrowserStateFixture::file(QStringLiteral("docs/complete.txt"), QStringLiteral("text"), 8);
+    RemoteEntry partial = BrowserStateFixture::file(QStringLiteral("docs/partial.txt"), QStringLiteral("text"), 8);
+    keepOffline({complete, partial});
+    writeFile(offlineFiles.offlineFilePath(complete, objects.profile()), "complete");
+    writeFile(offlineFiles.offlineFilePath(partial, objects.profile()), "part");
+    Location offline;
+    initOfflineRootLocation(offline);
+
+    run(downloadEntries(contextIn(offline), {complete, partial}));
+    EXPECT_EQ(readFile(downloads() + QStringLiteral("/complete.txt")), QByteArray("complete"));
+    EXPECT_FALSE(QFile::exists(downloads() + QStringLiteral("/partial.txt")));
+    EXPECT_EQ(snacks, QStringList{QStringLiteral("Local download complete")});
+
+    // A copy that cannot be written (every free name taken; the tests run as root, which writes
+    // through a read-only folder): the reason, not the success.
+    snacks.clear();
+    for (int i = 1; i < downloadNameCandidates; ++i)
+        writeFile(downloads() + u'/' + nameCandidate(QStringLiteral("complete.txt"), i), "other");
+    run(downloadEntries(contextIn(offline), {complete}));
+    EXPECT_TRUE(snacks.isEmpty()) << snacks.join(u',').toStdString();
+    toastStartingWith(QStringLiteral("Failed to copy complete.txt"), true);
+}
+
+TEST_F(EntryDownloadsTest, zipHoldsTheFilesThatArrivedUnderDistinctNames)
+{
+    const QByteArray plain = patternBytes(50000, 9);
+    const RemoteEntry accented = cryptObject(QStringLiteral("Überblick ü.txt"), plain);
+    const RemoteEntry first = plainObject(QStringLiteral("a/same.txt"), "first");
+    const RemoteEntry second = plainObject(QStringLiteral("b/same.txt"), "second");
+    const RemoteEntry missing = BrowserStateFixture::file(QStringLiteral("gone/missing.txt"), QStringLiteral("text"), 4);
+
+    run(queueZipDownload(inRoot(), {accented, first, second, missing}));
+    EXPECT_EQ(snacks, QStringList{QStringLiteral("Queued 4 item(s) for ZIP download.")});
+    ASSERT_EQ(archives().size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^download_\\d{13}\\.zip$")).match(archives().first()).hasMatch());
+    const QMap<QString, QByteArray> members = readArchive(downloads() + u'/' + archives().first());
+    EXPECT_EQ(members.size(), 3);
+    EXPECT_TRUE(members.value(QStringLiteral("Überblick ü.txt")) == plain);
+    const QSet<QByteArray> same{members.value(QStringLiteral("same.txt")), members.value(QStringLiteral("same (1).txt"))};
+    EXPECT_EQ(same, (QSet<QByteArray>{"first", "second"}));
+    EXPECT_TRUE(errorOf(missing).startsWith(QStringLiteral("Error: "))) << errorOf(missing).toStdString();
+    EXPECT_EQ(errorOf(first), QString());
+    toastStartingWith("File [" + archives().first() + "] saved to Downloads", false);
+    EXPECT_TRUE(leftMembers().isEmpty()) << leftMembers().join(u',').toStdString();
+}
+
+TEST_F(EntryDownloadsTest, aZipThatStopsPartWayShowsWhyAndLeavesNothing)
+{
+    const RemoteEntry arrived = plainObject(QStringLiteral("z/first.txt"), "first");
+    const RemoteEntry overLong = BrowserStateFixture::file(QStringLiteral("z/") + QString(1100, u'k'), QStringLiteral("text"), 4);
+    const RemoteEntry notStarted = plainObject(QStringLiteral("z/third.txt"), "third");
+
+    run(queueZipDownload(inRoot(), {arrived, overLong, notStarted}));
+    EXPECT_TRUE(archives().isEmpty());
+    EXPECT_TRUE(leftMembers().isEmpty()) << leftMembers().join(u',').toStdString();
+    EXPECT_EQ(errorOf(overLong), "Error: " + toastStartingWith(QString(), true));
+    EXPECT_TRUE(settled(arrived));
+    EXPECT_EQ(errorOf(notStarted), QStringLiteral("<none>"));
+}
+
+TEST_F(EntryDownloadsTest, openDownloadsIntoAFolderPerIdAndHandsTheFileToTheOpener)
+{
+    QList<QUrl> opened;
+    bool opens = true;
+    setLocalFileOpener([&](const QUrl& url) {
+        opened.append(url);
+        return opens;
+    });
+    const RemoteEntry one = plainObject(QStringLiteral("x/same.txt"), "from x");
+    const RemoteEntry other = plainObject(QStringLiteral("y/same.txt"), "from y");
+
+    for (const RemoteEntry& entry : {one, other}) {
+        run(openWithSystemApp(inRoot(), entry));
+        waitUntil([] { return !Feedback::instance().progressShowing(); });
+    }
+    ASSERT_EQ(opened.size(), 2);
+    const QString first = opened[0].toLocalFile();
+    EXPECT_EQ(first, previewCacheFile(directories, objects.profile(), one));
+    EXPECT_TRUE(first.endsWith(sha256Hex(one.id.toUtf8()) + QStringLiteral("/same.txt"))) << first.toStdString();
+    EXPECT_EQ(readFile(first), QByteArray("from x"));
+    EXPECT_EQ(readFile(opened[1].toLocalFile()), QByteArray("from y"));
+
+    // No application: its snackbar. A missing object: the download's, and nothing opens.
+    opens = false;
+    run(openWithSystemApp(inRoot(), one));
+    waitUntil([] { return !Feedback::instance().progressShowing(); });
+    EXPECT_EQ(snacks.last(), QStringLiteral("No installed application can open this file."));
+    const RemoteEntry missing = BrowserStateFixture::file(QStringLiteral("x/missing.txt"), QStringLiteral("text"), 4);
+    run(openWithSystemApp(inRoot(), missing));
+    EXPECT_EQ(snacks.last(), QStringLiteral("Could not download file, try again"));
+    EXPECT_EQ(opened.size(), 3);
+}
+
+TEST_F(EntryDownloadsTest, dismissingTheProgressDialogOpensNothing)
+{
+    QList<QUrl> opened;
+    setLocalFileOpener([&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    const RemoteEntry big = cryptObject(QStringLiteral("big.bin"), patternBytes(48 * mib, 4));
+    QObject::connect(&Feedback::instance(), &Feedback::progressChanged, &listener, [] {
+        if (Feedback::instance().progressShowing())
+            QTimer::singleShot(0, [] { Feedback::instance().allowPop(); });
+    });
+    run(openWithSystemApp(inRoot(), big));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(snacks.isEmpty()) << snacks.join(u',').toStdString();
+}
+
+TEST_F(EntryDownloadsTest, theEditedTextGoesUpWithItsUtf8ByteCount)
+{
+    setAppVersion(QStringLiteral("1.0.0"));
+    const S3Peer peer = S3Peer::get();
+    env.session.setActiveProfile(downloadProfile(peer, bucket(), false));
+    const QString key = QStringLiteral("edit/notes.txt");
+    const QByteArray bytes = QStringLiteral("Grüße, ✓\n").toUtf8();
+    EXPECT_TRUE(run(uploadEditedText(services, key, bytes)));
+    const ProcessResult fetched = runProcess(QStringLiteral("/usr/bin/aws"),
+                                             {QStringLiteral("--endpoint-url"), peer.endpoint, QStringLiteral("s3"),
+                                              QStringLiteral("cp"), "s3://" + bucket() + u'/' + key, QStringLiteral("-")},
+                                             {}, upload::awsEnvironment(peer));
+    EXPECT_EQ(fetched.exitCode, 0) << fetched.err.toStdString();
+    EXPECT_TRUE(fetched.out == bytes);
+
+    // A server that refuses the upload gives no result (the text view keeps editing).
+    LoopbackServer refusing([](const LoopbackServer::Request&) {
+        return LoopbackServer::xml(403, "<Error><Code>AccessDenied</Code><Message>Access Denied</Message></Error>");
+    });
+    S3Peer standIn = peer;
+    standIn.endpoint = refusing.baseUrl();
+    standIn.port = refusing.port();
+    env.session.setActiveProfile(standIn.profile(QStringLiteral("refused")));
+    EXPECT_FALSE(run(uploadEditedText(services, key, bytes)));
+}
+
+} // namespace
+
+namespace {
+
+// Posing as Android: a mixed selection makes only the missing entry offline, an all-offline one
+// in the offline root leaves the listing at once.
+TEST_F(EntryDownloadsTest, theOfflineToggleKeepsWhatIsMissingAndDropsWhatIsKept)
+{
+    Platform::overrideForTesting(PlatformKind::Android);
+    const RemoteEntry kept = plainObject(QStringLiteral("off/kept.txt"), "kept");
+    const RemoteEntry missing = plainObject(QStringLiteral("off/missing.txt"), "missing");
+    keepOffline({kept});
+    QList<QString> walked;
+    offlineFiles.setDownload([&walked](RemoteEntry entry, QString) -> QCoro::Task<QString> {
+        walked.append(entry.id);
+        co_return QString();
+    });
+    driveState.setEntrySelected(kept.id, true);
+    run(createEntryAction(DriveContextAction::toggleOffline, inRoot(), {kept, missing})->run());
+    waitUntil([&] { return !walked.isEmpty(); });
+    EXPECT_EQ(walked, QList<QString>{missing.id});
+    EXPECT_EQ(snacks.last(), QStringLiteral("Making files offline."));
+    EXPECT_EQ(driveState.selectedIds(), QStringList{kept.id});
+
+    Location offline;
+    initOfflineRootLocation(offline);
+    openLocation(offline);
+    driveState.addEntry(kept);
+    run(createEntryAction(DriveContextAction::toggleOffline, contextIn(offline), {kept})->run());
+    EXPECT_EQ(snacks.last(), QStringLiteral("Files will no longer be available offline"));
+    EXPECT_TRUE(driveState.selectedIds().isEmpty());
+    EXPECT_TRUE(std::none_of(driveState.entries().begin(), driveState.entries().end(),
+                             [&](const RemoteEntry& entry) { return entry.id == kept.id; }));
+}
+
+} // namespace
