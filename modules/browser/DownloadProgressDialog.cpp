@@ -1,9 +1,12 @@
 #include "browser/DownloadProgressDialog.h"
 
 #include "core/Feedback.h"
+#include "platform/Logger.h"
 #include "storage/S3Transport.h"
+#include "transfers/DownloadErrors.h"
 
 #include <QTimer>
+#include <stdexcept>
 
 namespace tessary {
 
@@ -36,5 +39,27 @@ DownloadProgressDialog::~DownloadProgressDialog()
 void DownloadProgressDialog::setLoaded(qint64 bytes) { progress_->setLoaded(bytes); }
 
 bool DownloadProgressDialog::cancelled() const { return cancelToken_->isCancelled(); }
+
+QCoro::Task<bool> DownloadProgressDialog::download(std::optional<QString> file, QByteArray* bytes, QByteArray url,
+                                                   StorageProfile profile, DownloadedFileAccess access)
+{
+    const TransferEventCallback onEvent = [this](const TransferEvent& event) {
+        if (event.code == TransferEventCode::progress)
+            setLoaded(event.bytes);
+    };
+    try {
+        co_await downloadObject(std::move(file), bytes, std::move(url), onEvent, cancelToken_, std::move(profile), false,
+                                access);
+        co_return true;
+    } catch (const std::logic_error&) {
+        throw;
+    } catch (...) {
+        if (cancelled())
+            co_return false;
+        instanceLogger().warning(QStringLiteral("Preview failed. Error: ") + downloadErrorText(std::current_exception()));
+        showSnackMessage(QStringLiteral("Could not download file, try again"));
+        co_return false;
+    }
+}
 
 } // namespace tessary

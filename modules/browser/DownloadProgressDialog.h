@@ -1,9 +1,15 @@
 #pragma once
 
 #include "browser/DownloadProgress.h"
+#include "storage/StorageProfile.h"
+#include "transfers/DownloadObject.h"
 #include "transfers/RemoteEntry.h"
 
+#include <QCoro/QCoroTask>
+#include <QString>
+
 #include <memory>
+#include <optional>
 
 namespace tessary {
 
@@ -29,6 +35,11 @@ public:
     bool cancelled() const;
     // The dialog still shows.
     bool running() const { return *running_; }
+    // Downloads the object at url into file or bytes (downloadObject) with this dialog's progress
+    // and token: true when it finished; false when the user cancelled it (said nowhere) or it
+    // failed (logged, and a snackbar asks to try again). A logic error is the caller's and is thrown.
+    QCoro::Task<bool> download(std::optional<QString> file, QByteArray* bytes, QByteArray url, StorageProfile profile,
+                               DownloadedFileAccess access);
 
 private:
     std::shared_ptr<S3CancelToken> cancelToken_;

@@ -82,23 +82,10 @@ QCoro::Task<std::optional<QString>> downloadToPreviewCache(Services& services, R
         throw NoActiveProfileError();
     const QString target = previewCacheFile(services.get<AppDirectories>(), *profile, entry);
     const QByteArray url = resolveDownloadUrl(entry, false, *profile);
-    const TransferEventCallback onEvent = [&dialog](const TransferEvent& event) {
-        if (event.code == TransferEventCode::progress)
-            dialog.setLoaded(event.bytes);
-    };
-    try {
-        co_await downloadObject(target, nullptr, url, onEvent, dialog.cancelToken(), *profile, false,
-                                DownloadedFileAccess::ownerOnly);
-        co_return target;
-    } catch (const std::logic_error&) {
-        throw;
-    } catch (...) {
-        if (dialog.cancelled())
-            co_return std::nullopt;
-        instanceLogger().warning(QStringLiteral("Preview failed. Error: ") + downloadErrorText(std::current_exception()));
-        showSnackMessage(QStringLiteral("Could not download file, try again"));
+    const std::optional<QString> file = target;
+    if (!co_await dialog.download(file, nullptr, url, *profile, DownloadedFileAccess::ownerOnly))
         co_return std::nullopt;
-    }
+    co_return target;
 }
 
 void openLocalFile(const std::optional<QString>& file)
