@@ -39,7 +39,8 @@
 #include <QDir>
 #include <QImage>
 #include <QQmlContext>
-#include <QRegularExpression>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -186,16 +187,15 @@ public:
     }
     Q_INVOKABLE QStringList objectKeys() const
     {
-        QStringList keys;
         const test::ProcessResult result = test::runProcess(
             QStringLiteral("/usr/bin/aws"),
             {QStringLiteral("s3api"), QStringLiteral("list-objects-v2"), QStringLiteral("--endpoint-url"), peer_.endpoint,
              QStringLiteral("--bucket"), profile_.bucketName, QStringLiteral("--query"), QStringLiteral("Contents[].Key"),
-             QStringLiteral("--output"), QStringLiteral("text")},
+             QStringLiteral("--output"), QStringLiteral("json")},
             {}, test::upload::awsEnvironment(peer_));
-        for (const QString& key : QString::fromUtf8(result.out).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-            if (key != QLatin1String("None"))
-                keys.append(key);
+        QStringList keys;
+        for (const QJsonValue& key : QJsonDocument::fromJson(result.out).array())
+            keys.append(key.toString());
         keys.sort();
         return keys;
     }
@@ -223,6 +223,10 @@ public:
         IsolateNameRegistry::removePortNameMapping(BackgroundBackupService::lockName);
     }
     Q_INVOKABLE void holdPasses(bool hold) { gallery_.holding = hold; }
+    Q_INVOKABLE QString progress() const { return toString(backup().state().progress); }
+    // The page's item set (the failed uploads of a pass).
+    Q_INVOKABLE void addBackupItem(const QString& item) { scope_.backupItems().add(item); }
+    Q_INVOKABLE int backupItemCount() const { return int(scope_.backupItems().items().size()); }
 
     Q_INVOKABLE void forgetWarning() { Preferences::instance().remove(BackupScreenState::warningKey); }
     Q_INVOKABLE void dismissWarning() { rememberWarningDismissed(BackupScreenState::warningKey); }
@@ -251,7 +255,14 @@ public:
 
 private:
     BackupService& backup() const { return scope_.backupService(); }
-    static AvailableAlbum album(const QString& id) { return AvailableAlbum{id, id, std::nullopt, std::nullopt, std::nullopt}; }
+    // The device's album of that id as the service lists it (after a refresh), else one named after its id.
+    AvailableAlbum album(const QString& id) const
+    {
+        for (const AvailableAlbum& available : backup().state().availableAlbums)
+            if (available.id == id)
+                return available;
+        return AvailableAlbum{id, id, std::nullopt, std::nullopt, std::nullopt};
+    }
     void waitForCandidates()
     {
         QSignalSpy loads(&backup(), &BackupService::candidateLoadEnded);
