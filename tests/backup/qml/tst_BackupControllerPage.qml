@@ -207,5 +207,16 @@ Item {
             BackupProbe.holdPasses(false)
             tryCompare(page.state, "progress", "idle", 20000)
         }
+
+        // The page with counts for a person to look at, saved under the build tree
+        // (tests/backup/screenshots.sh renders it under xvfb).
+        function test_screenshots() {
+            BackupProbe.loadInfo()
+            BackupProbe.select(["isAll", "Camera/"], ["Screenshots/"])
+            const page = openPage()
+            tryCompare(page.state, "remainderCount", 2)
+            waitForRendering(page)
+            grabImage(page).save(BackupProbe.artefactDir + "/backup-controller.png")
+        }
     }
 }
