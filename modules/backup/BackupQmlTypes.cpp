@@ -1,5 +1,6 @@
 #include "backup/BackupQmlTypes.h"
 
+#include "backup/AlbumEntriesState.h"
 #include "backup/BackupScreenState.h"
 
 #include <QQmlEngine>
@@ -8,6 +9,7 @@ namespace tessary {
 
 void registerBackupQmlTypes()
 {
+    qmlRegisterType<AlbumEntriesState>("Tessary.Backup", 1, 0, "AlbumEntriesState");
     qmlRegisterType<BackupScreenState>("Tessary.Backup", 1, 0, "BackupScreenState");
 }
 

@@ -13,6 +13,9 @@
 #include "browser/DriveService.h"
 #include "browser/DriveState.h"
 #include "browser/EntryCache.h"
+#include "browser/MoveCopyClipboard.h"
+#include "browser/PreviewState.h"
+#include "browser/ShareLinkState.h"
 #include "browser/SearchIndex.h"
 #include "core/AppGlobals.h"
 #include "core/CrashReporter.h"
@@ -253,6 +256,15 @@ public:
         return names;
     }
 
+    // The router's top location and whether the backup service knows the device's albums.
+    Q_INVOKABLE QString routerLocation() const
+    {
+        Router* router = ActiveRouter::instance().router();
+        return router ? router->property("location").toString() : QString();
+    }
+    Q_INVOKABLE bool backupAlbumsLoaded() const { return !backup().state().availableAlbums.isEmpty(); }
+    Q_INVOKABLE QString currentAlbum() const { return drive_.selectedAlbum() ? drive_.selectedAlbum()->id : QString(); }
+
 private:
     BackupService& backup() const { return scope_.backupService(); }
     // The device's album of that id as the service lists it (after a refresh), else one named after its id.
@@ -310,6 +322,8 @@ public Q_SLOTS:
         drive_ = std::make_unique<DriveState>(drive_service_, entryCache_, *search_, *offline_, env_->settings,
                                               harness_->session, *harness_->manager, *photos_,
                                               [](StorageProfile, QString) -> QCoro::Task<> { co_return; });
+        clipboard_ = std::make_unique<MoveCopyClipboard>(*drive_);
+        preview_ = std::make_unique<PreviewState>(*offline_, harness_->directories, drive_service_, harness_->session);
         scope_ = std::make_unique<AppStateScope>(QString(), *gallery_);
 
         services_.provideValue(QStringLiteral("AppSettings"), env_->settings);
@@ -318,6 +332,9 @@ public Q_SLOTS:
         services_.provideValue(QStringLiteral("OfflineFilesStore"), *offline_);
         services_.provideValue(QStringLiteral("SearchIndex"), *search_);
         services_.provideValue(QStringLiteral("DriveState"), *drive_);
+        services_.provideValue(QStringLiteral("MoveCopyClipboard"), *clipboard_);
+        services_.provideValue(QStringLiteral("ShareLinkState"), shareLink_);
+        services_.provideValue(QStringLiteral("PreviewState"), *preview_);
         services_.provideValue<FeatureUsageReporter>(QStringLiteral("FeatureUsageReporter"), reporter_);
         router_ = std::make_unique<Router>();
         probe_ = std::make_unique<BackupProbe>(*scope_, *gallery_, *harness_, *drive_, reporter_, pictures_);
@@ -336,6 +353,8 @@ public Q_SLOTS:
         rootNavigatorKey().attach(nullptr);
         router_.reset();
         scope_.reset();
+        preview_.reset();
+        clipboard_.reset();
         drive_.reset();
         setTransferManager(nullptr);
         setProfileSession(nullptr);
@@ -357,6 +376,9 @@ private:
     DriveService drive_service_;
     EntryCache entryCache_;
     std::unique_ptr<DriveState> drive_;
+    std::unique_ptr<MoveCopyClipboard> clipboard_;
+    std::unique_ptr<PreviewState> preview_;
+    ShareLinkState shareLink_;
     std::unique_ptr<AppStateScope> scope_;
     test::RecordingUsageReporter reporter_;
     Services services_;
