@@ -44,7 +44,6 @@
 #include <QQmlContext>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSignalSpy>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -169,14 +168,11 @@ public:
             test::run(backup().addSelectedAlbum(profile_, album(id)));
         for (const QString& id : excluded)
             test::run(backup().excludeAlbum(profile_, album(id)));
-        waitForCandidates();
+        // The newest load: the ones the album operations started apply nothing once it began.
+        test::run(backup().loadBackupCandidates(profile_));
     }
     // The loads of the backup info and the candidates, to their end.
-    Q_INVOKABLE void loadInfo()
-    {
-        test::run(backup().refreshBackupInfo());
-        waitForCandidates();
-    }
+    Q_INVOKABLE void loadInfo() { test::run(backup().refreshBackupInfo()); }
     // A whole pass, waited for.
     Q_INVOKABLE void runPass() { test::run(backup().startBackupProcess()); }
     // The selection as stored: id -> backupStartDate (null for none), in order.
@@ -274,11 +270,6 @@ private:
             if (available.id == id)
                 return available;
         return AvailableAlbum{id, id, std::nullopt, std::nullopt, std::nullopt};
-    }
-    void waitForCandidates()
-    {
-        QSignalSpy loads(&backup(), &BackupService::candidateLoadEnded);
-        loads.wait(5000);
     }
 
     AppStateScope& scope_;
