@@ -156,7 +156,7 @@ protected:
     }
     QStringList leftMembers() const
     {
-        return QDir(tempDir.filePath(QStringLiteral("zip-download"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        return QDir(tempDir.filePath(QStringLiteral("zip-download"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
     // The text view of the entry in the browser's services, loaded.
@@ -295,9 +295,11 @@ TEST_F(EntryDownloadsTest, aCancelledZipFileIsLeftOutAndLeavesNothing)
     const RemoteEntry big = plainObject(QStringLiteral("c/big.bin"), bigBytes);
     const QString bigKey = sha256Hex(big.id.toUtf8());
     const auto queued = [&] { return transfers.transfers().find(bigKey) != nullptr; };
-    // Half a MiB written into the private folder: only the big file's body gets there.
+    // Half a MiB written into the private folder (a download writes a hidden temporary file
+    // first): only the big file's body gets there.
     const auto inBody = [&] {
-        QDirIterator files(tempDir.filePath(QStringLiteral("zip-download")), QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator files(tempDir.filePath(QStringLiteral("zip-download")), QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
         while (files.hasNext()) {
             if (QFileInfo(files.next()).size() >= mib / 2)
                 return true;
