@@ -22,6 +22,7 @@
 #include "support/LoopbackServer.h"
 #include "support/UploadPeers.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -344,6 +345,37 @@ TEST_F(EntryDownloadsTest, aCancelledZipFileIsLeftOutAndLeavesNothing)
         EXPECT_TRUE(leftMembers().isEmpty()) << leftMembers().join(u',').toStdString();
         transfers.removeTransfers({bigKey});
     }
+
+    // The only file cancelled: nothing to archive, so no archive, and no toast claims one.
+    const auto savedToasts = [&] {
+        return std::count_if(feedback.toasts().begin(), feedback.toasts().end(), [](const FeedbackRecorder::Toast& toast) {
+            return toast.text.endsWith(QStringLiteral("saved to Downloads"));
+        });
+    };
+    // A toast shows after its delay: one asked for before has shown by then.
+    const auto toastsShown = [] {
+        const QDeadlineTimer shown(2 * Feedback::toastDelayMs);
+        waitUntil([&] { return shown.hasExpired(); });
+    };
+    toastsShown();
+    const qsizetype savedBefore = savedToasts();
+    env.session.setActiveProfile(objects.profile());
+    for (const QString& archive : archives())
+        QFile::remove(downloads() + u'/' + archive);
+    bool cancelled = false;
+    const QMetaObject::Connection onChange = QObject::connect(&transfers, &TransferManager::changed, [&] {
+        if (!cancelled && queued()) {
+            cancelled = true;
+            transfers.cancelTransfer(bigKey);
+        }
+    });
+    run(queueZipDownload(inRoot(), {big}));
+    QObject::disconnect(onChange);
+    EXPECT_EQ(errorOf(big), QStringLiteral("Download cancelled"));
+    EXPECT_TRUE(archives().isEmpty());
+    EXPECT_TRUE(leftMembers().isEmpty()) << leftMembers().join(u',').toStdString();
+    toastsShown();
+    EXPECT_EQ(savedToasts(), savedBefore);
 }
 
 TEST_F(EntryDownloadsTest, openDownloadsIntoAFolderPerIdAndHandsTheFileToTheOpener)
