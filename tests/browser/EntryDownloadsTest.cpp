@@ -86,6 +86,8 @@ protected:
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         QDir().mkpath(downloads());
         directories.temp = AppDirectory{tempDir.path()};
+        // Uploads stamp the running version on what they store.
+        setAppVersion(QStringLiteral("1.0.0"));
         env.session.setActiveProfile(objects.profile());
         services.provideValue(QStringLiteral("TransferManager"), transfers);
         services.provideValue(QStringLiteral("AppDirectories"), directories);
@@ -158,6 +160,44 @@ protected:
     QStringList leftMembers() const
     {
         return QDir(tempDir.filePath(QStringLiteral("zip-download"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    // Runs the ZIP download of the entries and cancels the transfer of key, as the transfers
+    // screen does, the first time reached() holds: checked on every turn of the event loop, and at
+    // once when the map changes (a transfer is registered just before its request starts).
+    // Whether it cancelled.
+    bool zipCancellingWhen(const QList<RemoteEntry>& entries, const QString& key, const std::function<bool()>& reached)
+    {
+        bool cancelled = false;
+        const auto cancelOnce = [&] {
+            if (!cancelled && reached()) {
+                cancelled = true;
+                transfers.cancelTransfer(key);
+            }
+        };
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, cancelOnce);
+        const QMetaObject::Connection onChange = QObject::connect(&transfers, &TransferManager::changed, cancelOnce);
+        poll.start();
+        run(queueZipDownload(inRoot(), entries));
+        QObject::disconnect(onChange);
+        return cancelled;
+    }
+    void removeArchives() const
+    {
+        for (const QString& archive : archives())
+            QFile::remove(downloads() + u'/' + archive);
+    }
+    // The toasts shown so far that end with the text (not error toasts), once every toast asked
+    // for until now has had its delay.
+    qsizetype shownToastsEndingWith(const QString& text) const
+    {
+        const QDeadlineTimer shown(2 * Feedback::toastDelayMs);
+        waitUntil([&] { return shown.hasExpired(); });
+        return std::count_if(feedback.toasts().begin(), feedback.toasts().end(), [&](const FeedbackRecorder::Toast& toast) {
+            return !toast.error && toast.text.endsWith(text);
+        });
     }
 
     // The text view of the entry in the browser's services, loaded.
@@ -275,8 +315,7 @@ TEST_F(EntryDownloadsTest, aZipThatStopsPartWayShowsWhyAndLeavesNothing)
     EXPECT_EQ(errorOf(notStarted), QStringLiteral("<none>"));
 }
 
-// Cancelling one file as the transfers screen does (the manager's cancel of its key), before its
-// request and while its body arrives: its transfer says so, the other file still makes the
+// Cancelling one file as the transfers screen does, before its request and while its body arrives: its transfer says so, the other file still makes the
 // archive, and the cancelled file leaves nothing behind. The test server hands a body on as fast
 // as it is read, so for the second moment a stand-in serves the big file's first MiB and holds the
 // rest.
@@ -318,25 +357,8 @@ TEST_F(EntryDownloadsTest, aCancelledZipFileIsLeftOutAndLeavesNothing)
         SCOPED_TRACE(moment.name);
         if (moment.profile)
             env.session.setActiveProfile(*moment.profile);
-        for (const QString& archive : archives())
-            QFile::remove(downloads() + u'/' + archive);
-        // Checked on every turn of the event loop, and at once when the map changes (the transfer
-        // is registered just before its request starts).
-        bool cancelled = false;
-        const auto cancelOnce = [&] {
-            if (!cancelled && moment.reached()) {
-                cancelled = true;
-                transfers.cancelTransfer(bigKey);
-            }
-        };
-        QTimer poll;
-        poll.setInterval(0);
-        QObject::connect(&poll, &QTimer::timeout, cancelOnce);
-        const QMetaObject::Connection onChange = QObject::connect(&transfers, &TransferManager::changed, cancelOnce);
-        poll.start();
-        run(queueZipDownload(inRoot(), {kept, big}));
-        QObject::disconnect(onChange);
-        ASSERT_TRUE(cancelled);
+        removeArchives();
+        ASSERT_TRUE(zipCancellingWhen({kept, big}, bigKey, moment.reached));
 
         EXPECT_EQ(errorOf(big), QStringLiteral("Download cancelled"));
         EXPECT_EQ(errorOf(kept), QString());
@@ -347,35 +369,15 @@ TEST_F(EntryDownloadsTest, aCancelledZipFileIsLeftOutAndLeavesNothing)
     }
 
     // The only file cancelled: nothing to archive, so no archive, and no toast claims one.
-    const auto savedToasts = [&] {
-        return std::count_if(feedback.toasts().begin(), feedback.toasts().end(), [](const FeedbackRecorder::Toast& toast) {
-            return toast.text.endsWith(QStringLiteral("saved to Downloads"));
-        });
-    };
-    // A toast shows after its delay: one asked for before has shown by then.
-    const auto toastsShown = [] {
-        const QDeadlineTimer shown(2 * Feedback::toastDelayMs);
-        waitUntil([&] { return shown.hasExpired(); });
-    };
-    toastsShown();
-    const qsizetype savedBefore = savedToasts();
+    const QString savedToDownloads = QStringLiteral("saved to Downloads");
+    const qsizetype savedBefore = shownToastsEndingWith(savedToDownloads);
     env.session.setActiveProfile(objects.profile());
-    for (const QString& archive : archives())
-        QFile::remove(downloads() + u'/' + archive);
-    bool cancelled = false;
-    const QMetaObject::Connection onChange = QObject::connect(&transfers, &TransferManager::changed, [&] {
-        if (!cancelled && queued()) {
-            cancelled = true;
-            transfers.cancelTransfer(bigKey);
-        }
-    });
-    run(queueZipDownload(inRoot(), {big}));
-    QObject::disconnect(onChange);
+    removeArchives();
+    ASSERT_TRUE(zipCancellingWhen({big}, bigKey, queued));
     EXPECT_EQ(errorOf(big), QStringLiteral("Download cancelled"));
     EXPECT_TRUE(archives().isEmpty());
     EXPECT_TRUE(leftMembers().isEmpty()) << leftMembers().join(u',').toStdString();
-    toastsShown();
-    EXPECT_EQ(savedToasts(), savedBefore);
+    EXPECT_EQ(shownToastsEndingWith(savedToDownloads), savedBefore);
 }
 
 TEST_F(EntryDownloadsTest, openDownloadsIntoAFolderPerIdAndHandsTheFileToTheOpener)
@@ -430,7 +432,6 @@ TEST_F(EntryDownloadsTest, dismissingTheProgressDialogOpensNothing)
 
 TEST_F(EntryDownloadsTest, theEditedTextGoesUpWithItsUtf8ByteCount)
 {
-    setAppVersion(QStringLiteral("1.0.0"));
     const S3Peer peer = S3Peer::get();
     env.session.setActiveProfile(downloadProfile(peer, bucket(), false));
     const QString key = QStringLiteral("edit/notes.txt");
@@ -459,7 +460,6 @@ TEST_F(EntryDownloadsTest, theEditedTextGoesUpWithItsUtf8ByteCount)
 TEST_F(EntryDownloadsTest, theTextViewsSaveReadsBackThroughRcloneAndAwscli)
 {
     installPreviewSeams(services);
-    setAppVersion(QStringLiteral("1.0.0"));
     const S3Peer peer = S3Peer::get();
     const QByteArray original("first line\n");
     const QString added = QStringLiteral("Grüße aus Zürich ✓ 東京\n");
@@ -488,11 +488,6 @@ TEST_F(EntryDownloadsTest, theTextViewsSaveReadsBackThroughRcloneAndAwscli)
                                {}, upload::awsEnvironment(peer));
          }},
     };
-    const auto savedToasts = [&] {
-        return std::count_if(feedback.toasts().begin(), feedback.toasts().end(), [](const FeedbackRecorder::Toast& toast) {
-            return !toast.error && toast.text == TextPreviewState::savedMessage;
-        });
-    };
     qsizetype saves = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);
@@ -503,9 +498,7 @@ TEST_F(EntryDownloadsTest, theTextViewsSaveReadsBackThroughRcloneAndAwscli)
         view->setText(view->text() + added);
         pressTextButton(*view);
         EXPECT_FALSE(view->editing());
-        ++saves;
-        waitUntil([&] { return savedToasts() == saves; });
-        EXPECT_EQ(savedToasts(), saves);
+        EXPECT_EQ(shownToastsEndingWith(TextPreviewState::savedMessage), ++saves);
         const ProcessResult fetched = c.readBack(entry);
         EXPECT_EQ(fetched.exitCode, 0) << fetched.err.toStdString();
         EXPECT_EQ(fetched.out, expected);
