@@ -1,5 +1,7 @@
 #include "backup/BackupQmlTypes.h"
 
+#include "backup/BackupAlbumCardState.h"
+#include "backup/BackupAlbumPreviewState.h"
 #include "backup/BackupScreenState.h"
 
 #include <QQmlEngine>
@@ -9,6 +11,8 @@ namespace tessary {
 void registerBackupQmlTypes()
 {
     qmlRegisterType<BackupScreenState>("Tessary.Backup", 1, 0, "BackupScreenState");
+    qmlRegisterType<BackupAlbumCardState>("Tessary.Backup", 1, 0, "BackupAlbumCardState");
+    qmlRegisterType<BackupAlbumPreviewState>("Tessary.Backup", 1, 0, "BackupAlbumPreviewState");
 }
 
 } // namespace tessary

@@ -42,6 +42,7 @@ Page {
     }
 
     Flickable {
+        id: scroller
         anchors.fill: parent
         contentHeight: body.implicitHeight + 32
         clip: true
@@ -51,7 +52,7 @@ Page {
             id: body
             x: 16
             y: 16
-            width: parent.width - 32
+            width: scroller.width - 32
             spacing: 12
 
             Label {
@@ -162,7 +163,7 @@ Page {
             ListView {
                 id: albumRow
                 objectName: "albumCards"
-                visible: count > 0
+                visible: backupState.availableAlbums.length > 0
                 orientation: ListView.Horizontal
                 spacing: 8
                 clip: true
