@@ -194,11 +194,10 @@ Page {
         modal: true
         Overlay.modal: Scrim {}
         anchors.centerIn: parent
-        width: Math.min(screen.width * 0.9, 420)
+        width: Math.max(200, Math.min(screen.width * 0.9, 420))
         standardButtons: Dialog.Ok
 
-        Label {
-            width: infoDialog.availableWidth
+        contentItem: Label {
             text: backupState.text("backup_album_selection_page_assets_scatter")
             wrapMode: Label.Wrap
         }
@@ -212,10 +211,9 @@ Page {
         modal: true
         Overlay.modal: Scrim {}
         anchors.centerIn: parent
-        width: Math.min(screen.width * 0.9, 420)
+        width: Math.max(200, Math.min(screen.width * 0.9, 420))
 
-        Label {
-            width: howMuchDialog.availableWidth
+        contentItem: Label {
             text: "Would you like to include all media or only the future ones?"
             wrapMode: Label.Wrap
         }
