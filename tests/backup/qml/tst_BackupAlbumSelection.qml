@@ -314,11 +314,26 @@ Item {
         }
 
         function test_screenshot() {
-            BackupProbe.select(["isAll", "Camera/"], ["Screenshots/"])
             const page = openPage()
+            const loads = BackupProbe.candidateLoads
+            page.state.addSelectedAlbum("isAll", false)
+            tryVerify(function() { return BackupProbe.candidateLoads > loads })
+            page.state.addSelectedAlbum("Camera/", true)
+            tryVerify(function() { return BackupProbe.candidateLoads > loads + 1 })
+            page.state.excludeAlbum("Screenshots/")
+            tryVerify(function() { return BackupProbe.candidateLoads > loads + 2 })
             tryCompare(item(card(page, "Camera/"), "albumPicture"), "status", Image.Ready)
             waitForRendering(page)
             grabImage(page).save(BackupProbe.artefactDir + "/album-selection.png")
+            page.destroy()
+            const preview = createTemporaryObject(previewScreen, window, {arguments: {album: "isAll"}})
+            const grid = item(preview, "albumAssets")
+            tryVerify(function() {
+                const images = gridImages(grid)
+                return images.length === 4 && images.every(function(image) { return image.status === Image.Ready })
+            })
+            waitForRendering(preview)
+            grabImage(preview).save(BackupProbe.artefactDir + "/album-preview.png")
         }
     }
 }
