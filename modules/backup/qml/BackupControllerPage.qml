@@ -52,13 +52,17 @@ Page {
         }
     }
 
-    ScrollView {
+    Flickable {
+        id: list
         objectName: "backupControllerList"
         anchors.fill: parent
-        contentWidth: availableWidth
+        contentHeight: column.implicitHeight
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
 
         ColumnLayout {
-            width: parent.width
+            id: column
+            width: list.width
             spacing: 8
 
             Item { Layout.preferredHeight: 8 }

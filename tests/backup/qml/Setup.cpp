@@ -14,6 +14,9 @@
 #include "browser/DriveService.h"
 #include "browser/DriveState.h"
 #include "browser/EntryCache.h"
+#include "browser/MoveCopyClipboard.h"
+#include "browser/PreviewState.h"
+#include "browser/ShareLinkState.h"
 #include "browser/SearchIndex.h"
 #include "core/AppGlobals.h"
 #include "core/CrashReporter.h"
@@ -41,8 +44,8 @@
 #include <QDir>
 #include <QImage>
 #include <QQmlContext>
-#include <QRegularExpression>
-#include <QSignalSpy>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -182,14 +185,11 @@ public:
             test::run(backup().addSelectedAlbum(profile_, album(id)));
         for (const QString& id : excluded)
             test::run(backup().excludeAlbum(profile_, album(id)));
-        waitForCandidates();
+        // The newest load: the ones the album operations started apply nothing once it began.
+        test::run(backup().loadBackupCandidates(profile_));
     }
     // The loads of the backup info and the candidates, to their end.
-    Q_INVOKABLE void loadInfo()
-    {
-        test::run(backup().refreshBackupInfo());
-        waitForCandidates();
-    }
+    Q_INVOKABLE void loadInfo() { test::run(backup().refreshBackupInfo()); }
     // A whole pass, waited for.
     Q_INVOKABLE void runPass() { test::run(backup().startBackupProcess()); }
     // The selection as stored: id -> backupStartDate (null for none), in order.
@@ -210,16 +210,15 @@ public:
     }
     Q_INVOKABLE QStringList objectKeys() const
     {
-        QStringList keys;
         const test::ProcessResult result = test::runProcess(
             QStringLiteral("/usr/bin/aws"),
             {QStringLiteral("s3api"), QStringLiteral("list-objects-v2"), QStringLiteral("--endpoint-url"), peer_.endpoint,
              QStringLiteral("--bucket"), profile_.bucketName, QStringLiteral("--query"), QStringLiteral("Contents[].Key"),
-             QStringLiteral("--output"), QStringLiteral("text")},
+             QStringLiteral("--output"), QStringLiteral("json")},
             {}, test::upload::awsEnvironment(peer_));
-        for (const QString& key : QString::fromUtf8(result.out).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-            if (key != QLatin1String("None"))
-                keys.append(key);
+        QStringList keys;
+        for (const QJsonValue& key : QJsonDocument::fromJson(result.out).array())
+            keys.append(key.toString());
         keys.sort();
         return keys;
     }
@@ -247,6 +246,10 @@ public:
         IsolateNameRegistry::removePortNameMapping(BackgroundBackupService::lockName);
     }
     Q_INVOKABLE void holdPasses(bool hold) { gallery_.holding = hold; }
+    Q_INVOKABLE QString progress() const { return toString(backup().state().progress); }
+    // The page's item set (the failed uploads of a pass).
+    Q_INVOKABLE void addBackupItem(const QString& item) { scope_.backupItems().add(item); }
+    Q_INVOKABLE int backupItemCount() const { return int(scope_.backupItems().items().size()); }
 
     Q_INVOKABLE void forgetWarning() { Preferences::instance().remove(BackupScreenState::warningKey); }
     Q_INVOKABLE void dismissWarning() { rememberWarningDismissed(BackupScreenState::warningKey); }
@@ -273,13 +276,24 @@ public:
         return names;
     }
 
+    // The router's top location and whether the backup service knows the device's albums.
+    Q_INVOKABLE QString routerLocation() const
+    {
+        Router* router = ActiveRouter::instance().router();
+        return router ? router->property("location").toString() : QString();
+    }
+    Q_INVOKABLE bool backupAlbumsLoaded() const { return !backup().state().availableAlbums.isEmpty(); }
+    Q_INVOKABLE QString currentAlbum() const { return drive_.selectedAlbum() ? drive_.selectedAlbum()->id : QString(); }
+
 private:
     BackupService& backup() const { return scope_.backupService(); }
-    static AvailableAlbum album(const QString& id) { return AvailableAlbum{id, id, std::nullopt, std::nullopt, std::nullopt}; }
-    void waitForCandidates()
+    // The device's album of that id as the service lists it (after a refresh), else one named after its id.
+    AvailableAlbum album(const QString& id) const
     {
-        QSignalSpy loads(&backup(), &BackupService::candidateLoadEnded);
-        loads.wait(5000);
+        for (const AvailableAlbum& available : backup().state().availableAlbums)
+            if (available.id == id)
+                return available;
+        return AvailableAlbum{id, id, std::nullopt, std::nullopt, std::nullopt};
     }
 
     AppStateScope& scope_;
@@ -324,6 +338,8 @@ public Q_SLOTS:
         drive_ = std::make_unique<DriveState>(drive_service_, entryCache_, *search_, *offline_, env_->settings,
                                               harness_->session, *harness_->manager, *photos_,
                                               [](StorageProfile, QString) -> QCoro::Task<> { co_return; });
+        clipboard_ = std::make_unique<MoveCopyClipboard>(*drive_);
+        preview_ = std::make_unique<PreviewState>(*offline_, harness_->directories, drive_service_, harness_->session);
         scope_ = std::make_unique<AppStateScope>(QString(), *gallery_);
 
         services_.provideValue(QStringLiteral("AppSettings"), env_->settings);
@@ -332,6 +348,9 @@ public Q_SLOTS:
         services_.provideValue(QStringLiteral("OfflineFilesStore"), *offline_);
         services_.provideValue(QStringLiteral("SearchIndex"), *search_);
         services_.provideValue(QStringLiteral("DriveState"), *drive_);
+        services_.provideValue(QStringLiteral("MoveCopyClipboard"), *clipboard_);
+        services_.provideValue(QStringLiteral("ShareLinkState"), shareLink_);
+        services_.provideValue(QStringLiteral("PreviewState"), *preview_);
         services_.provideValue<FeatureUsageReporter>(QStringLiteral("FeatureUsageReporter"), reporter_);
         router_ = std::make_unique<Router>();
         probe_ = std::make_unique<BackupProbe>(*scope_, *gallery_, *harness_, *drive_, reporter_, pictures_);
@@ -350,6 +369,8 @@ public Q_SLOTS:
         rootNavigatorKey().attach(nullptr);
         router_.reset();
         scope_.reset();
+        preview_.reset();
+        clipboard_.reset();
         drive_.reset();
         setTransferManager(nullptr);
         setProfileSession(nullptr);
@@ -371,6 +392,9 @@ private:
     DriveService drive_service_;
     EntryCache entryCache_;
     std::unique_ptr<DriveState> drive_;
+    std::unique_ptr<MoveCopyClipboard> clipboard_;
+    std::unique_ptr<PreviewState> preview_;
+    ShareLinkState shareLink_;
     std::unique_ptr<AppStateScope> scope_;
     test::RecordingUsageReporter reporter_;
     Services services_;
