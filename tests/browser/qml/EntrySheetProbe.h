@@ -5,7 +5,10 @@
 #include "core/Router.h"
 #include "support/BrowserStateFixture.h"
 #include "support/TestPeers.h"
+#include "transfers/MediaKind.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QObject>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -19,6 +22,7 @@ class EntrySheetProbe : public QObject {
     Q_OBJECT
     // "pending" while the dialog is open, then the entry's id, or "none".
     Q_PROPERTY(QString result MEMBER result_ NOTIFY changed)
+    Q_PROPERTY(QString artefactDir READ artefactDir CONSTANT)
 
 public:
     explicit EntrySheetProbe(BrowserStateFixture& browser) : browser_(browser) {}
@@ -48,6 +52,31 @@ public:
             self->result_ = entry ? entry->id : QStringLiteral("none");
             Q_EMIT self->changed();
         }(this, EntryActionContext{browser_.services, router_, *browser_.driveState.location()}, kind);
+    }
+
+    // The dialog renaming the file of that plain path at the root (names are not encrypted).
+    Q_INVOKABLE void openRename(const QString& path)
+    {
+        RemoteEntry entry;
+        entry.id = path;
+        entry.filePath = path;
+        entry.name = path;
+        entry.type = entryTypeForPath(path);
+        result_ = QStringLiteral("pending");
+        Q_EMIT changed();
+        [](EntrySheetProbe* self, EntryActionContext context, RemoteEntry entry) -> QCoro::Task<> {
+            const std::optional<RemoteEntry> renamed = co_await showEntrySheet(context, entry);
+            self->result_ = renamed ? renamed->id : QStringLiteral("none");
+            Q_EMIT self->changed();
+        }(this, EntryActionContext{browser_.services, router_, *browser_.driveState.location()}, entry);
+    }
+
+    // Screenshots for a person to look at, in the build tree beside the test program.
+    QString artefactDir() const
+    {
+        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/artefacts");
+        QDir().mkpath(dir);
+        return dir;
     }
 
     // The dialog on the attached window, or null.

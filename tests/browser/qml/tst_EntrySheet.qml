@@ -16,6 +16,14 @@ Item {
         name: "EntrySheet"
         when: windowShown
 
+        // A dialog a failed test left open goes before the next test.
+        function cleanup() {
+            const left = EntrySheetProbe.sheet()
+            if (left)
+                left.close()
+            tryVerify(() => !EntrySheetProbe.sheet())
+        }
+
         function part(dialog, name) {
             const found = findChild(dialog.contentItem, name) || findChild(dialog.footer, name)
             verify(found, "no item " + name)
