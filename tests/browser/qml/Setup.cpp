@@ -1,3 +1,4 @@
+#include "AddContentProbe.h"
 #include "ListingProbe.h"
 #include "PreviewProbe.h"
 #include "PreviewViewsProbe.h"
@@ -254,6 +255,8 @@ public Q_SLOTS:
         qmlRegisterSingletonInstance("Tessary.BrowserProbe", 1, 0, "BrowserProbe", browserProbe_.get());
         previewProbe_ = std::make_unique<test::PreviewProbe>(*browser_);
         qmlRegisterSingletonInstance("Tessary.PreviewProbe", 1, 0, "PreviewProbe", previewProbe_.get());
+        addContentProbe_ = std::make_unique<test::AddContentProbe>(*browser_);
+        qmlRegisterSingletonInstance("Tessary.AddContentProbe", 1, 0, "AddContentProbe", addContentProbe_.get());
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {
@@ -265,6 +268,7 @@ public Q_SLOTS:
     void cleanupTestCase()
     {
         rootNavigatorKey().attach(nullptr);
+        addContentProbe_.reset();
         previewProbe_.reset();
         browserProbe_.reset();
         previewViewsProbe_.reset();
@@ -288,6 +292,7 @@ private:
     std::unique_ptr<BrowserProbe> browserProbe_;
     std::unique_ptr<test::PreviewViewsProbe> previewViewsProbe_;
     std::unique_ptr<test::PreviewProbe> previewProbe_;
+    std::unique_ptr<test::AddContentProbe> addContentProbe_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(browser_qml, Setup)
