@@ -10,6 +10,7 @@
 
 #include "support/Async.h"
 #include "support/LogCapture.h"
+#include "support/QtPrinters.h"
 #include "support/UploadRunnerDriveFixture.h"
 
 #include <QCoro/QCoroSignal>
