@@ -3,7 +3,6 @@
 #include "browser/EntrySheet.h"
 #include "browser/ReportedRun.h"
 #include "core/AppGlobals.h"
-#include "core/ServicesNotAvailable.h"
 #include "core/Translate.h"
 #include "platform/Platform.h"
 
@@ -191,9 +190,8 @@ void showAddContentSheet(ContentUploads& uploads, EntryActionContext context, En
 
 EntryCreation appEntryCreation()
 {
-    return [](EntryActionContext, QString) -> QCoro::Task<> {
-        throw NotAvailableYetError(QStringLiteral("Creating files and folders"));
-        co_return;
+    return [](EntryActionContext context, QString kind) -> QCoro::Task<> {
+        co_await showEntrySheet(std::move(context), std::move(kind));
     };
 }
 

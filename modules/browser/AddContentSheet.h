@@ -57,7 +57,7 @@ private:
 // window for the folder the context shows. Throws std::logic_error without a window, or when the
 // sheet cannot be built.
 void showAddContentSheet(ContentUploads& uploads, EntryActionContext context, EntryCreation createEntry);
-// The create dialog of the app (showEntrySheet).
+// The app's create dialog (showEntrySheet); the created entry is not used here.
 EntryCreation appEntryCreation();
 
 } // namespace tessary

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/EntryMoveType.h"
 #include "browser/EntryVersion.h"
 #include "browser/PageInfo.h"
 #include "storage/S3Client.h"
@@ -10,6 +11,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QStringList>
+#include <QCoro/QCoroAsyncGenerator>
 #include <QCoro/QCoroTask>
 #include <functional>
 #include <stdexcept>
@@ -106,6 +108,49 @@ public:
     // An entry without a lastVersionId holds no version to copy: MissingLastVersionError names it
     // before anything is copied.
     QCoro::Task<> restoreLastVersions(QList<RemoteEntry> entries) const;
+
+    // ---- creating, renaming, moving and copying (DriveServiceEditing.cpp) ----
+
+    // An empty file named `name` (trailing "/" trimmed) in the folder "folderId" names (the root
+    // when absent). A name that is empty or holds an empty segment fails with
+    // InvalidObjectNameError; an existing file under the key fails with EntryExistsError before
+    // anything is written. With an encryption key the object is the content cipher's header
+    // alone (the encrypted form of nothing), carrying the app's metadata header.
+    QCoro::Task<RemoteEntry> createEmptyFile(QString name, std::optional<QString> folderId) const;
+    // A folder placeholder (zero bytes, key ending with "/"). Creating a folder that exists
+    // already writes it again and is harmless.
+    QCoro::Task<RemoteEntry> createFolder(QString name, std::optional<QString> folderId) const;
+    // A byte stream that yields one empty chunk and ends.
+    static QCoro::AsyncGenerator<QByteArray> emptyContent();
+    // Stores the stream under the key: regrouped into parts of calculatePartSize for the largest
+    // object; an empty stream goes as one PUT with Content-Length 0. `metadata` as
+    // buildUploadHeaders takes it.
+    QCoro::Task<> putObjectStream(S3Client client, QString bucket, QString key,
+                                  QCoro::AsyncGenerator<QByteArray> stream, S3Headers metadata = {}) const;
+
+    // Told the message of a failure that comes after the work is done and stays (the removal of
+    // the copied versions), so the caller shows it without undoing anything.
+    using LateFailureReport = std::function<void(const QString& message)>;
+    // Renames a file or folder (all objects under it) by server-side copies, one at a time, then
+    // deletes the old keys; with versioning also the copied versions. Returns the new plain path.
+    // A clash with an existing entry fails with EntryExistsError before the first copy; a failing
+    // copy deletes nothing. A SorviError of the version removal goes to reportLateFailure and
+    // the rename still completes.
+    QCoro::Task<QString> renameEntry(LateFailureReport reportLateFailure, RemoteEntry entry, QString newName,
+                                     bool versioning) const;
+    // Copies or moves the entries into the destination folder entry (the root placeholder has an
+    // empty id); keys keep their stored segments below the entry's parent. A clash at any
+    // destination key fails with EntryExistsError before the first copy. A move deletes the old
+    // keys after every copy, then with versioning the copied versions; a failure there propagates
+    // after the deletes.
+    QCoro::Task<> copyOrMoveEntries(QList<RemoteEntry> entries, RemoteEntry destination, EntryMoveType moveType,
+                                    bool versioning) const;
+};
+
+// The name (or a moved entry's name) is taken at the destination already; nothing was written.
+class EntryExistsError : public SorviError {
+public:
+    using SorviError::SorviError;
 };
 
 // A trash entry of the versioned trash that holds no stored version to restore.

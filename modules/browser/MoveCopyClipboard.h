@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/EntryActionContext.h"
+#include "browser/EntryMoveType.h"
 #include "transfers/RemoteEntry.h"
 
 #include <QList>
@@ -10,9 +11,6 @@
 namespace tessary {
 
 class DriveState;
-
-// The two footer buttons of the destination picker.
-enum class EntryMoveType { copy, move };
 
 // The entries picked for a move or copy while the user chooses the destination. A change
 // notifier: the listing's tiles and rows, opening an entry and the empty view read picking.

@@ -1,4 +1,5 @@
 #include "AddContentProbe.h"
+#include "EntrySheetProbe.h"
 #include "ListingProbe.h"
 #include "PreviewProbe.h"
 #include "PreviewViewsProbe.h"
@@ -257,6 +258,8 @@ public Q_SLOTS:
         qmlRegisterSingletonInstance("Tessary.PreviewProbe", 1, 0, "PreviewProbe", previewProbe_.get());
         addContentProbe_ = std::make_unique<test::AddContentProbe>(*browser_);
         qmlRegisterSingletonInstance("Tessary.AddContentProbe", 1, 0, "AddContentProbe", addContentProbe_.get());
+        entrySheetProbe_ = std::make_unique<test::EntrySheetProbe>(*browser_);
+        qmlRegisterSingletonInstance("Tessary.EntrySheetProbe", 1, 0, "EntrySheetProbe", entrySheetProbe_.get());
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {
@@ -269,6 +272,7 @@ public Q_SLOTS:
     {
         rootNavigatorKey().attach(nullptr);
         addContentProbe_.reset();
+        entrySheetProbe_.reset();
         previewProbe_.reset();
         browserProbe_.reset();
         previewViewsProbe_.reset();
@@ -293,6 +297,7 @@ private:
     std::unique_ptr<test::PreviewViewsProbe> previewViewsProbe_;
     std::unique_ptr<test::PreviewProbe> previewProbe_;
     std::unique_ptr<test::AddContentProbe> addContentProbe_;
+    std::unique_ptr<test::EntrySheetProbe> entrySheetProbe_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(browser_qml, Setup)
