@@ -1,7 +1,7 @@
 # tessary_module(<name> DEPS ...)
 # Builds modules/<name> as the static library tessary_<name> from every .cpp/.h in the folder
 # (new files are picked up at the next build). Headers are included as "<name>/Header.h" from
-# any module. Files under qml/ (QML, SVG, JSON) become resources under qrc:/qml/<name>/.
+# any module. Files under qml/ (QML, SVG, JSON, JPEG, PNG) become resources under qrc:/qml/<name>/.
 # Ninja reruns moc only for the headers it knew at moc's last run, so a class added to a module
 # after that would stay without its generated code (a link error) in an incremental build. When
 # the folder's file list changes, moc's output is removed so that it runs again.
@@ -34,7 +34,7 @@ function(tessary_module name)
   file(GLOB_RECURSE qml_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/qml
     ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.qml ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.js
     ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.svg ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.json
-    ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.jpg)
+    ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.jpg ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.png)
   if(qml_files)
     list(TRANSFORM qml_files PREPEND "qml/")
     qt_add_resources(tessary_${name} "tessary_${name}_qml"

@@ -45,6 +45,8 @@ public:
 
     const BackupState& state() const { return state_; }
     BackupUploader& uploader() { return uploader_; }
+    // The device gallery the albums and candidates come from.
+    MediaGallery& gallery() { return gallery_; }
 
     // The stored auto-backup flag, false when unset (the state keeps its value then).
     QCoro::Task<bool> readAutoBackupFlag(const StorageProfile& profile);

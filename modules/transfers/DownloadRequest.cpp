@@ -30,7 +30,7 @@ namespace {
 
 // Without a bound Qt's network thread reads ahead of us without limit, and a large object piles
 // up in memory whenever decryption or the disk is slower than the network.
-constexpr qint64 readAheadBytes = 4 * 1024 * 1024;
+constexpr qint64 readAheadBytes = 1 * 1024 * 1024;
 
 } // namespace
 

@@ -25,7 +25,7 @@ QByteArray resolveDownloadUrl(const RemoteEntry& entry, bool preferStreamUrl, co
 
 // A GET of a ready URL (presigned, a share link's, the local proxy's) outside the signing layer,
 // under the request limits: it follows redirects (notLessSafe) unless told to answer with them,
-// and reads at most 4 MiB ahead of the reader. Completes once status and headers are in, the body
+// and reads at most 1 MiB ahead of the reader. Completes once status and headers are in, the body
 // unread. Throws S3NetworkError (text without the URL's secrets), RequestTimeoutError and
 // RequestCancelledError.
 QCoro::Task<S3StreamedResponse> sendGetRequest(QByteArray url, S3Headers headers,

@@ -3,6 +3,7 @@
 // uploading through a transfer manager to the S3 test server, a real browser state over the same
 // gallery for the album screen, and a second isolate that can hold the cross-isolate lock.
 #include "backup/BackgroundBackupService.h"
+#include "backup/BackupBoxes.h"
 #include "backup/BackupItemSetNotifier.h"
 #include "backup/BackupScreenState.h"
 #include "backup/BackupService.h"
@@ -29,6 +30,7 @@
 #include "platform/Platform.h"
 #include "platform/Preferences.h"
 #include "shell/AppRootScope.h"
+#include "storage/ProfileBox.h"
 #include "shell/ShellQmlTypes.h"
 #include "support/Async.h"
 #include "support/DownloadHarness.h"
@@ -116,6 +118,9 @@ class BackupProbe : public QObject {
     Q_PROPERTY(QString artefactDir READ artefactDir CONSTANT)
     Q_PROPERTY(QStringList reported READ reported)
     Q_PROPERTY(int albumListings READ albumListings)
+    // Candidate loads of the backup service ended so far: a page's refresh has settled once the
+    // count passed its value from before the page.
+    Q_PROPERTY(int candidateLoads READ candidateLoads)
 
 public:
     BackupProbe(AppStateScope& scope, HeldGallery& gallery, test::DownloadHarness& harness, DriveState& drive,
@@ -123,6 +128,7 @@ public:
         : scope_(scope), gallery_(gallery), harness_(harness), drive_(drive), reporter_(reporter),
           pictures_(std::move(pictures)), peer_(test::S3Peer::get())
     {
+        connect(&backup(), &BackupService::candidateLoadEnded, this, [this] { ++candidateLoads_; });
     }
 
     QString artefactDir() const
@@ -132,6 +138,7 @@ public:
     }
     QStringList reported() const { return reporter_.features(); }
     int albumListings() const { return gallery_.albumListings; }
+    int candidateLoads() const { return candidateLoads_; }
 
     // An image of that size and colour at Pictures/<path> (a JPEG or PNG by its suffix).
     Q_INVOKABLE void addPicture(const QString& path, const QString& color = QStringLiteral("teal"))
@@ -141,6 +148,16 @@ public:
         QImage image(64, 48, QImage::Format_RGB32);
         image.fill(QColor(color));
         image.save(file);
+        gallery_.rescan();
+    }
+    // A file that is no picture (a video by its suffix): the gallery lists it without a thumbnail.
+    Q_INVOKABLE void addFile(const QString& path)
+    {
+        const QString file = QDir(pictures_).filePath(path);
+        QDir().mkpath(QFileInfo(file).path());
+        QFile out(file);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(QByteArray(64, 'v'));
         gallery_.rescan();
     }
     Q_INVOKABLE void clearPictures()
@@ -183,6 +200,13 @@ public:
             albums.append(QVariantMap{{"id", album.id},
                                       {"start", album.backupStartDate ? QVariant(*album.backupStartDate) : QVariant()}});
         return albums;
+    }
+    // The selection's JSON text in the profile's box, "" when none was written.
+    Q_INVOKABLE QString storedAlbumsJson() const
+    {
+        const std::optional<QVariant> stored =
+            openProfileBox(backupBoxes::infoBox, profile_).get(backupBoxes::selectedAlbumsKey);
+        return stored ? stored->toString() : QString();
     }
     Q_INVOKABLE QStringList objectKeys() const
     {
@@ -281,6 +305,7 @@ private:
     test::S3Peer peer_;
     StorageProfile profile_;
     std::unique_ptr<LockHolder> holder_;
+    int candidateLoads_ = 0;
 };
 
 class Setup : public QObject {

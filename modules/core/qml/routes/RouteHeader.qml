@@ -5,10 +5,12 @@ import QtQuick.Layouts
 import Tessary.Shell
 import "../feedback"
 
-// The app bar of a route page: a back button while there is a page to go back to, and the title.
+// The app bar of a route page: a back button while there is a page to go back to, and the title,
+// with a small grey second line when a subtitle is given.
 ToolBar {
     id: header
     property string title
+    property string subtitle
 
     Material.background: Material.theme === Material.Dark ? Shell.palette(true)["background-alt"] : Material.primary
     Material.foreground: Material.theme === Material.Dark ? Shell.palette(true)["text-main"] : Shell.palette(false)["on-primary"]
@@ -21,12 +23,26 @@ ToolBar {
             contentItem: MaterialIcon { codePoint: 0xE5C4; color: Material.foreground }
             onClicked: Shell.router.pop()
         }
-        Label {
-            text: header.title
-            font.pixelSize: 20
-            elide: Label.ElideRight
+        ColumnLayout {
+            spacing: 0
             Layout.leftMargin: 16
             Layout.fillWidth: true
+            Label {
+                objectName: "routeTitle"
+                text: header.title
+                font.pixelSize: 20
+                elide: Label.ElideRight
+                Layout.fillWidth: true
+            }
+            Label {
+                objectName: "routeSubtitle"
+                visible: header.subtitle !== ""
+                text: header.subtitle
+                font.pixelSize: 12
+                color: "grey"
+                elide: Label.ElideRight
+                Layout.fillWidth: true
+            }
         }
     }
 }

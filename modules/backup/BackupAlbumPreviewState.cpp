@@ -1,0 +1,58 @@
+#include "backup/BackupAlbumPreviewState.h"
+
+#include "backup/BackupService.h"
+#include "core/Feedback.h"
+#include "platform/Logger.h"
+#include "platform/MediaGallery.h"
+
+namespace tessary {
+
+BackupAlbumPreviewState::BackupAlbumPreviewState(QObject* parent) : QObject(parent) {}
+
+QObject* BackupAlbumPreviewState::backupServiceObject() const
+{
+    return service_;
+}
+
+void BackupAlbumPreviewState::setBackupService(QObject* service)
+{
+    service_ = qobject_cast<BackupService*>(service);
+    Q_EMIT changed();
+}
+
+void BackupAlbumPreviewState::setAlbumId(const QString& id)
+{
+    albumId_ = id;
+    Q_EMIT changed();
+}
+
+void BackupAlbumPreviewState::open()
+{
+    if (service_)
+        load();
+}
+
+QCoro::Task<> BackupAlbumPreviewState::load()
+{
+    QPointer<BackupAlbumPreviewState> self(this);
+    MediaGallery& gallery = service_->gallery();
+    const QString id = albumId_;
+    try {
+        const MediaAlbum album = co_await gallery.album(id);
+        const int count = co_await gallery.assetCount(id);
+        const QList<MediaAsset> assets = co_await gallery.assets(id, 0, count);
+        if (!self)
+            co_return;
+        name_ = album.name;
+        assetIds_.clear();
+        for (const MediaAsset& asset : assets)
+            assetIds_.append(asset.id);
+        Q_EMIT changed();
+    } catch (const std::exception& error) {
+        const QString message = QString::fromUtf8(error.what());
+        Logger(QStringLiteral("Backup")).warning("Album " + id + " not previewed", message);
+        showErrorToast(message);
+    }
+}
+
+} // namespace tessary
