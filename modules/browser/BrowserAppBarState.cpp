@@ -1,8 +1,11 @@
 #include "browser/BrowserAppBarState.h"
 
+#include "browser/AddContentSheet.h"
 #include "browser/DriveState.h"
+#include "core/Feedback.h"
 #include "core/Router.h"
 #include "core/Translate.h"
+#include "platform/Logger.h"
 
 namespace tessary {
 
@@ -52,5 +55,19 @@ void BrowserAppBarState::openSearch() const
 void BrowserAppBarState::openAbout() const { push(QStringLiteral("/about")); }
 
 void BrowserAppBarState::openBackupPage() const { push(QStringLiteral("/backupController")); }
+
+void BrowserAppBarState::openAddContent() const
+{
+    const std::optional<EntryActionContext> context = actionContext();
+    if (!context)
+        return;
+    try {
+        showAddContentSheet(contentUploads(), *context, appEntryCreation());
+    } catch (const std::exception& error) {
+        const QString failure = QString::fromUtf8(error.what());
+        instanceLogger().warning(QStringLiteral("The add-content menu failed: ") + failure);
+        showErrorToast(failure);
+    }
+}
 
 } // namespace tessary

@@ -30,6 +30,8 @@ public:
     Q_INVOKABLE void openAbout() const;
     // The media backup page.
     Q_INVOKABLE void openBackupPage() const;
+    // The add-content menu for the folder shown; a failure to open it is logged and shown.
+    Q_INVOKABLE void openAddContent() const;
 };
 
 } // namespace tessary

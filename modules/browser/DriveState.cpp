@@ -372,15 +372,30 @@ std::optional<QString> DriveState::subFolderPathOf(const RemoteEntry& entry) con
     return folder ? std::nullopt : below;
 }
 
+namespace {
+
+// The upload of a local file; throws UploadSourceMissingError when the path names no file.
+LocalFileRef uploadSource(const QString& path, const QString& parentId)
+{
+    LocalFileRef file(path, parentId);
+    if (!file.fingerprint || !QFileInfo(path).isFile())
+        throw UploadSourceMissingError(path);
+    return file;
+}
+
+} // namespace
+
+void DriveState::enqueueUpload(const QString& path, const QString& parentId)
+{
+    transferManager_.enqueueUploads({uploadSource(path, parentId)});
+    reportQueuedMultipartUpload(QFileInfo(path).size(), session_.activeProfile());
+}
+
 void DriveState::enqueueUploads(const QStringList& paths, const QString& folderId)
 {
     QList<LocalFileRef> files;
-    for (const QString& path : paths) {
-        LocalFileRef file(path, folderId);
-        if (!file.fingerprint || !QFileInfo(path).isFile())
-            throw UploadSourceMissingError(path);
-        files.append(std::move(file));
-    }
+    for (const QString& path : paths)
+        files.append(uploadSource(path, folderId));
     transferManager_.enqueueUploads(files);
     for (const QString& path : paths)
         reportQueuedMultipartUpload(QFileInfo(path).size(), session_.activeProfile());

@@ -191,6 +191,10 @@ public:
                                          QString newName);
 
     // ---- uploads ----
+    // Queues an upload of the file into the folder with that object key (parentId), without
+    // saving the queue, running it or telling the user; throws UploadSourceMissingError when the
+    // path names no file.
+    void enqueueUpload(const QString& path, const QString& parentId);
     // Queues an upload of every path into the folder with that object key (all or none: a path
     // that names no file throws UploadSourceMissingError before anything is queued), and tells the
     // user how many were queued.
@@ -202,6 +206,10 @@ public:
     // The web side of a drop (DriveStateWeb.cpp): each file streams to the current folder outside
     // the queue. Does nothing where drops carry paths instead of contents.
     QCoro::Task<> uploadDroppedWebFiles(QList<DroppedWebFile> items);
+    // Starts streaming one web file of that length to the current folder under its name
+    // (encrypted as the active profile has it), without waiting for the upload. Throws
+    // NoActiveProfileError without an active profile, and what opening the file throws.
+    void startWebFileUpload(DroppedWebFile item, qint64 size);
 
 Q_SIGNALS:
     void changed();

@@ -1,5 +1,5 @@
-// DriveState's web side: a drop on a folder screen of the web app carries the files' contents,
-// which stream up outside the queue.
+// DriveState's web side: a drop on a folder screen of the web app, and the web's file picker,
+// carry the files' contents, which stream up outside the queue.
 #include "browser/DriveState.h"
 
 #include "core/Feedback.h"
@@ -40,23 +40,29 @@ QCoro::Task<> DriveState::uploadDroppedWebFiles(QList<DroppedWebFile> items)
         co_await uploadDroppedWebFile(std::move(item), static_cast<int>(items.size()));
 }
 
+void DriveState::startWebFileUpload(DroppedWebFile item, qint64 size)
+{
+    const auto& profile = session_.activeProfile();
+    if (!profile)
+        throw NoActiveProfileError();
+    const QString objectKey = objectKeyInFolder(currentFolderId(), item.name, *profile);
+    const QString extension = stripLeadingDots(QFileInfo(item.name).suffix()).toLower();
+    streamDroppedFile(transferManager_, item.open(), size, extension, objectKey);
+}
+
 QCoro::Task<> DriveState::uploadDroppedWebFile(DroppedWebFile item, int count)
 {
-    qint64 size = 0;
+    std::optional<qint64> size;
     try {
-        const auto& profile = session_.activeProfile();
-        if (!profile)
-            throw NoActiveProfileError();
-        const QString objectKey = objectKeyInFolder(currentFolderId(), item.name, *profile);
+        // Asked first for the message below: a dropped folder reads as 4096 bytes, if at all.
         size = co_await item.length();
-        const QString extension = stripLeadingDots(QFileInfo(item.name).suffix()).toLower();
-        streamDroppedFile(transferManager_, item.open(), size, extension, objectKey);
+        startWebFileUpload(item, *size);
         showQueuedForUploadSnackbar(count);
     } catch (const std::exception& error) {
         const QString text = QString::fromUtf8(error.what());
         instanceLogger().warning("Drag&drop exception: " + text);
         const bool folder = text == QLatin1String("Exception: Could not load Blob from its URL. Has it been revoked?") &&
-                            (size == 4096 || item.mimeType.isEmpty());
+                            (size.value_or(0) == 4096 || item.mimeType.isEmpty());
         showSnackMessage(folder ? QStringLiteral("Folder upload is not yet supported")
                                 : QStringLiteral("Drag&drop upload has failed"));
     }

@@ -1,5 +1,7 @@
 #include "platform/Platform.h"
 
+#include "platform/DeviceInfo.h"
+
 #include <atomic>
 
 namespace tessary {
@@ -63,6 +65,14 @@ bool Platform::hasTightMemory() { return isMobile(); }
 bool Platform::exportsToDownloads() { return !isMobile(); }
 bool Platform::tellsWhereExportsWent() { return isDesktop(); }
 bool Platform::hasShareSheet() { return isMobile(); }
+bool Platform::hasCamera() { return isMobile(); }
+bool Platform::picksFromPhotoLibrary() { return is(PlatformKind::IOS); }
+bool Platform::showsFolderPickerPreparation() { return isMobile(); }
+// SDK level 29 is Android 10, whose scoped storage ended path access to shared folders.
+bool Platform::importsFoldersThroughDocumentTrees()
+{
+    return is(PlatformKind::Android) && DeviceInfo::current().androidSdkLevel > 28;
+}
 
 bool Platform::runsFolderSync() { return isDesktop(); }
 bool Platform::runsMediaBackup() { return isMobile(); }

@@ -89,6 +89,17 @@ public:
     static bool tellsWhereExportsWent();
     // The system's share sheet hands a text to another app of the user's choice (ShareSheet).
     static bool hasShareSheet();
+    // The device has a camera the add-content menu takes photos and records videos with.
+    static bool hasCamera();
+    // The photo library stands apart from the files the file picker reaches, so images and
+    // videos are picked from it with a picker of their own.
+    static bool picksFromPhotoLibrary();
+    // The system's folder picker takes a moment to open, so a progress dialog covers the wait.
+    static bool showsFolderPickerPreparation();
+    // A picked folder is read through the storage access framework's document trees (Android 10,
+    // SDK level 29, and later): paths below the shared storage are not readable, so the files are
+    // copied into the app before they are queued.
+    static bool importsFoldersThroughDocumentTrees();
 
     // Features that run on some platforms only.
     // Folders on this computer are kept in sync with the bucket.

@@ -6,6 +6,7 @@
 #include "account/HostedStorageClient.h"
 #include "account/ManagedLogin.h"
 #include "backup/HiveUploadedAssets.h"
+#include "browser/ContentUploads.h"
 #include "browser/DriveService.h"
 #include "browser/DevicePhotoGallery.h"
 #include "browser/DriveState.h"
@@ -105,6 +106,7 @@ AppRunner::~AppRunner()
     setAccountClient(nullptr);
     setFeatureUsageReporterLookup({});
     setTransferManager(nullptr);
+    setContentUploads(nullptr);
     setRootBrowserState(nullptr);
     setProfileSession(nullptr);
     setAppSettings(nullptr);
@@ -333,6 +335,12 @@ void AppRunner::createServices()
                                                                                             std::move(objectKey));
                                                        }));
     setRootBrowserState(r.driveState);
+    // An Android folder import copies its documents below the data folder; nothing makes the
+    // folder on other platforms, which never import that way.
+    const QString importCopies = r.directories->data ? r.directories->data->path + QStringLiteral("/imports") : QString();
+    setContentUploads(&s.own(QStringLiteral("ContentUploads"),
+                             std::make_unique<ContentUploads>(*r.driveState, *r.transferManager, *r.session,
+                                                              ContentPickers::ofPlatform(), importCopies)));
     if (Platform::hasLocalAppFolders())
         initPreviewCacheDirectory();
     SettingsScreenState::setThumbnailCacheEmptier(emptyPreviewCache);

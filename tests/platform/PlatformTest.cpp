@@ -1,3 +1,4 @@
+#include "platform/DeviceInfo.h"
 #include "platform/Platform.h"
 #include "platform/SecureRandom.h"
 
@@ -17,6 +18,27 @@ TEST(Platform, posesAsAnotherPlatformUntilReset)
     Platform::resetOverride();
     EXPECT_EQ(Platform::name(), "linux");
     EXPECT_FALSE(Platform::runsMediaBackup());
+}
+
+// Folders come through document trees on Android from SDK level 29 (Android 10) on, and nowhere
+// else whatever the level says.
+TEST(Platform, documentTreeImportsFollowTheAndroidSdkLevel)
+{
+    const struct {
+        PlatformKind platform;
+        int sdkLevel;
+        bool documentTrees;
+    } cases[] = {{PlatformKind::Android, 28, false}, {PlatformKind::Android, 29, true},
+                 {PlatformKind::Android, 34, true},  {PlatformKind::IOS, 34, false},
+                 {PlatformKind::Linux, 34, false}};
+    for (const auto& c : cases) {
+        Platform::overrideForTesting(c.platform);
+        DeviceInfo::setForTesting(DeviceInfo{QString(), QString(), c.sdkLevel});
+        EXPECT_EQ(Platform::importsFoldersThroughDocumentTrees(), c.documentTrees)
+            << Platform::name().toStdString() << " at SDK level " << c.sdkLevel;
+    }
+    DeviceInfo::setForTesting(std::nullopt);
+    Platform::resetOverride();
 }
 
 // What each capability answers on each platform, in the order of `platforms`.
@@ -57,6 +79,9 @@ TEST(Platform, capabilitiesPerPlatform)
         {"exportsToDownloads", &Platform::exportsToDownloads,                   {1, 1, 1, 0, 0, 1}},
         {"tellsWhereExportsWent", &Platform::tellsWhereExportsWent,             {1, 1, 1, 0, 0, 0}},
         {"hasShareSheet", &Platform::hasShareSheet,                             {0, 0, 0, 1, 1, 0}},
+        {"hasCamera", &Platform::hasCamera,                                     {0, 0, 0, 1, 1, 0}},
+        {"picksFromPhotoLibrary", &Platform::picksFromPhotoLibrary,             {0, 0, 0, 0, 1, 0}},
+        {"showsFolderPickerPreparation", &Platform::showsFolderPickerPreparation, {0, 0, 0, 1, 1, 0}},
         {"runsFolderSync", &Platform::runsFolderSync,                           {1, 1, 1, 0, 0, 0}},
         {"runsMediaBackup", &Platform::runsMediaBackup,                         {0, 0, 0, 1, 1, 0}},
         {"limitsBackgroundLockWait", &Platform::limitsBackgroundLockWait,       {0, 0, 0, 0, 1, 0}},

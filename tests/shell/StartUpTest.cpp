@@ -76,7 +76,7 @@ TEST_F(StartUpTest, BuildsEveryServiceOnceInTheDocumentedOrder)
                            "SyncStateRecorder", "DownloadService",
                            "UploadService", "SyncSettingsRepository", "TransferManager", "EntryCache", "SearchIndex",
                            "OfflineFilesStore", "SyncFoldersState", "SyncEngine", "SyncRunner", "MediaGallery", "PhotoGallery",
-                           "DriveState"}));
+                           "DriveState", "ContentUploads"}));
 
     // The provider tree: 26 entries in order, the lazy ones unbuilt until looked up.
     const QStringList entries = services.entryNames();

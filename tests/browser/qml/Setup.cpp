@@ -1,3 +1,4 @@
+#include "AddContentProbe.h"
 #include "EntrySheetProbe.h"
 #include "ListingProbe.h"
 #include "PreviewProbe.h"
@@ -255,6 +256,8 @@ public Q_SLOTS:
         qmlRegisterSingletonInstance("Tessary.BrowserProbe", 1, 0, "BrowserProbe", browserProbe_.get());
         previewProbe_ = std::make_unique<test::PreviewProbe>(*browser_);
         qmlRegisterSingletonInstance("Tessary.PreviewProbe", 1, 0, "PreviewProbe", previewProbe_.get());
+        addContentProbe_ = std::make_unique<test::AddContentProbe>(*browser_);
+        qmlRegisterSingletonInstance("Tessary.AddContentProbe", 1, 0, "AddContentProbe", addContentProbe_.get());
         entrySheetProbe_ = std::make_unique<test::EntrySheetProbe>(*browser_);
         qmlRegisterSingletonInstance("Tessary.EntrySheetProbe", 1, 0, "EntrySheetProbe", entrySheetProbe_.get());
     }
@@ -268,6 +271,7 @@ public Q_SLOTS:
     void cleanupTestCase()
     {
         rootNavigatorKey().attach(nullptr);
+        addContentProbe_.reset();
         entrySheetProbe_.reset();
         previewProbe_.reset();
         browserProbe_.reset();
@@ -292,6 +296,7 @@ private:
     std::unique_ptr<BrowserProbe> browserProbe_;
     std::unique_ptr<test::PreviewViewsProbe> previewViewsProbe_;
     std::unique_ptr<test::PreviewProbe> previewProbe_;
+    std::unique_ptr<test::AddContentProbe> addContentProbe_;
     std::unique_ptr<test::EntrySheetProbe> entrySheetProbe_;
 };
 

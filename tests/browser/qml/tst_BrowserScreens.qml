@@ -61,15 +61,15 @@ Item {
 
         function test_framesPerScreen_data() {
             return [
-                {tag: "home", file: "HomeScreen", drawer: true, actions: ["search"], drop: true, nav: true, title: "Files"},
-                {tag: "folder", file: "FolderScreen", folder: "folder", drawer: false, actions: ["search"], drop: true,
+                {tag: "home", file: "HomeScreen", drawer: true, actions: ["add", "search"], drop: true, nav: true, title: "Files"},
+                {tag: "folder", file: "FolderScreen", folder: "folder", drawer: false, actions: ["add", "search"], drop: true,
                  nav: true, title: "docs"},
-                {tag: "trash folder", file: "FolderScreen", folder: "trashFolder", drawer: false, actions: ["search"],
+                {tag: "trash folder", file: "FolderScreen", folder: "trashFolder", drawer: false, actions: ["add", "search"],
                  drop: true, nav: true, title: "docs"},
                 {tag: "offline folder", file: "FolderScreen", folder: "offlineFolder", drawer: false, actions: [],
                  drop: true, nav: true, title: "docs"},
-                {tag: "trash", file: "TrashScreen", drawer: true, actions: ["search"], drop: false, nav: true, title: "Trash"},
-                {tag: "recent", file: "RecentScreen", drawer: true, actions: ["search"], drop: false, nav: true,
+                {tag: "trash", file: "TrashScreen", drawer: true, actions: ["add", "search"], drop: false, nav: true, title: "Trash"},
+                {tag: "recent", file: "RecentScreen", drawer: true, actions: ["add", "search"], drop: false, nav: true,
                  title: "Recent", reports: ["recent"]},
                 {tag: "offline", file: "OfflineEntriesScreen", drawer: true, actions: [], drop: false, nav: true,
                  title: "Offline"},

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtTest
+import Tessary.AddContentProbe
 import Tessary.EntryActionsProbe
 import Tessary.ListingProbe
 
@@ -40,6 +41,17 @@ Pane {
             if (sheet)
                 sheet.close()
             tryVerify(() => !EntryActionsProbe.sheet())
+        }
+
+        function test_addContentSheet() {
+            shoot("browser-add-content-sheet", "HomeScreen", {}, function (screen) {
+                ListingProbe.setGrid(false)
+                AddContentProbe.reset(root)
+                AddContentProbe.open()
+                tryVerify(() => AddContentProbe.sheet() && AddContentProbe.sheet().opened)
+            })
+            AddContentProbe.sheet().close()
+            tryVerify(() => !AddContentProbe.sheet())
         }
 
         function test_screenshots() {

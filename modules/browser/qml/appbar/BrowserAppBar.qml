@@ -15,8 +15,6 @@ RowLayout {
     // Called by the menu button; the menu button shows only with it.
     property var openDrawer: null
     property bool backButton: false
-    // Whether the add button shows: the add-content menu is not part of this version.
-    property bool addContentAvailable: false
 
     // The device albums' button for the album list (the screen's end drawer).
     signal endDrawerRequested()
@@ -65,7 +63,6 @@ RowLayout {
                 search: {glyph: "search", tooltip: "Search"}
             })
             objectName: "appBarAction_" + modelData
-            visible: modelData !== "add" || bar.addContentAvailable
             glyph: kinds[modelData].glyph
             tooltip: Feedback.translate(kinds[modelData].tooltip)
             onClicked: {
@@ -77,6 +74,8 @@ RowLayout {
                     bar.endDrawerRequested()
                 else if (modelData === "search")
                     appBarState.openSearch()
+                else if (modelData === "add")
+                    appBarState.openAddContent()
             }
         }
     }
