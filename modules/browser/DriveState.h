@@ -2,6 +2,7 @@
 
 #include "browser/DeviceAlbum.h"
 #include "browser/DriveService.h"
+#include "browser/EntryMoveType.h"
 #include "browser/Location.h"
 #include "browser/PageInfo.h"
 #include "storage/AppError.h"
@@ -172,6 +173,9 @@ public:
     // Drops the entries with these ids (a new list) and starts the path sync of each id without
     // waiting; notifies only when asked.
     void removeEntriesFromListing(const QStringList& ids, bool notify = false);
+    // Copies or moves the entries into the destination folder (versioned unless the active
+    // profile says otherwise); a move then drops them from the listing. Notifies.
+    QCoro::Task<> copyOrMoveEntries(QList<RemoteEntry> entries, RemoteEntry destination, EntryMoveType moveType);
 
     // ---- uploads ----
     // Queues an upload of every path into the folder with that object key (all or none: a path

@@ -1,4 +1,5 @@
 #include "ListingProbe.h"
+#include "PickerProbe.h"
 #include "PreviewProbe.h"
 #include "PreviewViewsProbe.h"
 #include "SearchProbe.h"
@@ -252,6 +253,8 @@ public Q_SLOTS:
         listing_ = std::make_unique<ListingServices>();
         browserProbe_ = std::make_unique<BrowserProbe>(listing_->state());
         qmlRegisterSingletonInstance("Tessary.BrowserProbe", 1, 0, "BrowserProbe", browserProbe_.get());
+        pickerProbe_ = std::make_unique<test::PickerProbe>(*browser_);
+        qmlRegisterSingletonInstance("Tessary.PickerProbe", 1, 0, "PickerProbe", pickerProbe_.get());
         previewProbe_ = std::make_unique<test::PreviewProbe>(*browser_);
         qmlRegisterSingletonInstance("Tessary.PreviewProbe", 1, 0, "PreviewProbe", previewProbe_.get());
     }
@@ -266,6 +269,7 @@ public Q_SLOTS:
     {
         rootNavigatorKey().attach(nullptr);
         previewProbe_.reset();
+        pickerProbe_.reset();
         browserProbe_.reset();
         previewViewsProbe_.reset();
         listing_.reset();
@@ -288,6 +292,7 @@ private:
     std::unique_ptr<BrowserProbe> browserProbe_;
     std::unique_ptr<test::PreviewViewsProbe> previewViewsProbe_;
     std::unique_ptr<test::PreviewProbe> previewProbe_;
+    std::unique_ptr<test::PickerProbe> pickerProbe_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(browser_qml, Setup)

@@ -1,0 +1,125 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Tessary.EntryActionsProbe
+import Tessary.PickerProbe
+import Tessary.Shell
+import "qrc:/qml/shell"
+
+// The move/copy destination picker in the app's navigator over a bucket of the S3 test server:
+// its frame, what taps do while picking, a move through it, and back out of it.
+Item {
+    id: root
+    width: 800
+    height: 600
+
+    Component {
+        id: navigatorComponent
+        AppShellNavigator {
+            anchors.fill: parent
+        }
+    }
+
+    TestCase {
+        name: "DestinationPicker"
+        when: windowShown
+
+        property var navigator: null
+
+        function init() {
+            EntryActionsProbe.reset(root, "absent")
+            PickerProbe.fillBucket(["a.txt", "b.txt", "docs/", "docs/inner.txt", "docs/sub/"])
+            navigator = createTemporaryObject(navigatorComponent, root)
+            waitForPage("HomeScreen")
+            tryVerify(() => delegateFor("a.txt") !== null, 10000)
+        }
+
+        function screen() { return navigator.currentItem ? navigator.currentItem.screen : null }
+        function waitForPage(name) {
+            tryVerify(() => screen() !== null && screen().objectName === name && !navigator.busy, 10000)
+        }
+        function routeNames() { return Shell.router.pages.map(page => page.name) }
+        function delegateFor(id) {
+            const loader = findChild(screen().body, "entriesLoader")
+            const view = loader ? loader.item : null
+            if (!view)
+                return null
+            for (let i = 0; i < view.contentItem.children.length; ++i) {
+                const item = view.contentItem.children[i]
+                if (item.id === id)
+                    return item
+            }
+            return null
+        }
+        function trailingOf(id) {
+            return findChild(delegateFor(id), "entryCheckBox").visible ? "checkbox"
+                   : findChild(delegateFor(id), "entryMenuButton").visible ? "menu" : "nothing"
+        }
+        function openPicker(hideCopy) {
+            PickerProbe.start(["a.txt"], hideCopy)
+            waitForPage("DestinationPickerScreen")
+            tryVerify(() => delegateFor("docs/") !== null, 10000)
+        }
+
+        function test_frame_data() {
+            return [{tag: "move and copy", hideCopy: false}, {tag: "move only", hideCopy: true}]
+        }
+        function test_frame(data) {
+            openPicker(data.hideCopy)
+            const picker = screen()
+            compare(routeNames(), ["/", "destinationPicker"])
+            compare(findChild(picker, "pickerTitleText").text, "All Files")
+            compare(findChild(picker, "pickerSubtitleText").text, "Choose a destination folder")
+            verify(findChild(picker, "newFolderButton").visible)
+            verify(findChild(picker, "backButton").visible)
+            compare(findChild(picker, "moveHereButton").text, "MOVE HERE")
+            compare(findChild(picker, "copyHereButton").visible, !data.hideCopy)
+            compare(findChild(picker, "copyHereButton").text, "COPY HERE")
+            compare(findChild(picker, "copyHerePlace").visible, data.hideCopy)
+            compare(picker.appFrame, false, "no bottom navigation")
+            compare(navigator.currentItem.hasDrawer, false)
+            verify(PickerProbe.picking)
+        }
+
+        function test_whilePickingTapsOnlyWalkIntoFolders() {
+            openPicker(false)
+            for (const id of ["a.txt", "docs/"])
+                compare(trailingOf(id), "nothing", id)
+            mouseClick(delegateFor("b.txt"), 10, 10, Qt.LeftButton, Qt.ControlModifier)
+            mousePress(delegateFor("b.txt"), 10, 10), wait(1000), mouseRelease(delegateFor("b.txt"), 10, 10)
+            verify(!delegateFor("b.txt").shownSelected)
+            compare(routeNames(), ["/", "destinationPicker"], "a file tap opens nothing")
+
+            mouseClick(delegateFor("docs/"))
+            tryCompare(navigator, "depth", 3)
+            waitForPage("DestinationPickerScreen")
+            compare(routeNames(), ["/", "destinationPicker", "destinationPicker"])
+            tryCompare(findChild(screen(), "pickerTitleText"), "text", "docs")
+            tryVerify(() => delegateFor("docs/sub/") !== null, 10000)
+        }
+
+        function test_aMoveThroughThePickerShowsTheDestination() {
+            openPicker(false)
+            mouseClick(delegateFor("docs/"))
+            tryCompare(navigator, "depth", 3)
+            tryVerify(() => delegateFor("docs/sub/") !== null, 10000)
+
+            mouseClick(findChild(screen(), "moveHereButton"))
+            waitForPage("FolderScreen")
+            compare(routeNames(), ["/", "folder"])
+            tryVerify(() => delegateFor("docs/a.txt") !== null, 10000)
+            compare(PickerProbe.storedKeys(), ["b.txt", "docs/", "docs/a.txt", "docs/inner.txt", "docs/sub/"])
+            verify(!PickerProbe.picking)
+        }
+
+        function test_backFromTheFirstPickerPageEndsThePick() {
+            openPicker(false)
+            mouseClick(findChild(screen(), "backButton"))
+            waitForPage("HomeScreen")
+            compare(routeNames(), ["/"])
+            verify(!PickerProbe.picking)
+            tryVerify(() => delegateFor("a.txt") !== null, 10000)
+            compare(trailingOf("a.txt"), "menu")
+        }
+    }
+}
