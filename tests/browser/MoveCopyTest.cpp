@@ -76,7 +76,7 @@ protected:
         RedirectHooks hooks = RedirectHooks::defaults();
         hooks.activeProfile = [this](bool) -> QCoro::Task<std::optional<StorageProfile>> { co_return session_.activeProfile(); };
         router_.setRedirectHooks(hooks);
-        connect(&router_, &Router::navigated, &router_, [this](const QString& operation) { follow(operation); });
+        QObject::connect(&router_, &Router::navigated, &router_, [this](const QString& operation) { follow(operation); });
         run(router_.navigate(Router::Operation::Go, QStringLiteral("/")));
         waitForListing();
     }
