@@ -1,10 +1,10 @@
 #include "browser/DriveService.h"
 
+#include "browser/EntryObjects.h"
 #include "platform/Logger.h"
 #include "storage/ProfileSession.h"
 #include "storage/S3BucketOperations.h"
 #include "storage/S3ClientFactory.h"
-#include "storage/S3Listings.h"
 
 #include <QSet>
 
@@ -17,39 +17,6 @@ const QString trashFolder = QStringLiteral(".aatrash/");
 bool isFolderId(const QString& id)
 {
     return id.endsWith(u'/');
-}
-
-// Every object key under the prefix, however deep.
-QCoro::Task<QStringList> keysUnder(S3Client client, QString bucket, QString prefix)
-{
-    QStringList keys;
-    auto pages = listAllObjects(std::move(client), bucket, prefix);
-    for (auto page = co_await pages.begin(); page != pages.end(); co_await ++page)
-        for (const Object& object : (*page).objects)
-            if (object.key)
-                keys.append(*object.key);
-    co_return keys;
-}
-
-// A file's own key; a folder's every key (its placeholder among them when it exists).
-QCoro::Task<QStringList> keysOf(S3Client client, QString bucket, RemoteEntry entry)
-{
-    if (!isFolderId(entry.id))
-        co_return QStringList{entry.id};
-    co_return co_await keysUnder(std::move(client), std::move(bucket), entry.id);
-}
-
-// The current data version of the file (the key equal to the id: a prefix listing of "a.jpg"
-// also lists "a.jpg.bak"), or of every key under a folder.
-QCoro::Task<QList<DeleteObjectEntry>> latestVersionsOf(S3Client client, QString bucket, QString id)
-{
-    QList<DeleteObjectEntry> latest;
-    auto pages = listObjectVersions(std::move(client), bucket, id, true);
-    for (auto page = co_await pages.begin(); page != pages.end(); co_await ++page)
-        for (const ObjectVersion& version : (*page).versions)
-            if (version.isLatest && (isFolderId(id) || version.key == id))
-                latest.append(DeleteObjectEntry{version.key, version.versionId});
-    co_return latest;
 }
 
 // How many targets of the restore exist already: one HEAD for a file, one listing of the target
@@ -89,7 +56,7 @@ QCoro::Task<> DriveService::deleteEntries(QList<RemoteEntry> entries, bool delet
     QStringList keys;
     QList<DeleteObjectEntry> versions;
     for (const RemoteEntry& entry : entries) {
-        keys.append(co_await keysOf(client, bucket, entry));
+        keys.append(co_await keysOfEntry(client, bucket, entry));
         if (deleteLatestVersions)
             versions.append(co_await latestVersionsOf(client, bucket, entry.id));
     }
@@ -129,7 +96,7 @@ QCoro::Task<bool> DriveService::restoreFromTrash(QList<RemoteEntry> entries, Rep
     QList<QStringList> keysPerEntry;
     int existing = 0;
     for (const RemoteEntry& entry : entries) {
-        QStringList keys = co_await keysOf(client, bucket, entry);
+        QStringList keys = co_await keysOfEntry(client, bucket, entry);
         existing += co_await existingTargets(client, bucket, entry, keys);
         keysPerEntry.append(std::move(keys));
     }

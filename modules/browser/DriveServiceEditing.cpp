@@ -1,19 +1,183 @@
 #include "browser/DriveService.h"
 
-#include <stdexcept>
+#include "browser/EntryObjects.h"
+#include "core/AppGlobals.h"
+#include "crypto/RcloneChunkCipher.h"
+#include "platform/Logger.h"
+#include "platform/SecureRandom.h"
+#include "storage/MultipartUploadStreams.h"
+#include "storage/MultipartUploader.h"
+#include "storage/ObjectUpload.h"
+#include "storage/ProfileSession.h"
+#include "storage/RemotePath.h"
+#include "storage/S3BucketOperations.h"
+#include "storage/S3ClientFactory.h"
+#include "storage/S3Listings.h"
+#include "transfers/EntryPath.h"
+#include "transfers/MediaKind.h"
 
 namespace tessary {
 
-QCoro::Task<RemoteEntry> DriveService::createEmptyFile(QString, std::optional<QString>) const
+namespace {
+
+const QString nameTaken = QStringLiteral("An item with this name already exists.");
+const QString nameTakenAtDestination = QStringLiteral("An item with this name already exists in the destination folder.");
+
+// The client refuses only an empty key; with filename encryption an empty name still encrypts to
+// a segment of its own, so an empty name or an empty segment ("a//b", "/a") is refused here, in
+// every profile, before a key is built.
+void requireSegmentedName(const QString& name)
 {
-    throw std::logic_error("createEmptyFile is not built yet");
-    co_return RemoteEntry{};
+    if (name.split(u'/').contains(QString()))
+        throw InvalidObjectNameError(name);
 }
 
-QCoro::Task<RemoteEntry> DriveService::createFolder(QString, std::optional<QString>) const
+// Whether anything stands at the key already: the exact key of a file (it lists first under
+// itself as prefix), or any object under a folder's key. A trashed key of a versioned bucket
+// (a delete marker on top) is not listed, so it does not count.
+QCoro::Task<bool> keyTaken(S3Client client, QString bucket, QString key)
 {
-    throw std::logic_error("createFolder is not built yet");
-    co_return RemoteEntry{};
+    const ListObjectsV2Page page = co_await listObjectsV2Query(std::move(client), bucket, key, std::nullopt, QString());
+    if (page.contents.isEmpty())
+        co_return false;
+    co_return key.endsWith(u'/') || page.contents.first().key == key;
+}
+
+QCoro::Task<> refuseTakenKey(S3Client client, QString bucket, QString key, QString message)
+{
+    const bool taken = co_await keyTaken(std::move(client), std::move(bucket), std::move(key));
+    if (taken)
+        throw EntryExistsError(message);
+}
+
+// A new entry for a key that was just written.
+RemoteEntry createdEntry(const QString& key, const QString& name, const StorageProfile& profile)
+{
+    RemoteEntry entry;
+    entry.id = key;
+    entry.filePath = decryptRemotePath(key, profile);
+    entry.type = key.endsWith(u'/') ? QStringLiteral("folder") : entryTypeForPath(name);
+    entry.name = name;
+    return entry;
+}
+
+QString keyInFolder(const QString& plainPath, const std::optional<QString>& folderId, const StorageProfile& profile)
+{
+    return folderId.value_or(QString()) + encryptRemotePath(plainPath, profile);
+}
+
+// Empty content as the content cipher writes it: the header alone, with a fresh nonce.
+QCoro::AsyncGenerator<QByteArray> encryptedEmptyContent()
+{
+    QByteArray header = RcloneChunkCipher::fileMagic().toByteArray();
+    header += SecureRandom::bytes(RcloneChunkCipher::nonceSize);
+    co_yield header;
+}
+
+// The objects of one entry as they stand before anything is copied: with versioning the version
+// marked latest of each key, else every object.
+QCoro::Task<QList<DeleteObjectEntry>> currentObjectsOf(S3Client client, QString bucket, RemoteEntry entry,
+                                                       bool versioning)
+{
+    if (versioning)
+        co_return co_await latestVersionsOf(std::move(client), std::move(bucket), entry.id);
+    const QStringList keys = co_await keysOfEntry(std::move(client), std::move(bucket), std::move(entry));
+    QList<DeleteObjectEntry> objects;
+    for (const QString& key : keys)
+        objects.append(DeleteObjectEntry{key, std::nullopt});
+    co_return objects;
+}
+
+// One entry and the key it gets. Each name segment is encrypted on its own, so the objects
+// under a folder keep their stored segments below it: only the entry's own key changes.
+struct EntryTarget {
+    RemoteEntry entry;
+    QString destinationKey; // must not be taken
+
+    QString destinationOf(const QString& sourceKey) const { return destinationKey + sourceKey.mid(entry.id.size()); }
+};
+
+// The work rename, move and copy share. Every destination is looked at, then every listing is
+// collected, before the first copy, so a clash writes nothing and the copies never list their
+// own results. Copies run one at a time in order; a failing copy ends the run with the old keys
+// untouched. The old keys (and, with versioning, the copied versions) are kept for the deletes
+// that follow every copy.
+class EntryRelocation {
+public:
+    EntryRelocation(const StorageProfile& profile, bool versioning)
+        : profile_(profile), client_(createS3Client(profile)), bucket_(profile.bucketName), versioning_(versioning)
+    {
+    }
+
+    QCoro::Task<> copy(QList<EntryTarget> targets, QString clashMessage)
+    {
+        for (const EntryTarget& target : targets)
+            co_await refuseTakenKey(client_, bucket_, target.destinationKey, clashMessage);
+        QList<QPair<QString, QString>> copies;
+        for (const EntryTarget& target : targets) {
+            const QList<DeleteObjectEntry> objects = co_await currentObjectsOf(client_, bucket_, target.entry, versioning_);
+            for (const DeleteObjectEntry& object : objects) {
+                copies.append({object.key, target.destinationOf(object.key)});
+                oldKeys_.append(object.key);
+                if (object.versionId)
+                    copiedVersions_.append(object);
+            }
+        }
+        for (const auto& [source, destination] : copies)
+            co_await copyObject(client_, bucket_, destination, bucket_, source);
+    }
+
+    QCoro::Task<> deleteOldKeys() { co_await deleteObjectsForProfile(client_, profile_, bucket_, oldKeys_); }
+
+    const QList<DeleteObjectEntry>& copiedVersions() const { return copiedVersions_; }
+
+private:
+    StorageProfile profile_;
+    S3Client client_;
+    QString bucket_;
+    bool versioning_;
+    QStringList oldKeys_;
+    QList<DeleteObjectEntry> copiedVersions_;
+};
+
+// The plain path an entry gets from a rename: beside it, a folder's ending with "/".
+QString renamedPath(const QString& plainPath, const QString& newName, bool folder)
+{
+    const QString parent = parentFolderKey(plainPath);
+    return parent + newName + (folder ? QStringLiteral("/") : QString());
+}
+
+} // namespace
+
+QCoro::Task<RemoteEntry> DriveService::createEmptyFile(QString name, std::optional<QString> folderId) const
+{
+    while (name.endsWith(u'/'))
+        name.chop(1);
+    requireSegmentedName(name);
+    const StorageProfile profile = requireActiveProfile();
+    const QString key = keyInFolder(name, folderId, profile);
+    const S3Client client = createS3Client(profile, std::nullopt, true);
+    co_await refuseTakenKey(client, profile.bucketName, key, nameTaken);
+    if (profile.encryptionKey) {
+        // rclone's crypt remote refuses a zero-byte object: the encrypted form of nothing is the
+        // header alone, marked as the app's own like every encrypted upload.
+        S3Headers metadata;
+        metadata.set(tessaryMetadataHeader, appVersion());
+        co_await putObjectStream(client, profile.bucketName, key, encryptedEmptyContent(), metadata);
+    } else {
+        co_await putObjectStream(client, profile.bucketName, key, emptyContent());
+    }
+    co_return createdEntry(key, name, profile);
+}
+
+QCoro::Task<RemoteEntry> DriveService::createFolder(QString name, std::optional<QString> folderId) const
+{
+    requireSegmentedName(name);
+    const StorageProfile profile = requireActiveProfile();
+    const QString key = keyInFolder(name + u'/', folderId, profile);
+    const S3Client client = createS3Client(profile, std::nullopt, true);
+    co_await putObjectStream(client, profile.bucketName, key, emptyContent());
+    co_return createdEntry(key, name, profile);
 }
 
 QCoro::AsyncGenerator<QByteArray> DriveService::emptyContent()
@@ -21,23 +185,54 @@ QCoro::AsyncGenerator<QByteArray> DriveService::emptyContent()
     co_yield QByteArray();
 }
 
-QCoro::Task<> DriveService::putObjectStream(S3Client, QString, QString, QCoro::AsyncGenerator<QByteArray>,
-                                            S3Headers) const
+QCoro::Task<> DriveService::putObjectStream(S3Client client, QString bucket, QString key,
+                                            QCoro::AsyncGenerator<QByteArray> stream, S3Headers metadata) const
 {
-    throw std::logic_error("putObjectStream is not built yet");
-    co_return;
+    validateBucketName(bucket);
+    validateObjectName(key);
+    const qint64 partSize = calculatePartSize(S3Client::maxObjectSize);
+    MultipartUploader uploader(std::move(client), bucket, key, partSize, buildUploadHeaders(metadata));
+    // Parts of exactly partSize; a stream of nothing still gives one (empty) buffer, the object.
+    co_await uploader.addStream(gatherChunks(partSize, rechunkStream(partSize, std::move(stream))));
+    co_await uploader.close();
 }
 
-QCoro::Task<QString> DriveService::renameEntry(LateFailureReport, RemoteEntry, QString, bool) const
+QCoro::Task<QString> DriveService::renameEntry(LateFailureReport reportLateFailure, RemoteEntry entry,
+                                               QString newName, bool versioning) const
 {
-    throw std::logic_error("renameEntry is not built yet");
-    co_return QString();
+    requireSegmentedName(newName);
+    const StorageProfile profile = requireActiveProfile();
+    const QString oldPath = decryptRemotePath(entry.id, profile);
+    const QString newPath = renamedPath(oldPath, newName, entry.isFolder());
+    const QList<EntryTarget> targets = {EntryTarget{entry, encryptRemotePath(newPath, profile)}};
+    EntryRelocation relocation(profile, versioning);
+    co_await relocation.copy(targets, nameTaken);
+    co_await relocation.deleteOldKeys();
+    try {
+        co_await batchDeleteObjects(relocation.copiedVersions());
+    } catch (const SorviError& error) {
+        const QString message = error.message().isEmpty() ? QStringLiteral("SorviError") : error.message();
+        instanceLogger().warning(QStringLiteral("Removing the renamed versions failed: ") + message);
+        reportLateFailure(message);
+    }
+    co_return newPath;
 }
 
-QCoro::Task<> DriveService::copyOrMoveEntries(QList<RemoteEntry>, RemoteEntry, EntryMoveType, bool) const
+QCoro::Task<> DriveService::copyOrMoveEntries(QList<RemoteEntry> entries, RemoteEntry destination,
+                                              EntryMoveType moveType, bool versioning) const
 {
-    throw std::logic_error("copyOrMoveEntries is not built yet");
-    co_return;
+    const StorageProfile profile = requireActiveProfile();
+    const bool move = moveType == EntryMoveType::move;
+    QList<EntryTarget> targets;
+    for (const RemoteEntry& entry : entries)
+        targets.append(EntryTarget{entry, destination.id + entry.id.mid(parentFolderKey(entry.id).size())});
+    // A copy leaves every version where it is: it lists the objects as they stand.
+    EntryRelocation relocation(profile, move && versioning);
+    co_await relocation.copy(targets, nameTakenAtDestination);
+    if (!move)
+        co_return;
+    co_await relocation.deleteOldKeys();
+    co_await batchDeleteObjects(relocation.copiedVersions());
 }
 
 } // namespace tessary

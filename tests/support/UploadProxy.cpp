@@ -16,6 +16,7 @@ struct UploadProxy::Connection {
     QByteArray head;            // of the request being read, until its blank line
     qint64 bodyRemaining = 0;   // body bytes of the current request still to pass on
     std::optional<qint64> dropAfter; // body bytes still passed before the connection breaks
+    bool answeringWithError = false; // the current request goes no further than the proxy
     bool holdingReplies = false;
     qint64 heldReplyPassBytes = 0; // reply bytes still passed on while holding
 };
@@ -147,7 +148,25 @@ void UploadProxy::onClientData(Connection* connection)
                 connection->holdingReplies = true;
                 connection->heldReplyPassBytes = heldReplyPassBytes_;
             }
+            if (errorFilter_ && errorFilter_(request)) {
+                connection->answeringWithError = true;
+                if (connection->bodyRemaining == 0) {
+                    answerWithError(connection);
+                    return;
+                }
+                continue;
+            }
             connection->upstream->write(head);
+            continue;
+        }
+        if (connection->answeringWithError) {
+            const qint64 take = std::min<qint64>(data.size(), connection->bodyRemaining);
+            connection->bodyRemaining -= take;
+            data.remove(0, take);
+            if (connection->bodyRemaining == 0) {
+                answerWithError(connection);
+                return;
+            }
             continue;
         }
         // Passing a body on.
@@ -187,6 +206,21 @@ void UploadProxy::closeAfterReply(Connection* connection)
     client->write(connection->upstream->readAll());
     if (!forget(connection))
         return;
+    connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+    client->disconnectFromHost();
+}
+
+void UploadProxy::answerWithError(Connection* connection)
+{
+    const QByteArray body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>" + errorCode_
+        + "</Code><Message>Refused by the test proxy</Message><RequestId>proxy</RequestId></Error>";
+    QTcpSocket* client = connection->client;
+    client->write("HTTP/1.1 " + QByteArray::number(errorStatus_) + " Refused\r\nContent-Type: application/xml\r\n"
+                  + "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    QTcpSocket* upstream = connection->upstream;
+    if (!forget(connection))
+        return;
+    upstream->abort();
     connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
     client->disconnectFromHost();
 }

@@ -17,7 +17,8 @@ namespace tessary::test {
 // through unchanged and notes each request's method, target and headers as they were sent (the
 // S3 server itself accepts what it should refuse, so the wire is where requests are judged). It
 // can break the connection in the middle of chosen requests' bodies, like a network that fails,
-// and keep chosen requests running by holding their replies back.
+// keep chosen requests running by holding their replies back, and refuse chosen requests with an
+// S3 error of its own (for requests without a body to cut, such as a copy).
 class UploadProxy : public QObject {
     Q_OBJECT
 public:
@@ -51,6 +52,15 @@ public:
         holdFilter_ = std::move(filter);
         heldReplyPassBytes_ = passBytes;
     }
+    // Requests for which the filter holds never reach the server: once their body has arrived the
+    // proxy answers with `status` and an S3 Error document of `code` (every attempt, so client
+    // retries fail too). Empty filter: none.
+    void setErrorFilter(RequestFilter filter, int status = 403, QByteArray code = "AccessDenied")
+    {
+        errorFilter_ = std::move(filter);
+        errorStatus_ = status;
+        errorCode_ = std::move(code);
+    }
     // Called as each request's head arrives, before it is passed on.
     void setOnRequest(std::function<void(const Request&)> onRequest) { onRequest_ = std::move(onRequest); }
 
@@ -67,6 +77,8 @@ private:
     void close(Connection* connection);
     // Passes the server's last bytes on, then closes the client's side once they are written.
     void closeAfterReply(Connection* connection);
+    // Sends the error reply of the error filter and closes the client's side once it is written.
+    void answerWithError(Connection* connection);
     // Stops relaying and frees the record; false when it was already gone.
     bool forget(Connection* connection);
 
@@ -77,6 +89,9 @@ private:
     RequestFilter dropFilter_;
     RequestFilter holdFilter_;
     qint64 heldReplyPassBytes_ = 0;
+    RequestFilter errorFilter_;
+    int errorStatus_ = 403;
+    QByteArray errorCode_;
     std::function<void(const Request&)> onRequest_;
     QList<Connection*> connections_;
 };
