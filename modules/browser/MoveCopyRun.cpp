@@ -34,7 +34,7 @@ public:
 
 // The home page alone, then the destination's folder pages one by one, each after the one below
 // it is on the stack.
-QCoro::Task<> showDestination(Router& router, RemoteEntry destination)
+QCoro::Task<> showDestination(Router& router, DriveState& driveState, RemoteEntry destination)
 {
     const QList<FolderPage> pages = destinationPages(destination, requireActiveProfile());
     co_await router.navigate(Router::Operation::Go, QStringLiteral("/"));
@@ -43,6 +43,10 @@ QCoro::Task<> showDestination(Router& router, RemoteEntry destination)
         const QVariant extra = FolderRouteArgs{page.location}.toExtra();
         co_await router.navigate(Router::Operation::Push, path, extra);
     }
+    // The picker showed the root too, so the home page finds it open already and would keep the
+    // listing from before the move.
+    if (pages.isEmpty())
+        co_await driveState.reload();
 }
 
 } // namespace
@@ -113,10 +117,11 @@ QCoro::Task<> runCopyOrMove(EntryActionContext context, EntryMoveType moveType, 
     {
         const ProgressShown progress(moveType == EntryMoveType::move ? QStringLiteral("Moving...")
                                                                      : QStringLiteral("Copying..."));
+        DriveState& driveState = context.services.get<DriveState>();
         try {
-            co_await context.services.get<DriveState>().copyOrMoveEntries(entries, destination, moveType);
+            co_await driveState.copyOrMoveEntries(entries, destination, moveType);
             context.services.get<MoveCopyClipboard>().clear();
-            co_await showDestination(context.router, destination);
+            co_await showDestination(context.router, driveState, destination);
         } catch (const SorviError& error) {
             storageFailure = error.message();
         }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Tessary.EntryActionsProbe
+import Tessary.ListingProbe
 import Tessary.PickerProbe
 import Tessary.Shell
 import "qrc:/qml/shell"
@@ -31,7 +32,7 @@ Item {
             PickerProbe.fillBucket(["a.txt", "b.txt", "docs/", "docs/inner.txt", "docs/sub/"])
             navigator = createTemporaryObject(navigatorComponent, root)
             waitForPage("HomeScreen")
-            tryVerify(() => delegateFor("a.txt") !== null, 10000)
+            waitForEntries(["a.txt", "b.txt", "docs/"])
         }
 
         function screen() { return navigator.currentItem ? navigator.currentItem.screen : null }
@@ -55,10 +56,13 @@ Item {
             return findChild(delegateFor(id), "entryCheckBox").visible ? "checkbox"
                    : findChild(delegateFor(id), "entryMenuButton").visible ? "menu" : "nothing"
         }
+        function waitForEntries(ids) {
+            tryVerify(() => ids.every(id => delegateFor(id) !== null), 10000)
+        }
         function openPicker(hideCopy) {
             PickerProbe.start(["a.txt"], hideCopy)
             waitForPage("DestinationPickerScreen")
-            tryVerify(() => delegateFor("docs/") !== null, 10000)
+            waitForEntries(["a.txt", "b.txt", "docs/"])
         }
 
         function test_frame_data() {
@@ -87,27 +91,27 @@ Item {
                 compare(trailingOf(id), "nothing", id)
             mouseClick(delegateFor("b.txt"), 10, 10, Qt.LeftButton, Qt.ControlModifier)
             mousePress(delegateFor("b.txt"), 10, 10), wait(1000), mouseRelease(delegateFor("b.txt"), 10, 10)
-            verify(!delegateFor("b.txt").shownSelected)
+            compare(ListingProbe.selectedIds, [])
             compare(routeNames(), ["/", "destinationPicker"], "a file tap opens nothing")
 
-            mouseClick(delegateFor("docs/"))
+            mouseClick(delegateFor("docs/"), 10, 10)
             tryCompare(navigator, "depth", 3)
             waitForPage("DestinationPickerScreen")
             compare(routeNames(), ["/", "destinationPicker", "destinationPicker"])
             tryCompare(findChild(screen(), "pickerTitleText"), "text", "docs")
-            tryVerify(() => delegateFor("docs/sub/") !== null, 10000)
+            waitForEntries(["docs/sub/", "docs/inner.txt"])
         }
 
         function test_aMoveThroughThePickerShowsTheDestination() {
             openPicker(false)
-            mouseClick(delegateFor("docs/"))
+            mouseClick(delegateFor("docs/"), 10, 10)
             tryCompare(navigator, "depth", 3)
-            tryVerify(() => delegateFor("docs/sub/") !== null, 10000)
+            waitForEntries(["docs/sub/", "docs/inner.txt"])
 
             mouseClick(findChild(screen(), "moveHereButton"))
             waitForPage("FolderScreen")
             compare(routeNames(), ["/", "folder"])
-            tryVerify(() => delegateFor("docs/a.txt") !== null, 10000)
+            waitForEntries(["docs/sub/", "docs/a.txt", "docs/inner.txt"])
             compare(PickerProbe.storedKeys(), ["b.txt", "docs/", "docs/a.txt", "docs/inner.txt", "docs/sub/"])
             verify(!PickerProbe.picking)
         }
@@ -118,7 +122,7 @@ Item {
             waitForPage("HomeScreen")
             compare(routeNames(), ["/"])
             verify(!PickerProbe.picking)
-            tryVerify(() => delegateFor("a.txt") !== null, 10000)
+            waitForEntries(["a.txt"])
             compare(trailingOf("a.txt"), "menu")
         }
     }
