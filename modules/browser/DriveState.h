@@ -177,6 +177,21 @@ public:
     // profile says otherwise); a move then drops them from the listing. Notifies.
     QCoro::Task<> copyOrMoveEntries(QList<RemoteEntry> entries, RemoteEntry destination, EntryMoveType moveType);
 
+    // ---- creating and renaming (DriveStateEditing.cpp) ----
+    // An empty file, or a folder, of that name in the folder shown (the root without one), put
+    // into the listing after its folders (insertEntries) with a notification. A file also starts
+    // the path sync of its key. Storage errors (a taken or invalid name) propagate.
+    QCoro::Task<RemoteEntry> createFile(QString name);
+    QCoro::Task<RemoteEntry> createFolder(QString name);
+    // Renames the entry on the storage and gives the entry with its new id, path and name, which
+    // replaces the listed one in place; the entry cache keeps it under the new id as well. A name
+    // equal to the entry's own changes nothing and sends no request (a copy onto itself followed
+    // by the delete would lose the object). A storage failure of the removal of the copied
+    // versions goes to reportLateFailure; the rename stands. Then the path syncs of the old and
+    // the new key run to their end.
+    QCoro::Task<RemoteEntry> renameEntry(DriveService::LateFailureReport reportLateFailure, RemoteEntry entry,
+                                         QString newName);
+
     // ---- uploads ----
     // Queues an upload of every path into the folder with that object key (all or none: a path
     // that names no file throws UploadSourceMissingError before anything is queued), and tells the

@@ -119,7 +119,7 @@ RenameAction::RenameAction(EntryActionContext context, QList<RemoteEntry> entrie
 
 QCoro::Task<> RenameAction::run()
 {
-    return showEntrySheet(context(), firstEntry());
+    co_await showEntrySheet(context(), firstEntry());
 }
 
 MoveCopyAction::MoveCopyAction(EntryActionContext context, QList<RemoteEntry> entries)

@@ -1,3 +1,4 @@
+#include "EntrySheetProbe.h"
 #include "ListingProbe.h"
 #include "PickerProbe.h"
 #include "PreviewProbe.h"
@@ -257,6 +258,8 @@ public Q_SLOTS:
         qmlRegisterSingletonInstance("Tessary.PickerProbe", 1, 0, "PickerProbe", pickerProbe_.get());
         previewProbe_ = std::make_unique<test::PreviewProbe>(*browser_);
         qmlRegisterSingletonInstance("Tessary.PreviewProbe", 1, 0, "PreviewProbe", previewProbe_.get());
+        entrySheetProbe_ = std::make_unique<test::EntrySheetProbe>(*browser_);
+        qmlRegisterSingletonInstance("Tessary.EntrySheetProbe", 1, 0, "EntrySheetProbe", entrySheetProbe_.get());
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {
@@ -268,6 +271,7 @@ public Q_SLOTS:
     void cleanupTestCase()
     {
         rootNavigatorKey().attach(nullptr);
+        entrySheetProbe_.reset();
         previewProbe_.reset();
         pickerProbe_.reset();
         browserProbe_.reset();
@@ -293,6 +297,7 @@ private:
     std::unique_ptr<test::PreviewViewsProbe> previewViewsProbe_;
     std::unique_ptr<test::PreviewProbe> previewProbe_;
     std::unique_ptr<test::PickerProbe> pickerProbe_;
+    std::unique_ptr<test::EntrySheetProbe> entrySheetProbe_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(browser_qml, Setup)
