@@ -2,6 +2,7 @@
 // (and chosen ones refused) on their way by a proxy, and rclone reading the result back.
 #include "DriveListingFixture.h"
 
+#include "core/AppGlobals.h"
 #include "storage/RemotePath.h"
 #include "storage/S3BucketOperations.h"
 #include "storage/S3Listings.h"
@@ -22,6 +23,7 @@ using namespace tessary::test;
 namespace {
 
 const QString password = QStringLiteral("editing password");
+const QString appVersionText = QStringLiteral("4.5.6");
 
 class DriveServiceEditing : public DriveListingFixture {
 protected:
@@ -29,6 +31,7 @@ protected:
     // with a content key only when contentKey is set.
     void useFreshBucket(bool versioned, bool encryptNames = false, bool contentKey = false)
     {
+        setAppVersion(appVersionText);
         bucket = peer.freshBucket(versioned);
         const bool encrypted = encryptNames || contentKey;
         profile = upload::uploadProfile(peer, proxy.port(), bucket,
@@ -292,7 +295,7 @@ TEST_F(DriveServiceEditing, AnEmptyFileIsZeroBytesOrTheEncryptedFormOfNothing)
         EXPECT_EQ(puts[0].method, "PUT");
         EXPECT_EQ(puts[0].bodyLength, encrypted ? 32 : 0);
         EXPECT_TRUE(puts[0].headers.contains("content-md5"));
-        EXPECT_EQ(puts[0].headers.contains("x-amz-meta-tessary"), encrypted);
+        EXPECT_EQ(puts[0].headers.value("x-amz-meta-tessary"), encrypted ? appVersionText.toUtf8() : QByteArray());
         EXPECT_EQ(puts[1].bodyLength, 0);
         EXPECT_FALSE(puts[1].headers.contains("x-amz-meta-tessary"));
 
@@ -423,7 +426,6 @@ TEST_P(MoveKeys, OnlyTheParentPrefixChanges)
     const MoveCase c = GetParam();
     useFreshBucket(false, c.encryptNames, true);
     const RemoteEntry from = run(drive.createFolder(QStringLiteral("a"), std::nullopt));
-    const RemoteEntry to = run(drive.createFolder(QStringLiteral("c"), std::nullopt));
     RemoteEntry moved;
     QStringList movedPaths;
     if (c.folder) {
@@ -437,12 +439,16 @@ TEST_P(MoveKeys, OnlyTheParentPrefixChanges)
         movedPaths = {"f.txt"};
     }
     run(drive.createEmptyFile(QStringLiteral("stays.txt"), from.id));
-    const RemoteEntry destination = c.toRoot ? rootDestination() : to;
+    // rclone lists no empty folder: the destination folder is made only where something lands.
+    const RemoteEntry destination =
+        c.toRoot ? rootDestination() : run(drive.createFolder(QStringLiteral("c"), std::nullopt));
     const QString destinationPath = c.toRoot ? QString() : QStringLiteral("c/");
 
     run(drive.copyOrMoveEntries({moved}, destination, c.moveType, false));
 
-    QStringList expected = {"a/", "a/stays.txt", "c/"};
+    QStringList expected = {"a/", "a/stays.txt"};
+    if (!c.toRoot)
+        expected.append(destinationPath);
     for (const QString& path : movedPaths) {
         expected.append(destinationPath + path);
         if (c.moveType == EntryMoveType::copy)
