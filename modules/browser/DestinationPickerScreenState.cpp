@@ -1,12 +1,29 @@
 #include "browser/DestinationPickerScreenState.h"
 
 #include "browser/DriveState.h"
+#include "browser/EntrySheet.h"
 #include "browser/MoveCopyClipboard.h"
 #include "browser/MoveCopyRun.h"
 #include "browser/ReportedRun.h"
 #include "core/Translate.h"
 
 namespace tessary {
+
+namespace {
+
+// The new folder is empty: it opens without a listing request.
+QCoro::Task<> openCreatedFolder(EntryActionContext context)
+{
+    const QString kind = QStringLiteral("folder");
+    const std::optional<RemoteEntry> created = co_await showEntrySheet(context, kind);
+    if (!created)
+        co_return;
+    Location folder;
+    initFolderLocation(folder, *created, std::nullopt, true);
+    co_await context.services.get<MoveCopyClipboard>().openLocationInPicker(context, std::move(folder));
+}
+
+} // namespace
 
 QString DestinationPickerScreenState::title() const
 {
@@ -35,6 +52,10 @@ void DestinationPickerScreenState::place(const QString& moveType)
                  type == EntryMoveType::move ? QStringLiteral("Moving") : QStringLiteral("Copying"));
 }
 
-void DestinationPickerScreenState::createFolder() {}
+void DestinationPickerScreenState::createFolder()
+{
+    if (const std::optional<EntryActionContext> context = actionContext())
+        runReporting(openCreatedFolder(*context), QStringLiteral("Creating a folder"));
+}
 
 } // namespace tessary

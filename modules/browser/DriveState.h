@@ -123,8 +123,8 @@ public:
     // ---- loads ----
     // Opens the location and starts its load without waiting (unless it has skipLoad). Opening
     // the location already shown (same name) does nothing unless it has forceReload. Listeners
-    // hear of it when the load ends. With showMessages, a load may tell the user what it needs
-    // (the gallery permission toast).
+    // hear of it when the load ends, or at once with skipLoad. With showMessages, a load may tell
+    // the user what it needs (the gallery permission toast).
     void openLocation(Location location, bool showMessages = false);
     // Sets loading (telling loadStarted, not the listeners), loads the current page of the
     // current location (page 1 without one) and appends it. A load that a newer one replaced

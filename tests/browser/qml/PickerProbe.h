@@ -15,15 +15,21 @@ namespace tessary::test {
 
 // The destination picker's scene on the browser state's provider tree: a fresh bucket of the S3
 // test server made the active profile's, the move or copy started on listed entries as the entry
-// menu starts it, and the bucket's keys read back around the app.
+// menu starts it, and the bucket's keys read back around the app. It counts the browser state's
+// loads.
 class PickerProbe : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool picking READ picking)
+    Q_PROPERTY(int loads READ loads)
 
 public:
-    explicit PickerProbe(BrowserStateFixture& browser) : browser_(browser) {}
+    explicit PickerProbe(BrowserStateFixture& browser) : browser_(browser)
+    {
+        connect(&browser_.driveState, &DriveState::loadStarted, this, [this] { ++loads_; });
+    }
 
     bool picking() const { return browser_.clipboard.picking(); }
+    int loads() const { return loads_; }
 
     // A fresh bucket holding the keys, the active profile's; no pick, nothing selected.
     Q_INVOKABLE void fillBucket(const QStringList& keys)
@@ -58,6 +64,7 @@ private:
     BrowserStateFixture& browser_;
     S3Peer peer_ = S3Peer::get();
     QString bucket_;
+    int loads_ = 0;
 };
 
 } // namespace tessary::test

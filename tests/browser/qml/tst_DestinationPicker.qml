@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Tessary.EntryActionsProbe
+import Tessary.EntrySheetProbe
 import Tessary.ListingProbe
 import Tessary.PickerProbe
 import Tessary.Shell
@@ -114,6 +115,45 @@ Item {
             waitForEntries(["docs/sub/", "docs/a.txt", "docs/inner.txt"])
             compare(PickerProbe.storedKeys(), ["b.txt", "docs/", "docs/a.txt", "docs/inner.txt", "docs/sub/"])
             verify(!PickerProbe.picking)
+        }
+
+        function openNewFolderDialog() {
+            mouseClick(findChild(screen(), "newFolderButton"))
+            tryVerify(() => EntrySheetProbe.sheet() && EntrySheetProbe.sheet().opened)
+            const dialog = EntrySheetProbe.sheet()
+            compare(dialog.title, "Create folder")
+            return dialog
+        }
+
+        function test_aNewFolderOpensAsTheNextPickerPageWithoutAListing() {
+            openPicker(false)
+            const loads = PickerProbe.loads
+            const dialog = openNewFolderDialog()
+            findChild(dialog.contentItem, "entrySheetName").text = "new"
+            mouseClick(findChild(dialog.footer, "entrySheetSubmit"))
+            tryVerify(() => !EntrySheetProbe.sheet())
+            tryCompare(navigator, "depth", 3)
+            waitForPage("DestinationPickerScreen")
+            compare(routeNames(), ["/", "destinationPicker", "destinationPicker"])
+            tryCompare(findChild(screen(), "pickerTitleText"), "text", "new")
+            compare(PickerProbe.loads, loads, "the new folder is shown without a listing request")
+            verify(findChild(screen().body, "emptyFolderView").visible)
+            verify(PickerProbe.picking)
+            compare(PickerProbe.storedKeys(), ["a.txt", "b.txt", "docs/", "docs/inner.txt", "docs/sub/", "new/"])
+        }
+
+        function test_dismissingTheNewFolderDialogChangesNothing() {
+            openPicker(false)
+            const loads = PickerProbe.loads
+            const dialog = openNewFolderDialog()
+            mouseClick(findChild(dialog.footer, "entrySheetCancel"))
+            tryVerify(() => !EntrySheetProbe.sheet())
+            wait(100)
+            compare(routeNames(), ["/", "destinationPicker"])
+            compare(navigator.depth, 2)
+            compare(PickerProbe.loads, loads)
+            verify(PickerProbe.picking)
+            compare(PickerProbe.storedKeys(), ["a.txt", "b.txt", "docs/", "docs/inner.txt", "docs/sub/"])
         }
 
         function test_backFromTheFirstPickerPageEndsThePick() {
