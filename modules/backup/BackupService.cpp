@@ -439,6 +439,14 @@ void BackupService::onBackupItem(const QString& item)
     items_.add(item);
 }
 
+void BackupService::searchAvailableAlbums(const QString& text)
+{
+    update([&text](BackupState& s) {
+        s.availableAlbums.removeIf(
+            [&text](const AvailableAlbum& album) { return !album.name.contains(text, Qt::CaseInsensitive); });
+    });
+}
+
 void BackupService::resetState()
 {
     setState(BackupState::initial());

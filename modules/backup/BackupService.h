@@ -74,6 +74,9 @@ public:
     // Outside the foreground only: closes the backup boxes and releases the lock.
     QCoro::Task<> closeBoxes();
     void cancel();
+    // Keeps only the available albums whose name holds the text, ignoring case. The others come
+    // back with the next album load.
+    void searchAvailableAlbums(const QString& text);
     // Back to the initial state (on a profile change).
     void resetState();
 

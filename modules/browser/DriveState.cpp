@@ -86,6 +86,14 @@ QAbstractListModel* DriveState::entryModel() const
     return entryModel_;
 }
 
+QList<DeviceAlbum> DriveState::albumsInOrder() const
+{
+    QList<DeviceAlbum> albums;
+    for (const QString& id : albumOrder_)
+        albums.append(albums_.value(id));
+    return albums;
+}
+
 QString DriveState::currentFolderId() const
 {
     return location_ ? location_->query.value(QStringLiteral("folderId")).value_or(QString()) : QString();

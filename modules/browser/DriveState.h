@@ -88,6 +88,8 @@ public:
     const std::optional<AppError>& lastError() const { return lastError_; }
     const QStringList& selectedIds() const { return selectedIds_; }
     const QHash<QString, DeviceAlbum>& albums() const { return albums_; }
+    // The albums of the map in the order the gallery listed them (the album list shows them so).
+    QList<DeviceAlbum> albumsInOrder() const;
     const std::optional<DeviceAlbum>& selectedAlbum() const { return selectedAlbum_; }
     void setSelectedAlbum(std::optional<DeviceAlbum> album) { selectedAlbum_ = std::move(album); }
     // Whether a page has been appended to the listing since it was last emptied (resetListing,
@@ -255,6 +257,7 @@ private:
     std::optional<Location> location_;
     QStringList selectedIds_;
     QHash<QString, DeviceAlbum> albums_;
+    QStringList albumOrder_; // the ids of albums_ as the gallery listed them
     std::optional<DeviceAlbum> selectedAlbum_;
     QList<RemoteEntry> entries_;
     PageInfo pageInfo_;

@@ -193,10 +193,14 @@ QCoro::Task<> DriveState::loadAlbums(const LoadTicket& ticket, bool showMessages
     if (!isCurrent(ticket))
         co_return;
     albums_.clear();
+    albumOrder_.clear();
     for (qsizetype i = 0; i < found.size(); ++i) {
         const QString name = i == 0 ? QStringLiteral("All") : found[i].name;
-        if (found[i].assetCount > 0)
-            albums_.insert(found[i].id, DeviceAlbum{found[i].id, name, found[i].assetCount, albumKind(name)});
+        if (found[i].assetCount <= 0)
+            continue;
+        if (!albums_.contains(found[i].id))
+            albumOrder_.append(found[i].id);
+        albums_.insert(found[i].id, DeviceAlbum{found[i].id, name, found[i].assetCount, albumKind(name)});
     }
     std::optional<QString> listedId;
     if (selectedAlbum_)

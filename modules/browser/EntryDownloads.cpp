@@ -205,6 +205,12 @@ QCoro::Task<> queueZipDownload(EntryActionContext context, QList<RemoteEntry> en
         showErrorToast(*stopped);
         co_return;
     }
+    // Every file failed or was cancelled (each transfer says why): an archive without members
+    // would be no file at all, so none is announced.
+    if (archive.memberNames().isEmpty()) {
+        instanceLogger().info(QStringLiteral("ZIP download: no file arrived, no archive written"));
+        co_return;
+    }
     const QString name = zipDownloadName();
     try {
         archive.writeTo(*folder + u'/' + name);

@@ -22,7 +22,7 @@ QCoro::Task<> downloadEntries(EntryActionContext context, QList<RemoteEntry> ent
 // Downloads the files, each into a member file in a private folder under the app's temporary
 // folder, and writes them as one archive "download_<epoch ms>.zip" into the download folder.
 // Completes once the archive is written or dropped. A member that fails is left out (its transfer
-// says why); a stop part-way (no profile, an address that cannot be signed) or an archive that
+// says why), and when none arrived there is no archive and no toast; a stop part-way (no profile, an address that cannot be signed) or an archive that
 // cannot be written shows the reason and leaves no archive. The member files go in every case.
 QCoro::Task<> queueZipDownload(EntryActionContext context, QList<RemoteEntry> entries);
 

@@ -54,6 +54,16 @@ BackupService& AppStateScope::backupService()
     return *backupService_;
 }
 
+QObject* AppStateScope::backupServiceObject()
+{
+    return &backupService();
+}
+
+QObject* AppStateScope::backupItemsObject()
+{
+    return &backupItems();
+}
+
 BackupItemSetNotifier& AppStateScope::backupItems()
 {
     if (!backupItems_)

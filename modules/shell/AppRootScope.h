@@ -17,6 +17,11 @@ class MediaGallery;
 // life of the scope.
 class AppStateScope : public QObject {
     Q_OBJECT
+    // For the backup screens (mobile only, like the reads below): built on the first read.
+    Q_PROPERTY(QObject* backupService READ backupServiceObject CONSTANT)
+    Q_PROPERTY(QObject* backupItems READ backupItemsObject CONSTANT)
+    // The lifecycle state's name (appStateName).
+    Q_PROPERTY(QString appStateName READ appStateName NOTIFY appStateChanged)
 public:
     // backgroundNotificationTitle: what the background host's notification says; gallery: the
     // device gallery the backup reads.
@@ -36,6 +41,9 @@ public:
     BackupService& backupService();
     BackupItemSetNotifier& backupItems();
     bool isBackupServiceBuilt() const { return backupService_ != nullptr; }
+    QObject* backupServiceObject();
+    QObject* backupItemsObject();
+    QString appStateName() const { return tessary::appStateName(appState_); }
 
 Q_SIGNALS:
     void appStateChanged();

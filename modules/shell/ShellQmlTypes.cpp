@@ -1,6 +1,7 @@
 #include "shell/ShellQmlTypes.h"
 
 #include "account/AccountQmlTypes.h"
+#include "backup/BackupQmlTypes.h"
 #include "browser/BrowserQmlTypes.h"
 #include "core/Feedback.h"
 #include "core/LogsScreenQmlTypes.h"
@@ -31,6 +32,7 @@ void registerShellQmlTypes()
     registerBrowserQmlTypes();
     registerAccountQmlTypes();
     registerSyncQmlTypes();
+    registerBackupQmlTypes();
     qmlRegisterType<SettingsScreenState>("Tessary.Settings", 1, 0, "SettingsState");
     qmlRegisterType<AppDrawerState>("Tessary.Drawer", 1, 0, "AppDrawerState");
     qmlRegisterType<StorageUsageTileState>("Tessary.Drawer", 1, 0, "StorageUsageTileState");

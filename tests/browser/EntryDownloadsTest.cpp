@@ -1,10 +1,11 @@
 // The download actions against the S3 test server: downloads (plain and rclone-encrypted) under
 // free names, offline copies copied, the ZIP download read back with libzip, opening through the
-// preview cache with an injected opener, and the edited text's upload.
+// preview cache with an injected opener, and the edited text's upload (also through the text view).
 #include "browser/EntryDownloads.h"
 #include "browser/EntryActions.h"
 #include "browser/OpenWithSystemApp.h"
 #include "browser/PreviewSeams.h"
+#include "browser/TextPreviewState.h"
 #include "browser/EntryAction.h"
 
 #include "ProxyFixtures.h"
@@ -21,7 +22,9 @@
 #include "support/LoopbackServer.h"
 #include "support/UploadPeers.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -83,6 +86,8 @@ protected:
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         QDir().mkpath(downloads());
         directories.temp = AppDirectory{tempDir.path()};
+        // Uploads stamp the running version on what they store.
+        setAppVersion(QStringLiteral("1.0.0"));
         env.session.setActiveProfile(objects.profile());
         services.provideValue(QStringLiteral("TransferManager"), transfers);
         services.provideValue(QStringLiteral("AppDirectories"), directories);
@@ -94,6 +99,7 @@ protected:
     {
         qunsetenv("XDG_CONFIG_HOME");
         setLocalFileOpener({});
+        previewSeams() = PreviewSeams{};
         Platform::resetOverride();
     }
 
@@ -153,7 +159,62 @@ protected:
     }
     QStringList leftMembers() const
     {
-        return QDir(tempDir.filePath(QStringLiteral("zip-download"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        return QDir(tempDir.filePath(QStringLiteral("zip-download"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    // Runs the ZIP download of the entries and cancels the transfer of key, as the transfers
+    // screen does, the first time reached() holds: checked on every turn of the event loop, and at
+    // once when the map changes (a transfer is registered just before its request starts).
+    // Whether it cancelled.
+    bool zipCancellingWhen(const QList<RemoteEntry>& entries, const QString& key, const std::function<bool()>& reached)
+    {
+        bool cancelled = false;
+        const auto cancelOnce = [&] {
+            if (!cancelled && reached()) {
+                cancelled = true;
+                transfers.cancelTransfer(key);
+            }
+        };
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, cancelOnce);
+        const QMetaObject::Connection onChange = QObject::connect(&transfers, &TransferManager::changed, cancelOnce);
+        poll.start();
+        run(queueZipDownload(inRoot(), entries));
+        QObject::disconnect(onChange);
+        return cancelled;
+    }
+    void removeArchives() const
+    {
+        for (const QString& archive : archives())
+            QFile::remove(downloads() + u'/' + archive);
+    }
+    // The toasts shown so far that end with the text (not error toasts), once every toast asked
+    // for until now has had its delay.
+    qsizetype shownToastsEndingWith(const QString& text) const
+    {
+        const QDeadlineTimer shown(2 * Feedback::toastDelayMs);
+        waitUntil([&] { return shown.hasExpired(); });
+        return std::count_if(feedback.toasts().begin(), feedback.toasts().end(), [&](const FeedbackRecorder::Toast& toast) {
+            return !toast.error && toast.text.endsWith(text);
+        });
+    }
+
+    // The text view of the entry in the browser's services, loaded.
+    std::unique_ptr<TextPreviewState> openText(const RemoteEntry& entry)
+    {
+        auto view = std::make_unique<TextPreviewState>();
+        view->setServices(&services);
+        view->setEntry(entry);
+        view->start();
+        waitUntil([&] { return !view->loading(); });
+        return view;
+    }
+    // Edit, or Save and wait for its end.
+    static void pressTextButton(TextPreviewState& view)
+    {
+        view.pressButton();
+        waitUntil([&] { return !view.loading(); });
     }
 
     QTemporaryDir config;
@@ -254,6 +315,71 @@ TEST_F(EntryDownloadsTest, aZipThatStopsPartWayShowsWhyAndLeavesNothing)
     EXPECT_EQ(errorOf(notStarted), QStringLiteral("<none>"));
 }
 
+// Cancelling one file as the transfers screen does, before its request and while its body arrives: its transfer says so, the other file still makes the
+// archive, and the cancelled file leaves nothing behind. The test server hands a body on as fast
+// as it is read, so for the second moment a stand-in serves the big file's first MiB and holds the
+// rest.
+TEST_F(EntryDownloadsTest, aCancelledZipFileIsLeftOutAndLeavesNothing)
+{
+    const QByteArray bigBytes = patternBytes(4 * mib, 5);
+    LoopbackServer holding([&](const LoopbackServer::Request& request) {
+        LoopbackServer::Response response = LoopbackServer::plain(200, "OK", request.target.contains("big.bin") ? bigBytes : "kept");
+        if (request.target.contains("big.bin"))
+            response.holdAfterBytes = mib;
+        return response;
+    });
+    S3Peer standIn = S3Peer::get();
+    standIn.endpoint = holding.baseUrl();
+    standIn.port = holding.port();
+    const RemoteEntry kept = plainObject(QStringLiteral("c/kept.txt"), "kept");
+    const RemoteEntry big = plainObject(QStringLiteral("c/big.bin"), bigBytes);
+    const QString bigKey = sha256Hex(big.id.toUtf8());
+    const auto queued = [&] { return transfers.transfers().find(bigKey) != nullptr; };
+    // Half a MiB written into the private folder (a download writes a hidden temporary file
+    // first): only the big file's body gets there.
+    const auto inBody = [&] {
+        QDirIterator files(tempDir.filePath(QStringLiteral("zip-download")), QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            if (QFileInfo(files.next()).size() >= mib / 2)
+                return true;
+        }
+        return false;
+    };
+    struct Moment {
+        const char* name;
+        std::function<bool()> reached;
+        std::optional<StorageProfile> profile;
+    };
+    const Moment moments[] = {{"as it is queued", queued, std::nullopt},
+                              {"while its body arrives", inBody, standIn.profile(QStringLiteral("held"))}};
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        if (moment.profile)
+            env.session.setActiveProfile(*moment.profile);
+        removeArchives();
+        ASSERT_TRUE(zipCancellingWhen({kept, big}, bigKey, moment.reached));
+
+        EXPECT_EQ(errorOf(big), QStringLiteral("Download cancelled"));
+        EXPECT_EQ(errorOf(kept), QString());
+        ASSERT_EQ(archives().size(), 1);
+        EXPECT_EQ(readArchive(downloads() + u'/' + archives().first()).keys(), QStringList{QStringLiteral("kept.txt")});
+        EXPECT_TRUE(leftMembers().isEmpty()) << leftMembers().join(u',').toStdString();
+        transfers.removeTransfers({bigKey});
+    }
+
+    // The only file cancelled: nothing to archive, so no archive, and no toast claims one.
+    const QString savedToDownloads = QStringLiteral("saved to Downloads");
+    const qsizetype savedBefore = shownToastsEndingWith(savedToDownloads);
+    env.session.setActiveProfile(objects.profile());
+    removeArchives();
+    ASSERT_TRUE(zipCancellingWhen({big}, bigKey, queued));
+    EXPECT_EQ(errorOf(big), QStringLiteral("Download cancelled"));
+    EXPECT_TRUE(archives().isEmpty());
+    EXPECT_TRUE(leftMembers().isEmpty()) << leftMembers().join(u',').toStdString();
+    EXPECT_EQ(shownToastsEndingWith(savedToDownloads), savedBefore);
+}
+
 TEST_F(EntryDownloadsTest, openDownloadsIntoAFolderPerIdAndHandsTheFileToTheOpener)
 {
     QList<QUrl> opened;
@@ -306,7 +432,6 @@ TEST_F(EntryDownloadsTest, dismissingTheProgressDialogOpensNothing)
 
 TEST_F(EntryDownloadsTest, theEditedTextGoesUpWithItsUtf8ByteCount)
 {
-    setAppVersion(QStringLiteral("1.0.0"));
     const S3Peer peer = S3Peer::get();
     env.session.setActiveProfile(downloadProfile(peer, bucket(), false));
     const QString key = QStringLiteral("edit/notes.txt");
@@ -328,6 +453,87 @@ TEST_F(EntryDownloadsTest, theEditedTextGoesUpWithItsUtf8ByteCount)
     standIn.port = refusing.port();
     env.session.setActiveProfile(standIn.profile(QStringLiteral("refused")));
     EXPECT_FALSE(run(uploadEditedText(services, key, bytes)));
+}
+
+// The text view's Save through the app's own save action: what it stored reads back through
+// rclone's crypt remote (encrypted profile) and through awscli (plain profile).
+TEST_F(EntryDownloadsTest, theTextViewsSaveReadsBackThroughRcloneAndAwscli)
+{
+    installPreviewSeams(services);
+    const S3Peer peer = S3Peer::get();
+    const QByteArray original("first line\n");
+    const QString added = QStringLiteral("Grüße aus Zürich ✓ 東京\n");
+    const QByteArray expected = original + added.toUtf8();
+    struct Case {
+        const char* profile;
+        std::function<RemoteEntry()> stored;
+        std::function<ProcessResult(const RemoteEntry&)> readBack;
+    };
+    const Case cases[] = {
+        {"encrypted", [&] { return cryptObject(QStringLiteral("saved-by-view.txt"), original); },
+         [&](const RemoteEntry&) {
+             Rclone rclone(downloadPassword(), "s3:" + bucket(), false);
+             rclone.addS3Remote(peer);
+             return rclone.run({QStringLiteral("cat"), QStringLiteral("secret:saved-by-view.txt")});
+         }},
+        {"plain",
+         [&] {
+             env.session.setActiveProfile(downloadProfile(peer, bucket(), false));
+             return plainObject(QStringLiteral("view/saved.txt"), original);
+         },
+         [&](const RemoteEntry& entry) {
+             return runProcess(QStringLiteral("/usr/bin/aws"),
+                               {QStringLiteral("--endpoint-url"), peer.endpoint, QStringLiteral("s3"), QStringLiteral("cp"),
+                                "s3://" + bucket() + u'/' + entry.id, QStringLiteral("-")},
+                               {}, upload::awsEnvironment(peer));
+         }},
+    };
+    qsizetype saves = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        const RemoteEntry entry = c.stored();
+        const auto view = openText(entry);
+        ASSERT_EQ(view->text(), QString::fromUtf8(original));
+        pressTextButton(*view);
+        view->setText(view->text() + added);
+        pressTextButton(*view);
+        EXPECT_FALSE(view->editing());
+        EXPECT_EQ(shownToastsEndingWith(TextPreviewState::savedMessage), ++saves);
+        const ProcessResult fetched = c.readBack(entry);
+        EXPECT_EQ(fetched.exitCode, 0) << fetched.err.toStdString();
+        EXPECT_EQ(fetched.out, expected);
+    }
+}
+
+// A server that refuses the upload (403, a LoopbackServer as the profile's endpoint that serves
+// the text but takes no PUT): the view stays in editing with the edited text and shows the failure.
+TEST_F(EntryDownloadsTest, aRefusedSaveKeepsEditingAndTheEditedText)
+{
+    installPreviewSeams(services);
+    const QByteArray original("draft\n");
+    LoopbackServer refusing([&](const LoopbackServer::Request& request) {
+        if (request.method == "GET")
+            return LoopbackServer::plain(200, "OK", original);
+        return LoopbackServer::xml(403, "<Error><Code>AccessDenied</Code><Message>Access Denied</Message></Error>");
+    });
+    S3Peer standIn = S3Peer::get();
+    standIn.endpoint = refusing.baseUrl();
+    standIn.port = refusing.port();
+    env.session.setActiveProfile(standIn.profile(QStringLiteral("refused")));
+    const auto view = openText(BrowserStateFixture::file(QStringLiteral("notes/draft.txt"), QStringLiteral("text"),
+                                                         original.size()));
+    ASSERT_EQ(view->text(), QString::fromUtf8(original));
+    pressTextButton(*view);
+    const QString edited = QStringLiteral("draft\nnot lost ✓\n");
+    view->setText(edited);
+
+    pressTextButton(*view);
+    EXPECT_TRUE(view->editing());
+    EXPECT_EQ(view->text(), edited);
+    toastStartingWith(TextPreviewState::saveFailedMessage, true);
+    const QList<LoopbackServer::Request> requests = refusing.requests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
+                            [](const LoopbackServer::Request& request) { return request.method == "PUT"; }));
 }
 
 } // namespace
