@@ -19,7 +19,7 @@ const QString folderKind = QStringLiteral("folder");
 // it, the new name stays.
 void showLateRenameFailure(const QString& message)
 {
-    showErrorToast(message.isEmpty() ? QStringLiteral("SorviError") : message);
+    showErrorToast(message);
 }
 
 } // namespace

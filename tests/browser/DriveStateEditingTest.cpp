@@ -58,6 +58,7 @@ protected:
             location = folderLocation(key(folderPath + u'/'));
         location.skipLoad = true;
         driveState_->openLocation(location);
+        driveState_->resetListing();
         driveState_->applyEntries(listed);
     }
     QString key(const QString& plainPath) const { return encryptRemotePath(plainPath, *session_.activeProfile()); }
@@ -236,16 +237,22 @@ TEST_F(DriveStateEditing, ASubmissionHidesTheProgressDialogAndClearsBusyHoweverI
         SCOPED_TRACE(c.name);
         EntrySheetState sheet(*driveState_, c.kind, std::nullopt);
         QSignalSpy finished(&sheet, &EntrySheetState::finished);
-        bool progressShownWhileBusy = false;
-        const auto watch = QObject::connect(&feedback, &Feedback::progressChanged, [&] {
-            progressShownWhileBusy = progressShownWhileBusy || (feedback.progressShowing() && sheet.busy());
+        bool progressShown = false;
+        bool busyWhileShown = false;
+        const auto watchProgress = QObject::connect(&feedback, &Feedback::progressChanged, [&] {
+            progressShown = progressShown || feedback.progressShowing();
+        });
+        const auto watchBusy = QObject::connect(&sheet, &EntrySheetState::changed, [&] {
+            busyWhileShown = busyWhileShown || (sheet.busy() && feedback.progressShowing());
         });
         const QByteArray before = storedBytes(taken.id);
 
         run(sheet.submit(c.typed));
-        QObject::disconnect(watch);
+        QObject::disconnect(watchProgress);
+        QObject::disconnect(watchBusy);
 
-        EXPECT_TRUE(progressShownWhileBusy);
+        EXPECT_TRUE(progressShown);
+        EXPECT_TRUE(busyWhileShown);
         EXPECT_FALSE(feedback.progressShowing());
         EXPECT_FALSE(sheet.busy());
         EXPECT_EQ(sheet.nameError(), c.fieldError);
@@ -265,6 +272,31 @@ TEST_F(DriveStateEditing, ASubmissionHidesTheProgressDialogAndClearsBusyHoweverI
     EXPECT_FALSE(feedback.progressShowing());
     EXPECT_FALSE(odd.busy());
     EXPECT_EQ(odd.nameError(), QString());
+}
+
+TEST_F(DriveStateEditing, AFailedVersionRemovalShowsAnErrorToastAndTheNewNameStays)
+{
+    useProfile(false, true);
+    show(QString(), {});
+    const RemoteEntry file = run(driveState_->createFile(QStringLiteral("a.txt")));
+    // The first DeleteObjects writes the delete markers, the second removes the copied versions.
+    auto deletes = std::make_shared<int>(0);
+    proxy_->setErrorFilter([deletes](const UploadProxy::Request& request) {
+        return request.method == "POST" && request.hasQuery(QStringLiteral("delete")) && ++*deletes >= 2;
+    });
+
+    EntrySheetState sheet(*driveState_, QString(), file);
+    QSignalSpy finished(&sheet, &EntrySheetState::finished);
+    run(sheet.submit(QStringLiteral("b.txt")));
+
+    waitUntil([this] { return !errorToasts.isEmpty(); });
+    EXPECT_EQ(errorToasts, QStringList{QStringLiteral("Refused by the test proxy")});
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_EQ(sheet.nameError(), QString());
+    ASSERT_TRUE(sheet.result());
+    EXPECT_EQ(sheet.result()->name, QStringLiteral("b.txt"));
+    EXPECT_EQ(listedPaths(), QStringList{QStringLiteral("b.txt")});
+    EXPECT_EQ(storedKeys(), QStringList{QStringLiteral("b.txt")});
 }
 
 TEST_F(DriveStateEditing, TheDialogsTitleNamesItsKind)
