@@ -31,12 +31,15 @@ public:
     bool picking() const { return browser_.clipboard.picking(); }
     int loads() const { return loads_; }
 
-    // A fresh bucket holding the keys, the active profile's; no pick, nothing selected.
+    // A fresh bucket holding the keys, the active profile's; nothing shown, no pick, nothing
+    // selected.
     Q_INVOKABLE void fillBucket(const QStringList& keys)
     {
         bucket_ = peer_.freshBucket();
         putObjectsUnsigned(peer_, bucket_, keys);
         browser_.env.session.setActiveProfile(peer_.profile(bucket_));
+        // A profile switch: whatever an earlier scene showed is gone.
+        browser_.driveState.clearForProfileChange();
         browser_.clipboard.clear(false);
     }
     Q_INVOKABLE QStringList storedKeys() const
