@@ -118,11 +118,13 @@ Item {
             compare(rows(["open", "preview", "download"]), ["open:Open", "preview:Preview", "download:Download"])
         }
 
+        // Deleting needs the active profile, which is gone by the time the row runs.
         function test_aFailedRunShowsAnErrorToast() {
             openedSheet("root", ["image"])
-            mouseClick(row("rename"))
-            tryCompare(EntryActionsProbe, "result", "rename")
-            tryCompare(EntryActionsProbe, "toasts", ["Renaming is not available yet"])
+            EntryActionsProbe.reset(anchorItem, "none")
+            mouseClick(row("delete"))
+            tryCompare(EntryActionsProbe, "result", "delete")
+            tryCompare(EntryActionsProbe, "toasts", ["NoActiveProfileError"])
             compare(EntryActionsProbe.toastColors, ["#f44336"])
         }
     }
