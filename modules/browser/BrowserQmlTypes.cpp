@@ -2,6 +2,7 @@
 
 #include "browser/BrowserAppBarState.h"
 #include "browser/BrowserScreenState.h"
+#include "browser/DestinationPickerScreenState.h"
 #include "browser/DownloadProgress.h"
 #include "browser/EntryListing.h"
 #include "browser/FilePreviewScreenState.h"
@@ -29,6 +30,7 @@ void registerBrowserQmlTypes()
     qmlRegisterType<FilePreviewScreenState>("Tessary.Browser", 1, 0, "FilePreviewScreenState");
     qmlRegisterType<BrowserScreenState>("Tessary.Browser", 1, 0, "BrowserScreenState");
     qmlRegisterType<BrowserAppBarState>("Tessary.Browser", 1, 0, "BrowserAppBarState");
+    qmlRegisterType<DestinationPickerScreenState>("Tessary.Browser", 1, 0, "DestinationPickerScreenState");
     qmlRegisterType<SelectionAppBarState>("Tessary.Browser", 1, 0, "SelectionAppBarState");
     qmlRegisterType<ListingToolbarState>("Tessary.Browser", 1, 0, "ListingToolbarState");
     qmlRegisterType<GalleryAssetImage>("Tessary.Browser", 1, 0, "GalleryAssetImage");

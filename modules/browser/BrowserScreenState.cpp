@@ -19,7 +19,8 @@ const QMap<QString, BrowserScreen>& screensByName()
     static const QMap<QString, BrowserScreen> names{
         {QStringLiteral("home"), BrowserScreen::home},       {QStringLiteral("folder"), BrowserScreen::folder},
         {QStringLiteral("trash"), BrowserScreen::trash},     {QStringLiteral("recent"), BrowserScreen::recent},
-        {QStringLiteral("offline"), BrowserScreen::offline}, {QStringLiteral("sharedFiles"), BrowserScreen::sharedFiles}};
+        {QStringLiteral("offline"), BrowserScreen::offline}, {QStringLiteral("sharedFiles"), BrowserScreen::sharedFiles},
+        {QStringLiteral("picker"), BrowserScreen::picker}};
     return names;
 }
 
@@ -49,7 +50,7 @@ AppUsageReporter& appUsageReporter()
 
 BrowserScreenFrame browserScreenFrame(BrowserScreen screen, LocationKind kind)
 {
-    if (screen == BrowserScreen::sharedFiles)
+    if (screen == BrowserScreen::sharedFiles || screen == BrowserScreen::picker)
         return {};
     const bool locationScreen = screen == BrowserScreen::home || screen == BrowserScreen::folder;
     return {!isSubFolder(kind), true, locationScreen};
@@ -99,6 +100,11 @@ std::optional<Location> BrowserScreenState::buildLocation(const QVariantMap& arg
     switch (screen_) {
     case BrowserScreen::home: initRootLocation(location); break;
     case BrowserScreen::folder: return FolderRouteArgs::fromArguments(arguments);
+    case BrowserScreen::picker:
+        if (std::optional<Location> folder = FolderRouteArgs::fromArguments(arguments))
+            return folder;
+        initRootLocation(location);
+        break;
     case BrowserScreen::trash: initTrashRootLocation(location); break;
     case BrowserScreen::recent: initRecentLocation(location); break;
     case BrowserScreen::offline: initOfflineRootLocation(location); break;
@@ -134,7 +140,9 @@ void BrowserScreenState::open()
 {
     if (!services_)
         return;
-    if (screen_ == BrowserScreen::home || screen_ == BrowserScreen::folder)
+    // Only picker pages keep a pick going: any other screen back on top means the user left the
+    // picker, whichever screen the move or copy was started from.
+    if (screen_ != BrowserScreen::picker)
         services_->get<MoveCopyClipboard>().clear(false);
     services_->get<DriveState>().openLocation(*location_);
 }

@@ -326,6 +326,19 @@ void DriveState::removeEntriesFromListing(const QStringList& ids, bool notify)
         notifyListeners();
 }
 
+QCoro::Task<> DriveState::copyOrMoveEntries(QList<RemoteEntry> entries, RemoteEntry destination, EntryMoveType moveType)
+{
+    const bool versioning = requireActiveProfile().supportVersioning.value_or(true);
+    co_await driveService_.copyOrMoveEntries(entries, destination, moveType, versioning);
+    if (moveType == EntryMoveType::move) {
+        QStringList ids;
+        for (const RemoteEntry& entry : entries)
+            ids.append(entry.id);
+        removeEntriesFromListing(ids);
+    }
+    notifyListeners();
+}
+
 void DriveState::onUploadedEntry(const RemoteEntry& entry)
 {
     if (!location_)

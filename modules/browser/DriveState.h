@@ -2,6 +2,7 @@
 
 #include "browser/DeviceAlbum.h"
 #include "browser/DriveService.h"
+#include "browser/EntryMoveType.h"
 #include "browser/Location.h"
 #include "browser/PageInfo.h"
 #include "storage/AppError.h"
@@ -124,8 +125,8 @@ public:
     // ---- loads ----
     // Opens the location and starts its load without waiting (unless it has skipLoad). Opening
     // the location already shown (same name) does nothing unless it has forceReload. Listeners
-    // hear of it when the load ends. With showMessages, a load may tell the user what it needs
-    // (the gallery permission toast).
+    // hear of it when the load ends, or at once with skipLoad. With showMessages, a load may tell
+    // the user what it needs (the gallery permission toast).
     void openLocation(Location location, bool showMessages = false);
     // Sets loading (telling loadStarted, not the listeners), loads the current page of the
     // current location (page 1 without one) and appends it. A load that a newer one replaced
@@ -174,6 +175,9 @@ public:
     // Drops the entries with these ids (a new list) and starts the path sync of each id without
     // waiting; notifies only when asked.
     void removeEntriesFromListing(const QStringList& ids, bool notify = false);
+    // Copies or moves the entries into the destination folder (versioned unless the active
+    // profile says otherwise); a move then drops them from the listing. Notifies.
+    QCoro::Task<> copyOrMoveEntries(QList<RemoteEntry> entries, RemoteEntry destination, EntryMoveType moveType);
 
     // ---- creating and renaming (DriveStateEditing.cpp) ----
     // An empty file, or a folder, of that name in the folder shown (the root without one), put

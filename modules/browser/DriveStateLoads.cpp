@@ -86,6 +86,9 @@ void DriveState::openLocation(Location location, bool showMessages)
     selectedIds_ = QStringList();
     if (!location_->skipLoad.value_or(false))
         runUnawaited(loadFolder(showMessages));
+    else
+        // No load will end to tell the listeners (a folder just created, known to be empty).
+        notifyListeners();
 }
 
 QCoro::Task<> DriveState::loadFolder(bool showMessages)

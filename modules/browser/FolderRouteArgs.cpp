@@ -10,7 +10,7 @@ const QString locationKey = QStringLiteral("location");
 
 QVariant FolderRouteArgs::toExtra() const
 {
-    return QVariantMap{{locationKey, QVariant::fromValue(location)}};
+    return QVariantMap{{locationKey, location ? QVariant::fromValue(*location) : QVariant()}};
 }
 
 std::optional<Location> FolderRouteArgs::fromArguments(const QVariantMap& arguments)

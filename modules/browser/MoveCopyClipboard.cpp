@@ -1,16 +1,35 @@
 #include "browser/MoveCopyClipboard.h"
 
 #include "browser/DriveState.h"
-#include "core/ServicesNotAvailable.h"
+#include "browser/FolderRouteArgs.h"
+#include "core/RouteTable.h"
+#include "core/Router.h"
 
 namespace tessary {
 
 MoveCopyClipboard::MoveCopyClipboard(DriveState& driveState) : driveState_(driveState) {}
 
-QCoro::Task<> MoveCopyClipboard::start(EntryActionContext, bool, QList<RemoteEntry>)
+QCoro::Task<> MoveCopyClipboard::start(EntryActionContext context, bool hideCopy, QList<RemoteEntry> entries)
 {
-    throw NotAvailableYetError(QStringLiteral("Moving and copying"));
-    co_return;
+    entries_ = std::move(entries);
+    hideCopy_ = hideCopy;
+    std::optional<Location> root;
+    co_await pushPicker(context, std::move(root));
+}
+
+QCoro::Task<> MoveCopyClipboard::openLocationInPicker(EntryActionContext context, Location location)
+{
+    std::optional<Location> shown = std::move(location);
+    co_await pushPicker(context, std::move(shown));
+}
+
+QCoro::Task<> MoveCopyClipboard::pushPicker(EntryActionContext& context, std::optional<Location> location)
+{
+    picking_ = true;
+    Q_EMIT changed();
+    const QVariant extra = FolderRouteArgs{std::move(location)}.toExtra();
+    const QString page = locationOfNamedRoute(QStringLiteral("destinationPicker"), {}, {});
+    co_await context.router.navigate(Router::Operation::Push, page, extra);
 }
 
 void MoveCopyClipboard::clear(bool notify)

@@ -25,22 +25,26 @@ public:
     bool picking() const { return picking_; }
     bool hideCopy() const { return hideCopy_; }
 
-    // Picks the entries and opens the destination picker from the context's screen; with
-    // hideCopy it offers only the move. The picker is not built into this version: throws
-    // NotAvailableYetError.
+    // Picks the entries and opens the destination picker on the bucket root from the context's
+    // screen; with hideCopy the picker offers only the move. Completes once the page is pushed.
     QCoro::Task<> start(EntryActionContext context, bool hideCopy, QList<RemoteEntry> entries);
+    // One more picker page, showing the location: a folder walked into, or one just created.
+    // Completes once the page is pushed.
+    QCoro::Task<> openLocationInPicker(EntryActionContext context, Location location);
 
     // Back to idle: no entries, not picking, copy offered again, and the browser's selection
     // cleared; the browser state's listeners hear of it only with notify.
     Q_INVOKABLE void clear(bool notify = true);
 
-    // The destination picker sets picking as it opens; until it exists, screen tests pose as it.
+    // Screen tests without a router pose as the open picker.
     void setPickingForTesting(bool picking);
 
 Q_SIGNALS:
     void changed();
 
 private:
+    QCoro::Task<> pushPicker(EntryActionContext& context, std::optional<Location> location);
+
     DriveState& driveState_;
     QList<RemoteEntry> entries_;
     bool picking_ = false;

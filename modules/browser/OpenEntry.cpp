@@ -2,6 +2,7 @@
 
 #include "browser/DriveState.h"
 #include "browser/FolderRouteArgs.h"
+#include "browser/MoveCopyClipboard.h"
 #include "browser/OpenFileEntry.h"
 #include "core/Router.h"
 #include "core/Services.h"
@@ -32,6 +33,16 @@ FolderPage folderPageFor(LocationKind current, const RemoteEntry& folder)
 
 QCoro::Task<> openEntry(EntryActionContext context, RemoteEntry entry)
 {
+    MoveCopyClipboard& clipboard = context.services.get<MoveCopyClipboard>();
+    if (clipboard.picking()) {
+        // The destination picker walks folders only; a file is no destination.
+        if (entry.type != QLatin1String("folder"))
+            co_return;
+        Location folder;
+        initFolderLocation(folder, entry);
+        co_await clipboard.openLocationInPicker(std::move(context), std::move(folder));
+        co_return;
+    }
     DriveState& driveState = context.services.get<DriveState>();
     if (!driveState.selectedIds().isEmpty()) {
         driveState.setEntrySelected(entry.id, !driveState.selectedIds().contains(entry.id));

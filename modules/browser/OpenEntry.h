@@ -18,7 +18,8 @@ struct FolderPage {
 // trash folder under the trash, a plain folder everywhere else.
 FolderPage folderPageFor(LocationKind current, const RemoteEntry& folder);
 
-// What a tap on an entry of a listing does: while entries are selected it toggles the entry in the
+// What a tap on an entry of a listing does: while the destination picker is open a folder opens as
+// the next picker page and a file does nothing; while entries are selected it toggles the entry in the
 // selection (listeners notified); a folder opens as a new page (folderPageFor); a file goes to its
 // preview (openFileEntry).
 QCoro::Task<> openEntry(EntryActionContext context, RemoteEntry entry);

@@ -2,6 +2,7 @@
 
 #include "browser/DriveState.h"
 #include "browser/FileTypeIcon.h"
+#include "browser/MoveCopyClipboard.h"
 #include "browser/SearchIndex.h"
 #include "browser/SearchIndexPrompt.h"
 #include "core/CrashReporter.h"
@@ -124,8 +125,11 @@ void SearchScreenState::prompt()
 
 void SearchScreenState::reopen()
 {
-    if (driveState_ && location_)
-        driveState_->openLocation(*location_);
+    if (!driveState_ || !location_)
+        return;
+    // Back from a destination picker opened on a result: the pick ends here.
+    services_->get<MoveCopyClipboard>().clear(false);
+    driveState_->openLocation(*location_);
 }
 
 void SearchScreenState::edit(const QString& text)

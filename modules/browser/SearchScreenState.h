@@ -59,7 +59,7 @@ public:
     // After the first frame: offers to build or refresh the index when it needs it.
     Q_INVOKABLE void prompt();
     // The page is on top again after the one above it was popped: the search's own location
-    // comes back, with its query and type.
+    // comes back, with its query and type, and a move or copy pick started from it ends.
     Q_INVOKABLE void reopen();
     // The field's text changed, or was submitted.
     Q_INVOKABLE void edit(const QString& text);

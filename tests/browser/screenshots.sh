@@ -2,10 +2,10 @@
 # Screenshots of the listing views (list and grid with a selected entry and an offline badge, a
 # grid of thumbnails, the image preview, the
 # empty root, an empty offline folder, the error view, the picker's empty view, search results)
-# and of the browser screens (home as list and grid, a folder with its back button, the selection
-# bar with the entry menu open, the sort menu) and the search screen (the type picker, filtered
-# results, a rebuild under way) and the create and rename dialog (renaming, a storage error under
-# the field) for a person to look at, rendered under Xvfb where Material
+# and of the browser screens (home as list and grid, the destination picker, a folder with its back
+# button, the selection bar with the entry menu open, the sort menu) and the search screen (the
+# type picker, filtered results, a rebuild under way) and the create and rename dialog (renaming, a
+# storage error under the field) for a person to look at, rendered under Xvfb where Material
 # backgrounds render fully. They land in the build tree: <build>/tests/browser/artefacts/.
 # Usage: tests/browser/screenshots.sh <build dir>, inside scripts/with-test-peers (the search
 # screen's index is walked from the S3 test server).

@@ -1,6 +1,7 @@
 #include "AddContentProbe.h"
 #include "EntrySheetProbe.h"
 #include "ListingProbe.h"
+#include "PickerProbe.h"
 #include "PreviewProbe.h"
 #include "PreviewViewsProbe.h"
 #include "SearchProbe.h"
@@ -254,6 +255,8 @@ public Q_SLOTS:
         listing_ = std::make_unique<ListingServices>();
         browserProbe_ = std::make_unique<BrowserProbe>(listing_->state());
         qmlRegisterSingletonInstance("Tessary.BrowserProbe", 1, 0, "BrowserProbe", browserProbe_.get());
+        pickerProbe_ = std::make_unique<test::PickerProbe>(*browser_);
+        qmlRegisterSingletonInstance("Tessary.PickerProbe", 1, 0, "PickerProbe", pickerProbe_.get());
         previewProbe_ = std::make_unique<test::PreviewProbe>(*browser_);
         qmlRegisterSingletonInstance("Tessary.PreviewProbe", 1, 0, "PreviewProbe", previewProbe_.get());
         addContentProbe_ = std::make_unique<test::AddContentProbe>(*browser_);
@@ -274,6 +277,7 @@ public Q_SLOTS:
         addContentProbe_.reset();
         entrySheetProbe_.reset();
         previewProbe_.reset();
+        pickerProbe_.reset();
         browserProbe_.reset();
         previewViewsProbe_.reset();
         listing_.reset();
@@ -297,6 +301,7 @@ private:
     std::unique_ptr<test::PreviewViewsProbe> previewViewsProbe_;
     std::unique_ptr<test::PreviewProbe> previewProbe_;
     std::unique_ptr<test::AddContentProbe> addContentProbe_;
+    std::unique_ptr<test::PickerProbe> pickerProbe_;
     std::unique_ptr<test::EntrySheetProbe> entrySheetProbe_;
 };
 

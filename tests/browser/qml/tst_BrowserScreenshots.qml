@@ -57,6 +57,10 @@ Pane {
         function test_screenshots() {
             shoot("browser-home-list", "HomeScreen", {}, function (screen) { ListingProbe.setGrid(false) })
             shoot("browser-home-grid", "HomeScreen", {}, function (screen) {})
+            shoot("browser-destination-picker", "DestinationPickerScreen", {location: null}, function (screen) {
+                ListingProbe.setPicking(true)
+                ListingProbe.setGrid(false)
+            })
             shoot("browser-folder-back-button", "FolderScreen", ListingProbe.folderArguments("folder"), function (screen) {
                 ListingProbe.setGrid(false)
             })

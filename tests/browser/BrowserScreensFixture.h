@@ -1,0 +1,80 @@
+#pragma once
+
+#include "browser/BrowserScreenState.h"
+#include "browser/MoveCopyClipboard.h"
+#include "core/Services.h"
+#include "storage/ProfileSession.h"
+
+#include "support/Async.h"
+#include "support/ListingsPeers.h"
+#include "support/UploadRunnerDriveFixture.h"
+
+#include <memory>
+
+namespace tessary::test {
+
+// The browser screens' states over a real DriveState listing a bucket of the S3 test server
+// through the recording proxy: a root with one file and one folder holding one file.
+class BrowserScreensTest : public UploadRunnerDriveTest {
+protected:
+    void SetUp() override
+    {
+        UploadRunnerDriveTest::SetUp();
+        putObjectsUnsigned(peer_, bucket_, {QStringLiteral("a.txt"), QStringLiteral("docs/"), QStringLiteral("docs/inner.txt")});
+        clipboard_ = std::make_unique<MoveCopyClipboard>(*driveState_);
+        services_.provideValue(QStringLiteral("AppSettings"), *settings_);
+        services_.provideValue(QStringLiteral("EntryCache"), entryCache_);
+        services_.provideValue(QStringLiteral("MoveCopyClipboard"), *clipboard_);
+        services_.provideValue(QStringLiteral("DriveState"), *driveState_);
+        // Remote listings ask the app's session for the profile.
+        setProfileSession(&session_);
+        proxy_->clearRequests();
+    }
+    void TearDown() override
+    {
+        setProfileSession(nullptr);
+        clipboard_.reset();
+        UploadRunnerDriveTest::TearDown();
+    }
+
+    std::unique_ptr<BrowserScreenState> screen(const QString& name, const QVariantMap& arguments = {})
+    {
+        auto state = std::make_unique<BrowserScreenState>();
+        state->setScreenName(name);
+        state->setServices(&services_);
+        state->show(arguments);
+        return state;
+    }
+    void waitForListing() const
+    {
+        waitUntil([this] { return !driveState_->loading() && (driveState_->pageApplied() || driveState_->lastError()); });
+        ASSERT_FALSE(driveState_->lastError()) << driveState_->lastError()->message.toStdString();
+    }
+    QStringList listedIds() const
+    {
+        QStringList ids;
+        for (const RemoteEntry& entry : driveState_->entries())
+            ids.append(entry.id);
+        return ids;
+    }
+    int listingRequests() const
+    {
+        int count = 0;
+        for (const UploadProxy::Request& request : proxy_->requests())
+            count += request.hasQuery(QStringLiteral("list-type")) ? 1 : 0;
+        return count;
+    }
+    RemoteEntry listed(const QString& id) const
+    {
+        for (const RemoteEntry& entry : driveState_->entries())
+            if (entry.id == id)
+                return entry;
+        ADD_FAILURE() << "not listed: " << id.toStdString();
+        return {};
+    }
+
+    std::unique_ptr<MoveCopyClipboard> clipboard_;
+    Services services_;
+};
+
+} // namespace tessary::test
