@@ -244,10 +244,13 @@ std::optional<AvailableAlbum> BackupScreenState::availableAlbum(const QString& i
     return std::nullopt;
 }
 
-bool BackupScreenState::isOnlySelected(const QString& id) const
+bool BackupScreenState::refusedAsOnlySelected(const QString& id) const
 {
     const QList<AvailableAlbum>& selected = service_->state().selectedAlbums;
-    return selected.size() == 1 && selected.first().id == id;
+    if (selected.size() != 1 || selected.first().id != id)
+        return false;
+    showToastBox(text(QStringLiteral("backup_err_only_album")));
+    return true;
 }
 
 void BackupScreenState::addSelectedAlbum(const QString& id, bool onlyNew)
@@ -265,10 +268,8 @@ void BackupScreenState::removeSelectedAlbum(const QString& id)
     const std::optional<AvailableAlbum> album = availableAlbum(id);
     if (!album)
         return;
-    if (isOnlySelected(id)) {
-        showToastBox(text(QStringLiteral("backup_err_only_album")));
+    if (refusedAsOnlySelected(id))
         return;
-    }
     startAction(QStringLiteral("Album removal"), [service = service_, album = *album](StorageProfile profile) -> QCoro::Task<> {
         co_await service->removeSelectedAlbum(profile, album);
     });
@@ -279,10 +280,8 @@ void BackupScreenState::excludeAlbum(const QString& id)
     const std::optional<AvailableAlbum> album = availableAlbum(id);
     if (!album)
         return;
-    if (isOnlySelected(id)) {
-        showToastBox(text(QStringLiteral("backup_err_only_album")));
+    if (refusedAsOnlySelected(id))
         return;
-    }
     if (isAllAssetsAlbum(*album)) {
         showToastBox(QStringLiteral("Cannot exclude albums containing all assets"));
         return;

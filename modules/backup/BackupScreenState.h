@@ -114,7 +114,8 @@ Q_SIGNALS:
 
 private:
     std::optional<AvailableAlbum> availableAlbum(const QString& id) const;
-    bool isOnlySelected(const QString& id) const;
+    // Backup needs one selected album: removing or excluding the last one is refused with a toast.
+    bool refusedAsOnlySelected(const QString& id) const;
     // Runs an action on the active profile; a failure is logged and shown as an error toast.
     void startAction(const QString& what, std::function<QCoro::Task<>(StorageProfile)> action);
     // Runs a refresh unless a pass runs (the page's first show, a return to the foreground).
