@@ -2,6 +2,7 @@
 // request) against `aws s3 rm --recursive` of an identical folder, in the same run on the S3 test
 // server. Run under scripts/with-test-peers.
 // Usage: drive_delete_bench [number of objects, default 5000].
+#include "BenchFolders.h"
 #include "browser/DriveService.h"
 #include "storage/ProfileSession.h"
 #include "storage/S3Listings.h"
@@ -20,21 +21,7 @@ using namespace tessary::test;
 
 namespace {
 
-QStringList folderKeys(const QString& folder, int count)
-{
-    QStringList keys{folder};
-    for (int i = 0; i < count - 1; ++i)
-        keys.append(folder + QStringLiteral("sub%1/IMG_%2.jpg").arg(i % 10).arg(i, 6, 10, QLatin1Char('0')));
-    return keys;
-}
-
-qsizetype objectsUnder(const S3Peer& peer, const QString& bucket, const QString& prefix)
-{
-    qsizetype count = 0;
-    for (const ListObjectsResult& page : run(collect(listAllObjects(listingsClient(peer), bucket, prefix))))
-        count += page.objects.size();
-    return count;
-}
+QString pictureName(int i) { return QStringLiteral("IMG_%1.jpg").arg(i, 6, 10, QLatin1Char('0')); }
 
 } // namespace
 
@@ -46,8 +33,8 @@ int main(int argc, char** argv)
     const S3Peer peer = S3Peer::get();
     const QString bucket = peer.freshBucket();
     std::fprintf(stderr, "putting 2 x %d objects...\n", count);
-    putObjectsUnsigned(peer, bucket, folderKeys(QStringLiteral("ours/"), count));
-    putObjectsUnsigned(peer, bucket, folderKeys(QStringLiteral("aws/"), count));
+    putObjectsUnsigned(peer, bucket, folderKeys(QStringLiteral("ours/"), count, pictureName));
+    putObjectsUnsigned(peer, bucket, folderKeys(QStringLiteral("aws/"), count, pictureName));
 
     ProfileSession session;
     setProfileSession(&session);
@@ -55,9 +42,7 @@ int main(int argc, char** argv)
     profile.supportVersioning = false;
     session.setActiveProfile(profile);
     const DriveService drive;
-    RemoteEntry folder;
-    folder.id = QStringLiteral("ours/");
-    folder.type = QStringLiteral("folder");
+    const RemoteEntry folder = folderEntry(QStringLiteral("ours/"));
     const double ours = secondsOf([&] { run(drive.deleteEntries({folder}, false)); });
     setProfileSession(nullptr);
 
@@ -72,7 +57,7 @@ int main(int argc, char** argv)
             qFatal("aws s3 rm failed: %s", result.err.constData());
     });
     for (const QString& prefix : {QStringLiteral("ours/"), QStringLiteral("aws/")})
-        if (const qsizetype left = objectsUnder(peer, bucket, prefix))
+        if (const qsizetype left = objectsUnder(peer, bucket, prefix, Markers::counted))
             qFatal("%lld objects left under %s", qlonglong(left), qPrintable(prefix));
 
     std::printf("folder of %d objects on the S3 test server, one run each\n", count);

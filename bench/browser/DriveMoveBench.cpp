@@ -3,6 +3,7 @@
 // through an S3 remote (server-side copies too), once with --transfers 1 and once with rclone's
 // default, in the same run on the S3 test server. Run under scripts/with-test-peers.
 // Usage: drive_move_bench [number of objects, default 2000].
+#include "BenchFolders.h"
 #include "browser/DriveService.h"
 #include "storage/ProfileSession.h"
 #include "storage/S3Listings.h"
@@ -20,31 +21,7 @@ using namespace tessary::test;
 
 namespace {
 
-QStringList folderKeys(const QString& folder, int count)
-{
-    QStringList keys{folder};
-    for (int i = 0; i < count - 1; ++i)
-        keys.append(folder + QStringLiteral("sub%1/note_%2.txt").arg(i % 10).arg(i, 6, 10, QLatin1Char('0')));
-    return keys;
-}
-
-// Folder markers aside: rclone may leave an emptied folder's marker behind.
-qsizetype filesUnder(const S3Peer& peer, const QString& bucket, const QString& prefix)
-{
-    qsizetype count = 0;
-    for (const ListObjectsResult& page : run(collect(listAllObjects(listingsClient(peer), bucket, prefix))))
-        for (const Object& object : page.objects)
-            count += object.key && !object.key->endsWith(u'/') ? 1 : 0;
-    return count;
-}
-
-RemoteEntry folderEntry(const QString& id)
-{
-    RemoteEntry folder;
-    folder.id = id;
-    folder.type = QStringLiteral("folder");
-    return folder;
-}
+QString noteName(int i) { return QStringLiteral("note_%1.txt").arg(i, 6, 10, QLatin1Char('0')); }
 
 } // namespace
 
@@ -58,7 +35,7 @@ int main(int argc, char** argv)
     const QStringList sources = {QStringLiteral("ours/"), QStringLiteral("rclone1/"), QStringLiteral("rclone/")};
     std::fprintf(stderr, "putting 3 x %d objects...\n", count);
     for (const QString& source : sources)
-        putObjectsUnsigned(peer, bucket, folderKeys(source, count));
+        putObjectsUnsigned(peer, bucket, folderKeys(source, count, noteName));
     putObjectsUnsigned(peer, bucket, {QStringLiteral("dest/")});
 
     ProfileSession session;
@@ -87,9 +64,9 @@ int main(int argc, char** argv)
     const double rcloneOne = rcloneMove(QStringLiteral("rclone1"), {QStringLiteral("--transfers"), QStringLiteral("1")});
     const double rcloneDefault = rcloneMove(QStringLiteral("rclone"), {});
     for (const QString& source : sources) {
-        if (const qsizetype left = filesUnder(peer, bucket, source))
+        if (const qsizetype left = objectsUnder(peer, bucket, source, Markers::skipped))
             qFatal("%lld objects left under %s", qlonglong(left), qPrintable(source));
-        if (filesUnder(peer, bucket, "dest/" + source) != count - 1)
+        if (objectsUnder(peer, bucket, "dest/" + source, Markers::skipped) != count - 1)
             qFatal("not every object arrived under dest/%s", qPrintable(source));
     }
 
