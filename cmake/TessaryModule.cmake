@@ -18,6 +18,31 @@ function(tessary_rerun_moc_when_files_change target files)
   endif()
 endfunction()
 
+# Precompiled headers: most compile time of a unit went to parsing the same standard library, Qt,
+# QCoro and JSON headers again. Each library and test program precompiles those stable
+# third-party headers once (never our own headers, which change often). Programs of one or two
+# units (screen test set-ups, benchmarks, helpers) gain nothing from one: GCC accepts a
+# precompiled header only under the same macros, so they cannot borrow another target's, and
+# building their own costs what parsing the headers once does. -Winvalid-pch (an error under
+# -Werror) makes a precompiled header that GCC refuses fail the build instead of silently parsing
+# everything again.
+set(TESSARY_PCH_HEADERS
+  <algorithm> <chrono> <functional> <memory> <optional> <stdexcept> <utility> <vector>
+  <QByteArray> <QDateTime> <QDir> <QFile> <QHash> <QList> <QObject> <QPointer> <QString>
+  <QStringList> <QTimer> <QUrl> <QVariant> <QNetworkReply>
+  <QCoro/QCoroTask> <nlohmann/json.hpp>)
+set(TESSARY_TEST_PCH_HEADERS ${TESSARY_PCH_HEADERS} <QCoreApplication> <QTemporaryDir> <gtest/gtest.h>)
+
+function(tessary_precompile target)
+  cmake_parse_arguments(ARG "TEST" "" "" ${ARGN})
+  if(ARG_TEST)
+    target_precompile_headers(${target} PRIVATE ${TESSARY_TEST_PCH_HEADERS})
+  else()
+    target_precompile_headers(${target} PRIVATE ${TESSARY_PCH_HEADERS})
+  endif()
+  target_compile_options(${target} PRIVATE -Winvalid-pch)
+endfunction()
+
 function(tessary_module name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -31,6 +56,7 @@ function(tessary_module name)
   # the others, so they share include paths), coroutines, JSON and OpenSSL's hashes.
   target_link_libraries(tessary_${name} PUBLIC Qt6::Core Qt6::Network Qt6::Gui Qt6::Qml Qt6::Quick
     QCoro6::Core QCoro6::Network QCoro6::Qml nlohmann_json::nlohmann_json OpenSSL::Crypto ${ARG_DEPS})
+  tessary_precompile(tessary_${name})
   file(GLOB_RECURSE qml_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/qml
     ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.qml ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.js
     ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.svg ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.json
@@ -57,6 +83,7 @@ function(tessary_tests module)
   if(sources)
     add_executable(${module}_tests ${sources})
     target_link_libraries(${module}_tests PRIVATE tessary_testsupport ${ARG_LIBS})
+    tessary_precompile(${module}_tests TEST)
     set(discovered "")
     if(ARG_LOCKED_SUITE)
       set(locked "")
