@@ -90,7 +90,7 @@ QCoro::Task<> createShareLink(ShareLinkState& state, StorageProfile profile, qin
     QString link = viewerBase + linkPath + toUrlSafeBase64(manifestAddress.toUtf8());
     if (profile.encryptionKey)
         link += keyFragment(profile);
-    state.setLink(std::move(link));
+    state.setLink(std::move(link), profile.encryptionKey.has_value());
 }
 
 QCoro::Task<> createRawPresignedLink(ShareLinkState& state, StorageProfile profile, qint64 expirySeconds)
