@@ -1,7 +1,9 @@
 #include "browser/DriveService.h"
 
 #include "browser/EntryVersion.h"
+#include "platform/Logger.h"
 #include "storage/ProfileSession.h"
+#include "storage/RemoteObjectSize.h"
 #include "storage/RemotePath.h"
 #include "storage/S3ClientFactory.h"
 #include "storage/S3Listings.h"
@@ -17,6 +19,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 const QString trashFolder = QStringLiteral(".aatrash/");
+const QString shareFolder = QStringLiteral(".aashare/");
 
 QString listedPrefix(const QueryMap& query)
 {
@@ -33,13 +36,15 @@ RemoteEntry folderEntry(const QString& key, const QString& plain)
     return entry;
 }
 
-RemoteEntry fileEntry(const QString& key, const QString& plain, qint64 size, const QDateTime& modified)
+// `storedSize` is the object's size in the bucket; the entry holds the size its content has.
+RemoteEntry fileEntry(const QString& key, const QString& plain, qint64 storedSize, const QDateTime& modified,
+                      const StorageProfile& profile)
 {
     RemoteEntry entry;
     entry.id = key;
     entry.filePath = plain;
     entry.name = lastPathSegment(plain);
-    entry.fileSize = size;
+    entry.fileSize = listedObjectSize(key, plain, storedSize, profile);
     entry.updatedAt = modified;
     entry.type = QStringLiteral("file");
     return entry;
@@ -86,7 +91,7 @@ public:
             if (!version)
                 continue;
             const QString plain = decryptRemotePath(key, profile);
-            data.push_back(key.endsWith(u'/') ? folderJson(key, plain) : fileJson(plain, *version, markers_.value(key)));
+            data.push_back(key.endsWith(u'/') ? folderJson(key, plain) : fileJson(plain, *version, markers_.value(key), profile));
         }
         Json json;
         json["data"] = std::move(data);
@@ -104,7 +109,8 @@ private:
         return json;
     }
 
-    static Json fileJson(const QString& plain, const EntryVersion& version, const EntryVersion& marker)
+    static Json fileJson(const QString& plain, const EntryVersion& version, const EntryVersion& marker,
+                         const StorageProfile& profile)
     {
         const std::string modified = text(remoteEntryDateText(version.lastModified));
         Json json;
@@ -115,7 +121,7 @@ private:
         json["updated_at"] = modified;
         json["path"] = text(version.key);
         json["type"] = "file";
-        json["file_size"] = version.size.value_or(0);
+        json["file_size"] = listedObjectSize(version.key, plain, version.size.value_or(0), profile);
         json["deleteMarkerVersionId"] = text(marker.versionId);
         json["lastVersionId"] = text(version.versionId);
         return json;
@@ -125,6 +131,39 @@ private:
     QStringList keys_;
     QHash<QString, EntryVersion> markers_;
     QHash<QString, std::optional<EntryVersion>> remaining_;
+};
+
+// Counts the listed names that stay in their stored form under a profile that encrypts names,
+// and warns once for the listing: such names come from a writer whose names this key or
+// encoding cannot read (rclone's default base32 names, another password, plain uploads).
+class UndecryptedNames {
+public:
+    explicit UndecryptedNames(const StorageProfile& profile)
+        : encryptsNames_(profile.encryptionKey && profile.filepathEncryptionEnabled.value_or(false))
+    {
+    }
+
+    void note(const QString& key, const QString& plain)
+    {
+        // The app's own trash and share folders are stored unencrypted.
+        if (encryptsNames_ && plain == key && !key.startsWith(trashFolder) && !key.startsWith(shareFolder))
+            ++count_;
+    }
+
+    void warn(const QString& prefix) const
+    {
+        if (count_ == 0)
+            return;
+        instanceLogger().warning(
+            QStringLiteral("%1 names in the listing of \"%2\" do not decrypt with the profile's key and are shown as "
+                           "stored; rclone remotes need filename_encoding = base64")
+                .arg(count_)
+                .arg(prefix));
+    }
+
+private:
+    bool encryptsNames_;
+    int count_ = 0;
 };
 
 } // namespace
@@ -166,10 +205,12 @@ QCoro::Task<RemotePage> DriveService::listFolderPage(QueryMap query, PageInfo pa
                                                       pageInfo.continuationToken, prefix);
     const auto hidden = [&](const QString& plain) { return hideDotEntries && plain.startsWith(u'.'); };
     RemotePage result;
+    UndecryptedNames undecrypted(profile);
     for (const QString& key : page.prefixes) {
         const QString plain = decryptRemotePath(key, profile);
         if (hidden(plain) || (skipTrash && plain == trashFolder))
             continue;
+        undecrypted.note(key, plain);
         result.data.append(folderEntry(key, plain));
     }
     for (const Object& object : page.objects) {
@@ -179,8 +220,10 @@ QCoro::Task<RemotePage> DriveService::listFolderPage(QueryMap query, PageInfo pa
         const QString plain = decryptRemotePath(key, profile);
         if (hidden(plain))
             continue;
-        result.data.append(fileEntry(key, plain, object.size, object.lastModified));
+        undecrypted.note(key, plain);
+        result.data.append(fileEntry(key, plain, object.size, object.lastModified, profile));
     }
+    undecrypted.warn(prefix);
     result.pageInfo.continuationToken = page.nextContinuationToken;
     result.pageInfo.hasNext = page.truncated;
     co_return result;
@@ -207,7 +250,7 @@ QCoro::Task<QList<RemoteEntry>> DriveService::listRecent(QueryMap query) const
             if (!version.isLatest || version.key.endsWith(u'/'))
                 continue;
             RemoteEntry entry = fileEntry(version.key, decryptRemotePath(version.key, profile), version.size,
-                                          version.lastModified);
+                                          version.lastModified, profile);
             entry.createdAt = version.lastModified;
             entries.append(std::move(entry));
         }

@@ -1,6 +1,8 @@
 #include "browser/DriveService.h"
 
 #include "storage/ProfileSession.h"
+#include "storage/RemoteObjectSize.h"
+#include "storage/RemotePath.h"
 #include "storage/S3BucketOperations.h"
 #include "storage/S3ClientFactory.h"
 #include "storage/S3Listings.h"
@@ -42,6 +44,9 @@ QCoro::Task<QList<EntryVersion>> DriveService::listEntryVersions(QString id, boo
     }
     if (onlyDeleted)
         versions.removeIf([&](const EntryVersion& version) { return !deleted.contains(version.key); });
+    for (EntryVersion& version : versions)
+        if (version.size)
+            version.size = listedObjectSize(version.key, decryptRemotePath(version.key, profile), *version.size, profile);
     std::stable_sort(versions.begin(), versions.end(), [](const EntryVersion& a, const EntryVersion& b) {
         return a.lastModified > b.lastModified;
     });

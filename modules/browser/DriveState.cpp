@@ -50,6 +50,13 @@ bool listsUploads(LocationKind kind)
     return kind == LocationKind::RootLocation || kind == LocationKind::FolderLocation;
 }
 
+// The bucket lists keys in the order of their stored form, which under name encryption is no
+// order of the names shown; these listings are put in the order their location states.
+bool listsInKeyOrder(LocationKind kind)
+{
+    return listsUploads(kind) || kind == LocationKind::TrashRootLocation || kind == LocationKind::TrashFolderLocation;
+}
+
 } // namespace
 
 DriveState& rootBrowserState()
@@ -218,6 +225,9 @@ void DriveState::addEntry(RemoteEntry entry)
 
 void DriveState::finishAppend()
 {
+    // Each page merges into what earlier pages listed.
+    if (location_ && listsInKeyOrder(location_->kind))
+        sortEntries(entries_, location_->sortColumn, location_->sortDirection);
     pageApplied_ = true;
     lastError_.reset();
     loading_ = false;

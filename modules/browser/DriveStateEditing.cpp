@@ -2,6 +2,7 @@
 
 #include "browser/EntryCache.h"
 #include "core/CrashReporter.h"
+#include "platform/Clock.h"
 #include "storage/ProfileSession.h"
 #include "storage/RemotePath.h"
 #include "transfers/EntryPath.h"
@@ -21,7 +22,13 @@ std::optional<QString> folderIdOrRoot(const QString& folderId)
 QCoro::Task<RemoteEntry> DriveState::createFile(QString name)
 {
     const std::optional<QString> folderId = folderIdOrRoot(currentFolderId());
-    const RemoteEntry entry = co_await driveService_.createEmptyFile(std::move(name), folderId);
+    RemoteEntry entry = co_await driveService_.createEmptyFile(std::move(name), folderId);
+    // The file was written just now and holds nothing: that is what a listing would show for it.
+    entry.fileSize = entry.fileSize.value_or(0);
+    if (!entry.updatedAt)
+        entry.updatedAt = Clock::now();
+    if (!entry.createdAt)
+        entry.createdAt = entry.updatedAt;
     insertEntries({entry});
     notifyListeners();
     if (const std::optional<StorageProfile>& profile = session_.activeProfile())

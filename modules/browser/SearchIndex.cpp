@@ -5,6 +5,7 @@
 #include "platform/Logger.h"
 #include "platform/Preferences.h"
 #include "platform/SqliteDatabase.h"
+#include "storage/RemoteObjectSize.h"
 #include "storage/RemotePath.h"
 #include "storage/S3ClientFactory.h"
 #include "storage/S3Listings.h"
@@ -66,13 +67,13 @@ bool isShareManifest(const QString& plainPath)
     return plainPath.startsWith(QLatin1String(".aashare"));
 }
 
-Json fileRow(const Object& object, const QString& key, const QString& plain)
+Json fileRow(const Object& object, const QString& key, const QString& plain, const StorageProfile& profile)
 {
     RemoteEntry entry;
     entry.id = key;
     entry.name = lastPathSegment(plain);
     entry.filePath = plain;
-    entry.fileSize = object.size;
+    entry.fileSize = listedObjectSize(key, plain, object.size, profile);
     entry.parentId = rowParentId(key);
     entry.updatedAt = object.lastModified;
     entry.type = entryTypeForPath(plain);
@@ -165,7 +166,7 @@ QCoro::Task<> SearchIndex::walkBucket(StorageProfile profile)
             }
             const QString plain = decryptRemotePath(key, profile);
             if (!isShareManifest(plain))
-                rows.append(fileRow(object, key, plain));
+                rows.append(fileRow(object, key, plain, profile));
         }
         insertRows(database, rows);
     }

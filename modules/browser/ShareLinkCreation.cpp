@@ -6,6 +6,7 @@
 #include "platform/SecretBytes.h"
 #include "storage/ObjectUpload.h"
 #include "storage/PresignObjectUrl.h"
+#include "storage/RemoteObjectSize.h"
 
 #include <QBuffer>
 #include <memory>
@@ -77,15 +78,19 @@ QCoro::Task<> createShareLink(ShareLinkState& state, StorageProfile profile, qin
     const BusyScope busy(state);
     const QString viewerBase = addresses.viewerBase();
     QList<RemoteEntry> files = state.files();
-    for (RemoteEntry& file : files)
+    for (RemoteEntry& file : files) {
         file.fullUrl = presignedGet(file.id, profile, expirySeconds);
+        // Readers of the manifest see the stored objects; entries hold their content's size.
+        if (file.fileSize)
+            file.fileSize = storedObjectSize(file.id, file.filePath.value_or(file.id), *file.fileSize, profile);
+    }
     const QString key = newShareManifestKey();
     co_await uploadManifest(key, shareManifestJson(files), profile);
     const QString manifestAddress = presignedGet(key, profile, expirySeconds);
     QString link = viewerBase + linkPath + toUrlSafeBase64(manifestAddress.toUtf8());
     if (profile.encryptionKey)
         link += keyFragment(profile);
-    state.setLink(std::move(link));
+    state.setLink(std::move(link), profile.encryptionKey.has_value());
 }
 
 QCoro::Task<> createRawPresignedLink(ShareLinkState& state, StorageProfile profile, qint64 expirySeconds)

@@ -89,6 +89,7 @@ void ShareLinkScreenState::setRaw(bool raw)
 
 bool ShareLinkScreenState::showsRawSwitch() const { return state() && state()->fileCount() < 2; }
 bool ShareLinkScreenState::hasLink() const { return state() && state()->link(); }
+QString ShareLinkScreenState::link() const { return state() ? state()->linkText() : QString(); }
 
 QString ShareLinkScreenState::createLabel() const
 {
@@ -99,8 +100,7 @@ bool ShareLinkScreenState::canShare() const { return Platform::hasShareSheet(); 
 
 bool ShareLinkScreenState::asksBeforeCopy() const
 {
-    const std::optional<StorageProfile> profile = activeProfileOrNull();
-    return profile && profile->encryptionKey;
+    return state() && state()->linkCarriesKey();
 }
 
 QDateTime ShareLinkScreenState::validUntil() const

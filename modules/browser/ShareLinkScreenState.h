@@ -27,9 +27,10 @@ class ShareLinkScreenState : public QObject {
     Q_PROPERTY(bool raw READ raw WRITE setRaw NOTIFY changed)
     Q_PROPERTY(bool showsRawSwitch READ showsRawSwitch NOTIFY changed)
     Q_PROPERTY(bool hasLink READ hasLink NOTIFY changed)
+    Q_PROPERTY(QString link READ link NOTIFY changed)
     Q_PROPERTY(QString createLabel READ createLabel NOTIFY changed)
     Q_PROPERTY(bool canShare READ canShare CONSTANT)
-    // Copying a link that carries the profile's key asks first.
+    // Copying a link that carries the profile's key asks first; a raw presigned link carries none.
     Q_PROPERTY(bool asksBeforeCopy READ asksBeforeCopy NOTIFY changed)
     Q_PROPERTY(QString secureSharingPage READ secureSharingPage CONSTANT)
     // The "Valid until" field: its value and bounds (now to now + 7 days, at each open).
@@ -53,6 +54,8 @@ public:
     void setRaw(bool raw);
     bool showsRawSwitch() const;
     bool hasLink() const;
+    // The link made last, "" before one is made.
+    QString link() const;
     QString createLabel() const;
     bool canShare() const;
     bool asksBeforeCopy() const;

@@ -40,9 +40,10 @@ void ShareLinkState::setBusy(bool busy)
     Q_EMIT changed();
 }
 
-void ShareLinkState::setLink(QString link)
+void ShareLinkState::setLink(QString link, bool carriesKey)
 {
     link_ = std::move(link);
+    linkCarriesKey_ = carriesKey;
     Q_EMIT changed();
 }
 

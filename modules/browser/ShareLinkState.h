@@ -32,6 +32,8 @@ public:
     bool raw() const { return raw_; }
     const std::optional<QString>& link() const { return link_; }
     QString linkText() const { return link_.value_or(QString()); }
+    // Whether the link hands out the profile's key (in its fragment), not the bare object.
+    bool linkCarriesKey() const { return link_ && linkCarriesKey_; }
     const QList<RemoteEntry>& files() const { return files_; }
     int fileCount() const { return int(files_.size()); }
     const QVariantMap& options() const { return options_; }
@@ -48,7 +50,7 @@ public:
     // Each open of the share screen starts without a link (no notification: nothing shows it yet).
     void clearLink() { link_.reset(); }
     void setBusy(bool busy);
-    void setLink(QString link);
+    void setLink(QString link, bool carriesKey = false);
 
 Q_SIGNALS:
     void changed();
@@ -59,6 +61,7 @@ private:
     bool busy_ = false;
     bool raw_ = false;
     std::optional<QString> link_;
+    bool linkCarriesKey_ = false;
     QVariantMap options_;
 };
 

@@ -77,6 +77,8 @@ QCoro::Task<QString> downloadFile(TransferManager& manager, DownloadService& ser
         DownloadTransfer transfer(entry, fingerprint, fingerprint,
                                   {.status = std::nullopt, .cancelToken = cancelToken, .type = type});
         transfer.localPath = chosen.path;
+        if (chosen.path != localPath)
+            transfer.savedName = QFileInfo(chosen.path).fileName();
         manager.addTransfer(fingerprint, std::move(transfer));
     } catch (...) {
         releaseReservation(chosen);

@@ -6,6 +6,7 @@
 #include "platform/Logger.h"
 #include "platform/Platform.h"
 #include "storage/ProfileSession.h"
+#include "storage/RemoteObjectSize.h"
 #include "storage/RemotePath.h"
 #include "storage/S3ClientFactory.h"
 #include "storage/S3Listings.h"
@@ -162,7 +163,7 @@ QCoro::Task<> OfflineFilesStore::makeFolderOffline(const RemoteEntry& folder, co
             file.id = key;
             file.name = lastPathSegment(plain);
             file.filePath = plain;
-            file.fileSize = object.size;
+            file.fileSize = listedObjectSize(key, plain, object.size, profile);
             file.parentId = rowParentId(key);
             file.updatedAt = object.lastModified;
             file.type = QStringLiteral("file");

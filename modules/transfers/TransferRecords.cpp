@@ -232,6 +232,8 @@ Json DownloadTransfer::toJson() const
 {
     Json json = baseJson(*this, fileEntry.toJson(), fingerprint, taskId);
     json["type"] = "download";
+    if (savedName)
+        json["savedName"] = savedName->toStdString();
     return json;
 }
 
@@ -249,7 +251,8 @@ QString transferName(const AnyTransfer& transfer)
 {
     if (const auto* upload = std::get_if<UploadTransfer>(&transfer))
         return upload->fileUpload.name;
-    return std::get<DownloadTransfer>(transfer).fileEntry.name.value_or(QString());
+    const auto& download = std::get<DownloadTransfer>(transfer);
+    return download.savedName.value_or(download.fileEntry.name.value_or(QString()));
 }
 
 std::optional<qint64> transferSize(AnyTransfer& transfer)
@@ -288,8 +291,10 @@ DownloadTransfer downloadTransferFromJson(const Json& json)
     options.status = storedStatus(json);
     if (optionalText(json, "type") == QStringLiteral("offline"))
         options.type = FileTransferType::offline;
-    return DownloadTransfer(fileEntryFromJson(*fileEntry), requiredText(json, "fingerprint"),
-                            requiredText(json, "taskId"), options);
+    DownloadTransfer transfer(fileEntryFromJson(*fileEntry), requiredText(json, "fingerprint"),
+                              requiredText(json, "taskId"), options);
+    transfer.savedName = optionalText(json, "savedName");
+    return transfer;
 }
 
 RemoteEntry fileEntryFromJson(const Json& json)

@@ -155,6 +155,9 @@ struct DownloadTransfer : Transfer {
     // for a restored download found again from its fingerprint (TransferManager::setDownloadPlaces),
     // absent when it cannot be (a ZIP member, a download into a sync folder).
     std::optional<QString> localPath;
+    // The name of the file written, when a file of the entry's name was there already and a free
+    // name beside it was taken ("notes (1).txt"). Stored: the transfers screen shows it.
+    std::optional<QString> savedName;
 
     // A failed download of the user or of the offline store whose file is known: it may run again.
     // Sync downloads are not retried (the pair's next run fetches what it still needs), nor ZIP

@@ -5,6 +5,8 @@
 #include "storage/S3Listings.h"
 #include "support/DownloadPeers.h"
 #include "support/ListingsPeers.h"
+#include "support/QtPrinters.h"
+#include "support/LogCapture.h"
 #include "support/TestPeers.h"
 
 using namespace tessary;
@@ -94,8 +96,22 @@ TEST_F(DriveServiceListing, NamesWrittenByRcloneAreListedDecryptedAndForeignKeys
         ASSERT_EQ(put.exitCode, 0) << put.err.toStdString();
     }
     putObjectsUnsigned(peer, bucket, {"plain name.txt", "notbase64!/x.txt"});
+    // rclone's default name encoding is base32: such names are not ours to read.
+    const ProcessResult base32 =
+        rclone.run({QStringLiteral("rcat"), QStringLiteral("secret,filename_encoding=base32:base32.txt")}, "content");
+    ASSERT_EQ(base32.exitCode, 0) << base32.err.toStdString();
 
-    const QList<RemoteEntry> root = folderPage("", true).data;
+    LogCapture log;
+    QList<RemoteEntry> root = folderPage("", true).data;
+    const QString undecrypted = "WARNING 3 names in the listing of \"\" do not decrypt with the profile's key and are "
+                                "shown as stored; rclone remotes need filename_encoding = base64";
+    EXPECT_EQ(log.lines(), QStringList{undecrypted}) << "one warning for the listing";
+    const auto base32Entry = std::find_if(root.begin(), root.end(), [](const RemoteEntry& entry) {
+        return entry.filePath->size() > 20 && !entry.filePath->contains(u' ');
+    });
+    ASSERT_NE(base32Entry, root.end()) << paths(root).join(", ").toStdString();
+    EXPECT_EQ(base32Entry->filePath, base32Entry->id) << "a base32 name stays as stored";
+    root.erase(base32Entry);
     const QString docsKey = rclone.encryptName(QStringLiteral("Docs")) + "/";
     ASSERT_EQ(paths(root).size(), 4) << paths(root).join(", ").toStdString();
     EXPECT_TRUE(paths(root).contains("Docs/"));
@@ -113,6 +129,7 @@ TEST_F(DriveServiceListing, NamesWrittenByRcloneAreListedDecryptedAndForeignKeys
     }
 
     const QList<RemoteEntry> docs = folderPage(docsKey, true).data;
+    EXPECT_EQ(log.lines().size(), 1) << "every name in Docs decrypts";
     ASSERT_EQ(docs.size(), 1);
     EXPECT_EQ(docs[0].filePath, "Docs/Report 2024.pdf");
     EXPECT_EQ(docs[0].name, "Report 2024.pdf");
@@ -176,4 +193,47 @@ TEST_F(DriveServiceListing, RecentListsCurrentFilesOnly)
         EXPECT_EQ(entry.type, "file");
     }
     EXPECT_EQ(paths(run(drive.listRecent(folderQuery("dir/")))), QStringList({"dir/b.txt"}));
+}
+
+// rclone's crypt format adds a 32-byte header and 16 bytes to each 64 KiB block; every listing
+// shows what the files hold. A name that does not decrypt, or a stored size no plaintext
+// encrypts to, is another writer's object and shows its stored size.
+TEST_F(DriveServiceListing, ObjectsRcloneEncryptedListTheSizeOfTheirContent)
+{
+    useFreshBucket(true);
+    StorageProfile profile = downloadProfile(peer, bucket, true);
+    profile.filepathEncryptionEnabled = true;
+    session.setActiveProfile(profile);
+    Rclone rclone(downloadPassword(), "s3:" + bucket);
+    rclone.addS3Remote(peer);
+    QMap<QString, qint64> expected{{"empty", 0},      {"one", 1},       {"just under a block", 65535},
+                                   {"block", 65536}, {"block+1", 65537}, {"two blocks+1", 131073}};
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const ProcessResult put = rclone.run({QStringLiteral("rcat"), "secret:" + it.key()}, patternBytes(it.value()));
+        ASSERT_EQ(put.exitCode, 0) << put.err.toStdString();
+    }
+    const ProcessResult put = rclone.run({QStringLiteral("rcat"), QStringLiteral("secret:gone")}, "23 bytes of plain text.");
+    ASSERT_EQ(put.exitCode, 0) << put.err.toStdString();
+    deleteObjectUnsigned(peer, bucket, rclone.encryptName(QStringLiteral("gone")));
+    putObjectsUnsigned(peer, bucket, {"foreign"}, "12345");
+    putObjectsUnsigned(peer, bucket, {rclone.encryptName(QStringLiteral("torn"))}, QByteArray(40, 'x'));
+    expected.insert("foreign", 5);
+    expected.insert("torn", 40);
+
+    const auto sizes = [](const QList<RemoteEntry>& entries) {
+        QMap<QString, qint64> result;
+        for (const RemoteEntry& entry : entries)
+            result.insert(entry.filePath.value_or(QString()), entry.fileSize.value_or(-1));
+        return result;
+    };
+    EXPECT_EQ(sizes(folderPage("", true).data), expected);
+    EXPECT_EQ(sizes(run(drive.listRecent({}))), expected);
+
+    const Json trashed = trash()["data"];
+    ASSERT_EQ(trashed.size(), 1u) << trashed.dump();
+    EXPECT_EQ(trashed[0]["file_size"], 23);
+
+    const QList<EntryVersion> versions = run(drive.listEntryVersions(rclone.encryptName("block+1"), false, false));
+    ASSERT_EQ(versions.size(), 1);
+    EXPECT_EQ(versions[0].size, 65537);
 }

@@ -122,6 +122,12 @@ TEST_F(DriveStateEditing, CreatedEntriesGoAfterTheListedFoldersAndAreTypedByThei
             EXPECT_EQ(notes.id, key(prefix + "NOTES.TXT"));
             const RemoteEntry readme = run(driveState_->createFile(QStringLiteral("README")));
             EXPECT_EQ(readme.type, QStringLiteral("file"));
+            // A new file shows its size and time at once: nothing, written just now.
+            for (const RemoteEntry& created : {notes, readme}) {
+                EXPECT_EQ(created.fileSize, 0);
+                ASSERT_TRUE(created.updatedAt);
+                EXPECT_LT(qAbs(created.updatedAt->secsTo(QDateTime::currentDateTimeUtc())), 600);
+            }
 
             // Each new entry goes after the folders listed at its creation, ahead of the files.
             EXPECT_EQ(listedPaths(), (QStringList{prefix + "a/", prefix + "b/", prefix + "x/", prefix + "README",

@@ -14,6 +14,7 @@
 #include "support/Async.h"
 #include "support/BrowserLocations.h"
 #include "support/ListingsPeers.h"
+#include "support/QtPrinters.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackServer.h"
 #include "support/UploadPeers.h"
@@ -277,6 +278,39 @@ TEST_F(DriveStateLoad, RemotePagingLoadsTheNextPageNearTheEndOnly)
 
     scrollNearEnd(0); // the last page: nothing
     EXPECT_EQ(driveState_->entries().size(), 1001);
+}
+
+// Under name encryption the bucket lists keys in the order of their encrypted form. The folder
+// shows its folders first, then the names in the order the search index's SQL gives them, and a
+// later page merges into that order.
+TEST_F(DriveStateLoad, AnEncryptedFolderListsInNameOrderAcrossPages)
+{
+    const StorageProfile encrypted = profile(QStringLiteral("pw"));
+    activate(encrypted);
+    QStringList names{"B", "a", "b", QStringLiteral("\u00E4"), QStringLiteral("\uFFFD"), QStringLiteral("\U0001F600")};
+    for (int i = 0; i < 995; ++i)
+        names.append(QStringLiteral("file-%1").arg(i, 4, 10, QLatin1Char('0')));
+    QStringList keys;
+    for (const QString& path : names + QStringList{"zeta/x", "alpha/x"})
+        keys.append(encryptRemotePath(path, encrypted));
+    putObjectsUnsigned(peer_, bucket_, keys);
+    indexFiles(names);
+    SqliteStatement select =
+        searchIndex_->openDatabase(encrypted).prepare(QStringLiteral("select name from entries order by name asc"));
+    QStringList byName{"alpha/", "zeta/"};
+    while (select.step())
+        byName.append(*select.text(0));
+
+    openAndWait(locationOf(initRootLocation));
+    ASSERT_EQ(driveState_->pageInfo().hasNext, true);
+    const QStringList firstPage = listedPaths();
+    QStringList firstInOrder = byName;
+    firstInOrder.removeIf([&](const QString& path) { return !firstPage.contains(path); });
+    EXPECT_EQ(firstPage, firstInOrder);
+
+    scrollNearEnd(0);
+    EXPECT_EQ(driveState_->pageInfo().hasNext, false);
+    EXPECT_EQ(listedPaths(), byName);
 }
 
 TEST_F(DriveStateLoad, DatabasePagingLoadsPageAfterPageUpToTheLast)

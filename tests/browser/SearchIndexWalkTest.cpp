@@ -172,6 +172,7 @@ TEST_F(SearchIndexWalk, ABucketRcloneWroteIsFoundByItsPlainNames)
     EXPECT_EQ(found["data"][0]["filePath"], "Taxes/2023/return.pdf");
     EXPECT_EQ(found["data"][0]["name"], "return.pdf");
     EXPECT_EQ(found["data"][0]["type"], "pdf");
+    EXPECT_EQ(found["data"][0]["file_size"], 7) << "the size of the content, not of its encrypted form";
     EXPECT_EQ(found["data"][0]["id"], rclone.encryptName("Taxes/2023/return.pdf").toStdString());
     EXPECT_EQ(found["data"][0]["parent_id"], (rclone.encryptName("Taxes/2023") + "/").toStdString());
 

@@ -16,6 +16,7 @@
 #include "platform/ShareSheet.h"
 #include "storage/ObjectUpload.h"
 #include "storage/PresignObjectUrl.h"
+#include "storage/RemotePath.h"
 #include "storage/S3Listings.h"
 #include "storage/S3Transport.h"
 #include "support/Async.h"
@@ -244,6 +245,42 @@ TEST_F(ShareLinkTest, ManifestIsStoredAsPlainJsonAndTheLinkLeadsTheReceivingPage
         }
         EXPECT_EQ(snacks.last().text, "Link generated");
     }
+}
+
+// Readers of a manifest see the stored objects: an encrypted file's size there is that of its
+// encrypted form, while the entry shared holds the size of its content. A name that does not
+// decrypt is another writer's object, stored as listed.
+TEST_F(ShareLinkTest, TheManifestNamesWhatEachFileTakesInTheBucket)
+{
+    const StorageProfile profile = encryptedProfile();
+    useProfile(profile);
+    const struct {
+        QString path;
+        bool encryptedName;
+        qint64 listed;
+        qint64 stored;
+    } cases[] = {
+        {"empty.txt", true, 0, 32},
+        {"one.txt", true, 1, 49},
+        {"block+1.bin", true, 65537, 65537 + 32 + 32},
+        {"foreign.txt", false, 5, 5},
+    };
+    QList<RemoteEntry> entries;
+    for (const auto& c : cases) {
+        RemoteEntry entry = sharedEntry(c.path, QStringLiteral("text"), c.listed);
+        if (c.encryptedName)
+            entry.id = encryptRemotePath(c.path, profile);
+        entries.append(entry);
+    }
+    create(entries);
+
+    const QString manifestAddress = decodeUtf8Strictly(base64UrlToBytes(linkParts(shareLink.linkText()).first));
+    const QString manifestKey = QUrl::fromPercentEncoding(QUrl(manifestAddress).path().section(u'/', 2).toUtf8());
+    const Json files = Json::parse(getObjectUnsigned(peer, bucket, manifestKey).toStdString())["files"];
+    ASSERT_EQ(files.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(files[i]["file_size"], cases[i].stored) << cases[i].path.toStdString();
+    EXPECT_EQ(shareLink.files()[1].fileSize, 1) << "the shared entry keeps the size it shows";
 }
 
 // A time at or before now is refused by the presigner before anything is stored, also when it

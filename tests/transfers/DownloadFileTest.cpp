@@ -13,6 +13,7 @@
 #include "support/DownloadHarness.h"
 #include "support/DownloadPeers.h"
 #include "support/LoopbackServer.h"
+#include "support/QtPrinters.h"
 #include "support/ShortIdleTimeout.h"
 #include "support/TestFiles.h"
 
@@ -101,6 +102,34 @@ TEST_F(DownloadFileTest, TakenNamesGetNumberedCandidatesUntilAllHundredAreTaken)
         EXPECT_EQ(error.message(), QStringLiteral("Failed to open file for write"));
     }
     EXPECT_EQ(folderEntries(full.path()).size(), 100);
+}
+
+// A download written beside a file of the entry's name is listed under the name it took, also by
+// a manager that reads the stored transfers after a restart.
+TEST_F(DownloadFileTest, ADownloadUnderAFreeNameIsListedUnderThatName)
+{
+    LoopbackServer server([](const LoopbackServer::Request&) { return reply("new content"); });
+    const RemoteEntry notes = entryAt(server.baseUrl() + "/b/notes.txt", QStringLiteral("notes.txt"), 11);
+    const QString asAsked = download(notes, true, path(QStringLiteral("notes.txt")));
+    writeFile(path(QStringLiteral("report.txt")), "mine");
+    const QString beside =
+        download(entryAt(server.baseUrl() + "/b/report.txt", QStringLiteral("report.txt"), 11), true,
+                 path(QStringLiteral("report.txt")));
+
+    const auto names = [&] {
+        QStringList listed;
+        for (const QString& key : {asAsked, beside}) {
+            const AnyTransfer* transfer = std::as_const(*harness.manager).transfers().find(key);
+            listed.append(transfer ? transferName(*transfer) : QStringLiteral("<none>"));
+        }
+        return listed;
+    };
+    EXPECT_EQ(names(), (QStringList{"notes.txt", "report (1).txt"}));
+    run(harness.manager->dispose());
+    harness.manager = std::make_unique<TransferManager>(harness.notifications, harness.downloads, harness.uploads,
+                                                        harness.session);
+    run(harness.manager->loadTransfers());
+    EXPECT_EQ(names(), (QStringList{"notes.txt", "report (1).txt"}));
 }
 
 TEST_F(DownloadFileTest, ADroppedConnectionLeavesTheUsersFileUntouched)

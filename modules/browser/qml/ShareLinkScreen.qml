@@ -169,7 +169,22 @@ Page {
                     ToolTip.text: Feedback.translate("Share")
                     onClicked: shareState.share()
                 }
-                Item { Layout.fillWidth: true }
+                // The link made, selectable, so it can be read and copied in part.
+                TextField {
+                    id: linkField
+                    objectName: "linkText"
+                    visible: shareState.hasLink
+                    text: shareState.link
+                    readOnly: true
+                    selectByMouse: true
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignVCenter
+                    onTextChanged: cursorPosition = 0
+                }
+                Item {
+                    visible: !linkField.visible
+                    Layout.fillWidth: true
+                }
                 Button {
                     objectName: "createButton"
                     text: Feedback.translate(shareState.createLabel)

@@ -103,6 +103,28 @@ Item {
             compare(ShareLinkProbe.clipboardText(), ShareLinkProbe.link())
         }
 
+        function test_theLinkMadeIsShownBesideTheCopyButton() {
+            const screen = openScreen(1, false)
+            verify(!item(screen, "linkText").visible)
+            createLink(screen)
+            const shown = item(screen, "linkText")
+            verify(shown.visible)
+            compare(shown.text, ShareLinkProbe.link())
+            shown.selectAll()
+            compare(shown.selectedText, ShareLinkProbe.link())
+        }
+
+        function test_aRawLinkCarriesNoKeyAndCopiesWithoutTheWarning() {
+            const screen = openScreen(1, true)
+            mouseClick(item(screen, "rawSwitch"))
+            tryCompare(screen.state, "raw", true)
+            createLink(screen)
+            verify(ShareLinkProbe.link().indexOf("#") < 0)
+            mouseClick(item(screen, "copyButton"))
+            compare(ShareLinkProbe.clipboardText(), ShareLinkProbe.link())
+            verify(!findChild(screen, "shareLinkWarning").visible)
+        }
+
         // A day picked in the grid, confirmed, is stored as text that names the same instant.
         function test_pickedTimeIsWrittenIntoTheOption() {
             const screen = openScreen(1, false)

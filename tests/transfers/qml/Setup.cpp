@@ -98,18 +98,18 @@ public:
     Q_INVOKABLE QString addDownload(const QString& name, const QString& status, qint64 bytesLeft = 0,
                                     const QString& type = QStringLiteral("download"), const QString& localPath = QString())
     {
-        RemoteEntry entry;
-        entry.id = QStringLiteral("docs/") + name;
-        entry.name = name;
-        entry.filePath = entry.id;
-        entry.fileSize = 8 * 1024 * 1024;
-        DownloadTransfer::Options options;
-        options.status = statusNamed(status);
-        options.type = typeNamed(type);
-        DownloadTransfer download(entry, QStringLiteral("dl-") + name, QStringLiteral("task-") + name, options);
+        DownloadTransfer download = downloadOf(name, status, type);
         download.progress.bytesLeft = bytesLeft;
         if (!localPath.isEmpty())
             download.localPath = localPath;
+        manager_->addTransfer(download.fingerprint, download);
+        return download.fingerprint;
+    }
+    // A finished download written beside a file of its name, under savedName.
+    Q_INVOKABLE QString addDownloadSavedAs(const QString& name, const QString& savedName)
+    {
+        DownloadTransfer download = downloadOf(name, QStringLiteral("completed"), QStringLiteral("download"));
+        download.savedName = savedName;
         manager_->addTransfer(download.fingerprint, download);
         return download.fingerprint;
     }
@@ -159,6 +159,19 @@ private:
             if (fileTransferTypeName(type) == name)
                 return type;
         throw std::invalid_argument("No transfer type " + name.toStdString());
+    }
+
+    static DownloadTransfer downloadOf(const QString& name, const QString& status, const QString& type)
+    {
+        RemoteEntry entry;
+        entry.id = QStringLiteral("docs/") + name;
+        entry.name = name;
+        entry.filePath = entry.id;
+        entry.fileSize = 8 * 1024 * 1024;
+        DownloadTransfer::Options options;
+        options.status = statusNamed(status);
+        options.type = typeNamed(type);
+        return DownloadTransfer(entry, QStringLiteral("dl-") + name, QStringLiteral("task-") + name, options);
     }
 
     QString writeFile(const QString& name)

@@ -172,6 +172,13 @@ Item {
             verify(item(row, "deleteButton").visible)
         }
 
+        function test_aDownloadSavedUnderAFreeNameShowsThatName() {
+            TransfersProbe.addDownloadSavedAs("notes.txt", "notes (1).txt")
+            open()
+            const row = tile(showTab(2), "notes (1).txt")
+            compare(item(row, "transferName").text, "notes (1).txt")
+        }
+
         function test_retryAllQueuesEachFailedUpload() {
             const first = TransfersProbe.addUpload("one.txt", "error", "Error: timeout")
             TransfersProbe.addUpload("two.txt", "error")
