@@ -140,6 +140,39 @@ Item {
             compare(ListingProbe.listingRequests, requests + 1)
         }
 
+        // The listing shown is listed again when the names it shows may have changed, not on
+        // another change of the profile.
+        function test_anEncryptionChangeReloadsTheListing_data() {
+            return [{tag: "another key", change: "key", reloads: 1},
+                    {tag: "name encryption", change: "names", reloads: 1},
+                    {tag: "versioning", change: "versioning", reloads: 0}]
+        }
+        function test_anEncryptionChangeReloadsTheListing(data) {
+            ListingProbe.loadFirstPage()
+            tryCompare(section.listing, "body", "error", 10000)
+            const requests = ListingProbe.listingRequests
+            ListingProbe.changeProfile(data.change)
+            wait(300)
+            tryCompare(section.listing, "body", "error", 10000)
+            compare(ListingProbe.listingRequests, requests + data.reloads)
+        }
+
+        // F5 and Ctrl+R reload as pulling the entries down does.
+        function test_refreshKeysReloadTheListing_data() {
+            return [{tag: "F5", key: Qt.Key_F5, modifiers: Qt.NoModifier},
+                    {tag: "Ctrl+R", key: Qt.Key_R, modifiers: Qt.ControlModifier}]
+        }
+        function test_refreshKeysReloadTheListing(data) {
+            ListingProbe.loadFirstPage()
+            tryCompare(section.listing, "body", "error", 10000)
+            const requests = ListingProbe.listingRequests
+            keyClick(data.key, data.modifiers)
+            tryVerify(() => ListingProbe.listingRequests === requests + 1, 5000)
+            tryCompare(section.listing, "body", "error", 10000)
+            wait(200)
+            compare(ListingProbe.listingRequests, requests + 1)
+        }
+
         function test_switchingTheListModeSwapsTheViewsWithoutALoad() {
             ListingProbe.appendPage(files())
             compare(entriesView().objectName, "entryGridView")
