@@ -133,8 +133,8 @@ Item {
             screen.folderDialog.currentFolder = "file://" + folder
             screen.chooseFolder(function(path) { chosen = path })
             tryVerify(() => screen.folderDialog.visible, 3000, "the chooser did not open")
-            const open = buttonIn(window.Overlay.overlay, "Open")
-            verify(open, "no Open button")
+            let open = null
+            tryVerify(() => (open = buttonIn(window.Overlay.overlay, "Open")) !== null, 3000, "no Open button")
             tryVerify(() => open.enabled, 3000, "Open stays disabled")
             mouseClick(open)
             tryVerify(() => chosen !== null)
@@ -144,7 +144,7 @@ Item {
         function buttonIn(root, text) {
             if (!root)
                 return null
-            if (root instanceof AbstractButton && root.text === text && root.visible)
+            if (root.text === text && "checkable" in root && root.visible)
                 return root
             for (let i = 0; i < root.children.length; ++i) {
                 const found = buttonIn(root.children[i], text)
