@@ -143,9 +143,9 @@ Item {
         // The listing shown is listed again when the names it shows may have changed, not on
         // another change of the profile.
         function test_anEncryptionChangeReloadsTheListing_data() {
-            return [{tag: "another key", change: "key", reloads: 1},
-                    {tag: "name encryption", change: "names", reloads: 1},
-                    {tag: "versioning", change: "versioning", reloads: 0}]
+            return [{tag: "another key", change: "key", reloads: true},
+                    {tag: "name encryption", change: "names", reloads: true},
+                    {tag: "versioning", change: "versioning", reloads: false}]
         }
         function test_anEncryptionChangeReloadsTheListing(data) {
             ListingProbe.loadFirstPage()
@@ -154,7 +154,9 @@ Item {
             ListingProbe.changeProfile(data.change)
             wait(300)
             tryCompare(section.listing, "body", "error", 10000)
-            compare(ListingProbe.listingRequests, requests + data.reloads)
+            // Every browser state showing a listing of the profile lists it again (the suite's
+            // other scenes hold some), so the count only tells whether any did.
+            compare(ListingProbe.listingRequests > requests, data.reloads)
         }
 
         // F5 and Ctrl+R reload as pulling the entries down does.
