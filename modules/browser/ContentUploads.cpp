@@ -25,8 +25,9 @@ namespace {
 
 ContentUploads* installed = nullptr;
 
-// Shows "Preparing to upload files" once the grace period has passed, until dismissed; a picker
-// that returns within it never shows the dialog. Only the dialog this one opened is hidden.
+// Shows "Preparing to upload files" once the grace period has passed, until dismissed (by the
+// picker's return or the user's back action); a picker that returns within it never shows the
+// dialog. Only the dialog this one opened is hidden.
 class PickerProgress {
 public:
     PickerProgress(std::chrono::milliseconds grace, bool shown)
@@ -37,6 +38,8 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             ProgressDialogOptions options;
             options.message = QStringLiteral("Preparing to upload files");
+            // The back action (Escape) closes it: a picker that never answers must not lock the app.
+            options.dismissible = true;
             dialog_.emplace(options);
         });
         timer_.start(grace);

@@ -80,6 +80,8 @@ DriveState::DriveState(DriveService& driveService, EntryCache& entryCache, Searc
       entryModel_(new DriveEntryListModel(*this, entryCache, offlineFilesStore, this))
 {
     connect(&transferManager_, &TransferManager::uploadedEntry, this, &DriveState::onUploadedEntry);
+    nameKeys_ = nameKeysOf(session_.activeProfile());
+    connect(&session_, &ProfileSession::changed, this, &DriveState::onProfileSessionChanged);
 }
 
 DriveState::~DriveState()

@@ -225,6 +225,18 @@ Q_SIGNALS:
 
 private:
     struct LoadTicket;
+    // What the listed names were read with: the active profile's connection and its encryption.
+    struct NameKeys {
+        QStringList connection; // bucket, key id, endpoint
+        std::optional<SharedSecret> key;
+        std::optional<bool> namesEncrypted;
+        bool operator==(const NameKeys&) const = default;
+    };
+    static NameKeys nameKeysOf(const std::optional<StorageProfile>& profile);
+    // The active profile's encryption switched on or off, or got another key, or its names are
+    // encrypted or not: the listed names are stale, so the location is listed again. A switch to
+    // another profile is left to the profile switch, which empties the browser itself.
+    void onProfileSessionChanged();
 
     void finishAppend();
     // Starts a new load generation: the running load's request is cancelled and its result
@@ -272,6 +284,7 @@ private:
     bool pageApplied_ = false;
     bool loading_ = false;
     std::optional<AppError> lastError_;
+    NameKeys nameKeys_;
     DriveEntryListModel* entryModel_;
 };
 

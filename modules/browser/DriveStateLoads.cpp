@@ -20,6 +20,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 #include <stdexcept>
 
 namespace tessary {
@@ -253,6 +254,21 @@ void DriveState::failLoad(const LoadTicket& ticket, const std::exception& error)
     loading_ = false;
     cancelToken_.reset();
     notifyListeners();
+}
+
+DriveState::NameKeys DriveState::nameKeysOf(const std::optional<StorageProfile>& profile)
+{
+    if (!profile)
+        return {};
+    return {{profile->bucketName, profile->keyId, profile->endpoint}, profile->encryptionKey,
+            profile->filepathEncryptionEnabled};
+}
+
+void DriveState::onProfileSessionChanged()
+{
+    const NameKeys before = std::exchange(nameKeys_, nameKeysOf(session_.activeProfile()));
+    if (location_ && before.connection == nameKeys_.connection && !(before == nameKeys_))
+        runUnawaited(reload());
 }
 
 QCoro::Task<> DriveState::reload()

@@ -46,20 +46,29 @@ QCoro::Task<QList<QUrl>> runPickerDialog(QUrl source)
 {
     auto* anchor = qobject_cast<QQuickItem*>(rootNavigatorKey().current());
     QQmlEngine* engine = anchor ? qmlEngine(anchor) : nullptr;
-    if (!engine || !anchor->window())
-        throw std::logic_error("No window to show the file picker on");
-    QQuickItem* parent = anchor->window()->contentItem();
+    QQuickWindow* window = anchor ? anchor->window() : nullptr;
+    if (!engine || !window)
+        throw FilePickerError("The file picker cannot open: the app has no window to show it on");
 
+    // Placed in the window and given it as parent window before it completes: where the desktop
+    // offers no dialog of its own, Qt Quick builds its own dialog then, and only in a known window.
     QQmlComponent component(engine, source);
     PickerReply reply;
-    const QVariantMap properties{{QStringLiteral("reply"), QVariant::fromValue<QObject*>(&reply)}};
-    std::unique_ptr<QObject> created(component.createWithInitialProperties(properties));
+    std::unique_ptr<QObject> created(component.beginCreate(engine->rootContext()));
     if (!created)
-        throw std::logic_error(("The file picker cannot be built: " + component.errorString()).toStdString());
-    created->setParent(parent);
+        throw FilePickerError("The file picker cannot open: " + component.errorString().toStdString());
+    created->setParent(window->contentItem());
+    component.setInitialProperties(created.get(), {{QStringLiteral("reply"), QVariant::fromValue<QObject*>(&reply)},
+                                                   {QStringLiteral("parentWindow"), QVariant::fromValue<QWindow*>(window)}});
+    component.completeCreate();
     QPointer<QObject> dialog(created.release());
     QObject::connect(dialog, &QObject::destroyed, &reply, &PickerReply::cancel);
     QMetaObject::invokeMethod(dialog, "open");
+    // Qt reports a dialog it could not show only by leaving it hidden; nothing would answer.
+    if (!dialog->property("visible").toBool()) {
+        dialog->deleteLater();
+        throw FilePickerError("The file picker did not open on this desktop");
+    }
     const QList<QUrl> urls = co_await qCoro(&reply, &PickerReply::answered);
     if (dialog)
         dialog->deleteLater();

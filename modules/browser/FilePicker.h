@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QCoro/QCoroTask>
 #include <optional>
+#include <stdexcept>
 
 namespace tessary {
 
@@ -19,6 +20,12 @@ struct PickedFiles {
     bool isEmpty() const { return paths.isEmpty() && streams.isEmpty(); }
 };
 
+// A picker that cannot be shown; the text says why, for the user.
+class FilePickerError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The platform's pickers of local files and folders for uploads.
 class FilePicker {
 public:
@@ -29,9 +36,9 @@ public:
     virtual QCoro::Task<std::optional<QString>> pickDirectory() = 0;
 };
 
-// The pickers of QtQuick.Dialogs (the system's own where the platform has them), shown on the
-// root navigator's window. A dialog whose window goes away counts as cancelled. Throws
-// std::logic_error without a window.
+// The pickers of QtQuick.Dialogs (the desktop's own where its platform theme offers them, else
+// Qt Quick's), shown on the root navigator's window. A dialog whose window goes away counts as
+// cancelled. Throws FilePickerError without a window or when the dialog does not open.
 class DialogFilePicker final : public FilePicker {
 public:
     QCoro::Task<PickedFiles> pickFiles() override;

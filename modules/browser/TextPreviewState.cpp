@@ -2,11 +2,13 @@
 
 #include "browser/PreviewLoaders.h"
 #include "browser/PreviewSeams.h"
+#include "core/ConfirmDialog.h"
 #include "core/Feedback.h"
 #include "platform/Logger.h"
 #include "platform/SecretMask.h"
 
 #include <QPointer>
+#include <stdexcept>
 
 namespace tessary {
 
@@ -39,8 +41,10 @@ QCoro::Task<> TextPreviewState::load()
         if (!self)
             co_return;
         errorText_ = content.errorText;
-        if (content.text)
+        if (content.text) {
             form_ = std::move(*content.text);
+            savedText_ = form_.text;
+        }
     } catch (const std::exception& error) {
         if (!self)
             co_return;
@@ -61,14 +65,17 @@ QCoro::Task<> TextPreviewState::press()
     }
     QPointer<TextPreviewState> self(this);
     const RemoteEntry saved = entry();
-    const QByteArray bytes = encodePreviewText(form_.text, form_);
+    const QString text = form_.text;
+    const QByteArray bytes = encodePreviewText(text, form_);
     setLoading(true);
     try {
         const bool uploaded = co_await saveEditedText(saved, bytes);
         if (uploaded) {
             showToast(savedMessage);
-            if (self)
+            if (self) {
                 editing_ = false;
+                savedText_ = text;
+            }
         } else {
             showErrorToast(saveFailedMessage);
         }
@@ -82,5 +89,23 @@ QCoro::Task<> TextPreviewState::press()
 }
 
 void TextPreviewState::pressButton() { press(); }
+
+QCoro::Task<> TextPreviewState::askToLeave()
+{
+    QPointer<TextPreviewState> self(this);
+    try {
+        const std::optional<bool> leave =
+            co_await showConfirmDialog(QStringLiteral("Leave"), QStringLiteral("Your changes to this file are not saved."),
+                                       QStringLiteral("Unsaved changes"));
+        if (self && leave.value_or(false))
+            Q_EMIT leaveConfirmed();
+    } catch (const std::logic_error& error) {
+        // No window to ask on: the changes stay, and so does the view.
+        instanceLogger().warning(QStringLiteral("Cannot ask before leaving the text editor"),
+                                 QString::fromUtf8(error.what()));
+    }
+}
+
+void TextPreviewState::confirmLeave() { askToLeave(); }
 
 } // namespace tessary

@@ -19,6 +19,8 @@ class TextPreviewState : public PreviewViewState {
     // The Edit/Save button: not in a received share, and only for a text that saves back as it
     // was loaded (PreviewText::editable).
     Q_PROPERTY(bool showsEditButton READ showsEditButton NOTIFY changed)
+    // Editing, with text that differs from the one loaded or last saved.
+    Q_PROPERTY(bool unsaved READ unsaved NOTIFY changed)
 
 public:
     static inline const QString savedMessage = QStringLiteral("File saved");
@@ -34,6 +36,7 @@ public:
     QString errorText() const { return errorText_; }
     bool editing() const { return editing_; }
     bool showsEditButton() const;
+    bool unsaved() const { return editing_ && form_.text != savedText_; }
 
     // Loads the content (loadTextContent); a failure that escapes it is logged and shown as the
     // error text.
@@ -41,18 +44,23 @@ public:
     // The Edit/Save button: enters editing, or saves (saveEditedText) the text in the form it was
     // loaded in.
     Q_INVOKABLE void pressButton();
+    // Asks whether to leave without saving; leaveConfirmed() when the user agrees.
+    Q_INVOKABLE void confirmLeave();
 
     QCoro::Task<> load();
     QCoro::Task<> press();
+    QCoro::Task<> askToLeave();
 
 Q_SIGNALS:
     void changed();
+    void leaveConfirmed();
 
 private:
     void setLoading(bool loading);
 
     bool loading_ = true;
     PreviewText form_;
+    QString savedText_; // as loaded or last saved
     QString errorText_;
     bool editing_ = false;
 };

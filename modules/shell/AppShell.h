@@ -87,10 +87,13 @@ public:
 
     // Tells the screens that the active profile may have changed.
     void notifyProfileChanged() { Q_EMIT profileChanged(); }
+    // A screen's own back button: the root navigator runs the back action (its guards included).
+    Q_INVOKABLE void back() { Q_EMIT backRequested(); }
 
 Q_SIGNALS:
     void routerChanged();
     void profileChanged();
+    void backRequested();
 
 private:
     AppShell();

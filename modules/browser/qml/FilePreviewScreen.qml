@@ -1,12 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
-import QtQuick.Layouts
 import Tessary.Browser
-import Tessary.Feedback
-import Tessary.Shell
 import "listing"
-import "share"
+import "preview"
 
 // The file preview screen of the route "filePreview": the entry of the route's id in the view for
 // its kind, under an app bar with the open and menu buttons, paged with the arrow keys or a
@@ -33,42 +29,17 @@ Page {
     }
 
     // The text view brings its own bar.
-    header: ToolBar {
-        objectName: "previewAppBar"
+    header: PreviewAppBar {
         visible: screen.pages
-        Material.background: Material.theme === Material.Dark ? Shell.palette(true)["background-alt"] : Material.primary
-        Material.foreground: Material.theme === Material.Dark ? Shell.palette(true)["text-main"] : Shell.palette(false)["on-primary"]
+        screenState: previewState
+    }
 
-        RowLayout {
-            anchors.fill: parent
-            ToolButton {
-                objectName: "backButton"
-                visible: Shell.router !== null && Shell.router.depth > 1
-                contentItem: ShareIcon { glyph: "arrow_back" }
-                onClicked: Shell.router.pop()
-            }
-            Label {
-                objectName: "previewTitle"
-                text: Feedback.translate("Preview")
-                font.pixelSize: 20
-                elide: Label.ElideRight
-                Layout.leftMargin: 16
-                Layout.fillWidth: true
-            }
-            ToolButton {
-                objectName: "openButton"
-                visible: previewState.showsOpenButton
-                focusPolicy: Qt.NoFocus
-                contentItem: ShareIcon { glyph: "open_in_new" }
-                onClicked: previewState.openInSystemApp()
-            }
-            ToolButton {
-                objectName: "entryMenuButton"
-                focusPolicy: Qt.NoFocus
-                contentItem: ShareIcon { glyph: "more_vert" }
-                onClicked: previewState.showActions()
-            }
-        }
+    // Leaving asks the view first where it has something to lose (the text editor's changes).
+    function requestLeave(leave) {
+        if (body.item && typeof body.item.requestLeave === "function")
+            body.item.requestLeave(leave)
+        else
+            leave()
     }
 
     // The view of the entry.

@@ -17,13 +17,14 @@ RowLayout {
         objectName: "summaryIcon"
         visible: header.single
         source: header.single ? header.summary.icon : ""
-        sourceSize: Qt.size(header.summary.iconSize, header.summary.iconSize)
+        sourceSize: Qt.size(header.summary.iconSize || 0, header.summary.iconSize || 0)
         Layout.preferredWidth: header.summary.iconSize || 0
         Layout.preferredHeight: header.summary.iconSize || 0
     }
     Label {
         objectName: "summaryText"
-        text: header.single ? header.summary.name : header.summary.text
+        // The add-content sheet has no selection: its summary is empty until one is given.
+        text: (header.single ? header.summary.name : header.summary.text) || ""
         font.bold: true
         elide: Label.ElideMiddle
         Layout.fillWidth: true

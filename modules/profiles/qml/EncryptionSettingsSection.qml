@@ -203,6 +203,8 @@ ColumnLayout {
     component FormDialog: Dialog {
         id: form
         property alias hint: field.placeholderText
+        // Names the field above it and to assistive technology.
+        property alias label: fieldLabel.text
         property alias field: field
         property alias errorText: error.text
         property bool secret: false
@@ -215,9 +217,16 @@ ColumnLayout {
         onAboutToShow: { field.text = ""; error.text = "" }
         ColumnLayout {
             width: form.availableWidth
+            Label {
+                id: fieldLabel
+                objectName: form.objectName + "Label"
+                color: Material.hintTextColor
+                font.pixelSize: 12
+            }
             TextField {
                 id: field
                 objectName: form.objectName + "Field"
+                Accessible.name: fieldLabel.text
                 echoMode: form.secret ? TextInput.Password : TextInput.Normal
                 Layout.fillWidth: true
                 onAccepted: form.accept()
@@ -246,6 +255,7 @@ ColumnLayout {
         id: passwordDialog
         objectName: "passwordDialog"
         title: "Enter your password"
+        label: "Password"
         secret: true
         onAccept: {
             errorText = encryption.passwordError(field.text)
@@ -258,6 +268,7 @@ ColumnLayout {
         id: keyDialog
         objectName: "keyDialog"
         title: "Enter your encryption key"
+        label: "Encryption key (base64)"
         hint: "E.g.: Qm9yZWFsaXNEZWx0YTEyMw=="
         onAccept: {
             errorText = encryption.keyError(field.text)

@@ -15,6 +15,14 @@ Item {
         anchors.fill: parent
     }
 
+    // The mouse's back button anywhere on the pages; every other button passes through.
+    MouseArea {
+        objectName: "backButtonArea"
+        anchors.fill: navigator
+        acceptedButtons: Qt.BackButton
+        onClicked: navigator.back()
+    }
+
     ReleaseNotice {}
 
     RatingDialog {}

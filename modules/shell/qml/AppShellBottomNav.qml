@@ -19,7 +19,10 @@ ToolBar {
         function onProfileChanged() { bar.items = Shell.bottomNavItems() }
     }
 
-    Material.background: Material.dialogColor
+    // The theme's page colour, read from the palette: a bar whose Material.background is bound to
+    // its own dialogColor keeps the first theme's colour, since an explicit background is what
+    // dialogColor returns from then on.
+    Material.background: Shell.palette(Material.theme === Material.Dark)["background"]
     implicitHeight: 64
 
     RowLayout {
@@ -44,6 +47,7 @@ ToolBar {
                         color: tint
                     }
                     Label {
+                        objectName: "bottomNavLabel"
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: modelData.label
                         color: tint

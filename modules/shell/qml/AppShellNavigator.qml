@@ -37,6 +37,11 @@ StackView {
         function onNavigated(operation) { navigator.sync(operation) }
     }
 
+    Connections {
+        target: Shell
+        function onBackRequested() { navigator.back() }
+    }
+
     Component.onCompleted: {
         if (!router)
             return
@@ -46,10 +51,26 @@ StackView {
             router.start()
     }
 
-    // The back action, with the pop guard of the route screens.
+    // The back action of every pushed page, whatever asks for it (the keys here, the mouse's back
+    // button over the root view, a screen's own back button): the pop guard of the route screens
+    // first (a dismissible progress dialog closes), then the screen on top, which may ask before
+    // it is left (a screen with a function requestLeave(leave) calls leave once it may go).
+    function back() {
+        if (!router || !Feedback.allowPop() || router.depth <= 1)
+            return
+        const screen = currentItem ? currentItem.screen : null
+        if (screen && typeof screen.requestLeave === "function")
+            screen.requestLeave(function() { navigator.router.pop() })
+        else
+            router.pop()
+    }
+
+    // Named keys, not StandardKey.Back: it holds Alt+Left on some desktops only, and a key named
+    // twice in one shortcut only ever fires as ambiguous. A popup that closes on Escape takes the
+    // key first (Qt blocks window shortcuts behind it).
     Shortcut {
-        sequences: [StandardKey.Back, "Alt+Left"]
-        onActivated: navigator.router.pop()
+        sequences: ["Escape", "Alt+Left", "Back"]
+        onActivated: navigator.back()
     }
 
     pushEnter: Transition {

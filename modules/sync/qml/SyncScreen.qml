@@ -2,11 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import QtQuick.Dialogs
 import Tessary.Feedback
 import Tessary.Shell
 import Tessary.Sync
 import "qrc:/qml/core/feedback"
+import "qrc:/qml/core/pickers"
 
 // The sync folders screen: the folder pairs with their state and actions, and the add-pair
 // dialogs. The app's frame around it supplies the drawer and the bottom navigation.
@@ -16,11 +16,12 @@ Page {
     property var arguments
     readonly property bool appFrame: true
     readonly property alias state: syncState
+    readonly property alias folderDialog: folderDialog
     // The folder the add-pair flow continues with, by default from the system's chooser; tests
     // answer it themselves: function(done) calling done(path), or done("") for none.
     property var chooseFolder: function(done) {
         folderDialog.done = done
-        folderDialog.open()
+        folderDialog.openOn(screen)
     }
 
     readonly property var appServices: typeof services !== "undefined" ? services : null
@@ -137,7 +138,7 @@ Page {
         }
     }
 
-    FolderDialog {
+    LocalFolderDialog {
         id: folderDialog
         property var done
         onAccepted: done(decodeURIComponent(selectedFolder.toString().replace(/^file:\/\//, "")))

@@ -26,7 +26,17 @@ public:
     explicit AddContentProbe(BrowserStateFixture& browser) : browser_(browser)
     {
         gate_.setSingleShot(true);
-        auto picker = std::make_unique<GatedFolderPicker>(*this);
+        usePickers(false);
+    }
+
+    // The app's own pickers (true), or a stand-in that answers nothing once released.
+    Q_INVOKABLE void usePickers(bool dialogs)
+    {
+        std::unique_ptr<FilePicker> picker;
+        if (dialogs)
+            picker = std::make_unique<DialogFilePicker>();
+        else
+            picker = std::make_unique<GatedFolderPicker>(*this);
         uploads_ = std::make_unique<ContentUploads>(
             browser_.driveState, browser_.transfers, browser_.env.session,
             ContentPickers{std::move(picker), std::make_unique<HostMediaPicker>(), std::make_unique<HostDocumentTreeAccess>()},
@@ -57,20 +67,24 @@ public:
     // Lets the open picker answer (nothing picked).
     Q_INVOKABLE void releasePicker() { gate_.start(0); }
 
-    Q_INVOKABLE QObject* sheet() const
-    {
-        auto* anchor = qobject_cast<QQuickItem*>(rootNavigatorKey().current());
-        QObject* found = anchor ? anchor->window()->contentItem()->findChild<QObject*>(QStringLiteral("addContentSheet"))
-                                : nullptr;
-        if (found)
-            QQmlEngine::setObjectOwnership(found, QQmlEngine::CppOwnership);
-        return found;
-    }
+    // The open picker dialog of the app's own pickers, or null.
+    Q_INVOKABLE QObject* picker() const { return onWindow(QStringLiteral("uploadPicker")); }
+
+    Q_INVOKABLE QObject* sheet() const { return onWindow(QStringLiteral("addContentSheet")); }
 
 Q_SIGNALS:
     void changed();
 
 private:
+    QObject* onWindow(const QString& name) const
+    {
+        auto* anchor = qobject_cast<QQuickItem*>(rootNavigatorKey().current());
+        QObject* found = anchor ? anchor->window()->contentItem()->findChild<QObject*>(name) : nullptr;
+        if (found)
+            QQmlEngine::setObjectOwnership(found, QQmlEngine::CppOwnership);
+        return found;
+    }
+
     class GatedFolderPicker : public FilePicker {
     public:
         explicit GatedFolderPicker(AddContentProbe& probe) : probe_(probe) {}

@@ -70,6 +70,7 @@ public:
     // "fail", the root shown without entries.
     Q_INVOKABLE void reset()
     {
+        browser_.driveState.clearForProfileChange(); // the profile reset below reloads nothing
         Platform::resetOverride();
         mode_ = QStringLiteral("fail");
         picturesServed_ = true;
@@ -102,6 +103,21 @@ public:
         if (versioning != QLatin1String("absent"))
             profile.supportVersioning = versioning == QLatin1String("true");
         browser_.env.session.setActiveProfile(profile);
+        browser_.env.session.notifyListeners();
+    }
+    // Changes the active profile as the settings do, then tells the session's listeners:
+    // "key" (another master key), "names" (name encryption toggled), "versioning" (toggled).
+    Q_INVOKABLE void changeProfile(const QString& change)
+    {
+        StorageProfile profile = *browser_.env.session.activeProfile();
+        if (change == QLatin1String("key"))
+            profile.encryptionKey = SharedSecret(SecretBytes(QByteArray("a2V5") + QByteArray::number(++keys_)));
+        else if (change == QLatin1String("names"))
+            profile.filepathEncryptionEnabled = !profile.filepathEncryptionEnabled.value_or(false);
+        else
+            profile.supportVersioning = !profile.supportVersioning.value_or(false);
+        browser_.env.session.setActiveProfile(profile);
+        browser_.env.session.notifyListeners();
     }
     Q_INVOKABLE void setGrid(bool grid)
     {
@@ -243,6 +259,7 @@ private:
     BrowserStateFixture& browser_;
     LoopbackServer server_;
     RecordingUsageReporter reporter_;
+    int keys_ = 0;
     QString mode_ = QStringLiteral("fail");
     bool picturesServed_ = true;
     QTemporaryDir previewCache_;

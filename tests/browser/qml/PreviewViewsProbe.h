@@ -3,6 +3,7 @@
 #include "browser/Location.h"
 #include "browser/PlayerPreviewState.h"
 #include "browser/PreviewSeams.h"
+#include "core/AppGlobals.h"
 #include "support/BrowserStateFixture.h"
 
 #include <QBuffer>
@@ -12,6 +13,9 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QVariant>
 
@@ -45,6 +49,19 @@ public:
             painter.drawText(QPointF(200, 600), QStringLiteral("Page two"));
         }
         return offline(QStringLiteral("docs/two-pages.pdf"), QStringLiteral("pdf"), pdf);
+    }
+
+    // The views' dialogs open on the item's window.
+    Q_INVOKABLE void attachWindow(QQuickItem* item) { rootNavigatorKey().attach(item); }
+    // The confirmation dialog on the attached window, or null.
+    Q_INVOKABLE QObject* confirmDialog() const
+    {
+        auto* anchor = qobject_cast<QQuickItem*>(rootNavigatorKey().current());
+        QObject* found =
+            anchor ? anchor->window()->contentItem()->findChild<QObject*>(QStringLiteral("confirmDialog")) : nullptr;
+        if (found)
+            QQmlEngine::setObjectOwnership(found, QQmlEngine::CppOwnership);
+        return found;
     }
 
     // A text file kept offline, the browser in the offline root.

@@ -59,6 +59,8 @@ Item {
             const screen = openScreen("b.txt")
             verify(screen.state.textView)
             verify(!screen.header.visible, "the text view brings its own bar")
+            tryVerify(() => screen.body.item !== null)
+            verify(findChild(screen.body.item, "backButton").visible, "the text view's bar has no back button")
             keyClick(Qt.Key_Right)
             keyClick(Qt.Key_Left)
             wait(200)

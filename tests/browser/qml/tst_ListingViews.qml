@@ -140,6 +140,41 @@ Item {
             compare(ListingProbe.listingRequests, requests + 1)
         }
 
+        // The listing shown is listed again when the names it shows may have changed, not on
+        // another change of the profile.
+        function test_anEncryptionChangeReloadsTheListing_data() {
+            return [{tag: "another key", change: "key", reloads: true},
+                    {tag: "name encryption", change: "names", reloads: true},
+                    {tag: "versioning", change: "versioning", reloads: false}]
+        }
+        function test_anEncryptionChangeReloadsTheListing(data) {
+            ListingProbe.loadFirstPage()
+            tryCompare(section.listing, "body", "error", 10000)
+            const requests = ListingProbe.listingRequests
+            ListingProbe.changeProfile(data.change)
+            wait(300)
+            tryCompare(section.listing, "body", "error", 10000)
+            // Every browser state showing a listing of the profile lists it again (the suite's
+            // other scenes hold some), so the count only tells whether any did.
+            compare(ListingProbe.listingRequests > requests, data.reloads)
+        }
+
+        // F5 and Ctrl+R reload as pulling the entries down does.
+        function test_refreshKeysReloadTheListing_data() {
+            return [{tag: "F5", key: Qt.Key_F5, modifiers: Qt.NoModifier},
+                    {tag: "Ctrl+R", key: Qt.Key_R, modifiers: Qt.ControlModifier}]
+        }
+        function test_refreshKeysReloadTheListing(data) {
+            ListingProbe.loadFirstPage()
+            tryCompare(section.listing, "body", "error", 10000)
+            const requests = ListingProbe.listingRequests
+            keyClick(data.key, data.modifiers)
+            tryVerify(() => ListingProbe.listingRequests === requests + 1, 5000)
+            tryCompare(section.listing, "body", "error", 10000)
+            wait(200)
+            compare(ListingProbe.listingRequests, requests + 1)
+        }
+
         function test_switchingTheListModeSwapsTheViewsWithoutALoad() {
             ListingProbe.appendPage(files())
             compare(entriesView().objectName, "entryGridView")

@@ -41,6 +41,39 @@ Item {
             grabImage(view).save(PreviewViewsProbe.artefact("text-preview.png"))
         }
 
+        // Leaving the text view: at once without unsaved changes; with them only once the user
+        // agrees.
+        function test_leavingTheEditorWithUnsavedTextAsksFirst_data() {
+            return [{tag: "viewing", edit: false, typed: "", answer: "", leaves: true},
+                    {tag: "editing, unchanged", edit: true, typed: "", answer: "", leaves: true},
+                    {tag: "changed, stay", edit: true, typed: "more", answer: "confirmCancel", leaves: false},
+                    {tag: "changed, leave", edit: true, typed: "more", answer: "confirmAccept", leaves: true}]
+        }
+        function test_leavingTheEditorWithUnsavedTextAsksFirst(data) {
+            PreviewViewsProbe.attachWindow(window)
+            const view = createTemporaryObject(textView, window, {entry: PreviewViewsProbe.offlineText("first\n")})
+            tryVerify(() => !view.state.loading)
+            if (data.edit) {
+                mouseClick(item(view, "editSaveButton"))
+                tryVerify(() => view.state.editing)
+            }
+            item(view, "textBody").text += data.typed
+            let left = false
+            view.requestLeave(() => { left = true })
+            if (data.answer === "") {
+                compare(left, data.leaves)
+                verify(!PreviewViewsProbe.confirmDialog())
+                return
+            }
+            let dialog = null
+            tryVerify(() => (dialog = PreviewViewsProbe.confirmDialog()) !== null && dialog.opened)
+            verify(!left, "left before the answer")
+            mouseClick(findChild(dialog.footer, data.answer))
+            tryVerify(() => !PreviewViewsProbe.confirmDialog())
+            compare(left, data.leaves)
+            compare(item(view, "textBody").text, "first\n" + data.typed)
+        }
+
         function test_pdfFromAnOfflineCopyShowsItsTwoPages() {
             const view = createTemporaryObject(pdfView, window, {entry: PreviewViewsProbe.offlinePdf()})
             tryVerify(() => view.opened, 10000)

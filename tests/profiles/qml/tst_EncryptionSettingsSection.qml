@@ -94,6 +94,24 @@ Item {
             item("keyDisplayDialog").close()
         }
 
+        // Each form names its field above it, and to assistive technology.
+        function test_formFieldsAreLabelled_data() {
+            return [{tag: "password", opener: "startButton", dialog: "passwordDialog", label: "Password"},
+                    {tag: "key", opener: "existingKeyButton", dialog: "keyDialog", label: "Encryption key (base64)"}]
+        }
+        function test_formFieldsAreLabelled(data) {
+            mouseClick(item("e2eeRowSwitch"))
+            mouseClick(findChild(opened("e2eeOnDialog"), data.opener))
+            const dialog = opened(data.dialog)
+            const field = item(data.dialog + "Field")
+            const label = item(data.dialog + "Label")
+            compare(label.text, data.label)
+            verify(label.visible && label.height > 0)
+            verify(label.mapToItem(field, 0, label.height).y <= 0, "the label is not above its field")
+            compare(field.Accessible.name, data.label)
+            dialog.close()
+        }
+
         function test_existingKeyFormChecks() {
             mouseClick(item("e2eeRowSwitch"))
             mouseClick(findChild(opened("e2eeOnDialog"), "existingKeyButton"))

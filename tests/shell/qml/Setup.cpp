@@ -1,5 +1,6 @@
 #include "core/AppGlobals.h"
 #include "core/AppSettings.h"
+#include "core/Feedback.h"
 #include "core/ReleaseCheck.h"
 #include "core/Router.h"
 #include "platform/BoxStore.h"
@@ -92,6 +93,15 @@ public:
     {
         for (auto it = attributes.begin(); it != attributes.end(); ++it)
             QQmlProperty(item->window(), QStringLiteral("Material.") + it.key(), qmlContext(item)).write(it.value());
+    }
+
+    // A progress dialog the back action may close, as the upload pickers show it.
+    Q_INVOKABLE void showDismissibleProgress(const QString& message) const
+    {
+        ProgressDialogOptions options;
+        options.message = message;
+        options.dismissible = true;
+        Feedback::instance().showProgressDialog(options);
     }
 
     Q_INVOKABLE int releaseRequests() const { return releaseServer_ ? int(releaseServer_->requests().size()) : 0; }

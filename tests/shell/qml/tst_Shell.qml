@@ -281,6 +281,76 @@ Item {
             compare(ShellProbe.releaseRequests(), requests)
         }
 
+        // A page already open follows a theme switch at once: its bottom navigation's background
+        // and its items' labels.
+        function test_anOpenPageFollowsTheThemeSwitch() {
+            ShellProbe.setActiveProfile("true")
+            goTo("/")
+            const bar = findChild(screen(), "bottomNav")
+            const label = findChild(findChild(screen(), "bottomNavItem_Recent"), "bottomNavLabel")
+            for (const dark of [true, false, true]) {
+                window.dark = dark
+                const colors = Shell.palette(dark)
+                tryVerify(function() { return Qt.colorEqual(bar.Material.background, colors["background"]) }, 2000,
+                          "the bar shows " + bar.Material.background + " in the " + (dark ? "dark" : "light") + " theme")
+                // Readable: the label's lightness far from the bar's.
+                const contrast = Math.abs(label.color.hslLightness - bar.Material.background.hslLightness)
+                verify(contrast > 0.3, "label " + label.color + " on " + bar.Material.background)
+            }
+        }
+
+        // The back action of a pushed page from the keyboard and the mouse; the root page stays.
+        function test_backKeysAndTheMouseBackButtonPopAPushedPage_data() {
+            return [{tag: "Escape", key: Qt.Key_Escape, modifiers: Qt.NoModifier},
+                    {tag: "Alt+Left", key: Qt.Key_Left, modifiers: Qt.AltModifier},
+                    {tag: "mouse back button", button: Qt.BackButton}]
+        }
+        function test_backKeysAndTheMouseBackButtonPopAPushedPage(data) {
+            ShellProbe.setActiveProfile("true")
+            goTo("/")
+            router.push("/about")
+            tryVerify(function() { return router.depth === 2 && !navigator.busy })
+            const back = function() {
+                if (data.button)
+                    mouseClick(appRoot, 400, 400, data.button)
+                else
+                    keyClick(data.key, data.modifiers)
+            }
+            back()
+            tryCompare(router, "location", "/")
+            compare(router.depth, 1)
+            back()
+            wait(100)
+            compare(router.location, "/")
+        }
+
+        // A progress dialog that may be dismissed closes on Escape, and the page under it stays.
+        function test_escapeClosesADismissibleProgressDialog() {
+            ShellProbe.setActiveProfile("true")
+            goTo("/")
+            router.push("/about")
+            tryVerify(function() { return router.depth === 2 && !navigator.busy })
+            ShellProbe.showDismissibleProgress("Working")
+            tryCompare(Feedback, "progressShowing", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(Feedback, "progressShowing", false)
+            compare(router.depth, 2)
+        }
+
+        // A dialog takes Escape for itself: it closes, the page stays.
+        function test_escapeClosesAnOpenDialogFirst() {
+            ShellProbe.setActiveProfile("true")
+            goTo("/")
+            router.push("/recent")
+            tryVerify(function() { return router.depth === 2 && !navigator.busy })
+            const drawer = navigator.currentItem.drawer
+            drawer.open()
+            tryCompare(drawer, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(drawer, "visible", false)
+            compare(router.depth, 2)
+        }
+
         // A dialog over the open drawer: the page beside them is darkened by both scrims (black at
         // 54 % each), in either theme, never lightened.
         function test_scrimBehindADialogOverTheDrawer_data() {

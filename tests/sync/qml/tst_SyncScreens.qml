@@ -124,6 +124,36 @@ Item {
             }
         }
 
+        // Qt Quick's own chooser (no desktop dialog here): a folder without sub-folders, shown from
+        // inside, can be the one chosen.
+        function test_folderChooserAcceptsAnEmptyFolderFromInside() {
+            const screen = openScreen()
+            const folder = SyncProbe.newFolder()
+            let chosen = null
+            screen.folderDialog.currentFolder = "file://" + folder
+            screen.chooseFolder(function(path) { chosen = path })
+            tryVerify(() => screen.folderDialog.visible, 3000, "the chooser did not open")
+            let open = null
+            tryVerify(() => (open = buttonIn(window.Overlay.overlay, "Open")) !== null, 3000, "no Open button")
+            tryVerify(() => open.enabled, 3000, "Open stays disabled")
+            mouseClick(open)
+            tryVerify(() => chosen !== null)
+            compare(chosen, folder)
+        }
+
+        function buttonIn(root, text) {
+            if (!root)
+                return null
+            if (root.text === text && "checkable" in root && root.visible)
+                return root
+            for (let i = 0; i < root.children.length; ++i) {
+                const found = buttonIn(root.children[i], text)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
         function test_withoutProfileTheListIsEmpty() {
             SyncProbe.storePair(SyncProbe.newFolder(), "docs/kept/", {})
             SyncProbe.clearProfile()

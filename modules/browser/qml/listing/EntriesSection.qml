@@ -17,6 +17,13 @@ Item {
         services: entriesSection.services
     }
 
+    // The keyboard's pull-to-refresh, on the listing shown (pages below the top one are hidden).
+    Shortcut {
+        sequences: ["F5", "Ctrl+R"]
+        enabled: entriesSection.visible
+        onActivated: entryListing.retry()
+    }
+
     ListingSpinner {
         objectName: "firstLoadSpinner"
         anchors.centerIn: parent

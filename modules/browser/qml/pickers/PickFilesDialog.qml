@@ -6,6 +6,8 @@ import QtQuick.Dialogs
 FileDialog {
     property var reply
 
+    objectName: "uploadPicker"
+
     fileMode: FileDialog.OpenFiles
     onAccepted: reply.pick(selectedFiles)
     onRejected: reply.cancel()

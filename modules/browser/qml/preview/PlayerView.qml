@@ -4,6 +4,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import QtQuick.Window
 import Tessary.Browser
+import Tessary.Feedback
 import "../share"
 
 // The player views' common body: a box as wide as the view and 9/16 as high, centred, showing the
@@ -35,18 +36,27 @@ Item {
         message: playerState.failureMessage
     }
 
+    // The picture's stage: black from the app bar down to the controls, so no page colour shows
+    // around the box.
+    Rectangle {
+        id: stage
+        objectName: "playerStage"
+        visible: box.visible
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: view.kind !== "web" ? controls.top : parent.bottom
+        anchors.bottomMargin: view.kind !== "web" ? controls.anchors.margins : 0
+        color: "black"
+    }
+
     Item {
         id: box
         objectName: "playerBox"
         visible: !playerState.failed && playerState.drawsVideo
         width: view.width
-        height: Math.min(view.width * 9 / 16, view.height - controls.height)
-        anchors.centerIn: parent
-
-        Rectangle {
-            anchors.fill: parent
-            color: "black"
-        }
+        height: Math.min(view.width * 9 / 16, stage.height)
+        anchors.centerIn: stage
 
         Loader {
             anchors.fill: parent
@@ -62,10 +72,12 @@ Item {
         id: controls
         objectName: "playerControls"
         visible: box.visible && view.kind !== "web"
-        anchors.top: box.bottom
+        anchors.bottom: parent.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.margins: 8
+        // Above a snackbar while one shows (the app's messages sit at the window's bottom).
+        anchors.bottomMargin: 8 + snackCover.height
         spacing: 8
 
         ToolButton {
@@ -118,6 +130,27 @@ Item {
         contentItem: ShareIcon { glyph: view.player && !view.player.paused && !view.player.ended ? "pause" : "play_arrow"; font.pixelSize: 24 }
         onClicked: if (view.player) view.player.togglePause()
     }
+
+    // The room a snackbar takes at the bottom, from its request until it has gone.
+    Item {
+        id: snackCover
+        height: 0
+        Behavior on height { NumberAnimation { duration: 150 } }
+        Timer {
+            id: snackGone
+            onTriggered: snackCover.height = 0
+        }
+        Connections {
+            target: Feedback
+            function onSnackRequested(text, backgroundColor, durationMs) {
+                snackCover.height = view.snackHeight
+                snackGone.interval = durationMs + 100 // a toast shows 100 ms after its request
+                snackGone.restart()
+            }
+            function onHideSnackRequested() { snackCover.height = 0 }
+        }
+    }
+    readonly property real snackHeight: 64
 
     // Paging away: the player stops at once rather than when the view is destroyed.
     function disposePlayer() {

@@ -2,11 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Tessary.Browser
-import "../share"
 import "../listing"
 
-// The text viewer and editor. It brings its own frame: the title "Preview", the screen's actions
-// (given as `actions`) and the Edit/Save button.
+// The text viewer and editor. It brings its own frame: the preview's app bar with the screen's
+// actions, and the Edit/Save button.
 Page {
     id: view
     property var entry: ({})
@@ -25,31 +24,27 @@ Page {
         Component.onCompleted: Qt.callLater(() => textState.start())
     }
 
-    header: ToolBar {
-        Label {
-            objectName: "previewTitle"
-            anchors.verticalCenter: parent.verticalCenter
-            x: 16
-            text: qsTr("Preview")
-            font.pixelSize: 20
+    header: PreviewAppBar {
+        screenState: view.screenState
+    }
+
+    // The back action asks before unsaved changes are lost; leave() runs once the view may go.
+    property var pendingLeave: null
+    function requestLeave(leave) {
+        if (!textState.unsaved) {
+            leave()
+            return
         }
-        Row {
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            visible: view.screenState !== null
-            ToolButton {
-                objectName: "openButton"
-                visible: view.screenState !== null && view.screenState.showsOpenButton
-                focusPolicy: Qt.NoFocus
-                contentItem: ShareIcon { glyph: "open_in_new"; font.pixelSize: 24 }
-                onClicked: view.screenState.openInSystemApp()
-            }
-            ToolButton {
-                objectName: "entryMenuButton"
-                focusPolicy: Qt.NoFocus
-                contentItem: ShareIcon { glyph: "more_vert"; font.pixelSize: 24 }
-                onClicked: view.screenState.showActions()
-            }
+        pendingLeave = leave
+        textState.confirmLeave()
+    }
+    Connections {
+        target: textState
+        function onLeaveConfirmed() {
+            const leave = view.pendingLeave
+            view.pendingLeave = null
+            if (leave)
+                leave()
         }
     }
 
