@@ -125,6 +125,7 @@ TEST_F(DownloadFileTest, ADownloadUnderAFreeNameIsListedUnderThatName)
         return listed;
     };
     EXPECT_EQ(names(), (QStringList{"notes.txt", "report (1).txt"}));
+    setAppVersion(QStringLiteral("1.0.0")); // restored uploads would carry it
     run(harness.manager->dispose());
     harness.manager = std::make_unique<TransferManager>(harness.notifications, harness.downloads, harness.uploads,
                                                         harness.session);
