@@ -63,18 +63,20 @@ std::optional<QString> verifiedTotpFactor(const AccountUser& user)
     return std::nullopt;
 }
 
-// Clears the flag and hides the progress dialog however the login ends, also when a failure that
-// is not an exception passes through.
+// Clears the flag (unless its owner went meanwhile) and hides the progress dialog however the
+// login ends, also when a failure that is not an exception passes through.
 struct LoginFlag {
-    explicit LoginFlag(bool& flag) : flag_(flag) { flag_ = true; }
+    LoginFlag(bool& flag, QPointer<QObject> owner) : flag_(flag), owner_(std::move(owner)) { flag_ = true; }
     ~LoginFlag()
     {
         hideProgressDialog();
-        flag_ = false;
+        if (owner_)
+            flag_ = false;
     }
     LoginFlag(const LoginFlag&) = delete;
     LoginFlag& operator=(const LoginFlag&) = delete;
     bool& flag_;
+    QPointer<QObject> owner_;
 };
 
 } // namespace
@@ -121,8 +123,9 @@ RedirectHooks ManagedLogin::redirectHooks()
 
 QCoro::Task<std::optional<StorageProfile>> ManagedLogin::fetchCredentials(AccountUser user, AuthSession session, bool quiet)
 {
+    const QPointer<QObject> alive = lifetime();
     std::optional<StorageProfile> fetched = co_await hosted_().requestSession(std::move(user), std::move(session), quiet);
-    if (!fetched || fetched->keyId.isEmpty())
+    if (!alive || !fetched || fetched->keyId.isEmpty())
         co_return std::nullopt;
     co_return mergeWithStoredProfile(session_, std::move(*fetched));
 }
@@ -131,20 +134,25 @@ QCoro::Task<> ManagedLogin::handleLogin(std::unique_ptr<ProfileActivationSteps> 
 {
     if (loginInProgress_)
         co_return;
-    LoginFlag flag(loginInProgress_);
+    const QPointer<QObject> alive = lifetime();
+    LoginFlag flag(loginInProgress_, alive);
     std::optional<AuthSession> session;
     try {
         session = co_await currentOrRestoredSession();
     } catch (const std::exception&) {
         infoLogger().warning(QStringLiteral("Session fetching failed. [handleLogin]"));
     }
-    if (!session)
+    if (!alive || !session)
         co_return;
     try {
         std::optional<StorageProfile> candidate = co_await loginCandidate(*session);
+        if (!alive)
+            co_return;
         if (!candidate) {
             showProgress(QStringLiteral("Configuring..."));
             co_await keepPlaceholder(session->user);
+            if (!alive)
+                co_return;
             steps->navigate(QStringLiteral("/profiles"));
         } else {
             candidate->totpFactorId = verifiedTotpFactor(session->user);
@@ -204,6 +212,7 @@ QCoro::Task<std::optional<StorageProfile>> ManagedLogin::refreshHostedCredential
     if (skip || !profile->managedUserId || age <= staleAfterSeconds)
         co_return profile;
     std::optional<StorageProfile> renewed;
+    const QPointer<QObject> alive = lifetime();
     if (renewal_) {
         QFuture<std::optional<StorageProfile>> shared = *renewal_;
         renewed = co_await shared;
@@ -219,7 +228,8 @@ QCoro::Task<std::optional<StorageProfile>> ManagedLogin::refreshHostedCredential
             failure = std::current_exception();
             promise.setException(failure);
         }
-        renewal_.reset();
+        if (alive)
+            renewal_.reset();
         promise.finish();
         if (failure)
             std::rethrow_exception(failure);
@@ -233,6 +243,7 @@ QCoro::Task<std::optional<StorageProfile>> ManagedLogin::refreshHostedCredential
 
 QCoro::Task<std::optional<StorageProfile>> ManagedLogin::renewActiveCredentials()
 {
+    const QPointer<QObject> alive = lifetime();
     std::optional<AuthSession> session;
     try {
         session = co_await currentOrRestoredSession();
@@ -241,7 +252,7 @@ QCoro::Task<std::optional<StorageProfile>> ManagedLogin::renewActiveCredentials(
     } catch (const std::exception& error) {
         infoLogger().warning(QStringLiteral("Session fetching failed. [expiryRefetch]. Exception: ") + textOf(error));
     }
-    if (!session)
+    if (!alive || !session)
         co_return std::nullopt;
     if (lastCredentialRequest_ && nowSeconds() - *lastCredentialRequest_ <= requestIntervalSeconds)
         co_return std::nullopt;
@@ -251,6 +262,8 @@ QCoro::Task<std::optional<StorageProfile>> ManagedLogin::renewActiveCredentials(
     } catch (const std::exception&) {
         // The old credentials stay in use until they are unusable.
     }
+    if (!alive)
+        co_return std::nullopt;
     lastCredentialRequest_ = nowSeconds();
     if (!renewed)
         co_return std::nullopt;
@@ -261,6 +274,7 @@ QCoro::Task<std::optional<StorageProfile>> ManagedLogin::renewActiveCredentials(
 QCoro::Task<bool> ManagedLogin::configureHostedAccount(AccountUser user)
 {
     showProgress(QStringLiteral("Account initial configuration..."));
+    const QString support = links_.support; // read before the request: this may be gone after it
     bool registered = false;
     try {
         const HttpReply reply = co_await hosted_().registerAccount(user.id, user.email.value_or(QString()));
@@ -272,13 +286,13 @@ QCoro::Task<bool> ManagedLogin::configureHostedAccount(AccountUser user)
             const QString code = QStringLiteral("Unknown error occurred during account configuration. Code: ")
                                  + QString::number(reply.status);
             instanceLogger().severe(code + QStringLiteral(". UID: ") + user.id);
-            showErrorToast(code + QStringLiteral(". If problem persists, please contact ") + links_.support + u'.');
+            showErrorToast(code + QStringLiteral(". If problem persists, please contact ") + support + u'.');
         }
     } catch (const std::exception& error) {
         instanceLogger().severe(QStringLiteral("An error occurred during account configuration. Error: ") + textOf(error)
                                 + QStringLiteral(". UID: ") + user.id);
         showErrorToast(QStringLiteral("An error occurred during account configuration. If problem persists, please contact ")
-                       + links_.support + u'.');
+                       + support + u'.');
     }
     hideProgressDialog();
     co_return registered;

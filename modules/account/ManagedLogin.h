@@ -7,6 +7,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QFuture>
+#include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,6 +76,12 @@ private:
     QCoro::Task<> keepPlaceholder(const AccountUser& user);
     QCoro::Task<std::optional<StorageProfile>> renewActiveCredentials();
 
+    // Every coroutine of this object holds a pointer to it and looks at it after each wait: a
+    // login whose request completes after this object went (with the services it was built with)
+    // ends there instead of going on into them.
+    QPointer<QObject> lifetime() { return &lifetime_; }
+
+    QObject lifetime_;
     AccountClient& client_;
     HostedLookup hosted_;
     ProfileSession& session_;

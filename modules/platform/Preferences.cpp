@@ -1,6 +1,9 @@
 #include "platform/Preferences.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -83,6 +86,12 @@ SettingsPreferences::SettingsPreferences()
 SettingsPreferences::SettingsPreferences(const QString& filePath)
     : settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
 {
+    // A file an earlier version left readable by others is narrowed now, before anything is
+    // read or written; should that fail, the next write tries again and reports it.
+    try {
+        narrowExistingFile(filePath);
+    } catch (const AppDirectoryError&) {
+    }
 }
 
 SettingsPreferences::~SettingsPreferences() = default;
@@ -103,8 +112,25 @@ std::optional<QVariant> SettingsPreferences::value(const QString& key) const
 // stays set once an error happened. So every change is written at once; when that fails the change
 // is undone in memory (the file still holds the old state) and the settings object is replaced,
 // so later calls start from a clean status.
+// QSettings writes through a save file that keeps the mode of the file it replaces, and makes a
+// new one readable by everyone the umask lets read: so the file is made, empty and private, before
+// QSettings first writes it.
+void SettingsPreferences::makeFilePrivate() const
+{
+    const QString path = settings_->fileName();
+    if (QDir().mkpath(QFileInfo(path).path())) {
+        try {
+            ensurePrivateFile(path);
+            return;
+        } catch (const AppDirectoryError&) {
+        }
+    }
+    throw PreferencesError(QStringLiteral("The preferences file %1 cannot be written.").arg(path).toStdString());
+}
+
 void SettingsPreferences::change(const QString& key, const std::function<void(QSettings&)>& apply)
 {
+    makeFilePrivate();
     const std::optional<QVariant> previous = value(key);
     apply(*settings_);
     settings_->sync();

@@ -43,7 +43,8 @@ public:
 };
 
 // QSettings in INI format. The default file is "<app config folder>/preferences.ini"
-// (QStandardPaths::AppConfigLocation).
+// (QStandardPaths::AppConfigLocation). The file is only its owner's (0600), like every file of
+// the app's data: written so, and narrowed when an existing one is wider.
 class SettingsPreferences : public Preferences {
 public:
     SettingsPreferences();
@@ -58,6 +59,8 @@ public:
     QString filePath() const;
 
 private:
+    // Throws PreferencesError when the file cannot be made or kept private (0600).
+    void makeFilePrivate() const;
     void change(const QString& key, const std::function<void(QSettings&)>& apply);
 
     std::unique_ptr<QSettings> settings_;

@@ -1,5 +1,7 @@
 #include "transfers/FileUploadTask.h"
 
+#include "platform/Logger.h"
+#include "transfers/StoredUploadCheck.h"
 #include "transfers/UploadErrorText.h"
 #include "transfers/UploadSetup.h"
 
@@ -10,6 +12,19 @@ FileUploadTask::FileUploadTask(UploadTransfer copy, QString key, std::shared_ptr
 {
     if (!copy_.profile)
         throw std::invalid_argument("An upload task needs the profile it uploads for");
+}
+
+// The stored object as the upload would write it, or none; a failed look (a key that may write
+// but not read, a server that is away) only means the upload is sent, and reports for itself.
+QCoro::Task<std::optional<UploadResult>> FileUploadTask::findStoredQuietly(const UploadSetup& setup, QString localFile)
+{
+    try {
+        co_return co_await findStoredUpload(setup.profile(), setup.objectKey(), std::move(localFile), copy_.appVersion);
+    } catch (const std::exception& error) {
+        instanceLogger().info(QStringLiteral("Could not look for the stored object of an interrupted upload: ")
+                              + QString::fromUtf8(error.what()));
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<UploadResult>> FileUploadTask::run()
@@ -36,6 +51,12 @@ QCoro::Task<UploadResult> FileUploadTask::upload()
     const UploadSetup setup =
         UploadSetup::intoFolderKey(ref.parentId.value_or(QString()), ref.name, profile, copy_.appVersion);
     cancelToken_ = setup.cancelToken();
+    if (copy_.mayBeStored) {
+        if (std::optional<UploadResult> stored = co_await findStoredQuietly(setup, *ref.path)) {
+            onUploadEvent(TransferEvent::done());
+            co_return *stored;
+        }
+    }
     ObjectUploadOptions options = setup.options([this](const TransferEvent& event) { onUploadEvent(event); });
     options.file = *ref.path;
     co_return co_await uploadObject(std::move(options));

@@ -12,6 +12,8 @@
 
 namespace tessary {
 
+class UploadSetup;
+
 // The local file of a queued upload no longer exists (or cannot be measured) when its turn comes.
 class UploadSourceMissingError : public std::runtime_error {
 public:
@@ -22,7 +24,8 @@ public:
 // One queued upload, run on a worker thread of the upload runner. It works on its own copy of the
 // transfer (which carries the profile it uploads for), and reports to the UI side only through
 // message(), a TransferProgress naming the transfer's key: progress, done, or error. It reads its
-// channel at every upload event; "cancel" aborts the upload.
+// channel at every upload event; "cancel" aborts the upload. The retry of an upload the app was
+// closed in (UploadTransfer::mayBeStored) ends done without sending when its object is stored.
 class FileUploadTask : public QObject {
     Q_OBJECT
 public:
@@ -43,6 +46,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<UploadResult> upload();
+    QCoro::Task<std::optional<UploadResult>> findStoredQuietly(const UploadSetup& setup, QString localFile);
     void onUploadEvent(const TransferEvent& event);
     void readChannel();
 

@@ -62,18 +62,22 @@ UploadTransfer queueItemFor(const UploadTransfer& failed)
 {
     UploadTransfer::Options options;
     options.type = failed.type;
-    return UploadTransfer(failed.fileUpload, failed.taskId, failed.appVersion, options);
+    UploadTransfer item(failed.fileUpload, failed.taskId, failed.appVersion, options);
+    item.mayBeStored = failed.mayBeStored;
+    return item;
 }
 
 // A transfer stored as running (or taken from the queue and not yet started) ran when the app
 // stopped: nothing runs it any more, so it is shown as failed, and an upload of the queue offers
-// Retry (which resumes its multipart upload).
+// Retry (which resumes its multipart upload, or finds it already stored).
 template<typename T>
 T interruptedIfRunning(T transfer)
 {
     if (transfer.status == TransferQueueStatus::inProgress || transfer.status == TransferQueueStatus::waiting) {
         transfer.status = TransferQueueStatus::error;
         transfer.backendError = AppError(QStringLiteral("Interrupted: the app was closed while this transfer ran"));
+        if constexpr (std::is_same_v<T, UploadTransfer>)
+            transfer.mayBeStored = true;
     }
     return transfer;
 }

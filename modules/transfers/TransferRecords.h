@@ -116,6 +116,10 @@ struct UploadTransfer : Transfer {
     LocalFileRef fileUpload;
     QString taskId;
     FileTransferType type = FileTransferType::upload;
+    // Not stored: the app was closed while this upload ran, so its object may be stored already
+    // (the map is saved a little after an upload ends). Its retry looks at the object first and
+    // sends nothing when it is what this upload writes (StoredUploadCheck.h).
+    bool mayBeStored = false;
 
     // A direct upload of folder sync or the media backup: its taskId is the local path and its
     // parentId a plain folder path, so it must never run through the upload queue, whose worker

@@ -91,6 +91,7 @@ QCoro::Task<bool> UploadRunner::runBatch(UploadWorkerPool& pool)
         UploadTransfer::Options options;
         options.profile = *profile;
         UploadTransfer copy(ref, ref.fingerprint.value_or(QString()), item.appVersion, options);
+        copy.mayBeStored = item.mayBeStored;
         const QString key = waitingItemKey(item);
         auto channel = std::make_shared<UploadTaskChannel>();
         item.taskChannel = channel;

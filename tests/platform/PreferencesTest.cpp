@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace tessary;
 
@@ -94,4 +95,36 @@ TEST(Preferences, theDefaultStoreIsAnIniFileInTheAppConfigFolderUnlessReplaced)
     EXPECT_EQ(&Preferences::instance(), &memory);
     Preferences::setInstanceForTesting(nullptr);
     EXPECT_NE(&Preferences::instance(), &memory);
+}
+
+// Only its owner may read the file: a new one is written 0600 whatever the umask, and one an
+// earlier version left 0644 is narrowed before it is read, and stays narrow after each write.
+TEST(Preferences, theFileIsOnlyItsOwnersNewOrFoundWider)
+{
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(QStringLiteral("config/preferences.ini"));
+    const QString found = dir.filePath(QStringLiteral("preferences.ini"));
+    QFile wide(found);
+    ASSERT_TRUE(wide.open(QIODevice::WriteOnly));
+    wide.write("[General]\nlocale=de_DE\n");
+    wide.close();
+    ASSERT_TRUE(wide.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                    | QFileDevice::ReadOther));
+    const mode_t oldMask = ::umask(022);
+
+    SettingsPreferences opened(found);
+    const auto modeOf = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 0777) : 0;
+    };
+    EXPECT_EQ(modeOf(found), 0600u) << "narrowed on open";
+    opened.setValue(QStringLiteral("hideDotFiles"), true);
+    SettingsPreferences created(fresh);
+    created.setValue(QStringLiteral("locale"), QStringLiteral("fr"));
+    ::umask(oldMask);
+
+    EXPECT_EQ(modeOf(found), 0600u);
+    EXPECT_EQ(modeOf(fresh), 0600u);
+    EXPECT_EQ(SettingsPreferences(found).stringValue(QStringLiteral("locale")), QStringLiteral("de_DE"));
+    EXPECT_EQ(SettingsPreferences(fresh).stringValue(QStringLiteral("locale")), QStringLiteral("fr"));
 }

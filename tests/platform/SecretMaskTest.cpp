@@ -37,10 +37,12 @@ const MaskCase maskCases[] = {
      "http://proxy/?apiurl=http://storage:9000/b/k?X-Amz-Credential=***%26X-Amz-Signature=***%26X-Amz-Date=1"},
     // The local streaming proxy's addresses: their whole query, whichever way the presigned
     // address in it is encoded, and with or without a scheme or a name for the loopback host.
+    // The token of their path lets any caller on the machine through, so it goes too.
     {"Playing http://localhost:11551/q7Vd-Kx_0abcdefghijklmnopqrstuvw?apiurl=http%3A%2F%2F127.0.0.1%3A9000%2Fb%2Fk.mp4%3FX-Amz-Date%3D20240501T000000Z%26X-Amz-Expires%3D604800&nonce=AAECAwQFBgcICQoLDA0ODxAREhMUFRYX failed",
-     "Playing http://localhost:11551/q7Vd-Kx_0abcdefghijklmnopqrstuvw?*** failed"},
+     "Playing http://localhost:11551/***?*** failed"},
     {"GET 127.0.0.1:11551/tok?apiurl=http://h/b/k?X-Amz-Expires=60%26X-Amz-Date=1&nonce=AAEC\n[::1]:11551/tok?nonce=AAEC",
-     "GET 127.0.0.1:11551/tok?***\n[::1]:11551/tok?***"},
+     "GET 127.0.0.1:11551/***?***\n[::1]:11551/***?***"},
+    {"GET http://localhost:11551/q7Vd-Kx_0abcdefghijklmnopqrstuvw: 404", "GET http://localhost:11551/***: 404"},
     // Header lines, whatever the case of their names; Authorization values anywhere.
     {"Authorization: AWS4-HMAC-SHA256 Credential=AKIA/20240501/us-east-1/s3/aws4_request, SignedHeaders=host, Signature=abc\nnext line",
      "Authorization: ***\nnext line"},
@@ -48,6 +50,10 @@ const MaskCase maskCases[] = {
     {"host: s3.example.com\nX-Amz-Security-Token: FQoGZXIvYXdz+E=\nx-amz-date: 20240501T000000Z",
      "host: s3.example.com\nX-Amz-Security-Token: ***\nx-amz-date: 20240501T000000Z"},
     {"x-amz-security-token:FQoG\r\nPASSWORD: hunter2 two\r\n", "x-amz-security-token:***\r\nPASSWORD: ***\r\n"},
+    // ...and a header inside a line, to its end.
+    {"PUT /b/k failed; sent host: s3.example.com x-amz-security-token: FQoG/x+z== x-amz-date: 1",
+     "PUT /b/k failed; sent host: s3.example.com x-amz-security-token: ***"},
+    {"headers {Host: h, X-Auth-Token: abc, def}\nnext", "headers {Host: h, X-Auth-Token: ***\nnext"},
     // XML credentials (an STS reply).
     {"<Credentials><AccessKeyId>ASIA1</AccessKeyId><SecretAccessKey>wJalr/K7</SecretAccessKey><SessionToken>FQoG+z==</SessionToken><Expiration>2024-05-01T00:00:00Z</Expiration></Credentials>",
      "<Credentials><AccessKeyId>ASIA1</AccessKeyId><SecretAccessKey>***</SecretAccessKey><SessionToken>***</SessionToken><Expiration>2024-05-01T00:00:00Z</Expiration></Credentials>"},
@@ -65,6 +71,12 @@ const MaskCase maskCases[] = {
      "RCLONE_CONFIG_SECRET_PASSWORD=*** RCLONE_CONFIG_S3_SECRET_ACCESS_KEY=*** RCLONE_CONFIG_S3_TYPE=s3"},
     {"[remote]\npassword = xyz\nremote = s3:bucket", "[remote]\npassword = ***\nremote = s3:bucket"},
     {":s3,access_key_id=AKIA,secret_access_key=wJalr:bucket/path", ":s3,access_key_id=AKIA,secret_access_key=***:bucket/path"},
+    // Quoted values, also cut short by the end of the line, and values that hold ":" or ",".
+    {R"(RCLONE_CONFIG_VAULT_PASSWORD="two words" rclone ls vault:)", "RCLONE_CONFIG_VAULT_PASSWORD=*** rclone ls vault:"},
+    {"[s3]\nsecret_access_key = 'wJ alr'\nsession_token=\"FQoG cut", "[s3]\nsecret_access_key = ***\nsession_token=***"},
+    {R"(:s3,access_key_id=AKIA,secret_access_key="wJ,al:r":bucket)", ":s3,access_key_id=AKIA,secret_access_key=***:bucket"},
+    {"RCLONE_CONFIG_S3_SECRET_ACCESS_KEY=wJalr:XUtn,fE/K7 rclone lsd s3:", "RCLONE_CONFIG_S3_SECRET_ACCESS_KEY=*** rclone lsd s3:"},
+    {"GET https://h/b/k?X-Amz-Security-Token=FQo:G,z&X-Amz-Date=1", "GET https://h/b/k?X-Amz-Security-Token=***&X-Amz-Date=1"},
     // Share links: the key after "#" goes, the link's data stays.
     {"Opening tessary://open/s/aHR0cHM6Ly9leGFtcGxlLmNvbS9t#c2VjcmV0LWtleV8tMQ failed",
      "Opening tessary://open/s/aHR0cHM6Ly9leGFtcGxlLmNvbS9t#*** failed"},
@@ -91,6 +103,8 @@ const MaskCase maskCases[] = {
     {"Uploaded /home/ann/password/notes.txt and /home/ann/password (2 files) to vault/password",
      "Uploaded /home/ann/password/notes.txt and /home/ann/password (2 files) to vault/password"},
     {"Passed: 12 checks, passed=12", "Passed: 12 checks, passed=12"},
+    {"Sync token: 5 entries; content-type: text/plain, x-amz-date: 1; empty password=\"\"",
+     "Sync token: 5 entries; content-type: text/plain, x-amz-date: 1; empty password=\"\""},
     {"http://localhost:115510/v?nonce=1 and http://localhost:8080/v?nonce=1", "http://localhost:115510/v?nonce=1 and http://localhost:8080/v?nonce=1"},
     {"Reporting to https://publickey@sentry.example.com/42", "Reporting to https://publickey@sentry.example.com/42"},
     {"<Error><Code>SignatureDoesNotMatch</Code><Message>Check your key</Message></Error>",

@@ -582,3 +582,77 @@ TEST_F(UploadRunnerKillTest, anUploadCutOffByAKilledProcessIsShownInterruptedAnd
     expectStoredPlain(QStringLiteral("big.bin"), local);
     EXPECT_LT(proxy_->partUploads(), (size + 5 * MiB - 1) / (5 * MiB)) << "the stored parts were sent again";
 }
+
+// The map is saved a little after an upload ends, so a kill in between brings back an upload
+// whose object is stored as "Interrupted". Its Retry looks at the object first and sends nothing
+// when it holds what this upload writes; an object of other bytes (of the same size too, which for
+// encrypted content also carries the same metadata), of another size, or none is uploaded again.
+TEST_F(UploadRunnerTest, aRetryOfAnInterruptedUploadWhoseObjectIsStoredSendsNothing)
+{
+    enum class Stored { asWritten, otherBytes, otherSize, nothing };
+    const struct {
+        const char* name;
+        bool encrypted;
+        bool md5; // with MD5 verification a file above 5 MiB goes in parts
+        qint64 size;
+        Stored stored;
+    } cases[] = {
+        {"plain, stored", false, false, 200 * KiB + 7, Stored::asWritten},
+        {"plain in parts, stored", false, true, 6 * MiB + 3, Stored::asWritten},
+        {"plain, other bytes", false, false, 200 * KiB + 7, Stored::otherBytes},
+        {"plain in parts, other bytes", false, true, 6 * MiB + 3, Stored::otherBytes},
+        {"plain, other size", false, false, 200 * KiB + 7, Stored::otherSize},
+        {"plain, nothing stored", false, false, 200 * KiB + 7, Stored::nothing},
+        {"encrypted, stored", true, false, 200 * KiB + 7, Stored::asWritten},
+        {"encrypted in parts, stored", true, true, 6 * MiB + 3, Stored::asWritten},
+        {"encrypted, other bytes", true, false, 200 * KiB + 7, Stored::otherBytes},
+        {"encrypted in parts, other bytes", true, true, 6 * MiB + 3, Stored::otherBytes},
+        {"encrypted, other size", true, false, 200 * KiB + 7, Stored::otherSize},
+    };
+    const QString password = QStringLiteral("retry password");
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StorageProfile used = profile(c.encrypted ? std::optional(password) : std::nullopt, c.md5);
+        activate(used);
+        restartManager();
+        const QString name = QStringLiteral("f%1.bin").arg(++round);
+        const QString local = patternFile(name, c.size, round);
+        // What the server holds: this file as the app uploads it, or another file of that name.
+        if (c.stored != Stored::nothing) {
+            QString source = local;
+            if (c.stored != Stored::asWritten) {
+                ASSERT_TRUE(QDir(folder_.path()).mkpath(QStringLiteral("other")));
+                source = patternFile(QStringLiteral("other/") + name, c.size + (c.stored == Stored::otherSize), round + 100);
+            }
+            const QString storedKey = enqueue(source);
+            runUploads();
+            ASSERT_EQ(upload(storedKey).status, TransferQueueStatus::completed) << errorMessage(storedKey).toStdString();
+            manager_->removeTransfers({storedKey});
+        }
+        // The upload as a kill leaves it: taken from the queue into the map, not saved since.
+        const QString key = enqueue(local);
+        manager_->takeUploadBatch({{key, manager_->waitingQueue().first()}});
+        runRethrowing(manager_->saveTransfers());
+        runRethrowing(manager_->saveWaitingQueue());
+        restartManager();
+        runRethrowing(manager_->loadTransfers());
+        ASSERT_EQ(errorMessage(key), QStringLiteral("Interrupted: the app was closed while this transfer ran"));
+
+        proxy_->clearRequests();
+        setUploadRunnerStartForTesting([this](TransferManager&) { runUploads(); });
+        EXPECT_TRUE(retryUpload(*manager_, key));
+        setUploadRunnerStartForTesting(nullptr);
+
+        EXPECT_EQ(upload(key).status, TransferQueueStatus::completed) << errorMessage(key).toStdString();
+        const auto requests = proxy_->requests();
+        const bool sent = std::any_of(requests.begin(), requests.end(), [](const UploadProxy::Request& request) {
+            return request.method == "PUT" || request.method == "POST";
+        });
+        EXPECT_EQ(sent, c.stored != Stored::asWritten);
+        if (c.encrypted)
+            expectStoredEncrypted(password, name, local);
+        else
+            expectStoredPlain(name, local);
+    }
+}
