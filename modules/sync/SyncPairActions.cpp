@@ -55,9 +55,11 @@ QCoro::Task<> SyncPairActions::start(StorageProfile profile, SyncFolder folder)
     engine_.cancelledPairKeys().removeOne(syncPairKey(folder));
     co_await folders_.reload(profile);
     folder.enabled = true;
-    co_await runner_.runSync(profile, folder, [localPath = folder.localPath](MassDeletion deletion) {
+    // Named, not a temporary inside the co_await: g++ 12 destroys such a temporary twice.
+    DeletionApproval approval = [localPath = folder.localPath](MassDeletion deletion) {
         return askToDelete(localPath, std::move(deletion));
-    });
+    };
+    co_await runner_.runSync(profile, folder, std::move(approval));
 }
 
 QCoro::Task<> SyncPairActions::stop(StorageProfile profile, SyncFolder folder)

@@ -102,7 +102,7 @@ QCoro::Task<bool> SyncRun::run()
         co_await deletePlanned(Side::local);
         if (heldBack_) {
             checkProfile();
-            co_await settings.setError(profile_, folder_, *heldBack_);
+            co_await settings.setError(profile_, folder_, heldBack_);
             engine_.cancelledPairKeys_.removeOne(pairKey_);
             throw SyncError(heldBack_->toStdString());
         }
@@ -451,7 +451,10 @@ QCoro::Task<bool> SyncRun::allowsDeletions(Side side, const QList<PlannedDeletio
     if (!isMassDeletion(count, total))
         co_return true;
     const QString sideName = side == Side::remote ? QStringLiteral("remote folder") : QStringLiteral("local folder");
-    if (const DeletionApproval ask = std::exchange(approval_, {}); ask && co_await ask({count, total, sideName}))
+    // Named, not temporaries inside the co_await: g++ 12 destroys those twice.
+    const DeletionApproval ask = std::exchange(approval_, {});
+    MassDeletion deletion{count, total, sideName};
+    if (ask && co_await ask(std::move(deletion)))
         co_return true;
     heldBack_ = "Sync [" + folder_.localPath + "] would delete " + QString::number(count) + " of "
                 + QString::number(total) + " files in the " + sideName + "; nothing was deleted";

@@ -137,7 +137,9 @@ QCoro::Task<SyncFolder> SyncRunner::runSync(StorageProfile profile, SyncFolder f
                 logger.info("Rerunning sync [" + folder.localPath
                             + "] as it was requested during execution. Execution count: " + QString::number(count));
             }
-            stopped = co_await runFolder(profile, folder, {}, std::exchange(approval, {}));
+            // Named: g++ 12 destroys a temporary inside a co_await twice.
+            DeletionApproval firstRunOnly = std::exchange(approval, {});
+            stopped = co_await runFolder(profile, folder, {}, std::move(firstRunOnly));
         }
         if (!stopped) {
             co_await settingsRepository_.setLastSynced(profile, folder);
@@ -333,7 +335,8 @@ void SyncRunner::folderWentAway(const StorageProfile& profile, const SyncFolder&
 
 QCoro::Task<> SyncRunner::showFolderAway(StorageProfile profile, SyncFolder folder)
 {
-    co_await settingsRepository_.setError(profile, folder, folderAwayText(folder));
+    const std::optional<QString> text = folderAwayText(folder); // named: see runSync
+    co_await settingsRepository_.setError(profile, folder, text);
     reloadFolders(profile);
 }
 
