@@ -278,13 +278,15 @@ Item {
         function test_startAsksBeforeDeletingMostFiles(data) {
             SyncProbe.attachWindow(window)
             const folder = SyncProbe.newFolder()
-            SyncProbe.syncFiles(folder, "docs/guard/", 12)
+            // A remote folder of its own: the other case's deletions leave delete markers.
+            const remote = "docs/guard-" + data.tag + "/"
+            SyncProbe.syncFiles(folder, remote, 12)
             const inPair = function() {
-                return SyncProbe.remoteFiles().filter(function(name) { return name.indexOf("guard/") === 0 }).length
+                return SyncProbe.remoteFiles().filter(function(name) { return name.indexOf(remote.slice(5)) === 0 }).length
             }
             compare(inPair(), 12)
             SyncProbe.removeFiles(folder)
-            SyncProbe.storePair(folder, "docs/guard/", {enabled: false})
+            SyncProbe.storePair(folder, remote, {enabled: false})
             const screen = openScreen()
             mouseClick(item(item(screen, "syncFolderTile_0"), "toggleButton"))
             tryVerify(function() { return SyncProbe.confirmDialog() !== null }, 10000)
