@@ -1,11 +1,13 @@
-// Directory watcher costs that land on the UI thread: the walk that watches a pair's tree when its
-// watcher starts (folders x 10 files, one watch per folder), and taking in a burst of new files
-// (the kernel's queue read and each path noted for its quiet period).
+// Directory watcher costs: starting a pair's watcher on the UI thread (the walk that watches its
+// tree, folders x 10 files, one watch per folder, runs on a worker thread), that walk until it is
+// in, and taking in a burst of new files on the UI thread (the kernel's queue read and each path
+// noted for its quiet period).
 // Usage: scripts/bench watcher_bench
 #include "platform/DirectoryWatcher.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -23,24 +25,54 @@ void touch(const QString& path)
         ::close(fd);
 }
 
-void watcherStart(benchmark::State& state)
+void makeTree(const QTemporaryDir& dir, int folders)
 {
-    QTemporaryDir dir;
-    const int folders = int(state.range(0));
     for (int i = 0; i < folders; ++i) {
         const QString folder = dir.filePath(QStringLiteral("f%1/g%2").arg(i / 100).arg(i));
         QDir().mkpath(folder);
         for (int file = 0; file < 10; ++file)
             touch(folder + QStringLiteral("/%1.txt").arg(file));
     }
+}
+
+void waitForWalk(const DirectoryWatcher& watcher)
+{
+    while (watcher.isWalking())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+// What the UI thread spends in start().
+void watcherStart(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const int folders = int(state.range(0));
+    makeTree(dir, folders);
     for (auto _ : state) {
         DirectoryWatcher watcher(dir.path());
         watcher.start();
-        benchmark::DoNotOptimize(watcher.watchCount());
+        state.PauseTiming();
+        waitForWalk(watcher);
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * folders);
 }
 BENCHMARK(watcherStart)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// From start() until the whole tree is watched.
+void watcherWalk(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const int folders = int(state.range(0));
+    makeTree(dir, folders);
+    for (auto _ : state) {
+        DirectoryWatcher watcher(dir.path());
+        watcher.start();
+        waitForWalk(watcher);
+        benchmark::DoNotOptimize(watcher.watchCount());
+    }
+    state.SetItemsProcessed(state.iterations() * folders);
+}
+BENCHMARK(watcherWalk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void watcherBurst(benchmark::State& state)
 {
@@ -50,6 +82,7 @@ void watcherBurst(benchmark::State& state)
         QTemporaryDir dir;
         DirectoryWatcher watcher(dir.path());
         watcher.start();
+        waitForWalk(watcher);
         for (int i = 0; i < files; ++i)
             touch(dir.filePath(QString::number(i)));
         state.ResumeTiming();

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -10,6 +11,8 @@
 #include <limits>
 #include <optional>
 #include <dirent.h>
+#include <fcntl.h>
+#include <time.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,7 +63,78 @@ bool isUnder(const QString& path, const QString& folder)
     return path == folder || path.startsWith(folder + u'/');
 }
 
+bool isAtOrAfter(const timespec& time, const timespec& since)
+{
+    return time.tv_sec > since.tv_sec || (time.tv_sec == since.tv_sec && time.tv_nsec >= since.tv_nsec);
+}
+
+// Every entry: what a folder made or moved in holds.
+constexpr timespec longAgo{std::numeric_limits<time_t>::min(), 0};
+
+// A change time after every change made so far and at or before every change made from the return
+// on. The file system stamps changes with the clock's coarse time (or a finer one), so the next
+// tick of it is waited for: a millisecond or a few.
+timespec nextChangeTime()
+{
+    timespec before{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &before);
+    timespec now = before;
+    while (now.tv_sec == before.tv_sec && now.tv_nsec == before.tv_nsec) {
+        ::usleep(200);
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    }
+    return now;
+}
+
 } // namespace
+
+DirectoryWatcher::TreeWalk DirectoryWatcher::walkTree(int fd, const AddWatch& addWatch, const QString& root,
+                                                      const QString& top, std::optional<timespec> changedSince)
+{
+    TreeWalk walk;
+    // The folders from the root down to `top`'s parent: a link back to one of them is a loop.
+    QList<FolderId> chain;
+    for (QString folder = top; isUnder(folder, root) && folder != root;) {
+        folder = folder.left(folder.lastIndexOf(u'/'));
+        if (const auto status = statusOf(folder))
+            chain.prepend({status->st_dev, status->st_ino});
+    }
+    std::function<void(const QString&)> enter = [&](const QString& path) {
+        const std::optional<struct stat> status = statusOf(path);
+        if (!status || !S_ISDIR(status->st_mode))
+            return;
+        const FolderId id{status->st_dev, status->st_ino};
+        if (chain.contains(id))
+            return;
+        const int wd = addWatch(fd, QFile::encodeName(path), watchMask);
+        if (wd < 0) {
+            // Gone again, or replaced by a file, since it was listed: its removal is reported.
+            if (errno != ENOENT && errno != ENOTDIR)
+                walk.failed.append(path + " (" + systemError(errno) + u')');
+            return;
+        }
+        walk.watches[wd].append(path);
+        // The root was watched before the time: its own events tell what changed in it.
+        const bool catchUp = changedSince && path != root;
+        // Entries made, removed or renamed here since the time may have gone by before the watch:
+        // which ones only a walk of the whole tree can tell.
+        if (const auto watched = statusOf(path); catchUp && watched && isAtOrAfter(watched->st_mtim, *changedSince))
+            walk.changedFolders.append(path);
+        chain.append(id);
+        for (const QString& name : namesIn(path)) {
+            const QString child = path + u'/' + name;
+            const std::optional<struct stat> childStatus = statusOf(child);
+            const bool childIsFolder = childStatus && S_ISDIR(childStatus->st_mode);
+            if (catchUp && childStatus && isAtOrAfter(childStatus->st_ctim, *changedSince))
+                walk.found.append({DirectoryChange::added, child, childIsFolder});
+            if (childIsFolder)
+                enter(child);
+        }
+        chain.removeLast();
+    };
+    enter(top);
+    return walk;
+}
 
 DirectoryWatcher::DirectoryWatcher(QString root, std::unique_ptr<QuietTimer> timer, AddWatch addWatch)
     : root_(std::move(root)), timer_(timer ? std::move(timer) : std::make_unique<SystemQuietTimer>()),
@@ -87,22 +161,40 @@ void DirectoryWatcher::start()
     if (fd_ < 0)
         throw DirectoryWatchError(("Cannot watch " + root_ + ": " + systemError(errno)).toStdString());
     const int rootWatch = addWatch_(fd_, QFile::encodeName(root_), watchMask);
+    rootWatch_ = rootWatch;
     if (rootWatch < 0) {
         const int error = errno;
         cancel();
         throw DirectoryWatchError(("Cannot watch " + root_ + ": " + systemError(error)).toStdString());
     }
-    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, &DirectoryWatcher::readEvents);
-    watchTree(root_, false);
+    // The walk runs on a worker thread (it takes long in a big tree). Its changes wait in the
+    // kernel's queue until the walk is in; what changed in a folder before the walk reached it is
+    // found by its time of change. The walk has a descriptor of its own: a cancel meanwhile never
+    // lets it add watches under a number the system has given out again.
+    const timespec since = nextChangeTime();
+    const int walkFd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (walkFd < 0) {
+        const int error = errno;
+        cancel();
+        throw DirectoryWatchError(("Cannot watch " + root_ + ": " + systemError(error)).toStdString());
+    }
+    firstWalk_ = std::make_unique<QFutureWatcher<TreeWalk>>();
+    connect(firstWalk_.get(), &QFutureWatcherBase::finished, this, &DirectoryWatcher::finishFirstWalk);
+    firstWalk_->setFuture(QtConcurrent::run([walkFd, addWatch = addWatch_, root = root_, since] {
+        TreeWalk walk = walkTree(walkFd, addWatch, root, root, since);
+        ::close(walkFd);
+        return walk;
+    }));
 }
 
 void DirectoryWatcher::cancel()
 {
+    firstWalk_.reset(); // its result is dropped
     notifier_.reset();
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+    rootWatch_ = -1;
     timer_->cancel();
     timerSet_ = false;
     watches_.clear();
@@ -121,8 +213,8 @@ QStringList DirectoryWatcher::watchedPaths() const
 
 void DirectoryWatcher::readEvents()
 {
-    if (fd_ < 0)
-        return;
+    if (fd_ < 0 || firstWalk_)
+        return; // while the first walk goes, what happens waits in the kernel's queue
     alignas(inotify_event) std::array<char, 64 * 1024> buffer;
     while (fd_ >= 0) {
         const ssize_t length = ::read(fd_, buffer.data(), buffer.size());
@@ -138,10 +230,21 @@ void DirectoryWatcher::readEvents()
     if (!failedWatches_.isEmpty())
         reportLost("Cannot watch " + failedWatches_.join(QStringLiteral(", ")));
     failedWatches_.clear();
+    if (const std::optional<bool> unmounted = std::exchange(rootLost_, std::nullopt)) {
+        cancel();
+        Q_EMIT rootLost(*unmounted);
+    }
 }
 
 void DirectoryWatcher::handleEvent(int wd, std::uint32_t mask, const QString& name)
 {
+    if (rootLost_)
+        return; // the rest of the queue is about the folder that went away
+    if (wd == rootWatch_ && (mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED))) {
+        // A moved root would go on reporting under its old path; an unmounted one reports nothing more.
+        rootLost_ = bool(mask & IN_UNMOUNT);
+        return;
+    }
     if (mask & IN_Q_OVERFLOW) {
         // Folders made while events were lost are watched from now on.
         watchTree(root_, false);
@@ -179,49 +282,43 @@ void DirectoryWatcher::handleEvent(int wd, std::uint32_t mask, const QString& na
 
 void DirectoryWatcher::watchTree(const QString& top, bool report)
 {
-    // The folders from the root down to `top`'s parent: a link back to one of them is a loop.
-    QList<FolderId> chain;
-    for (QString folder = top; isUnder(folder, root_) && folder != root_;) {
-        folder = folder.left(folder.lastIndexOf(u'/'));
-        if (const auto status = statusOf(folder))
-            chain.prepend({status->st_dev, status->st_ino});
-    }
-    std::function<void(const QString&)> enter = [&](const QString& path) {
-        const std::optional<struct stat> status = statusOf(path);
-        if (!status || !S_ISDIR(status->st_mode))
-            return;
-        const FolderId id{status->st_dev, status->st_ino};
-        if (chain.contains(id))
-            return;
-        const int wd = addWatch_(fd_, QFile::encodeName(path), watchMask);
-        if (wd < 0) {
-            // Gone again, or replaced by a file, since it was listed: its removal is reported.
-            if (errno != ENOENT && errno != ENOTDIR)
-                failedWatches_.append(path + " (" + systemError(errno) + u')');
-            return;
-        }
-        // Two links to one folder give one descriptor, which then reports under both paths.
-        QStringList& paths = watches_[wd];
-        if (!paths.contains(path))
-            paths.append(path);
-        watchedAt_.insert(path);
-        chain.append(id);
-        for (const QString& name : namesIn(path)) {
-            const QString child = path + u'/' + name;
-            const std::optional<struct stat> childStatus = statusOf(child);
-            const bool childIsFolder = childStatus && S_ISDIR(childStatus->st_mode);
-            if (report)
-                note(DirectoryChange::added, child, childIsFolder);
-            if (childIsFolder)
-                enter(child);
-        }
-        chain.removeLast();
-    };
-    enter(top);
+    takeWalk(walkTree(fd_, addWatch_, root_, top, report ? std::optional<timespec>(longAgo) : std::nullopt));
     if (!report && !failedWatches_.isEmpty()) {
         reportLost("Cannot watch " + failedWatches_.join(QStringLiteral(", ")));
         failedWatches_.clear();
     }
+}
+
+void DirectoryWatcher::takeWalk(const TreeWalk& walk)
+{
+    for (auto it = walk.watches.cbegin(); it != walk.watches.cend(); ++it) {
+        // Two links to one folder give one descriptor, which then reports under both paths.
+        QStringList& paths = watches_[it.key()];
+        for (const QString& path : it.value()) {
+            if (!paths.contains(path))
+                paths.append(path);
+            watchedAt_.insert(path);
+        }
+    }
+    for (const DirectoryEvent& found : walk.found)
+        note(DirectoryChange::added, found.path, found.directory);
+    failedWatches_ += walk.failed;
+}
+
+void DirectoryWatcher::finishFirstWalk()
+{
+    const TreeWalk walk = firstWalk_->result();
+    firstWalk_.reset();
+    takeWalk(walk);
+    if (!failedWatches_.isEmpty()) {
+        reportLost("Cannot watch " + failedWatches_.join(QStringLiteral(", ")));
+        failedWatches_.clear();
+    } else if (!walk.changedFolders.isEmpty()) {
+        reportLost("Changed while the watch was set up: " + walk.changedFolders.join(QStringLiteral(", ")));
+    }
+    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &DirectoryWatcher::readEvents);
+    readEvents();
 }
 
 void DirectoryWatcher::forgetTree(const QString& path)

@@ -17,12 +17,22 @@ class SyncSettingsRepository;
 class SyncStateRepository;
 class TransferManager;
 
-// A run that could not finish: "Unknown state: " + rel, or a local folder found empty while the
-// pair has rows. SyncRunner records it as the pair's error.
+// A run that could not finish: "Unknown state: " + rel, a local folder found empty while the
+// pair has rows, or deletions the guard held back. SyncRunner records it as the pair's error.
 class SyncError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Deletions a run held back: more than half of the files one side holds in the pair's rows, and
+// more than five.
+struct MassDeletion {
+    int count;
+    int total;
+    QString side; // "remote folder" or "local folder"
+};
+// Asked once by a run the user started when it holds deletions back: true lets them go ahead.
+using DeletionApproval = std::function<QCoro::Task<bool>(MassDeletion deletion)>;
 
 // Compares a folder pair's two sides with what the last sync saw (SyncRun) and moves what changed
 // through the transfer manager, one entry at a time. Created once at start-up.
@@ -53,7 +63,12 @@ public:
     // cancelled key, a profile switch) and false when it ran to its end or found its local folder
     // missing (the pair's error is then "Missing local folder"). Throws SyncError, S3 and local
     // file and database errors, and NoActiveProfileError.
-    QCoro::Task<bool> syncFolder(SyncFolder folder, QString subPath = {});
+    //
+    // Deletions that would take most of one side (MassDeletion) are made only when `approval`
+    // lets them; otherwise that side keeps its files and rows, and the run fails with
+    // "Sync [folder] would delete N of M files in the [side]; nothing was deleted" (also stored
+    // as the pair's error). A path run counts what the whole pair would delete on that side.
+    QCoro::Task<bool> syncFolder(SyncFolder folder, QString subPath = {}, DeletionApproval approval = {});
 
 Q_SIGNALS:
     // A download or deletion is about to write or remove this local path (the watchers ignore

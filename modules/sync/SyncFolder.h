@@ -26,5 +26,8 @@ struct SyncFolder {
 QString syncPairKey(const SyncFolder& folder);
 // "sync-" and the first 10 digits of the pair key: the logger every run of the pair logs on.
 QString syncLoggerName(const SyncFolder& folder);
+// Whether the row of (remoteId, localPath) is one of the pair's: its local path is the pair's
+// folder or lies under it, and its remote id starts with the pair's remote path (any for "/").
+bool pairCovers(const SyncFolder& folder, const QString& remoteId, const QString& localPath);
 
 } // namespace tessary

@@ -1,5 +1,6 @@
 #include "sync/SyncPairActions.h"
 
+#include "core/ConfirmDialog.h"
 #include "core/CrashReporter.h"
 #include "sync/SyncEngine.h"
 #include "sync/SyncFoldersState.h"
@@ -17,6 +18,16 @@ namespace {
 QCoro::Task<> syncInBackground(SyncRunner& runner, StorageProfile profile, SyncFolder folder)
 {
     co_await runner.runSync(std::move(profile), std::move(folder));
+}
+
+// The user started the pair: deletions the guard holds back are theirs to allow.
+QCoro::Task<bool> askToDelete(QString localPath, MassDeletion deletion)
+{
+    const QString message = "Sync [" + localPath + "] would delete " + QString::number(deletion.count) + " of "
+                            + QString::number(deletion.total) + " files in the " + deletion.side + ". Delete them?";
+    const std::optional<bool> confirmed =
+        co_await showConfirmDialog(QStringLiteral("Delete"), message, QStringLiteral("Confirm deletion"));
+    co_return confirmed.value_or(false);
 }
 
 } // namespace
@@ -44,7 +55,11 @@ QCoro::Task<> SyncPairActions::start(StorageProfile profile, SyncFolder folder)
     engine_.cancelledPairKeys().removeOne(syncPairKey(folder));
     co_await folders_.reload(profile);
     folder.enabled = true;
-    co_await runner_.runSync(profile, folder);
+    // Named, not a temporary inside the co_await: g++ 12 destroys such a temporary twice.
+    DeletionApproval approval = [localPath = folder.localPath](MassDeletion deletion) {
+        return askToDelete(localPath, std::move(deletion));
+    };
+    co_await runner_.runSync(profile, folder, std::move(approval));
 }
 
 QCoro::Task<> SyncPairActions::stop(StorageProfile profile, SyncFolder folder)

@@ -28,7 +28,8 @@ public:
     // error), watches its folder and starts its first sync without waiting for it. `remoteText` is
     // the location as typed; an unusable one throws std::invalid_argument with the reason.
     QCoro::Task<SyncFolder> add(StorageProfile profile, QString localPath, QString remoteText, SyncMode mode);
-    // Enables the pair and syncs it; completes once that sync is over.
+    // Enables the pair and syncs it; completes once that sync is over. Deletions the guard would
+    // hold back are made when the user confirms them in a dialog.
     QCoro::Task<> start(StorageProfile profile, SyncFolder folder);
     QCoro::Task<> stop(StorageProfile profile, SyncFolder folder);
     // Forgets the pair and the rows it alone covers, so the same pair added again starts as never

@@ -25,6 +25,14 @@ namespace {
 
 const QString missingLocalFolder = QStringLiteral("Missing local folder");
 
+// Deletions on one side are held back when they are more than this many...
+constexpr int unguardedDeletions = 5;
+// ...and more than half of the files that side holds in the pair's rows.
+bool isMassDeletion(int count, int total)
+{
+    return count > unguardedDeletions && 2 * count > total;
+}
+
 // Unwinds a run that stops; never leaves SyncRun.
 struct RunStopped {};
 // Unwinds a run whose local root went away.
@@ -56,10 +64,12 @@ QString lastSegment(const QString& rel)
 
 } // namespace
 
-SyncRun::SyncRun(SyncEngine& engine, SyncFolder folder, QString subPath, StorageProfile profile)
+SyncRun::SyncRun(SyncEngine& engine, SyncFolder folder, QString subPath, StorageProfile profile,
+                 DeletionApproval approval)
     : engine_(engine), folder_(std::move(folder)), subPath_(std::move(subPath)), profile_(std::move(profile)),
       profileKey_(profileStorageKey(profile_)), pairKey_(syncPairKey(folder_)), logger_(syncLoggerName(folder_)),
-      rights_(syncModeRights(folder_.mode)), localRoot_(withoutTrailingSlashes(folder_.localPath))
+      rights_(syncModeRights(folder_.mode)), localRoot_(withoutTrailingSlashes(folder_.localPath)),
+      approval_(std::move(approval))
 {
 }
 
@@ -86,8 +96,16 @@ QCoro::Task<bool> SyncRun::run()
     try {
         for (const auto& [rel, remote] : remoteTree_)
             co_await syncRemoteEntry(rel, remote);
+        co_await deletePlanned(Side::remote);
         for (const auto& [rel, entry] : localTree_)
             co_await syncLocalEntry(rel, entry);
+        co_await deletePlanned(Side::local);
+        if (heldBack_) {
+            checkProfile();
+            co_await settings.setError(profile_, folder_, heldBack_);
+            engine_.cancelledPairKeys_.removeOne(pairKey_);
+            throw SyncError(heldBack_->toStdString());
+        }
         if (!conflictFound_ && subPath_.isEmpty()) {
             checkProfile();
             co_await settings.setConflict(profile_, folder_, false);
@@ -223,14 +241,7 @@ QCoro::Task<> SyncRun::remoteWithoutLocal(const QString& rel, const SyncStateEnt
         logger_.info("Remote folder delete (not yet supported): " + rel);
         co_return;
     }
-    checkProfile();
-    checkRoot();
-    const QString objectKey = encryptRemotePath(row.remoteId, profile_);
-    co_await removeObject(createS3Client(profile_), profile_.bucketName, objectKey);
-    checkProfile();
-    co_await engine_.stateRepository_.remove(profile_, row);
-    if (engine_.removedEntries_)
-        engine_.removedEntries_({objectKey});
+    remoteDeletions_.append({rel, {}, row});
 }
 
 QCoro::Task<> SyncRun::bothWithoutRow(const QString& rel, const SyncStateEntry& remote, const SyncStateEntry& local)
@@ -395,7 +406,7 @@ QCoro::Task<> SyncRun::remoteDeleted(const QString& rel, const SyncStateEntry& l
     const bool unchanged = local.localFsModified == row.localFsModified && now == local.localFsModified;
     if (unchanged) {
         if (rights_.deletesLocally)
-            co_await deleteLocally(rel, local, row);
+            localDeletions_.append({rel, local, row});
         co_return;
     }
     if (!rights_.handlesRemoteDeletions)
@@ -409,8 +420,88 @@ QCoro::Task<> SyncRun::remoteDeleted(const QString& rel, const SyncStateEntry& l
     co_await recordConflict(row, ConflictType::deleted_remotely_local_untracked);
 }
 
-QCoro::Task<> SyncRun::deleteLocally(const QString& rel, const SyncStateEntry& local, const SyncStateEntry& row)
+// Deletions.
+
+QCoro::Task<> SyncRun::deletePlanned(Side side)
 {
+    const QList<PlannedDeletion> planned = std::exchange(side == Side::remote ? remoteDeletions_ : localDeletions_, {});
+    if (planned.isEmpty() || !co_await allowsDeletions(side, planned))
+        co_return;
+    for (const PlannedDeletion& deletion : planned) {
+        checkStop();
+        if (side == Side::remote)
+            co_await deleteRemotely(deletion);
+        else
+            co_await deleteLocally(deletion);
+    }
+}
+
+QCoro::Task<bool> SyncRun::allowsDeletions(Side side, const QList<PlannedDeletion>& planned)
+{
+    const QList<SyncStateEntry> rows = co_await engine_.stateRepository_.fileRowsOfPair(profile_, folder_);
+    int count = 0;
+    if (subPath_.isEmpty()) {
+        for (const PlannedDeletion& deletion : planned)
+            count += deletion.local.isFolder ? 0 : 1;
+    } else {
+        // A folder emptied reaches the watcher one file at a time.
+        count = co_await filesGoneFrom(side, rows);
+    }
+    const int total = int(rows.size());
+    if (!isMassDeletion(count, total))
+        co_return true;
+    const QString sideName = side == Side::remote ? QStringLiteral("remote folder") : QStringLiteral("local folder");
+    // Named, not temporaries inside the co_await: g++ 12 destroys those twice.
+    const DeletionApproval ask = std::exchange(approval_, {});
+    MassDeletion deletion{count, total, sideName};
+    if (ask && co_await ask(std::move(deletion)))
+        co_return true;
+    heldBack_ = "Sync [" + folder_.localPath + "] would delete " + QString::number(count) + " of "
+                + QString::number(total) + " files in the " + sideName + "; nothing was deleted";
+    logger_.severe(*heldBack_);
+    co_return false;
+}
+
+QCoro::Task<int> SyncRun::filesGoneFrom(Side side, const QList<SyncStateEntry>& rows)
+{
+    int gone = 0;
+    if (side == Side::remote) {
+        for (const SyncStateEntry& row : rows)
+            gone += QFileInfo::exists(row.localPath) ? 0 : 1;
+        co_return gone;
+    }
+    const SyncTree remote = co_await remoteTree(profile_, folder_.remotePath, {});
+    const QString prefix = remoteKeyPrefix(folder_.remotePath);
+    for (const SyncStateEntry& row : rows)
+        gone += remote.contains(row.remoteId.mid(prefix.size())) ? 0 : 1;
+    co_return gone;
+}
+
+QCoro::Task<> SyncRun::deleteRemotely(const PlannedDeletion& deletion)
+{
+    if (QFileInfo::exists(localFullPath(deletion.rel))) {
+        logger_.info("Local file appeared during the sync, not deleted remotely: " + deletion.rel);
+        co_return;
+    }
+    checkProfile();
+    checkRoot();
+    const QString objectKey = encryptRemotePath(deletion.row.remoteId, profile_);
+    co_await removeObject(createS3Client(profile_), profile_.bucketName, objectKey);
+    checkProfile();
+    co_await engine_.stateRepository_.remove(profile_, deletion.row);
+    if (engine_.removedEntries_)
+        engine_.removedEntries_({objectKey});
+}
+
+QCoro::Task<> SyncRun::deleteLocally(const PlannedDeletion& deletion)
+{
+    const QString& rel = deletion.rel;
+    const SyncStateEntry& local = deletion.local;
+    const SyncStateEntry& row = deletion.row;
+    if (!local.isFolder && localFileTime(local.localPath) != local.localFsModified) {
+        logger_.info("Local file changed during the sync, not deleted: " + rel);
+        co_return;
+    }
     logger_.info("Deleting locally; Remote deletion is newer/equal than last snapshot and file hasn't been modified "
                  "since last time. Path: " + rel);
     checkProfile();

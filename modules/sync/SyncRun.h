@@ -3,6 +3,7 @@
 #include "platform/Logger.h"
 #include "storage/StorageProfile.h"
 #include "sync/LocalFileStatus.h"
+#include "sync/SyncEngine.h"
 #include "sync/SyncFolder.h"
 #include "sync/SyncModeRights.h"
 #include "sync/SyncTree.h"
@@ -12,22 +13,31 @@
 
 namespace tessary {
 
-class SyncEngine;
-
 // One run of SyncEngine::syncFolder: the remote pass over the remote tree, then the local pass
 // over the local tree, each entry compared with its row and finished (transfer included) before
 // the next. Bound to the profile active at its start.
 //
 // R is the remote entry, L the local one, D the row, M the delete marker of a path; rel is the
 // path relative to the pair's roots.
+//
+// Deletions are decided during a pass and made once it is over, so that a pass that would delete
+// most of a side (an emptied folder, an unmounted drive, a prefix another client emptied) can
+// delete nothing instead.
 class SyncRun {
 public:
-    SyncRun(SyncEngine& engine, SyncFolder folder, QString subPath, StorageProfile profile);
+    SyncRun(SyncEngine& engine, SyncFolder folder, QString subPath, StorageProfile profile, DeletionApproval approval);
 
     // See SyncEngine::syncFolder.
     QCoro::Task<bool> run();
 
 private:
+    enum class Side { remote, local };
+    struct PlannedDeletion {
+        QString rel;
+        SyncStateEntry local; // local deletions only
+        SyncStateEntry row;
+    };
+
     QCoro::Task<> syncRemoteEntry(const QString& rel, const SyncStateEntry& remote);
     QCoro::Task<> remoteWithoutLocal(const QString& rel, const SyncStateEntry& remote, const SyncStateEntry& row);
     QCoro::Task<> bothWithoutRow(const QString& rel, const SyncStateEntry& remote, const SyncStateEntry& local);
@@ -36,7 +46,14 @@ private:
     QCoro::Task<> syncLocalEntry(const QString& rel, const SyncStateEntry& local);
     // M is newer than the row.
     QCoro::Task<> remoteDeleted(const QString& rel, const SyncStateEntry& local, const SyncStateEntry& row);
-    QCoro::Task<> deleteLocally(const QString& rel, const SyncStateEntry& local, const SyncStateEntry& row);
+
+    // Makes the pass's deletions on `side`, or none of them when the guard holds them back.
+    QCoro::Task<> deletePlanned(Side side);
+    QCoro::Task<bool> allowsDeletions(Side side, const QList<PlannedDeletion>& planned);
+    // A path run's count: the files of the pair's rows gone from that side.
+    QCoro::Task<int> filesGoneFrom(Side side, const QList<SyncStateEntry>& rows);
+    QCoro::Task<> deleteRemotely(const PlannedDeletion& deletion);
+    QCoro::Task<> deleteLocally(const PlannedDeletion& deletion);
 
     // Transfers; the row is written by the recorder, its listing time here.
     QCoro::Task<> download(const QString& rel, const SyncStateEntry& remote);
@@ -72,6 +89,10 @@ private:
     SyncTree remoteTree_;
     SyncTree localTree_;
     bool conflictFound_ = false;
+    DeletionApproval approval_;
+    QList<PlannedDeletion> remoteDeletions_;
+    QList<PlannedDeletion> localDeletions_;
+    std::optional<QString> heldBack_; // the failure of deletions held back
 };
 
 } // namespace tessary

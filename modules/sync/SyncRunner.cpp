@@ -73,11 +73,15 @@ private:
 SyncRunner::SyncRunner(SyncSettingsRepository& settingsRepository, SyncFoldersState& foldersState, SyncEngine& engine,
                        ProfileSession& session)
     : settingsRepository_(settingsRepository), foldersState_(foldersState), session_(session),
-      folderSync_([&engine](SyncFolder folder, QString subPath) { return engine.syncFolder(std::move(folder), std::move(subPath)); }),
+      folderSync_([&engine](SyncFolder folder, QString subPath, DeletionApproval approval) {
+          return engine.syncFolder(std::move(folder), std::move(subPath), std::move(approval));
+      }),
       watcherFactory_([](const QString& localPath) { return std::make_unique<DirectoryWatcher>(localPath); })
 {
     connect(&engine, &SyncEngine::localPathChanging, this, &SyncRunner::holdPath);
     connect(&engine, &SyncEngine::localPathSettled, this, &SyncRunner::releasePath);
+    awayCheck_.setInterval(awayCheckIntervalMs);
+    connect(&awayCheck_, &QTimer::timeout, this, &SyncRunner::watchReturnedFolders);
 }
 
 SyncRunner::~SyncRunner() = default;
@@ -94,7 +98,8 @@ void SyncRunner::setRunningKeys(QStringList keys)
     Q_EMIT changed();
 }
 
-QCoro::Task<bool> SyncRunner::runFolder(const StorageProfile& profile, const SyncFolder& folder, const QString& subPath)
+QCoro::Task<bool> SyncRunner::runFolder(const StorageProfile& profile, const SyncFolder& folder, const QString& subPath,
+                                        DeletionApproval approval)
 {
     // The engine runs on the active profile; the pair belongs to `profile`. Checked in the same
     // stretch of the event loop in which the engine takes the active profile.
@@ -103,10 +108,10 @@ QCoro::Task<bool> SyncRunner::runFolder(const StorageProfile& profile, const Syn
         Logger(syncLoggerName(folder)).info("Sync [" + folder.localPath + "] cancelled");
         co_return true;
     }
-    co_return co_await folderSync_(folder, subPath);
+    co_return co_await folderSync_(folder, subPath, std::move(approval));
 }
 
-QCoro::Task<SyncFolder> SyncRunner::runSync(StorageProfile profile, SyncFolder folder)
+QCoro::Task<SyncFolder> SyncRunner::runSync(StorageProfile profile, SyncFolder folder, DeletionApproval approval)
 {
     if (!folder.enabled)
         co_return folder;
@@ -132,7 +137,9 @@ QCoro::Task<SyncFolder> SyncRunner::runSync(StorageProfile profile, SyncFolder f
                 logger.info("Rerunning sync [" + folder.localPath
                             + "] as it was requested during execution. Execution count: " + QString::number(count));
             }
-            stopped = co_await runFolder(profile, folder, {});
+            // Named: g++ 12 destroys a temporary inside a co_await twice.
+            DeletionApproval firstRunOnly = std::exchange(approval, {});
+            stopped = co_await runFolder(profile, folder, {}, std::move(firstRunOnly));
         }
         if (!stopped) {
             co_await settingsRepository_.setLastSynced(profile, folder);
@@ -181,6 +188,7 @@ QCoro::Task<> SyncRunner::runPartialSync(StorageProfile profile, SyncFolder fold
             passOn = std::current_exception();
         } catch (const std::exception& error) {
             logger.severe("Sync [" + relativePath + "] failed. Exception: " + errorText(error));
+            reloadFolders(profile); // a run that held deletions back stored its failure for the tile
         } catch (...) {
             passOn = std::current_exception();
         }
@@ -286,6 +294,8 @@ QCoro::Task<> SyncRunner::watchPair(StorageProfile profile, SyncFolder folder)
                                                + "); syncing the whole folder");
         startLogged(profile, folder, {});
     });
+    connect(watcher.get(), &DirectoryWatcher::rootLost, this,
+            [this, profile, folder](bool unmounted) { folderWentAway(profile, folder, unmounted); });
     for (auto held = heldPaths_.cbegin(); held != heldPaths_.cend(); ++held)
         watcher->hold(held.key());
     watcher->start();
@@ -296,6 +306,7 @@ QCoro::Task<> SyncRunner::stopWatcher(SyncFolder folder)
 {
     if (DirectoryWatcher* watcher = watcherOf(folder))
         watcher->cancel();
+    awayFolders_.remove(syncPairKey(folder));
     co_return;
 }
 
@@ -303,8 +314,65 @@ QCoro::Task<> SyncRunner::cancelWatchers()
 {
     for (const auto& [key, watcher] : watchers_)
         watcher->cancel();
+    awayFolders_.clear();
     watchedProfileKey_.reset();
     co_return;
+}
+
+QString SyncRunner::folderAwayText(const SyncFolder& folder)
+{
+    return "Local folder [" + folder.localPath + "] is not available";
+}
+
+void SyncRunner::folderWentAway(const StorageProfile& profile, const SyncFolder& folder, bool unmounted)
+{
+    Logger(syncLoggerName(folder)).severe(folderAwayText(folder) + (unmounted ? "; it was unmounted" : ""));
+    awayFolders_.insert(syncPairKey(folder),
+                        {profile, folder, unmounted ? localFolderId(folder.localPath) : std::nullopt});
+    awayCheck_.start();
+    startReported(QStringLiteral("Folder sync"), showFolderAway(profile, folder));
+}
+
+QCoro::Task<> SyncRunner::showFolderAway(StorageProfile profile, SyncFolder folder)
+{
+    const std::optional<QString> text = folderAwayText(folder); // named: see runSync
+    co_await settingsRepository_.setError(profile, folder, text);
+    reloadFolders(profile);
+}
+
+void SyncRunner::watchReturnedFolders()
+{
+    QList<AwayFolder> back;
+    for (auto away = awayFolders_.begin(); away != awayFolders_.end();) {
+        const std::optional<LocalFolderId> id = localFolderId(away->folder.localPath);
+        if (!id || id == away->notBack) {
+            ++away;
+            continue;
+        }
+        back.append(*away);
+        away = awayFolders_.erase(away);
+    }
+    if (awayFolders_.isEmpty())
+        awayCheck_.stop();
+    for (const AwayFolder& folder : std::as_const(back))
+        startReported(QStringLiteral("Folder sync"), watchAgain(folder.profile, folder.folder));
+}
+
+QCoro::Task<> SyncRunner::watchAgain(StorageProfile profile, SyncFolder folder)
+{
+    QString text;
+    try {
+        co_await watchPair(profile, folder);
+        // Whatever changed while it was away; a clean run clears the pair's error.
+        co_await runLogged(profile, folder, {});
+        co_return;
+    } catch (const std::exception& error) {
+        text = errorText(error);
+    }
+    // Gone again before it could be watched: looked for again.
+    Logger(syncLoggerName(folder)).severe("Watching [" + folder.localPath + "] failed: " + text);
+    awayFolders_.insert(syncPairKey(folder), {profile, folder, std::nullopt});
+    awayCheck_.start();
 }
 
 QCoro::Task<> SyncRunner::onWatchEvent(StorageProfile profile, SyncFolder folder, DirectoryEvent event)

@@ -2,12 +2,15 @@
 
 #include "platform/DirectoryWatcher.h"
 #include "storage/StorageProfile.h"
+#include "sync/LocalFileStatus.h"
+#include "sync/SyncEngine.h"
 #include "sync/SyncFolder.h"
 
 #include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QCoro/QCoroTask>
 #include <functional>
 #include <map>
@@ -17,7 +20,6 @@
 namespace tessary {
 
 class ProfileSession;
-class SyncEngine;
 class SyncFoldersState;
 class SyncSettingsRepository;
 
@@ -34,7 +36,7 @@ class SyncRunner : public QObject {
     Q_PROPERTY(QStringList runningKeys READ runningKeys NOTIFY changed)
 public:
     // One run of the engine (SyncEngine::syncFolder): true when it stopped before its end.
-    using FolderSync = std::function<QCoro::Task<bool>(SyncFolder folder, QString subPath)>;
+    using FolderSync = std::function<QCoro::Task<bool>(SyncFolder folder, QString subPath, DeletionApproval approval)>;
     using WatcherFactory = std::function<std::unique_ptr<DirectoryWatcher>(const QString& localPath)>;
 
     SyncRunner(SyncSettingsRepository& settingsRepository, SyncFoldersState& foldersState, SyncEngine& engine,
@@ -51,8 +53,9 @@ public:
     // The whole pair, then once more for each request that came in meanwhile; "lastSynced" when
     // the last run went to its end. Completes with the folder as the run leaves it (its error set
     // for a failure other than a logic error or an S3 error). Throws only what is not a
-    // std::exception, and failures to store the outcome.
-    QCoro::Task<SyncFolder> runSync(StorageProfile profile, SyncFolder folder);
+    // std::exception, and failures to store the outcome. With `approval` (a run the user
+    // started) the first run asks it before deletions the guard would hold back; reruns never ask.
+    QCoro::Task<SyncFolder> runSync(StorageProfile profile, SyncFolder folder, DeletionApproval approval = {});
     // Only `relativePath` (the whole pair when it is empty). Dropped while that path is syncing
     // already. Logic errors and other exceptions are logged; an S3 error goes on to the caller.
     QCoro::Task<> runPartialSync(StorageProfile profile, SyncFolder folder, QString relativePath);
@@ -75,6 +78,14 @@ public:
     // disabled meanwhile.
     QCoro::Task<> onWatchEvent(StorageProfile profile, SyncFolder folder, DirectoryEvent event);
 
+    // A pair whose folder went away (removed, moved, its drive unmounted) shows
+    // "Local folder [path] is not available" while it is away; every awayCheckIntervalMs its folder
+    // is looked for, and once it is back the pair is watched again and synced whole.
+    static constexpr int awayCheckIntervalMs = 2000;
+    // The look the timer takes; tests call it.
+    void watchReturnedFolders();
+    static QString folderAwayText(const SyncFolder& folder);
+
     // The storage key of the profile whose pairs the watchers serve, from startWatchers until
     // cancelWatchers: a profile change must never leave them watching the other profile's folders.
     const std::optional<QString>& watchedProfileKey() const { return watchedProfileKey_; }
@@ -95,9 +106,17 @@ private:
         SyncFolder folder;
         QString relativePath;
     };
+    struct AwayFolder {
+        StorageProfile profile;
+        SyncFolder folder;
+        // What the path named just after an unmount: the empty mount point, which is not the
+        // folder coming back.
+        std::optional<LocalFolderId> notBack;
+    };
 
     // One engine run, or a stopped one when `profile` is no longer the active profile.
-    QCoro::Task<bool> runFolder(const StorageProfile& profile, const SyncFolder& folder, const QString& subPath);
+    QCoro::Task<bool> runFolder(const StorageProfile& profile, const SyncFolder& folder, const QString& subPath,
+                                DeletionApproval approval = {});
     // runPartialSync with every failure logged: for work nobody waits for.
     QCoro::Task<> runLogged(StorageProfile profile, SyncFolder folder, QString relativePath);
     void startLogged(const StorageProfile& profile, const SyncFolder& folder, const QString& relativePath);
@@ -108,6 +127,9 @@ private:
     void releasePath(const QString& path);
     // Holds a run left behind (it failed between the two reports).
     void releaseHoldsUnder(const QString& localPath);
+    void folderWentAway(const StorageProfile& profile, const SyncFolder& folder, bool unmounted);
+    QCoro::Task<> showFolderAway(StorageProfile profile, SyncFolder folder);
+    QCoro::Task<> watchAgain(StorageProfile profile, SyncFolder folder);
 
     SyncSettingsRepository& settingsRepository_;
     SyncFoldersState& foldersState_;
@@ -120,6 +142,8 @@ private:
     QStringList rerunKeys_;
     QHash<QString, WatchedPath> changedWhileRunning_; // by path key
     QHash<QString, int> heldPaths_;
+    QHash<QString, AwayFolder> awayFolders_; // by pair key
+    QTimer awayCheck_;
 };
 
 } // namespace tessary

@@ -3,6 +3,8 @@
 #include "storage/RemotePath.h"
 #include "sync/SyncStateRepository.h"
 
+#include <algorithm>
+
 namespace tessary {
 
 QCoro::Task<> SyncStateRecorder::recordUpload(SyncUpload upload)
@@ -14,7 +16,7 @@ QCoro::Task<> SyncStateRecorder::recordUpload(SyncUpload upload)
     if (upload.localModified.isValid())
         row.localFsModified = upload.localModified;
     row.remoteETag = upload.eTag;
-    co_await repository_.insert(upload.profile, row);
+    co_await write(upload.profile, row);
 }
 
 QCoro::Task<> SyncStateRecorder::recordDownload(DownloadService::SyncDownload download)
@@ -27,7 +29,16 @@ QCoro::Task<> SyncStateRecorder::recordDownload(DownloadService::SyncDownload do
         row.localFsModified = download.localModified;
     row.remoteETag = download.result.etag;
     row.lowPrecisionRemoteServerModified = download.result.lastModified;
-    co_await repository_.insert(download.profile, row);
+    co_await write(download.profile, row);
+}
+
+QCoro::Task<> SyncStateRecorder::write(StorageProfile profile, SyncStateEntry row)
+{
+    const QList<SyncFolder> pairs = co_await pairs_.listSyncFolders(profile);
+    if (std::none_of(pairs.begin(), pairs.end(),
+                     [&row](const SyncFolder& pair) { return pairCovers(pair, row.remoteId, row.localPath); }))
+        co_return;
+    co_await repository_.insert(profile, row);
 }
 
 } // namespace tessary

@@ -92,7 +92,7 @@ PairCondition coveredBy(const SyncFolder& pair)
 } // namespace
 
 SyncStateRepository::SyncStateRepository(const AppDirectories& directories)
-    : databases_(directories, QStringLiteral("sync-state.sql"), QStringLiteral("the sync-state database"), createSchema)
+    : directories_(directories), databases_(directories, QStringLiteral("sync-state.sql"), QStringLiteral("the sync-state database"), createSchema)
 {
 }
 
@@ -186,6 +186,16 @@ QCoro::Task<bool> SyncStateRepository::hasRowsOfPair(StorageProfile profile, Syn
     for (const QString& value : condition.values)
         query.bind(value);
     co_return query.step();
+}
+
+QCoro::Task<QList<SyncStateEntry>> SyncStateRepository::fileRowsOfPair(StorageProfile profile, SyncFolder pair)
+{
+    const PairCondition condition = coveredBy(pair);
+    // A folder's row has the remote folder's key, which ends with "/".
+    SqliteStatement query = openSyncStateDb(profile).prepare(selectColumns + condition.sql + " and substr(remoteId, -1) <> '/'");
+    for (const QString& value : condition.values)
+        query.bind(value);
+    co_return entriesOf(query);
 }
 
 QCoro::Task<int> SyncStateRepository::deleteRowsOfPair(StorageProfile profile, SyncFolder pair,

@@ -25,6 +25,8 @@ public:
 
     // The profile's database, opened (and made, version 1) on first use and kept open.
     SqliteDatabase& openSyncStateDb(const StorageProfile& profile);
+    // Where the profiles' data folders are.
+    const AppDirectories& directories() const { return directories_; }
 
     // Writes the entry's remoteId, localPath, times (as UTC), remoteETag and conflict flag,
     // replacing a row with the same (remoteId, localPath) whole, so its conflict type,
@@ -51,6 +53,9 @@ public:
     // Whether the pair has rows: files or folders of its folder that a sync has seen on both sides.
     QCoro::Task<bool> hasRowsOfPair(StorageProfile profile, SyncFolder pair);
 
+    // The pair's rows of files (not folders): what each side held when it was last synced.
+    QCoro::Task<QList<SyncStateEntry>> fileRowsOfPair(StorageProfile profile, SyncFolder pair);
+
     // Forgets a deleted pair: removes the rows whose localPath is the pair's folder or lies under
     // it and whose remoteId starts with its remotePath (any remoteId for the bucket root "/"),
     // except those one of the remaining pairs covers alike. A pair added again later starts
@@ -63,6 +68,7 @@ private:
     int updateRow(const StorageProfile& profile, const QString& assignments,
                   const QList<std::optional<QString>>& values, const QString& remoteId, const QString& localPath);
 
+    const AppDirectories& directories_;
     ProfileDatabases databases_;
 };
 

@@ -1,4 +1,5 @@
 #include "platform/DirectoryWatcher.h"
+#include "support/Async.h"
 #include "support/ManualQuietTimer.h"
 
 #include <QDir>
@@ -34,6 +35,12 @@ public:
         QObject::connect(&watcher, &DirectoryWatcher::changesLost, [this](const QString& reason) { lost.append(reason); });
     }
 
+    // Starts the watch and waits for its first walk (on a worker thread) to be in.
+    void start()
+    {
+        watcher.start();
+        test::waitUntil([this] { return !watcher.isWalking(); });
+    }
     QString path(const QString& rel) const { return root + u'/' + rel; }
     void write(const QString& rel, const QByteArray& content = "x")
     {
@@ -101,7 +108,7 @@ TEST(DirectoryWatcher, ReportsEachKindOfChangeOnceQuiet)
         WatchedFolder w;
         if (c.before)
             c.before(w);
-        w.watcher.start();
+        w.start();
         c.change(w);
         w.pass(DirectoryWatcher::quietPeriodMs - 1);
         EXPECT_TRUE(w.events.isEmpty()) << "reported before the path was quiet";
@@ -113,7 +120,7 @@ TEST(DirectoryWatcher, ReportsEachKindOfChangeOnceQuiet)
 TEST(DirectoryWatcher, NewFolderIsWatchedAndListedAtOnce)
 {
     WatchedFolder w;
-    w.watcher.start();
+    w.start();
     // All of it lands before the watcher reads its first event, so the files inside are written
     // before the new folders have a watch of their own.
     QDir().mkpath(w.path("new/deeper"));
@@ -128,7 +135,7 @@ TEST(DirectoryWatcher, NewFolderIsWatchedAndListedAtOnce)
 TEST(DirectoryWatcher, FileWrittenInPiecesIsReportedOnceAfterItsLastWrite)
 {
     WatchedFolder w;
-    w.watcher.start();
+    w.start();
     const QByteArray path = QFile::encodeName(w.path("big.bin"));
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
@@ -147,7 +154,7 @@ TEST(DirectoryWatcher, BurstOfWritesIsOneReport)
 {
     WatchedFolder w;
     w.write("a.txt");
-    w.watcher.start();
+    w.start();
     for (int i = 0; i < 5; ++i) {
         w.write("a.txt", QByteArray::number(i));
         w.pass(200);
@@ -164,7 +171,7 @@ TEST(DirectoryWatcher, TwoLinksToOneFolderShareOneWatchAndReportUnderBoth)
     ASSERT_TRUE(QFile::link(target, w.path("two")));
     // A link back to the root must not be walked for ever.
     ASSERT_TRUE(QFile::link(w.root, w.path("one/loop")));
-    w.watcher.start();
+    w.start();
     EXPECT_EQ(w.watcher.watchCount(), 2); // the root and the target
     EXPECT_EQ(w.watcher.watchedPaths(), (QStringList{w.root, w.path("one"), w.path("two")}));
 
@@ -185,7 +192,7 @@ TEST(DirectoryWatcher, FolderMovedOutIsNoLongerReported)
 {
     WatchedFolder w;
     QDir().mkpath(w.path("sub"));
-    w.watcher.start();
+    w.start();
     ASSERT_TRUE(QDir().rename(w.path("sub"), w.dir.filePath("away")));
     EXPECT_EQ(w.settle(), QList{removed(w.path("sub"), true)});
     QFile file(w.dir.filePath("away/x.txt"));
@@ -195,18 +202,36 @@ TEST(DirectoryWatcher, FolderMovedOutIsNoLongerReported)
     EXPECT_EQ(w.watcher.watchedPaths(), QStringList{w.root});
 }
 
-TEST(DirectoryWatcher, RootRemovedIsReportedAsTheRoot)
+// Removed or moved away, the root ends the watch: a moved one would report under its old path.
+TEST(DirectoryWatcher, RootGoneEndsTheWatchAndIsReportedLost)
 {
-    WatchedFolder w;
-    w.watcher.start();
-    ASSERT_TRUE(QDir(w.root).removeRecursively());
-    EXPECT_EQ(w.settle(), QList{removed(w.root, true)});
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "moved" : "removed");
+        WatchedFolder w;
+        QList<bool> lostRoot;
+        QObject::connect(&w.watcher, &DirectoryWatcher::rootLost, [&](bool unmounted) { lostRoot.append(unmounted); });
+        QDir().mkpath(w.path("sub"));
+        w.start();
+        w.write("sub/a.txt");
+        if (moved)
+            ASSERT_TRUE(QDir().rename(w.root, w.dir.filePath("away")));
+        else
+            ASSERT_TRUE(QDir(w.root).removeRecursively());
+        EXPECT_EQ(w.settle(), QList<DirectoryEvent>{});
+        EXPECT_EQ(lostRoot, QList<bool>{false});
+        EXPECT_FALSE(w.watcher.isActive());
+        if (moved) {
+            QFile file(w.dir.filePath("away/b.txt"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        EXPECT_EQ(w.settle(), QList<DirectoryEvent>{});
+    }
 }
 
 TEST(DirectoryWatcher, OverflowOfTheKernelQueueIsReportedAsLost)
 {
     WatchedFolder w;
-    w.watcher.start();
+    w.start();
     // Each file queues a create and a close: more than the kernel keeps for an unread watcher.
     int limit = 16384;
     if (QFile max(QStringLiteral("/proc/sys/fs/inotify/max_queued_events")); max.open(QIODevice::ReadOnly))
@@ -236,7 +261,7 @@ TEST(DirectoryWatcher, FolderThatCannotBeWatchedIsReportedAsLost)
     };
     WatchedFolder w(failing);
     QDir().mkpath(w.path("full-at-start"));
-    w.watcher.start();
+    w.start();
     ASSERT_EQ(w.lost.size(), 1);
     EXPECT_TRUE(w.lost[0].contains(w.path("full-at-start"))) << w.lost[0].toStdString();
     EXPECT_TRUE(w.lost[0].contains(QString::fromLocal8Bit(std::strerror(ENOSPC))));
@@ -260,7 +285,7 @@ TEST(DirectoryWatcher, RootThatCannotBeWatchedFailsTheStart)
 TEST(DirectoryWatcher, HeldPathIsQuietUntilAQuietPeriodAfterItsRelease)
 {
     WatchedFolder w;
-    w.watcher.start();
+    w.start();
     w.watcher.hold(w.path("synced.txt"));
     w.write("synced.txt");
     w.write("other.txt");
@@ -282,7 +307,7 @@ TEST(DirectoryWatcher, HeldPathIsQuietUntilAQuietPeriodAfterItsRelease)
 TEST(DirectoryWatcher, CancelledWatcherReportsNothing)
 {
     WatchedFolder w;
-    w.watcher.start();
+    w.start();
     w.write("a.txt");
     w.watcher.readEvents();
     w.watcher.cancel();

@@ -125,6 +125,37 @@ TEST(SyncPairActions, DeleteDuringARunStopsItAtItsNextEntry)
     EXPECT_EQ(f.remoteFiles().size(), 4);
 }
 
+// A transfer under way when its pair is deleted still finishes, but writes no row: the pair's rows
+// are gone, and one written afterwards would outlive it.
+TEST(SyncPairActions, TransferFinishingAfterItsPairWasDeletedWritesNoRow)
+{
+    for (const bool upload : {false, true}) {
+        SCOPED_TRACE(upload ? "upload" : "download");
+        PairActionsFixture f;
+        run(f.settings->insert(f.profile, f.pair));
+        bool deleted = false;
+        const auto deletePair = [&] {
+            if (!std::exchange(deleted, true))
+                run(f.actions.remove(f.profile, f.pair));
+        };
+        if (upload) {
+            f.writeLocal(QStringLiteral("a.txt"), "local a");
+            f.proxy->setOnRequest([&](const UploadProxy::Request& request) {
+                if (request.method == "PUT")
+                    deletePair();
+            });
+        } else {
+            f.putRemote(QStringLiteral("a.txt"), "remote a");
+            QObject::connect(f.engine.get(), &SyncEngine::localPathChanging, deletePair);
+        }
+        run(f.runner->runSync(f.profile, f.pair));
+        ASSERT_TRUE(deleted);
+        EXPECT_EQ(upload ? f.readRemote(QStringLiteral("a.txt")) : f.readLocal(QStringLiteral("a.txt")),
+                  QByteArray(upload ? "local a" : "remote a"));
+        EXPECT_EQ(f.rowCount(), 0);
+    }
+}
+
 // A deleted pair used to keep its rows: added again over its emptied folder, every remote file
 // had a row and no local copy, and a two-way run would delete it remotely.
 TEST(SyncPairActions, PairAddedAgainOverAnEmptiedFolderDeletesNothing)

@@ -26,7 +26,9 @@ QCoro::Task<bool> scriptedRun(ScriptedRuns* script, SyncFolder folder, QString s
 
 SyncRunner::FolderSync ScriptedRuns::function()
 {
-    return [this](SyncFolder folder, QString subPath) { return scriptedRun(this, std::move(folder), std::move(subPath)); };
+    return [this](SyncFolder folder, QString subPath, DeletionApproval) {
+        return scriptedRun(this, std::move(folder), std::move(subPath));
+    };
 }
 
 QStringList ScriptedRuns::subPaths() const
@@ -42,9 +44,9 @@ SyncRunnerFixture::SyncRunnerFixture(SyncMode mode, const std::optional<QString>
 {
     foldersState = std::make_unique<SyncFoldersState>(*settings);
     runner = std::make_unique<SyncRunner>(*settings, *foldersState, *engine, harness->session);
-    runner->setFolderSyncForTesting([this](SyncFolder folder, QString subPath) {
+    runner->setFolderSyncForTesting([this](SyncFolder folder, QString subPath, DeletionApproval approval) {
         engineRuns.append(subPath);
-        return engine->syncFolder(std::move(folder), std::move(subPath));
+        return engine->syncFolder(std::move(folder), std::move(subPath), std::move(approval));
     });
     runner->setWatcherFactoryForTesting([this](const QString& localPath) {
         return std::make_unique<DirectoryWatcher>(localPath, std::make_unique<ManualQuietTimer>(clock), addWatch);
@@ -70,6 +72,8 @@ DirectoryWatcher& SyncRunnerFixture::watcher()
     DirectoryWatcher* watcher = runner->watcherOf(pair);
     if (!watcher)
         throw std::runtime_error("the pair has no watcher");
+    // Its first walk runs on a worker thread; what a test does afterwards is read once it is in.
+    waitUntil([watcher] { return !watcher->isWalking(); });
     return *watcher;
 }
 

@@ -22,12 +22,13 @@ void write(const QString& path, const QByteArray& content = "x")
     file.write(content);
 }
 
-// A watched pair whose runs are scripted and end at once.
+// A watched pair whose runs are scripted and end at once; its whole tree is watched.
 struct WatchedPair : SyncRunnerFixture {
     WatchedPair()
     {
         script();
         run(runner->startWatchers(profile));
+        watcher();
     }
     // The path runs the changes made by `change` start once quiet.
     QStringList runsAfter(const std::function<void()>& change)
@@ -221,6 +222,53 @@ TEST(SyncWatch, PathHeldByARunThatFailedIsLetGoWhenTheRunEnds)
     run(std::move(whole));
     p.clock->advance(DirectoryWatcher::quietPeriodMs);
     EXPECT_EQ(p.runsAfter([&] { write(p.localPath("a.txt"), "the user's edit"); }), QStringList{"a.txt"});
+}
+
+// The tree is watched on a worker thread: a file made deep down right after the start, before the
+// walk reached its folder (walked last, behind a thousand others), is still synced. (The mode
+// that reads no delete markers: a thousand local-only folders cost no version listings.)
+TEST(SyncWatch, FileMadeDeepInTheTreeRightAfterTheStartIsSynced)
+{
+    SyncRunnerFixture f(SyncMode::tocloud_compat);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(QDir().mkpath(f.localPath(QStringLiteral("a%1/b%2").arg(i / 50).arg(i))));
+    QString deep = QStringLiteral("z");
+    for (int depth = 0; depth < 30; ++depth)
+        deep += QStringLiteral("/d%1").arg(depth);
+    ASSERT_TRUE(QDir().mkpath(f.localPath(deep)));
+    f.engineRuns.clear();
+    run(f.runner->startWatchers(f.profile));
+    write(f.localPath(deep + "/new.txt"), "new");
+    f.settleWatcher();
+    f.waitIdle();
+    EXPECT_EQ(f.readRemote(deep + "/new.txt"), QByteArray("new"));
+}
+
+// The pair's folder removed: the pair shows why it no longer syncs. Made again, it is watched
+// again and syncs, and the failure goes.
+TEST(SyncWatch, FolderRemovedAndMadeAgainIsWatchedAgain)
+{
+    SyncRunnerFixture f(SyncMode::twoway);
+    run(f.runner->startWatchers(f.profile));
+    const QString away = "Local folder [" + f.pair.localPath + "] is not available";
+    ASSERT_TRUE(QDir(f.pair.localPath).removeRecursively());
+    f.settleWatcher();
+    f.waitIdle();
+    waitUntil([&] { return f.storedPair().error == away; });
+    EXPECT_FALSE(f.watcher().isActive());
+    waitUntil([&] { return !f.foldersState->folders().isEmpty() && f.foldersState->folders().first().error == away; });
+    f.runner->watchReturnedFolders();
+    EXPECT_FALSE(f.watcher().isActive()) << "watched while still away";
+
+    ASSERT_TRUE(QDir().mkpath(f.pair.localPath));
+    f.runner->watchReturnedFolders();
+    waitUntil([&] { return f.watcher().isActive(); });
+    f.waitIdle();
+    EXPECT_EQ(f.storedPair().error, std::nullopt);
+    write(f.localPath("back.txt"), "back");
+    f.settleWatcher();
+    f.waitIdle();
+    EXPECT_EQ(f.readRemote("back.txt"), QByteArray("back"));
 }
 
 TEST(SyncWatch, AfterAProfileSwitchTheOldPairsFolderStartsNothing)

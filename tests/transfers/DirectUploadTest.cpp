@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "storage/ProfileSession.h"
 #include "storage/SigV4.h"
+#include "sync/SyncSettingsRepository.h"
 #include "transfers/UploadService.h"
 #include "transfers/UploadTaskChannel.h"
 
@@ -68,6 +69,11 @@ protected:
         peer = S3Peer::get();
         bucket = peer.freshBucket();
         useProfile(upload::uploadProfile(peer, peer.port, bucket, withPassword));
+        // Sync uploads are a folder pair's: their rows are written while a pair covers them.
+        SyncFolder pair;
+        pair.localPath = folder.path();
+        pair.remotePath = QStringLiteral("Docs/");
+        run(SyncSettingsRepository(harness->directories).insert(*harness->session.activeProfile(), pair));
     }
     TransferManager& manager() { return *harness->manager; }
 

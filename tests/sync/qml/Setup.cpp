@@ -19,6 +19,8 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <QThread>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -152,6 +154,37 @@ public:
         return dialog;
     }
 
+    // `count` files and a dot-file in the folder, synced two-way to remotePath; returns in the next
+    // second, so delete markers made then are newer than the rows.
+    Q_INVOKABLE void syncFiles(const QString& localPath, const QString& remotePath, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            write(localPath + QStringLiteral("/%1.txt").arg(i));
+        write(localPath + QStringLiteral("/.hidden"));
+        const SyncFolder folder = pair(localPath, remotePath);
+        test::run(f_.settings->insert(f_.profile, folder));
+        test::run(f_.runner->runSync(f_.profile, folder));
+        const qint64 second = QDateTime::currentSecsSinceEpoch();
+        while (QDateTime::currentSecsSinceEpoch() == second)
+            QThread::msleep(20);
+    }
+    // Removes the folder's files but its dot-files.
+    Q_INVOKABLE void removeFiles(const QString& localPath)
+    {
+        for (const QString& name : QDir(localPath).entryList(QDir::Files))
+            QFile::remove(localPath + u'/' + name);
+    }
+    // The confirmation dialog on the attached window, or null.
+    Q_INVOKABLE QObject* confirmDialog() const
+    {
+        auto* anchor = qobject_cast<QQuickItem*>(rootNavigatorKey().current());
+        QObject* found =
+            anchor ? anchor->window()->contentItem()->findChild<QObject*>(QStringLiteral("confirmDialog")) : nullptr;
+        if (found)
+            QQmlEngine::setObjectOwnership(found, QQmlEngine::CppOwnership);
+        return found;
+    }
+
     // A conflict row of that kind (a ConflictType name) under the fixture's pair.
     Q_INVOKABLE void putConflict(const QString& name, const QString& type)
     {
@@ -180,6 +213,12 @@ Q_SIGNALS:
     void changed();
 
 private:
+    static void write(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(path.toUtf8()) < 0)
+            throw std::runtime_error("cannot write " + path.toStdString());
+    }
     SyncFolder pair(const QString& localPath, const QString& remotePath) const
     {
         SyncFolder folder;
@@ -204,10 +243,11 @@ public Q_SLOTS:
         fixture_ = std::make_unique<test::SyncRunnerFixture>();
         test::run(fixture_->settings->remove(fixture_->profile, fixture_->pair));
         probe_ = std::make_unique<SyncProbe>(*fixture_);
-        fixture_->runner->setFolderSyncForTesting([this](SyncFolder folder, QString subPath) -> QCoro::Task<bool> {
+        fixture_->runner->setFolderSyncForTesting([this](SyncFolder folder, QString subPath,
+                                                         DeletionApproval approval) -> QCoro::Task<bool> {
             while (probe_->holdingRuns())
                 co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-            co_return co_await fixture_->engine->syncFolder(std::move(folder), std::move(subPath));
+            co_return co_await fixture_->engine->syncFolder(std::move(folder), std::move(subPath), std::move(approval));
         });
         conflicts_ = std::make_unique<SyncConflictsState>(fixture_->harness->syncState);
         reporter_ = std::make_unique<EnrolmentReporter>(env_->settings);

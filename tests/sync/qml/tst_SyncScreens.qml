@@ -300,6 +300,46 @@ Item {
             compare(screen.state.folders.length, 0)
         }
 
+        // A stopped pair whose folder was emptied: its Start asks before the run deletes the files
+        // remotely, and deletes them only when confirmed.
+        function test_startAsksBeforeDeletingMostFiles_data() {
+            return [{tag: "confirmed", confirm: true}, {tag: "declined", confirm: false}]
+        }
+        function test_startAsksBeforeDeletingMostFiles(data) {
+            SyncProbe.attachWindow(window)
+            const folder = SyncProbe.newFolder()
+            // A remote folder of its own: the other case's deletions leave delete markers.
+            const remote = "docs/guard-" + data.tag + "/"
+            SyncProbe.syncFiles(folder, remote, 12)
+            const inPair = function() {
+                return SyncProbe.remoteFiles().filter(function(name) { return name.indexOf(remote.slice(5)) === 0 }).length
+            }
+            compare(inPair(), 12)
+            SyncProbe.removeFiles(folder)
+            SyncProbe.storePair(folder, remote, {enabled: false})
+            const screen = openScreen()
+            mouseClick(item(item(screen, "syncFolderTile_0"), "toggleButton"))
+            tryVerify(function() { return SyncProbe.confirmDialog() !== null }, 10000)
+            const dialog = SyncProbe.confirmDialog()
+            tryCompare(dialog, "opened", true)
+            compare(dialog.title, "Confirm deletion")
+            compare(item(dialog, "confirmMessage").text,
+                    "Sync [" + folder + "] would delete 12 of 12 files in the remote folder. Delete them?")
+            compare(item(dialog, "confirmAccept").text, "Delete")
+            mouseClick(item(dialog, data.confirm ? "confirmAccept" : "confirmCancel"))
+            tryVerify(function() { return SyncProbe.idle() && pairsOf(folder)[0].enabled }, 20000)
+            tryVerify(function() { return SyncProbe.idle() })
+            if (data.confirm) {
+                compare(inPair(), 0)
+                compare(pairsOf(folder)[0].error, "")
+            } else {
+                compare(inPair(), 12)
+                compare(pairsOf(folder)[0].error,
+                        "Sync [" + folder + "] would delete 12 of 12 files in the remote folder; nothing was deleted")
+            }
+            compare(SyncProbe.confirmDialog() === null || !SyncProbe.confirmDialog().visible, true, "asked once")
+        }
+
         function test_logsButtonOpensThePairsLog() {
             const folder = SyncProbe.newFolder()
             SyncProbe.storePair(folder, "docs/logs/", {})
