@@ -19,7 +19,10 @@ public:
 
     QCoro::Task<std::optional<QByteArray>> thumbnail(QString video, VideoThumbnailRequest request) override
     {
-        const Outcome outcome = co_await QtConcurrent::run(&pool_, [video, request] { return grab(video, request); });
+        // The future is a named local: a temporary holding the arguments inside the awaited
+        // expression is destroyed after the frame with the compiler used here.
+        QFuture<Outcome> grabbed = QtConcurrent::run(&pool_, &MpvVideoThumbnails::grab, video, request);
+        const Outcome outcome = co_await grabbed;
         if (!outcome.failure.isEmpty())
             throw std::runtime_error(outcome.failure.toStdString());
         co_return outcome.still;
