@@ -88,9 +88,10 @@ public:
     // Asked with the number of restore targets that exist already; true replaces them.
     using ReplaceQuestion = std::function<QCoro::Task<bool>(int existing)>;
     // Copies every key of the trash entries (under ".aatrash/") back to its key without that
-    // prefix, one at a time, and deletes the trash keys only after every copy succeeded. When
-    // targets exist already, askReplace decides first; false from it copies and deletes nothing
-    // and completes with false.
+    // prefix, one at a time, and deletes the trash keys only after every copy succeeded. Two
+    // entries restoring onto one key, or one inside the other, fail with SelectionClashError
+    // before any request. When targets exist already, askReplace decides first; false from it
+    // copies and deletes nothing and completes with false.
     QCoro::Task<bool> restoreFromTrash(QList<RemoteEntry> entries, ReplaceQuestion askReplace) const;
 
     // ---- object versions (DriveServiceVersions.cpp) ----
@@ -133,16 +134,19 @@ public:
     using LateFailureReport = std::function<void(const QString& message)>;
     // Renames a file or folder (all objects under it) by server-side copies, one at a time, then
     // deletes the old keys; with versioning also the copied versions. Returns the new plain path.
-    // A clash with an existing entry fails with EntryExistsError before the first copy; a failing
-    // copy deletes nothing. A SorviError of the version removal goes to reportLateFailure and
-    // the rename still completes.
+    // A clash with an existing entry fails with EntryExistsError before the first copy. A failing
+    // copy removes the copies made so far (keys that did not exist before; with versioning their
+    // versions, leaving no delete marker) and passes the failure on, the originals untouched; a
+    // failing removal is added to its message. A SorviError of the version removal goes to
+    // reportLateFailure and the rename still completes.
     QCoro::Task<QString> renameEntry(LateFailureReport reportLateFailure, RemoteEntry entry, QString newName,
                                      bool versioning) const;
     // Copies or moves the entries into the destination folder entry (the root placeholder has an
-    // empty id); keys keep their stored segments below the entry's parent. A clash at any
-    // destination key fails with EntryExistsError before the first copy. A move deletes the old
-    // keys after every copy, then with versioning the copied versions; a failure there propagates
-    // after the deletes.
+    // empty id); keys keep their stored segments below the entry's parent. Two entries landing
+    // on one key, or one inside the other, fail with SelectionClashError, and a clash at any
+    // destination key with EntryExistsError, before the first copy. A failing copy is undone as
+    // renameEntry undoes it. A move deletes the old keys after every copy, then with versioning
+    // the copied versions; a failure there propagates after the deletes.
     QCoro::Task<> copyOrMoveEntries(QList<RemoteEntry> entries, RemoteEntry destination, EntryMoveType moveType,
                                     bool versioning) const;
 };

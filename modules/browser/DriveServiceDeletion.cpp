@@ -1,6 +1,7 @@
 #include "browser/DriveService.h"
 
 #include "browser/EntryObjects.h"
+#include "browser/RelocationClash.h"
 #include "platform/Logger.h"
 #include "storage/ProfileSession.h"
 #include "storage/S3BucketOperations.h"
@@ -34,6 +35,18 @@ QCoro::Task<int> existingTargets(S3Client client, QString bucket, RemoteEntry en
     for (const QString& key : keys)
         existing += presentSet.contains(trashRestoreTarget(key)) ? 1 : 0;
     co_return existing;
+}
+
+// Two trash entries that would be restored onto one key, or one inside the other, refuse the
+// restore before anything is listed: the later copy would overwrite the earlier, and both trash
+// copies would then be deleted.
+void refuseClashingRestores(const QList<RemoteEntry>& entries, const StorageProfile& profile)
+{
+    QList<KeyRelocation> relocations;
+    for (const RemoteEntry& entry : entries)
+        relocations.append(KeyRelocation{entry.id, trashRestoreTarget(entry.id)});
+    refuseRelocationClash(relocations, profile,
+                          QStringLiteral("\"%1\" and \"%2\" would be restored to the same name."));
 }
 
 } // namespace
@@ -93,6 +106,7 @@ QCoro::Task<bool> DriveService::restoreFromTrash(QList<RemoteEntry> entries, Rep
     const StorageProfile profile = requireActiveProfile();
     const S3Client client = createS3Client(profile);
     const QString bucket = profile.bucketName;
+    refuseClashingRestores(entries, profile);
     QList<QStringList> keysPerEntry;
     int existing = 0;
     for (const RemoteEntry& entry : entries) {

@@ -1,6 +1,7 @@
 #include "browser/DriveService.h"
 
 #include "browser/EntryObjects.h"
+#include "browser/RelocationClash.h"
 #include "core/AppGlobals.h"
 #include "crypto/RcloneChunkCipher.h"
 #include "platform/Logger.h"
@@ -16,12 +17,15 @@
 #include "transfers/EntryPath.h"
 #include "transfers/MediaKind.h"
 
+#include <exception>
+
 namespace tessary {
 
 namespace {
 
 const QString nameTaken = QStringLiteral("An item with this name already exists.");
 const QString nameTakenAtDestination = QStringLiteral("An item with this name already exists in the destination folder.");
+const QString sameDestination = QStringLiteral("\"%1\" and \"%2\" would get the same name in the destination folder.");
 
 // The client refuses only an empty key; with filename encryption an empty name still encrypts to
 // a segment of its own, so an empty name or an empty segment ("a//b", "/a") is refused here, in
@@ -97,20 +101,24 @@ struct EntryTarget {
     QString destinationOf(const QString& sourceKey) const { return destinationKey + sourceKey.mid(entry.id.size()); }
 };
 
-// The work rename, move and copy share. Every destination is looked at, then every listing is
-// collected, before the first copy, so a clash writes nothing and the copies never list their
-// own results. Copies run one at a time in order; a failing copy ends the run with the old keys
-// untouched. The old keys (and, with versioning, the copied versions) are kept for the deletes
-// that follow every copy.
+// The work rename, move and copy share. The targets are checked against each other, every
+// destination is looked at, then every listing is collected, before the first copy, so a clash
+// writes nothing and the copies never list their own results. Copies run one at a time in order.
+// A failing copy ends the run: the copies made so far are removed again (they are new keys, or
+// with versioning new versions), so the originals stand as before and a retry starts clean. The
+// old keys (and, with versioning, the copied versions) are kept for the deletes that follow
+// every copy.
 class EntryRelocation {
 public:
-    EntryRelocation(const StorageProfile& profile, bool versioning)
-        : profile_(profile), client_(createS3Client(profile)), bucket_(profile.bucketName), versioning_(versioning)
+    EntryRelocation(const DriveService& drive, const StorageProfile& profile, bool versioning)
+        : drive_(drive), profile_(profile), client_(createS3Client(profile)), bucket_(profile.bucketName),
+          versioning_(versioning)
     {
     }
 
     QCoro::Task<> copy(QList<EntryTarget> targets, QString clashMessage)
     {
+        refuseClashingTargets(targets);
         for (const EntryTarget& target : targets)
             co_await refuseTakenKey(client_, bucket_, target.destinationKey, clashMessage);
         QList<QPair<QString, QString>> copies;
@@ -123,8 +131,16 @@ public:
                     copiedVersions_.append(object);
             }
         }
-        for (const auto& [source, destination] : copies)
-            co_await copyObject(client_, bucket_, destination, bucket_, source);
+        std::exception_ptr failure;
+        try {
+            co_await copyAll(copies);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            co_await removeCopiesMade(failure);
+            std::rethrow_exception(failure);
+        }
     }
 
     QCoro::Task<> deleteOldKeys() { co_await deleteObjectsForProfile(client_, profile_, bucket_, oldKeys_); }
@@ -132,12 +148,61 @@ public:
     const QList<DeleteObjectEntry>& copiedVersions() const { return copiedVersions_; }
 
 private:
+    void refuseClashingTargets(const QList<EntryTarget>& targets) const
+    {
+        QList<KeyRelocation> relocations;
+        for (const EntryTarget& target : targets)
+            relocations.append(KeyRelocation{target.entry.id, target.destinationKey});
+        refuseRelocationClash(relocations, profile_, sameDestination);
+    }
+
+    QCoro::Task<> copyAll(QList<QPair<QString, QString>> copies)
+    {
+        for (const auto& [source, destination] : copies) {
+            const CopyObjectResult copied = co_await copyObject(client_, bucket_, destination, bucket_, source);
+            // The version id, when the bucket keeps versions, removes the copy without a delete marker.
+            copiesMade_.append(DeleteObjectEntry{destination, copied.versionId});
+        }
+    }
+
+    // Only keys this run wrote go: the destinations were free before it.
+    QCoro::Task<> removeCopiesMade(std::exception_ptr& failure)
+    {
+        std::optional<QString> removalFailure;
+        try {
+            co_await drive_.batchDeleteObjects(copiesMade_);
+        } catch (const SorviError& error) {
+            removalFailure = error.message();
+        }
+        if (!removalFailure)
+            co_return;
+        instanceLogger().warning(QStringLiteral("Removing the copies of a failed run failed: ") + *removalFailure);
+        failure = std::make_exception_ptr(
+            SorviError(failureMessage(failure) + QStringLiteral("\nRemoving the copies made so far failed too: ")
+                       + *removalFailure));
+    }
+
+    static QString failureMessage(const std::exception_ptr& failure)
+    {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const SorviError& error) {
+            return error.message();
+        } catch (const std::exception& error) {
+            return QString::fromUtf8(error.what());
+        } catch (...) {
+            return QStringLiteral("Copying failed.");
+        }
+    }
+
+    const DriveService& drive_;
     StorageProfile profile_;
     S3Client client_;
     QString bucket_;
     bool versioning_;
     QStringList oldKeys_;
     QList<DeleteObjectEntry> copiedVersions_;
+    QList<DeleteObjectEntry> copiesMade_;
 };
 
 // The plain path an entry gets from a rename: beside it, a folder's ending with "/".
@@ -205,7 +270,7 @@ QCoro::Task<QString> DriveService::renameEntry(LateFailureReport reportLateFailu
     const QString oldPath = decryptRemotePath(entry.id, profile);
     const QString newPath = renamedPath(oldPath, newName, entry.isFolder());
     const QList<EntryTarget> targets = {EntryTarget{entry, encryptRemotePath(newPath, profile)}};
-    EntryRelocation relocation(profile, versioning);
+    EntryRelocation relocation(*this, profile, versioning);
     co_await relocation.copy(targets, nameTaken);
     co_await relocation.deleteOldKeys();
     try {
@@ -227,7 +292,7 @@ QCoro::Task<> DriveService::copyOrMoveEntries(QList<RemoteEntry> entries, Remote
     for (const RemoteEntry& entry : entries)
         targets.append(EntryTarget{entry, destination.id + entry.id.mid(parentFolderKey(entry.id).size())});
     // A copy leaves every version where it is: it lists the objects as they stand.
-    EntryRelocation relocation(profile, move && versioning);
+    EntryRelocation relocation(*this, profile, move && versioning);
     co_await relocation.copy(targets, nameTakenAtDestination);
     if (!move)
         co_return;

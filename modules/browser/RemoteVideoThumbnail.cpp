@@ -1,6 +1,7 @@
 #include "browser/RemoteVideoThumbnail.h"
 
 #include "browser/PreviewCacheManager.h"
+#include "browser/VideoStillAddress.h"
 #include "platform/Logger.h"
 #include "platform/VideoThumbnailService.h"
 
@@ -19,14 +20,16 @@ const QString pngExtension = QStringLiteral("png");
 } // namespace
 
 QCoro::Task<std::optional<QByteArray>> remoteVideoThumbnail(std::shared_ptr<PreviewCacheManager> manager,
-                                                            QByteArray address, QString cacheKey)
+                                                            StorageProfile profile, QByteArray address,
+                                                            QString cacheKey)
 {
     if (std::optional<QByteArray> cached = manager->fileBytes(cacheKey))
         co_return cached;
     std::optional<QByteArray> bytes;
     try {
+        const QString video = co_await videoStillAddress(std::move(profile), std::move(address));
         const VideoThumbnailRequest request;
-        bytes = co_await VideoThumbnailService::instance().thumbnail(QString::fromUtf8(address), request);
+        bytes = co_await VideoThumbnailService::instance().thumbnail(video, request);
     } catch (const std::exception& error) {
         thumbnailFallback(*manager, QString::fromUtf8(error.what()), cacheKey);
         co_return std::nullopt;

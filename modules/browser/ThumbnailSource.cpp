@@ -191,7 +191,7 @@ QCoro::Task<> ThumbnailSource::loadVideoStill(quint64 build, std::optional<QStri
             const VideoThumbnailRequest request;
             still = co_await VideoThumbnailService::instance().thumbnail(*offlineFile, request);
         } else {
-            still = co_await remoteVideoThumbnail(previewCacheManager(*profile), address, cacheKey);
+            still = co_await remoteVideoThumbnail(previewCacheManager(*profile), *profile, address, cacheKey);
         }
     } catch (const std::exception& error) {
         instanceLogger().warning(QStringLiteral("Video thumbnail not available"), QString::fromUtf8(error.what()));

@@ -60,7 +60,7 @@ bool Platform::hasOfflineFiles() { return isMobile(); }
 bool Platform::downloadsToDeviceFolder() { return !is(PlatformKind::IOS); }
 bool Platform::opensFilesWithSystemApps() { return !is(PlatformKind::Web); }
 bool Platform::rendersPdfPreviews() { return !is(PlatformKind::Linux); }
-bool Platform::drawsVideoThumbnails() { return isMobile(); }
+bool Platform::drawsVideoThumbnails() { return !is(PlatformKind::Web); }
 bool Platform::hasTightMemory() { return isMobile(); }
 bool Platform::exportsToDownloads() { return !isMobile(); }
 bool Platform::tellsWhereExportsWent() { return isDesktop(); }

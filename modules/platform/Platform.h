@@ -77,8 +77,8 @@ public:
     static bool opensFilesWithSystemApps();
     // PDFs are drawn by the preview; on Linux the renderer is not there, so they show as text.
     static bool rendersPdfPreviews();
-    // Listings draw video thumbnails; elsewhere a video shows its file-type icon, as no frame
-    // grabber is there.
+    // Listings draw video thumbnails (libmpv grabs them here); on the web a video shows its
+    // file-type icon, as no frame grabber is there.
     static bool drawsVideoThumbnails();
     // Downloads keep smaller parts and whole objects in memory, for devices with little of it.
     static bool hasTightMemory();

@@ -16,8 +16,8 @@ struct VideoThumbnailRequest {
 };
 
 // The platform's video thumbnail service: a still of a video (a local path or an address) as
-// image bytes. Phones have one; this build has no frame grabber, so its service answers nothing
-// (the browser draws video icons here and never asks). Failures throw.
+// image bytes. This build's own makes it with libmpv (grabVideoStill) off the UI thread.
+// Failures throw.
 class VideoThumbnailService {
 public:
     virtual ~VideoThumbnailService() = default;

@@ -191,7 +191,11 @@ QCoro::Task<CopyObjectResult> copyObject(S3Client client, QString bucket, QStrin
     options.headers.set(QStringLiteral("x-amz-copy-source"), copySource(sourceBucket, sourceKey, sourceVersionId));
     const S3Response response = co_await client.sendRequest(std::move(options));
     checkResponse(response);
-    co_return parseCopyObjectResult(response.bodyBytes);
+    CopyObjectResult result = parseCopyObjectResult(response.bodyBytes);
+    const QString versionId = response.headers.value(QStringLiteral("x-amz-version-id"));
+    if (!versionId.isEmpty())
+        result.versionId = versionId;
+    co_return result;
 }
 
 QByteArray corsConfiguration()

@@ -128,6 +128,7 @@ size_t qHash(const CompletedPart& part, size_t seed = 0) noexcept;
 
 struct CopyObjectResult {
     QString eTag; // unquoted
+    std::optional<QString> versionId; // the new version's id (x-amz-version-id); none when unversioned
 };
 
 struct DeleteObjectEntry {

@@ -178,7 +178,7 @@ CopyObjectResult parseCopyObjectResult(const QByteArray& body)
     const S3XmlElement root = replyRoot(body);
     const QString eTag = root.requiredText(QStringLiteral("ETag"));
     root.requiredDate(QStringLiteral("LastModified"));
-    return CopyObjectResult{unquoteEtag(eTag)};
+    return CopyObjectResult{unquoteEtag(eTag), std::nullopt};
 }
 
 QList<DeleteObjectError> parseDeleteObjectErrors(const QByteArray& body)

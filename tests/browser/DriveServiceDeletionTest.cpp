@@ -182,6 +182,37 @@ TEST_F(DriveServiceDeletion, ANewerTargetIsKeptOnCancelAndReplacedOnReplace)
     }
 }
 
+// Trash entries that would be restored onto one key, or one inside another, are refused before
+// anything is listed or written: the second copy would overwrite the first, then both trash keys
+// would be deleted.
+TEST_F(DriveServiceDeletion, TrashEntriesThatMeetAreRefusedBeforeAnyRequest)
+{
+    useFreshBucket(false);
+    putObjectsUnsigned(peer, bucket, {".aatrash/docs/", ".aatrash/docs/a.txt", ".aatrash/b.txt", "b.txt"}, "kept");
+    const QStringList before = keys();
+    const QList<std::pair<QList<RemoteEntry>, QString>> cases = {
+        {{entry(".aatrash/docs/"), entry(".aatrash/docs/a.txt")},
+         "\".aatrash/docs/a.txt\" lies inside \".aatrash/docs\", which is selected too."},
+        {{entry(".aatrash/b.txt"), entry("b.txt")}, "\".aatrash/b.txt\" and \"b.txt\" would be restored to the same name."},
+    };
+    for (const auto& [selected, message] : cases) {
+        SCOPED_TRACE(message.toStdString());
+        ReplaceAnswer answer{true, {}};
+        proxy.clearRequests();
+        try {
+            run(drive.restoreFromTrash(selected, answer.question()));
+            ADD_FAILURE() << "no clash";
+        } catch (const SorviError& error) {
+            EXPECT_EQ(error.message(), message);
+        }
+        EXPECT_TRUE(answer.asked.isEmpty());
+        EXPECT_TRUE(proxy.requests().isEmpty());
+    }
+    EXPECT_EQ(keys(), before);
+    for (const QString& key : before)
+        EXPECT_EQ(getObjectUnsigned(peer, bucket, key), "kept") << key.toStdString();
+}
+
 TEST_F(DriveServiceDeletion, HardDeleteRemovesTheFormerCurrentVersionOfThatKeyOnly)
 {
     useFreshBucket(true);

@@ -390,6 +390,51 @@ TEST_F(DriveServiceEditing, AClashIsRefusedBeforeAnyWriteAndLeavesTheOtherObject
     EXPECT_EQ(getObjectUnsigned(peer, bucket, "a.txt"), "precious");
 }
 
+// The existence check sees only the keys that were there before the run: selected entries that
+// would land on one key, or one inside another, are refused before any write, or the second copy
+// would overwrite the first and both sources would be deleted. Messages name the plain paths.
+TEST_F(DriveServiceEditing, SelectedEntriesThatMeetAreRefusedBeforeAnyWrite)
+{
+    struct Case {
+        const char* name;
+        QStringList selected;
+        EntryMoveType moveType;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {"two files of one name", {"a/r.txt", "b/r.txt"}, EntryMoveType::move,
+         "\"a/r.txt\" and \"b/r.txt\" would get the same name in the destination folder."},
+        {"two folders of one name", {"a/d/", "b/d/"}, EntryMoveType::copy,
+         "\"a/d\" and \"b/d\" would get the same name in the destination folder."},
+        {"a file and its folder", {"a/d/r.txt", "a/d/"}, EntryMoveType::move,
+         "\"a/d/r.txt\" lies inside \"a/d\", which is selected too."},
+    };
+    for (const bool encryptNames : {false, true}) {
+        useFreshBucket(false, encryptNames, encryptNames);
+        const QStringList paths = {"a/r.txt", "b/r.txt", "a/d/", "a/d/r.txt", "b/d/", "b/d/s.txt", "dest/"};
+        for (const QString& path : paths)
+            put({key(path)}, path.toUtf8());
+        const QStringList before = keys();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (encryptNames ? ", encrypted names" : ""));
+            QList<RemoteEntry> selected;
+            for (const QString& path : c.selected)
+                selected.append(entry(key(path)));
+            proxy.clearRequests();
+            try {
+                run(drive.copyOrMoveEntries(selected, entry(key("dest/")), c.moveType, false));
+                ADD_FAILURE() << "no clash";
+            } catch (const SorviError& error) {
+                EXPECT_EQ(error.message(), c.message);
+            }
+            EXPECT_FALSE(anyWrite()) << requestLines().join(u'\n').toStdString();
+        }
+        EXPECT_EQ(keys(), before);
+        for (const QString& path : paths)
+            EXPECT_EQ(getObjectUnsigned(peer, bucket, key(path)), path.toUtf8()) << path.toStdString();
+    }
+}
+
 // ---- move and copy ----
 
 struct MoveCase {
@@ -558,24 +603,6 @@ TEST_P(RelocationRequests, EveryCopyPrecedesTheDeletesAnd1001KeysTakeTwoRequests
     EXPECT_EQ(keys(newPrefix()).size(), 1001);
 }
 
-TEST_P(RelocationRequests, AFailingSecondCopyDeletesNothing)
-{
-    useFreshBucket(false);
-    put({"c/", "big/1.txt", "big/2.txt", "big/3.txt"});
-    proxy.clearRequests();
-    refuseNth(2, isCopy);
-    try {
-        relocateFolder(false);
-        ADD_FAILURE() << "the failing copy was not reported";
-    } catch (const S3ResponseError& error) {
-        EXPECT_EQ(error.status(), 403);
-    }
-    for (const UploadProxy::Request& request : proxy.requests())
-        EXPECT_FALSE(isDeleteObjects(request) || request.method == "DELETE") << request.target.toStdString();
-    EXPECT_EQ(keys("big/"), QStringList({"big/1.txt", "big/2.txt", "big/3.txt"}));
-    EXPECT_EQ(keys(newPrefix()), QStringList({newPrefix() + "1.txt"}));
-}
-
 // After the deletes the version removal fails: a rename is done and reports the failure late; a
 // move passes it on, the old keys already deleted.
 TEST_P(RelocationRequests, AFailingVersionRemovalComesAfterTheDeletes)
@@ -599,5 +626,121 @@ TEST_P(RelocationRequests, AFailingVersionRemovalComesAfterTheDeletes)
 
 INSTANTIATE_TEST_SUITE_P(RenameOrMove, RelocationRequests, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "Rename" : "Move"); });
+
+// ---- a copy failing part-way ----
+
+enum class Relocation { rename, move, copy };
+
+struct FailedRelocationCase {
+    Relocation relocation;
+    bool versioned;
+};
+
+class FailedRelocation : public DriveServiceEditing, public ::testing::WithParamInterface<FailedRelocationCase> {
+protected:
+    // Renames folder "big/" to "moved", or moves or copies it into "c/".
+    void relocateFolder()
+    {
+        const FailedRelocationCase c = GetParam();
+        if (c.relocation == Relocation::rename) {
+            rename(entry("big/"), QStringLiteral("moved"), c.versioned);
+            return;
+        }
+        const EntryMoveType moveType = c.relocation == Relocation::move ? EntryMoveType::move : EntryMoveType::copy;
+        run(drive.copyOrMoveEntries({entry("big/")}, entry("c/"), moveType, c.versioned));
+    }
+    QString newPrefix() const
+    {
+        return GetParam().relocation == Relocation::rename ? QStringLiteral("moved/") : QStringLiteral("c/big/");
+    }
+    // Every key under the prefix with its content.
+    QStringList contents(const QString& prefix)
+    {
+        QStringList result;
+        for (const QString& stored : keys(prefix))
+            result.append(stored + u'=' + QString::fromUtf8(getObjectUnsigned(peer, bucket, stored)));
+        return result;
+    }
+};
+
+std::string failedRelocationName(const ::testing::TestParamInfo<FailedRelocationCase>& info)
+{
+    const char* names[] = {"Rename", "Move", "Copy"};
+    return std::string(names[int(info.param.relocation)]) + (info.param.versioned ? "Versioned" : "Unversioned");
+}
+
+QList<FailedRelocationCase> failedRelocationCases()
+{
+    QList<FailedRelocationCase> cases;
+    for (const Relocation relocation : {Relocation::rename, Relocation::move, Relocation::copy})
+        for (const bool versioned : {false, true})
+            cases.append({relocation, versioned});
+    return cases;
+}
+
+// The third copy fails: the two copies made are removed again (with versioning their versions,
+// leaving no delete marker, and an older trashed file under a new key keeps its history), the
+// originals stay as they were, and a retry is not refused as a clash.
+TEST_P(FailedRelocation, TheCopiesMadeAreRemovedAndARetryStartsClean)
+{
+    const bool versioned = GetParam().versioned;
+    useFreshBucket(versioned);
+    put({"c/"});
+    for (const QString& name : QStringList{"1.txt", "2.txt", "3.txt"})
+        put({"big/" + name}, name.toUtf8());
+    if (versioned) {
+        put({newPrefix() + "2.txt"}, "trashed");
+        deleteObjectUnsigned(peer, bucket, newPrefix() + "2.txt");
+    }
+    const QStringList originals = contents("big/");
+    const QStringList originalVersions = versionsOf("big/");
+    const QStringList newVersions = versionsOf(newPrefix());
+    proxy.clearRequests();
+    refuseNth(3, isCopy);
+    try {
+        relocateFolder();
+        ADD_FAILURE() << "the failing copy was not reported";
+    } catch (const S3ResponseError& error) {
+        EXPECT_EQ(error.status(), 403);
+    }
+    EXPECT_EQ(contents("big/"), originals);
+    EXPECT_TRUE(keys(newPrefix()).isEmpty());
+    EXPECT_EQ(versionsOf("big/"), originalVersions);
+    EXPECT_EQ(versionsOf(newPrefix()), newVersions);
+    EXPECT_TRUE(lateFailures.isEmpty());
+
+    proxy.setErrorFilter({});
+    relocateFolder();
+    QStringList relocated;
+    for (const QString& original : originals)
+        relocated.append(newPrefix() + original.mid(4));
+    EXPECT_EQ(contents(newPrefix()), relocated);
+    EXPECT_EQ(contents("big/"), GetParam().relocation == Relocation::copy ? originals : QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FailedRelocation, ::testing::ValuesIn(failedRelocationCases()), failedRelocationName);
+
+// The removal of the copies fails too: both failures are shown, the originals stay.
+TEST_F(DriveServiceEditing, AFailingRemovalOfTheCopiesIsShownAndTheOriginalsStay)
+{
+    useFreshBucket(false);
+    put({"c/", "big/1.txt", "big/2.txt"});
+    auto copies = std::make_shared<int>(0);
+    proxy.setErrorFilter([copies](const UploadProxy::Request& request) {
+        return (isCopy(request) && ++*copies == 2) || isDeleteObjects(request);
+    });
+    try {
+        run(drive.copyOrMoveEntries({entry("big/")}, entry("c/"), EntryMoveType::move, false));
+        ADD_FAILURE() << "the failing copy was not reported";
+    } catch (const SorviError& error) {
+        const QStringList lines = error.message().split(u'\n');
+        ASSERT_EQ(lines.size(), 2) << error.message().toStdString();
+        EXPECT_EQ(lines[0], "Refused by the test proxy"); // the copy's own failure
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Removing the copies made so far failed too: ")))
+            << lines[1].toStdString();
+    }
+    EXPECT_EQ(keys("big/"), QStringList({"big/1.txt", "big/2.txt"}));
+    EXPECT_EQ(keys("c/big/"), QStringList({"c/big/1.txt"}));
+}
 
 } // namespace

@@ -74,7 +74,7 @@ TEST(Platform, capabilitiesPerPlatform)
         {"downloadsToDeviceFolder", &Platform::downloadsToDeviceFolder,         {1, 1, 1, 1, 0, 1}},
         {"opensFilesWithSystemApps", &Platform::opensFilesWithSystemApps,       {1, 1, 1, 1, 1, 0}},
         {"rendersPdfPreviews", &Platform::rendersPdfPreviews,                   {0, 1, 1, 1, 1, 1}},
-        {"drawsVideoThumbnails", &Platform::drawsVideoThumbnails,               {0, 0, 0, 1, 1, 0}},
+        {"drawsVideoThumbnails", &Platform::drawsVideoThumbnails,               {1, 1, 1, 1, 1, 0}},
         {"hasTightMemory", &Platform::hasTightMemory,                           {0, 0, 0, 1, 1, 0}},
         {"exportsToDownloads", &Platform::exportsToDownloads,                   {1, 1, 1, 0, 0, 1}},
         {"tellsWhereExportsWent", &Platform::tellsWhereExportsWent,             {1, 1, 1, 0, 0, 0}},

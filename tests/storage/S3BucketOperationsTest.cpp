@@ -169,8 +169,9 @@ TEST(S3BucketOperations, CopiesAwkwardKeysAndOlderVersions)
     test::putObjectsUnsigned(peer, bucket, {"doc.txt"}, "first");
     test::putObjectsUnsigned(peer, bucket, {"doc.txt"}, "second!");
     const QString firstVersion = versionIdOf(client, bucket, "doc.txt", "first");
-    test::run(copyObject(client, bucket, "restored.txt", bucket, "doc.txt", firstVersion));
+    const CopyObjectResult restored = test::run(copyObject(client, bucket, "restored.txt", bucket, "doc.txt", firstVersion));
     EXPECT_EQ(getText(peer, bucket, "restored.txt"), "first");
+    EXPECT_EQ(restored.versionId, versionIdOf(client, bucket, "restored.txt", "first"));
 }
 
 TEST(S3BucketOperations, DeletesChosenVersions)

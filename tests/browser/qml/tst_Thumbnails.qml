@@ -7,8 +7,8 @@ import "qrc:/qml/browser/listing"
 import "qrc:/qml/browser/preview"
 
 // Pictures of the entries through the decrypting preview cache: grid tiles (the file-type icon
-// until the picture shows, the default picture when it cannot be had, icons for videos on this
-// platform) and the image preview, both served by one download.
+// until the picture shows, the default picture when it cannot be had, the still path for
+// videos) and the image preview, both served by one download.
 Item {
     id: root
     width: 800
@@ -54,7 +54,7 @@ Item {
             return child !== null && child.visible
         }
 
-        function test_imagesShowTheirPictureAndVideosTheirIcon() {
+        function test_imagesShowTheirPictureAndVideosAStill() {
             ListingProbe.appendPage([{key: "sunset.png", type: "image", size: 100}, {key: "talk.mp4", type: "video", size: 100}])
             const picture = tileOf("sunset.png")
 
@@ -63,8 +63,7 @@ Item {
             verify(!visibleChild(picture, "thumbnailDefault"))
             verify(!findChild(picture, "thumbnailPlaceholder").active)
             const video = tileOf("talk.mp4")
-            verify(visibleChild(video, "entryTypeIcon"))
-            verify(!findChild(video, "entryPicture").active)
+            verify(findChild(video, "entryPicture").active)
         }
 
         function test_aPictureThatCannotBeHadShowsTheDefaultPicture() {
