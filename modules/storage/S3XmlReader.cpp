@@ -23,7 +23,7 @@ bool isUtf8(QByteArrayView body)
         for (int back = 0; back < 3 && end < body.size() && (uchar(body[end]) & 0xC0) == 0x80; ++back)
             --end;
         QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        (void)decoder.decode(body.sliced(at, end - at));
+        const QString decoded = decoder.decode(body.sliced(at, end - at));
         if (decoder.hasError())
             return false;
         at = end;

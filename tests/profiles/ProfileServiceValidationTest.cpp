@@ -170,8 +170,8 @@ TEST(ProfileServiceValidation, VersioningSupportFollowsTheBucketsVersioningStatu
     const std::vector<std::pair<QString, bool>> buckets = {{never, false}, {enabled, true}, {suspended, true}};
     for (const auto& [bucket, supported] : buckets) {
         SCOPED_TRACE(bucket.toStdString());
-        const StorageProfile profile = normalizeProfileEndpoint(profileFor(peer.endpoint, bucket));
-        EXPECT_EQ(test::run(ProfileService::supportsVersioning(profile)), supported);
+        StorageProfile profile = profileFor(peer.endpoint, bucket);
+        EXPECT_EQ(test::run(ProfileService::supportsVersioning(normalizeProfileEndpoint(profile))), supported);
     }
     // Not normalised: no client can be made, which is a failure like any other.
     EXPECT_FALSE(test::run(ProfileService::supportsVersioning(profileFor(peer.endpoint, enabled))));
@@ -206,14 +206,15 @@ TEST(ProfileServiceValidation, VersioningSupportFallsBackToAListingOnlyWhereTheS
         SCOPED_TRACE(standIn.what);
         ScriptedS3 s3(standIn.replies);
         LogCapture log;
-        const StorageProfile profile = normalizeProfileEndpoint(profileFor(s3.server().baseUrl(), "bucket-one"));
-        EXPECT_EQ(test::run(ProfileService::supportsVersioning(profile)), standIn.supported);
+        StorageProfile profile = profileFor(s3.server().baseUrl(), "bucket-one");
+        EXPECT_EQ(test::run(ProfileService::supportsVersioning(normalizeProfileEndpoint(profile))), standIn.supported);
         QStringList queries;
         for (const auto& request : s3.requests())
             queries.append(QString::fromUtf8(QByteArray::fromPercentEncoding(request.target.mid(request.target.indexOf('?') + 1))));
         EXPECT_EQ(queries.join(" | ").toStdString(), standIn.requests.join(" | ").toStdString());
-        if (standIn.logged)
+        if (standIn.logged) {
             EXPECT_TRUE(log.lines().contains(standIn.logged)) << log.lines().join('\n').toStdString();
+        }
     }
 }
 

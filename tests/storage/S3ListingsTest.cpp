@@ -216,6 +216,7 @@ TEST(S3Listings, AKeyWithAControlCharacterUploadsListsWithItsFolderAndDownloads)
     source.open(QIODevice::ReadOnly);
     ObjectUploadOptions upload;
     upload.stream = &source;
+    upload.streamName = QStringLiteral("odd.txt");
     upload.streamSize = content.size();
     upload.presignedUrl = presignObjectUrl(odd, std::nullopt, true, std::nullopt, profile);
     upload.profile = profile;

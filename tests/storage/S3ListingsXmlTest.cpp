@@ -122,7 +122,7 @@ TEST(S3XmlReplies, ReadsTheErrorEntriesOfADeleteReply)
 struct ListedNames {
     const char* what;
     std::function<QStringList(const QByteArray&)> names;
-    QByteArray body;        // %1 for the EncodingType element
+    QByteArray body;        // "@" for the EncodingType element
     QStringList expected;   // with the names decoded
 };
 
@@ -151,17 +151,17 @@ TEST(S3XmlReplies, UrlEncodedNamesAreDecodedWhenTheReplySaysSo)
         {"objects", objectNames,
          "<ListBucketResult><IsTruncated>true</IsTruncated><Contents><Key>" + encoded + "</Key>" + modified
              + "<Size>1</Size></Contents><CommonPrefixes><Prefix>" + encoded + "/</Prefix></CommonPrefixes>"
-               "<NextContinuationToken>t+1%2B=</NextContinuationToken>%1</ListBucketResult>",
+               "<NextContinuationToken>t+1%2B=</NextContinuationToken>@</ListBucketResult>",
          {decoded, decoded + "/", "t+1%2B="}},
         {"versions", versionNames,
          "<ListVersionsResult><IsTruncated>true</IsTruncated><NextKeyMarker>" + encoded + "</NextKeyMarker>"
              "<NextVersionIdMarker>v+1%2B</NextVersionIdMarker><Version><Key>" + encoded + "</Key><VersionId>v</VersionId>"
              "<IsLatest>true</IsLatest>" + modified + "<ETag>e</ETag><Size>1</Size><StorageClass>S</StorageClass></Version>"
              "<DeleteMarker><Key>" + encoded + "</Key><VersionId>d</VersionId><IsLatest>true</IsLatest>" + modified
-             + "</DeleteMarker><CommonPrefixes><Prefix>" + encoded + "/</Prefix></CommonPrefixes>%1</ListVersionsResult>",
+             + "</DeleteMarker><CommonPrefixes><Prefix>" + encoded + "/</Prefix></CommonPrefixes>@</ListVersionsResult>",
          {decoded, decoded, decoded + "/", decoded, "v+1%2B"}},
         {"uploads", uploadNames,
-         "<ListMultipartUploadsResult><IsTruncated>true</IsTruncated>%1<NextKeyMarker>" + encoded + "</NextKeyMarker>"
+         "<ListMultipartUploadsResult><IsTruncated>true</IsTruncated>@<NextKeyMarker>" + encoded + "</NextKeyMarker>"
              "<NextUploadIdMarker>u+1%2B</NextUploadIdMarker><Upload><Key>" + encoded + "</Key><UploadId>u</UploadId>"
              "<Initiated>2024-01-01T00:00:00Z</Initiated></Upload></ListMultipartUploadsResult>",
          {decoded, decoded, "u+1%2B"}},
@@ -169,12 +169,12 @@ TEST(S3XmlReplies, UrlEncodedNamesAreDecodedWhenTheReplySaysSo)
     const auto text = [](const QStringList& names) { return names.join(" | ").toStdString(); };
     for (const ListedNames& listing : cases) {
         SCOPED_TRACE(listing.what);
-        const QString body = QString::fromUtf8(listing.body);
-        EXPECT_EQ(text(listing.names(body.arg("<EncodingType>url</EncodingType>").toUtf8())), text(listing.expected));
+        const QByteArray encodedReply = QByteArray(listing.body).replace("@", "<EncodingType>url</EncodingType>");
+        EXPECT_EQ(text(listing.names(encodedReply)), text(listing.expected));
         // A server that ignored the request sent the names as they are.
         QStringList raw = listing.expected;
         raw.replaceInStrings(decoded, QString::fromUtf8(encoded));
-        EXPECT_EQ(text(listing.names(body.arg(QString()).toUtf8())), text(raw));
+        EXPECT_EQ(text(listing.names(QByteArray(listing.body).replace("@", ""))), text(raw));
     }
 }
 
