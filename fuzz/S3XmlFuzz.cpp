@@ -1,7 +1,7 @@
-// Feeds arbitrary bytes to every S3 reply reader: each must return a model or throw S3XmlError,
-// never crash, hang, leak or throw anything else. The same bytes, taken as an object key, must
+// Feeds arbitrary bytes to every S3 reply reader: each must return a model or throw S3XmlError
+// (SorviError for the error document), never crash, hang, leak or throw anything else. The same bytes, taken as an object key, must
 // come back unchanged through the DeleteObjects body whenever XML can carry them.
-#include "storage/S3XmlDocument.h"
+#include "storage/S3XmlReader.h"
 #include "storage/S3XmlReplies.h"
 
 #include <cstddef>
@@ -17,6 +17,8 @@ void tryParse(Parse parse, const QByteArray& body)
         parse(body);
     } catch (const tessary::S3XmlError&) {
         // The expected outcome for malformed input.
+    } catch (const tessary::SorviError&) {
+        // The same, from the error document's reader.
     }
 }
 
@@ -39,8 +41,13 @@ void checkKeyRoundTrip(const QByteArray& bytes)
     if (key.isEmpty() || !xmlCanCarry(key))
         return;
     const tessary::DeleteObjectsRequest request{{{key, std::nullopt}}, true};
-    const tessary::S3XmlElement root = tessary::parseS3Xml(request.toXml());
-    if (root.children.at(0).requiredText(QStringLiteral("Key")) != key)
+    const QByteArray body = request.toXml();
+    tessary::S3XmlReader xml(body);
+    xml.readRoot();
+    if (!xml.readNextChild())
+        std::abort();
+    const tessary::S3XmlRecord object = tessary::S3XmlRecord::read(xml, xml.name(), {QLatin1String("Key")});
+    if (object.requiredText(QLatin1String("Key")) != key)
         std::abort();
 }
 
@@ -56,6 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tryParse(tessary::parseListMultipartUploadsPage, body);
     tryParse(tessary::parseCopyObjectResult, body);
     tryParse(tessary::parseDeleteObjectErrors, body);
+    tryParse(tessary::parseUploadId, body);
+    tryParse(tessary::parseCompleteMultipartUpload, body);
+    tryParse(tessary::parseErrorDocument, body);
+    tryParse(tessary::parseBucketVersioningStatus, body);
     checkKeyRoundTrip(body);
     return 0;
 }

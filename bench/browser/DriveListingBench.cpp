@@ -16,7 +16,6 @@
 #include "support/TestPeers.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <algorithm>
 #include <cstdio>
 
@@ -26,19 +25,6 @@ using namespace tessary::test;
 namespace {
 
 constexpr int rounds = 3;
-
-// A memory figure of this process from /proc/self/status ("VmRSS:" now, "VmHWM:" its peak).
-// getrusage's peak is no use in a child: it is kept across exec, so it starts at the parent's.
-long statusKiB(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        qFatal("cannot read /proc/self/status");
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
-    qFatal("no %s in /proc/self/status", field);
-}
 
 StorageProfile benchProfile(const S3Peer& peer, const QString& bucket, bool decryptNames)
 {
@@ -77,10 +63,10 @@ int runRecent(const QString& bucket)
     setProfileSession(&session);
     session.setActiveProfile(benchProfile(S3Peer::get(), bucket, true));
     const DriveService drive;
-    const long before = statusKiB("VmRSS:");
+    const long before = procStatusKiB("VmRSS:");
     QList<RemoteEntry> recent;
     const double seconds = secondsOf([&] { recent = run(drive.listRecent({})); });
-    std::printf("%.3f %lld %ld %ld\n", seconds, qlonglong(recent.size()), before, statusKiB("VmHWM:"));
+    std::printf("%.3f %lld %ld %ld\n", seconds, qlonglong(recent.size()), before, procStatusKiB("VmHWM:"));
     setProfileSession(nullptr);
     return 0;
 }

@@ -103,6 +103,28 @@ AppError endpointError(const std::exception& failure, const QString& message)
     return error;
 }
 
+// Whether the server names a versioning status; none when it does not implement the question.
+QCoro::Task<std::optional<bool>> versioningStatusSaysSupported(S3Client client, QString bucket)
+{
+    try {
+        const std::optional<QString> status = co_await getBucketVersioning(client, bucket);
+        co_return status == QLatin1String("Enabled") || status == QLatin1String("Suspended");
+    } catch (const S3ResponseError& error) {
+        if (!isNotImplemented(error))
+            throw;
+    }
+    co_return std::nullopt;
+}
+
+// For servers without the status: a version listing they answer.
+QCoro::Task<bool> versionListingSucceeds(S3Client client, QString bucket)
+{
+    auto versions = listObjectVersions(client, bucket, QLatin1String(bucketVersioningTestPrefix), false);
+    for (auto it = co_await versions.begin(); it != versions.end(); co_await ++it) {
+    }
+    co_return true;
+}
+
 } // namespace
 
 QCoro::Task<StorageProfile> ProfileService::validateProfileCredentials(StorageProfile profile, bool isRetry)
@@ -132,11 +154,10 @@ QCoro::Task<bool> ProfileService::supportsVersioning(StorageProfile profile)
 {
     try {
         const S3Client client = createS3Client(profile);
-        auto versions = listObjectVersions(client, profile.bucketName,
-                                           QLatin1String(bucketVersioningTestPrefix), false);
-        for (auto it = co_await versions.begin(); it != versions.end(); co_await ++it) {
-        }
-        co_return true;
+        const std::optional<bool> supported = co_await versioningStatusSaysSupported(client, profile.bucketName);
+        if (supported)
+            co_return *supported;
+        co_return co_await versionListingSucceeds(client, profile.bucketName);
     } catch (const std::exception& failure) {
         instanceLogger().info(QStringLiteral("Versioning support check results: ") + QString::fromUtf8(failure.what()));
     }

@@ -35,7 +35,9 @@ public:
     // bucket's region is retried once with that region.
     static QCoro::Task<StorageProfile> validateProfileCredentials(StorageProfile profile, bool isRetry = false);
 
-    // Whether the bucket answers a listing of object versions; any failure gives false.
+    // Whether the bucket keeps object versions: its versioning status is "Enabled" or "Suspended"
+    // (never enabled: false). Only a server that does not implement the status is asked for a
+    // version listing instead, which it must answer. Any failure gives false.
     static QCoro::Task<bool> supportsVersioning(StorageProfile profile);
 
     // Derives and saves the active profile's derived key when it has a master key but no derived

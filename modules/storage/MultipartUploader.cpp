@@ -4,7 +4,7 @@
 #include "storage/ObjectUploadError.h"
 #include "storage/S3BucketOperations.h"
 #include "storage/S3Listings.h"
-#include "storage/S3XmlDocument.h"
+#include "storage/S3XmlReplies.h"
 
 #include <stdexcept>
 
@@ -20,28 +20,6 @@ std::optional<QString> replyETag(const S3Response& response)
     if (found == response.headers.cend() || unquoteEtag(*found).isEmpty())
         return std::nullopt;
     return unquoteEtag(*found);
-}
-
-Error errorFromElement(const S3XmlElement& element)
-{
-    Error error;
-    error.code = element.optionalText(QStringLiteral("Code"));
-    error.key = element.optionalText(QStringLiteral("Key"));
-    error.message = element.optionalText(QStringLiteral("Message"));
-    error.versionId = element.optionalText(QStringLiteral("VersionId"));
-    error.resource = element.optionalText(QStringLiteral("Resource"));
-    error.requestId = element.optionalText(QStringLiteral("RequestId"));
-    return error;
-}
-
-const S3XmlElement& requiredElement(const S3XmlElement& root, const QString& name)
-{
-    if (root.name == name)
-        return root;
-    const S3XmlElement* found = root.firstDescendant(name);
-    if (!found)
-        throw S3XmlError("The reply holds no " + name + " element");
-    return *found;
 }
 
 // A request on one object; the bucket and object names are checked before anything is sent.
@@ -236,7 +214,7 @@ QCoro::Task<QString> initiateMultipartUpload(S3Client client, QString bucket, QS
     options.cancelToken = std::move(cancelToken);
     const S3Response response = co_await client.sendRequest(std::move(options));
     checkResponse(response, 200);
-    co_return requiredElement(parseS3Xml(response.bodyBytes), QStringLiteral("UploadId")).text;
+    co_return parseUploadId(response.bodyBytes);
 }
 
 QByteArray completeMultipartUploadBody(const QList<CompletedPart>& parts)
@@ -258,16 +236,15 @@ QCoro::Task<QString> completeMultipartUpload(S3Client client, QString bucket, QS
     const S3Response response = co_await client.sendRequest(std::move(options));
     checkResponse(response, 200);
     // S3 may answer 200 and still fail the completion, with an Error document as the body.
-    const S3XmlElement root = parseS3Xml(response.bodyBytes);
-    const S3XmlElement* failure = root.name == QLatin1String("Error") ? &root : root.firstDescendant(QStringLiteral("Error"));
-    if (failure) {
-        const Error error = errorFromElement(*failure);
+    const CompleteMultipartUploadReply reply = parseCompleteMultipartUpload(response.bodyBytes);
+    if (reply.error) {
+        const Error& error = *reply.error;
         const QString message = error.message && !error.message->isEmpty() ? *error.message
             : error.code                                                    ? *error.code
                                                  : QStringLiteral("The upload could not be completed");
         throw S3ResponseError(message, response.statusCode, error);
     }
-    co_return unquoteEtag(requiredElement(root, QStringLiteral("ETag")).text);
+    co_return reply.eTag;
 }
 
 QCoro::Task<> abortMultipartUpload(S3Client client, QString bucket, QString object, QString uploadId)

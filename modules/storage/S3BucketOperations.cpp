@@ -1,5 +1,6 @@
 #include "storage/S3BucketOperations.h"
 
+#include "storage/S3XmlReader.h"
 #include "storage/S3XmlReplies.h"
 
 #include <openssl/evp.h>
@@ -242,6 +243,22 @@ QCoro::Task<> putBucketCors(S3Client client, QString bucket)
     options.body = S3Body::fromBytes(body, xmlContentType);
     const S3Response response = co_await client.sendRequest(std::move(options));
     checkResponse(response, 200);
+}
+
+QCoro::Task<std::optional<QString>> getBucketVersioning(S3Client client, QString bucket)
+{
+    validateBucketName(bucket);
+    S3RequestOptions options;
+    options.bucket = bucket;
+    options.resource = QStringLiteral("versioning");
+    const S3Response response = co_await client.sendRequest(std::move(options));
+    checkResponse(response, 200);
+    co_return parseBucketVersioningStatus(response.bodyBytes);
+}
+
+bool isNotImplemented(const S3ResponseError& error)
+{
+    return error.status() == 501 || error.status() == 405 || error.code() == QLatin1String("NotImplemented");
 }
 
 QCoro::Task<ObjectByteStream> readTestObject(S3Client client, QString bucket)

@@ -16,7 +16,8 @@ namespace tessary {
 // The object the bucket read test reads; it need not exist (a "NoSuchKey" reply still proves
 // the key pair may read the bucket).
 inline constexpr char bucketReadTestObject[] = ".tessary_bucket_read_test";
-// The prefix under which the versioning test lists versions.
+// The prefix under which the versioning test lists versions on servers that do not answer
+// getBucketVersioning.
 inline constexpr char bucketVersioningTestPrefix[] = ".tessary_bucket_versioning_test";
 // The domain of Cloudflare R2's S3 API endpoints ("<account>.r2.cloudflarestorage.com").
 inline constexpr char r2EndpointDomain[] = "r2.cloudflarestorage.com";
@@ -87,6 +88,14 @@ QCoro::Task<CopyObjectResult> copyObject(S3Client client, QString bucket, QStrin
 QByteArray corsConfiguration();
 // Installs the CORS rule on the bucket; any status but 200 fails.
 QCoro::Task<> putBucketCors(S3Client client, QString bucket);
+
+// The bucket's versioning status: "Enabled" or "Suspended", none for a bucket whose versioning was
+// never switched on. S3 servers list versions of any bucket, so only this tells whether deleted
+// objects are kept.
+QCoro::Task<std::optional<QString>> getBucketVersioning(S3Client client, QString bucket);
+// Whether the server refused a request because it does not implement it (501, 405 or the code
+// "NotImplemented"), rather than because of the request or the bucket.
+bool isNotImplemented(const S3ResponseError& error);
 
 // GET of the read-test object, its status checked (S3ResponseError with the server's Error for
 // 400 and above, "200 expected, got <status>" for anything but 200) and its body left unread.

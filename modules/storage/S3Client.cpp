@@ -1,5 +1,7 @@
 #include "storage/S3Client.h"
 
+#include "storage/S3XmlReplies.h"
+
 #include <QHostAddress>
 #include <QRegularExpression>
 

@@ -1,5 +1,6 @@
 #include "storage/S3Listings.h"
 
+#include "storage/S3XmlReader.h"
 #include "storage/S3XmlReplies.h"
 
 namespace tessary {
@@ -11,6 +12,25 @@ QCoro::Task<QByteArray> fetch(const S3Client& client, S3RequestOptions options)
     const S3Response response = co_await client.sendRequest(std::move(options));
     checkResponse(response);
     co_return response.bodyBytes;
+}
+
+// Every listing asks for its names percent-encoded: a key may hold characters XML 1.0 cannot
+// carry (U+0001), and written as they are they would make every page of its folder unreadable.
+void askForEncodedNames(S3Queries& queries)
+{
+    queries.append({QStringLiteral("encoding-type"), QStringLiteral("url")});
+}
+
+// Reads a listing page; a reply that cannot be read names the listing it belongs to.
+template<typename Page>
+Page readPage(Page (*parse)(const QByteArray&), const QByteArray& body, const QString& bucket, const QString& prefix)
+{
+    try {
+        return parse(body);
+    } catch (const S3XmlError& unreadable) {
+        throw S3XmlError(QStringLiteral("The listing of bucket \"%1\" at prefix \"%2\" failed: %3")
+                             .arg(bucket, prefix, QString::fromUtf8(unreadable.what())));
+    }
 }
 
 S3RequestOptions bucketGet(const QString& bucket, S3Queries queries)
@@ -111,8 +131,9 @@ QCoro::Task<ListObjectsV2Page> listObjectsV2Query(S3Client client, QString bucke
                                                   {QStringLiteral("delimiter"), delimiter},
                                                   {QStringLiteral("list-type"), QStringLiteral("2")}});
     addOptional(options.queries, QStringLiteral("continuation-token"), continuationToken);
+    askForEncodedNames(options.queries);
     options.cancelToken = std::move(cancelToken);
-    co_return parseListObjectsV2Page(co_await fetch(client, std::move(options)));
+    co_return readPage(parseListObjectsV2Page, co_await fetch(client, std::move(options)), bucket, prefix);
 }
 
 QCoro::AsyncGenerator<ListObjectsResult> listAllObjects(S3Client client, QString bucket, QString prefix)
@@ -135,7 +156,8 @@ QCoro::Task<ListObjectVersionsPage> listObjectVersionsQuery(S3Client client, QSt
     addOptional(options.queries, QStringLiteral("key-marker"), keyMarker);
     addOptional(options.queries, QStringLiteral("version-id-marker"), versionIdMarker);
     options.queries.append({QStringLiteral("max-keys"), QStringLiteral("1000")});
-    co_return parseListObjectVersionsPage(co_await fetch(client, std::move(options)));
+    askForEncodedNames(options.queries);
+    co_return readPage(parseListObjectVersionsPage, co_await fetch(client, std::move(options)), bucket, prefix);
 }
 
 QCoro::AsyncGenerator<ListObjectVersionsResult> listObjectVersions(S3Client client, QString bucket, QString prefix,
@@ -165,7 +187,8 @@ QCoro::Task<ListPartsPage> listParts(S3Client client, QString bucket, QString ob
     options.queries = {{QStringLiteral("uploadId"), uploadId}};
     if (partNumberMarker != 0)
         options.queries.append({QStringLiteral("part-number-marker"), QString::number(partNumberMarker)});
-    co_return parseListPartsPage(co_await fetch(client, std::move(options)));
+    askForEncodedNames(options.queries);
+    co_return readPage(parseListPartsPage, co_await fetch(client, std::move(options)), bucket, object);
 }
 
 QCoro::AsyncGenerator<UploadedPart> listAllParts(S3Client client, QString bucket, QString object, QString uploadId)
@@ -186,7 +209,8 @@ QCoro::Task<ListMultipartUploadsPage> listIncompleteUploads(S3Client client, QSt
     options.resource = QStringLiteral("uploads");
     addOptional(options.queries, QStringLiteral("key-marker"), keyMarker);
     addOptional(options.queries, QStringLiteral("upload-id-marker"), uploadIdMarker);
-    co_return parseListMultipartUploadsPage(co_await fetch(client, std::move(options)));
+    askForEncodedNames(options.queries);
+    co_return readPage(parseListMultipartUploadsPage, co_await fetch(client, std::move(options)), bucket, prefix);
 }
 
 QCoro::Task<std::optional<QString>> findExistingUploadId(S3Client client, QString bucket, QString object)

@@ -21,6 +21,10 @@ public:
 // names); they request a page only when the consumer asks for the next one, one page at a time,
 // and stop when the consumer drops the stream. A failure ends the stream after the pages already
 // yielded. The client is copied into the stream (copies share the client's state).
+//
+// Every listing request asks for its names URL-encoded (encoding-type=url) and reads them back
+// decoded, so a key holding a character XML cannot carry lists like any other. A page that cannot
+// be read throws S3XmlError naming the bucket and the prefix (the object key for parts).
 
 // One ListObjectsV2 page (no max-keys: the server's page size applies).
 QCoro::Task<ListObjectsV2Page> listObjectsV2Query(S3Client client, QString bucket, QString prefix,

@@ -1,8 +1,5 @@
 #include "storage/SorviError.h"
 
-#include <QStringDecoder>
-#include <QXmlStreamReader>
-
 namespace tessary {
 
 SorviError::SorviError(QString message)
@@ -23,50 +20,6 @@ QString Error::toString() const
 {
     return "Error{code: " + orNull(code) + ", key: " + orNull(key) + ", message: " + orNull(message)
         + ", versionId: " + orNull(versionId) + "}";
-}
-
-Error parseErrorDocument(const QByteArray& body)
-{
-    // Decoding first rejects malformed UTF-8 before the XML reader sees it.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(body);
-    if (decoder.hasError())
-        throw SorviError(QStringLiteral("S3 error reply is not valid UTF-8"));
-
-    Error error;
-    QXmlStreamReader reader(text);
-    int depth = 0;
-    while (!reader.atEnd()) {
-        const auto token = reader.readNext();
-        if (token == QXmlStreamReader::DTD)
-            throw SorviError(QStringLiteral("S3 error reply carries a document type declaration"));
-        if (token == QXmlStreamReader::StartElement) {
-            ++depth;
-            if (depth != 2)
-                continue;
-            const QStringView name = reader.name();
-            const QString value = reader.readElementText(QXmlStreamReader::IncludeChildElements);
-            --depth; // readElementText consumed the end element
-            if (name == u"Code")
-                error.code = value;
-            else if (name == u"Key")
-                error.key = value;
-            else if (name == u"Message")
-                error.message = value;
-            else if (name == u"VersionId")
-                error.versionId = value;
-            else if (name == u"Resource")
-                error.resource = value;
-            else if (name == u"RequestId")
-                error.requestId = value;
-        } else if (token == QXmlStreamReader::EndElement) {
-            --depth;
-        }
-    }
-    if (reader.hasError())
-        throw SorviError("S3 error reply is not well-formed XML: " + reader.errorString() + " (line "
-                         + QString::number(reader.lineNumber()) + ")");
-    return error;
 }
 
 S3ResponseError::S3ResponseError(QString message, int status, std::optional<Error> error)

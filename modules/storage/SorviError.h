@@ -35,10 +35,6 @@ struct Error {
     bool operator==(const Error&) const = default;
 };
 
-// Reads an Error from the direct children of an XML document's root element. Throws SorviError
-// naming the fault when the text is not well-formed XML (or not UTF-8).
-Error parseErrorDocument(const QByteArray& body);
-
 // A reply with status 400 or above (error() holds the parsed S3 error body), or a reply whose
 // status is not the expected one (error() is empty, message "200 expected, got 204").
 class S3ResponseError : public SorviError {

@@ -93,9 +93,9 @@ TEST_F(DriveServiceScripted, NextPageIsAskedForWithTheTokenOfTheLastOne)
 
     const auto requests = s3->requests();
     ASSERT_EQ(requests.size(), 2);
-    EXPECT_EQ(requests[0].target, "/bucket?prefix=docs%2F&delimiter=%2F&list-type=2");
+    EXPECT_EQ(requests[0].target, "/bucket?prefix=docs%2F&delimiter=%2F&list-type=2&encoding-type=url");
     EXPECT_EQ(queryOf(requests[1]),
-              QStringList({"prefix=docs/", "delimiter=/", "list-type=2", "continuation-token=t/1+="}));
+              QStringList({"prefix=docs/", "delimiter=/", "list-type=2", "continuation-token=t/1+=", "encoding-type=url"}));
 }
 
 TEST_F(DriveServiceScripted, PagesThatWouldListTheFolderAgainFailNamingBucketAndPrefix)

@@ -158,22 +158,64 @@ TEST(ProfileServiceValidation, AnEndpointOnTheIPv6Loopback)
     EXPECT_GE(relay.connections(), 2);
 }
 
-TEST(ProfileServiceValidation, VersioningSupportIsFalseOnAnyFailure)
+// S3 servers list versions of any bucket: only the bucket's versioning status tells whether a
+// deleted object is kept.
+TEST(ProfileServiceValidation, VersioningSupportFollowsTheBucketsVersioningStatus)
 {
     const S3Peer peer = S3Peer::get();
-    StorageProfile profile = profileFor(peer.endpoint, peer.freshBucket(true));
-    EXPECT_TRUE(test::run(ProfileService::supportsVersioning(normalizeProfileEndpoint(profile))));
-
-    ScriptedS3 rejecting({xmlReply(errorBody("NotImplemented", "Versions are not supported"), 501)});
-    StorageProfile onStandIn = profileFor(rejecting.server().baseUrl(), "bucket-one");
-    LogCapture log;
-    EXPECT_FALSE(test::run(ProfileService::supportsVersioning(normalizeProfileEndpoint(onStandIn))));
-    EXPECT_TRUE(log.lines().contains("INFO Versioning support check results: SorviError: Versions are not supported"))
-        << log.lines().join('\n').toStdString();
-    EXPECT_EQ(rejecting.requests().size(), 1);
-
+    const QString never = peer.freshBucket();
+    const QString enabled = peer.freshBucket(true);
+    const QString suspended = peer.freshBucket(true);
+    peer.setVersioning(suspended, "Suspended");
+    const std::vector<std::pair<QString, bool>> buckets = {{never, false}, {enabled, true}, {suspended, true}};
+    for (const auto& [bucket, supported] : buckets) {
+        SCOPED_TRACE(bucket.toStdString());
+        StorageProfile profile = profileFor(peer.endpoint, bucket);
+        EXPECT_EQ(test::run(ProfileService::supportsVersioning(normalizeProfileEndpoint(profile))), supported);
+    }
     // Not normalised: no client can be made, which is a failure like any other.
-    EXPECT_FALSE(test::run(ProfileService::supportsVersioning(profileFor(peer.endpoint, "bucket-one"))));
+    EXPECT_FALSE(test::run(ProfileService::supportsVersioning(profileFor(peer.endpoint, enabled))));
+}
+
+struct VersioningStandIn {
+    const char* what;
+    QList<test::LoopbackServer::Response> replies;
+    bool supported;
+    QStringList requests; // the query of each request sent
+    const char* logged;   // the logged failure, if any
+};
+
+// Only a server that does not implement the status is asked for a version listing instead.
+TEST(ProfileServiceValidation, VersioningSupportFallsBackToAListingOnlyWhereTheStatusIsNotImplemented)
+{
+    const auto notImplemented = xmlReply(errorBody("NotImplemented", "A header you provided implies functionality "
+                                                                     "that is not implemented"), 501);
+    const auto listing = xmlReply("<ListVersionsResult><IsTruncated>false</IsTruncated></ListVersionsResult>");
+    const QStringList fallback = {"versioning", "prefix=.tessary_bucket_versioning_test&delimiter=/&versions=&max-keys=1000"
+                                                "&encoding-type=url"};
+    const std::vector<VersioningStandIn> cases = {
+        {"status not implemented, listing answered", {notImplemented, listing}, true, fallback, nullptr},
+        {"method not allowed, listing answered", {xmlReply("", 405), listing}, true, fallback, nullptr},
+        {"status not implemented, listing refused", {notImplemented, xmlReply(errorBody("NotImplemented", "No versions"), 501)},
+         false, fallback, "INFO Versioning support check results: SorviError: No versions"},
+        {"status refused", {xmlReply(errorBody("AccessDenied", "Access Denied"), 403)}, false, {"versioning"},
+         "INFO Versioning support check results: SorviError: Access Denied"},
+        {"never enabled", {xmlReply("<VersioningConfiguration/>")}, false, {"versioning"}, nullptr},
+    };
+    for (const VersioningStandIn& standIn : cases) {
+        SCOPED_TRACE(standIn.what);
+        ScriptedS3 s3(standIn.replies);
+        LogCapture log;
+        StorageProfile profile = profileFor(s3.server().baseUrl(), "bucket-one");
+        EXPECT_EQ(test::run(ProfileService::supportsVersioning(normalizeProfileEndpoint(profile))), standIn.supported);
+        QStringList queries;
+        for (const auto& request : s3.requests())
+            queries.append(QString::fromUtf8(QByteArray::fromPercentEncoding(request.target.mid(request.target.indexOf('?') + 1))));
+        EXPECT_EQ(queries.join(" | ").toStdString(), standIn.requests.join(" | ").toStdString());
+        if (standIn.logged) {
+            EXPECT_TRUE(log.lines().contains(standIn.logged)) << log.lines().join('\n').toStdString();
+        }
+    }
 }
 
 TEST(ProfileServiceValidation, CorsSetUpForTheActiveProfileTellsTheOutcome)

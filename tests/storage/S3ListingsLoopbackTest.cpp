@@ -1,6 +1,7 @@
 // Listing requests and paging rules against scripted replies, including pages no real server
 // sends: truncated pages without (or with a repeated) next marker, and paged upload listings.
 #include "storage/S3Listings.h"
+#include "storage/S3XmlReader.h"
 #include "support/Async.h"
 #include "support/ListingsPeers.h"
 
@@ -72,9 +73,9 @@ TEST(S3ListingsLoopback, ObjectStreamAsksForEachPageWithTheNextToken)
     const auto requests = s3.requests();
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests[0].method, "GET");
-    EXPECT_EQ(requests[0].target, "/bucket?prefix=photos%2F&delimiter=&list-type=2");
+    EXPECT_EQ(requests[0].target, "/bucket?prefix=photos%2F&delimiter=&list-type=2&encoding-type=url");
     EXPECT_EQ(queryOf(requests[1]),
-              QStringList({"prefix=photos/", "delimiter=", "list-type=2", "continuation-token=t/1+="}));
+              QStringList({"prefix=photos/", "delimiter=", "list-type=2", "continuation-token=t/1+=", "encoding-type=url"}));
 }
 
 TEST(S3ListingsLoopback, VersionAndUploadQueriesCarryTheirMarkers)
@@ -89,13 +90,13 @@ TEST(S3ListingsLoopback, VersionAndUploadQueriesCarryTheirMarkers)
 
     const auto requests = s3.requests();
     ASSERT_EQ(requests.size(), 5);
-    EXPECT_EQ(requests[0].target, "/bucket?prefix=docs%2F&delimiter=%2F&versions=&max-keys=1000");
+    EXPECT_EQ(requests[0].target, "/bucket?prefix=docs%2F&delimiter=%2F&versions=&max-keys=1000&encoding-type=url");
     EXPECT_EQ(queryOf(requests[1]), QStringList({"prefix=docs/", "delimiter=/", "versions=", "key-marker=k",
-                                                 "version-id-marker=v", "max-keys=1000"}));
-    EXPECT_EQ(requests[2].target, "/bucket?prefix=&delimiter=&versions=&max-keys=1000");
-    EXPECT_EQ(requests[3].target, "/bucket?uploads&prefix=a%2Fb.bin&delimiter=");
+                                                 "version-id-marker=v", "max-keys=1000", "encoding-type=url"}));
+    EXPECT_EQ(requests[2].target, "/bucket?prefix=&delimiter=&versions=&max-keys=1000&encoding-type=url");
+    EXPECT_EQ(requests[3].target, "/bucket?uploads&prefix=a%2Fb.bin&delimiter=&encoding-type=url");
     EXPECT_EQ(requests[4].target, "/bucket?uploads&prefix=a%2Fb.bin&delimiter=&key-marker=a%2Fb.bin"
-                                  "&upload-id-marker=upload-older");
+                                  "&upload-id-marker=upload-older&encoding-type=url");
 }
 
 TEST(S3ListingsLoopback, PartsAndBucketsRequests)
@@ -111,10 +112,46 @@ TEST(S3ListingsLoopback, PartsAndBucketsRequests)
 
     const auto requests = s3.requests();
     ASSERT_EQ(requests.size(), 4);
-    EXPECT_EQ(requests[0].target, "/bucket/big%20file.bin?uploadId=id%2F1"); // marker 0: none sent
-    EXPECT_EQ(requests[1].target, "/bucket/big%20file.bin?uploadId=id%2F1&part-number-marker=3");
-    EXPECT_EQ(requests[2].target, "/bucket/big%20file.bin?uploadId=id%2F1&part-number-marker=1000");
+    EXPECT_EQ(requests[0].target, "/bucket/big%20file.bin?uploadId=id%2F1&encoding-type=url"); // marker 0: none sent
+    EXPECT_EQ(requests[1].target, "/bucket/big%20file.bin?uploadId=id%2F1&part-number-marker=3&encoding-type=url");
+    EXPECT_EQ(requests[2].target, "/bucket/big%20file.bin?uploadId=id%2F1&part-number-marker=1000&encoding-type=url");
     EXPECT_EQ(requests[3].target, "/");
+}
+
+// The test server does not encode version and upload listings: their encoded names, as S3 writes
+// them, come from the stand-in. A decoded marker goes back as the name it stands for.
+TEST(S3ListingsLoopback, EncodedVersionAndUploadNamesAreDecodedAndGoBackAsMarkers)
+{
+    const QByteArray encoded = "docs/odd%01name+1.txt";
+    const QString key = QString::fromUtf8("docs/odd\x01name 1.txt");
+    const QByteArray url = "<EncodingType>url</EncodingType>";
+    ScriptedS3 s3({xmlReply(versionPage("true", url + "<NextKeyMarker>" + encoded + "</NextKeyMarker>"
+                                                "<NextVersionIdMarker>v</NextVersionIdMarker>")
+                                .replace("<Key>k</Key>", "<Key>" + encoded + "</Key>")),
+                   xmlReply(versionPage("false", url)),
+                   xmlReply(uploadPage("false", url + "<Upload><Key>" + encoded + "</Key><UploadId>found</UploadId>"
+                                                      "<Initiated>2024-01-01T00:00:00Z</Initiated></Upload>"))});
+    const QList<ListObjectVersionsResult> pages = test::run(test::collect(listObjectVersions(s3.client(), "bucket", "docs/")));
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ(pages[0].versions.at(0).key, key);
+    EXPECT_EQ(test::run(findExistingUploadId(s3.client(), "bucket", key)), "found");
+
+    const auto requests = s3.requests();
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_TRUE(queryOf(requests[1]).contains("key-marker=" + key));
+    EXPECT_TRUE(requests[1].target.contains("key-marker=docs%2Fodd%01name%201.txt"));
+}
+
+// A reply that cannot be read says which listing it belongs to.
+TEST(S3ListingsLoopback, AnUnreadableListingNamesBucketAndPrefix)
+{
+    const QByteArray raw = objectPage("false", {}, "docs/odd\x01name");
+    ScriptedS3 s3({xmlReply(raw), xmlReply(raw)});
+    const auto [pages, error] = test::run(drain(listAllObjects(s3.client(), "photo-bucket", "docs/")));
+    EXPECT_EQ(pages, 0);
+    EXPECT_TRUE(error.startsWith("The listing of bucket \"photo-bucket\" at prefix \"docs/\" failed: Malformed reply XML"))
+        << error.toStdString();
+    EXPECT_THROW(test::run(listObjectsV2Query(s3.client(), "photo-bucket", "docs/", std::nullopt, "/")), S3XmlError);
 }
 
 struct EndlessListing {

@@ -1,10 +1,14 @@
 // Listings against the S3 test server: paging past 1000 objects and versions, the delimiter of
-// the version listing, delete markers, unfinished multipart uploads and their parts.
+// the version listing, delete markers, unfinished multipart uploads and their parts, and keys XML
+// cannot carry.
+#include "storage/ObjectUpload.h"
+#include "storage/PresignObjectUrl.h"
 #include "storage/S3BucketOperations.h"
 #include "storage/S3Listings.h"
 #include "support/Async.h"
 #include "support/ListingsPeers.h"
 
+#include <QBuffer>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -196,4 +200,46 @@ TEST(S3Listings, BucketsOfTheKeyPair)
     const auto found = std::find_if(buckets.begin(), buckets.end(), [&](const Bucket& b) { return b.name == bucket; });
     ASSERT_NE(found, buckets.end());
     EXPECT_LE(std::abs(found->creationDate.secsTo(QDateTime::currentDateTimeUtc())), 300);
+}
+
+// Anyone who may write to the bucket can store a key holding a character XML 1.0 cannot carry;
+// written as it is into a listing, it would make every page of its folder unreadable.
+TEST(S3Listings, AKeyWithAControlCharacterUploadsListsWithItsFolderAndDownloads)
+{
+    const S3Peer peer = S3Peer::get();
+    const QString bucket = peer.freshBucket();
+    StorageProfile profile = peer.profile(bucket);
+    const QString odd = QString::fromUtf8("docs/odd\x01name +1%.txt");
+    test::putObjectsUnsigned(peer, bucket, {"docs/plain.txt", "docs/sub/inner.txt"});
+    QByteArray content = "content of the odd key";
+    QBuffer source(&content);
+    source.open(QIODevice::ReadOnly);
+    ObjectUploadOptions upload;
+    upload.stream = &source;
+    upload.streamName = QStringLiteral("odd.txt");
+    upload.streamSize = content.size();
+    upload.presignedUrl = presignObjectUrl(odd, std::nullopt, true, std::nullopt, profile);
+    upload.profile = profile;
+    upload.objectKey = odd;
+    test::run(uploadObject(std::move(upload)));
+
+    const S3Client client = test::listingsClient(peer);
+    const ListObjectsV2Page folder = test::run(listObjectsV2Query(client, bucket, "docs/", std::nullopt, "/"));
+    QStringList keys;
+    for (const Object& object : folder.contents)
+        keys.append(object.key.value());
+    EXPECT_EQ(keys, QStringList({odd, "docs/plain.txt"}));
+    ASSERT_EQ(folder.commonPrefixes.size(), 1);
+    EXPECT_EQ(folder.commonPrefixes[0].prefix, "docs/sub/");
+    const QList<ListObjectsResult> all = test::run(collect(listAllObjects(client, bucket, "docs/odd")));
+    ASSERT_EQ(all.size(), 1);
+    ASSERT_EQ(all[0].objects.size(), 1);
+    EXPECT_EQ(all[0].objects[0].key, odd);
+
+    S3RequestOptions download;
+    download.bucket = bucket;
+    download.object = *all[0].objects[0].key;
+    const S3Response got = test::run(client.sendRequest(download));
+    checkResponse(got, 200);
+    EXPECT_EQ(got.bodyBytes, content);
 }

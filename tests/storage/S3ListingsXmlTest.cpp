@@ -1,4 +1,4 @@
-#include "storage/S3XmlDocument.h"
+#include "storage/S3XmlReader.h"
 #include "storage/S3XmlReplies.h"
 #include "support/ListingsFixtures.h"
 
@@ -8,6 +8,12 @@ using namespace tessary;
 using tessary::test::s3xmlFixture;
 
 namespace {
+
+QByteArray objectPageWithKey(const QByteArray& key)
+{
+    return "<ListBucketResult><IsTruncated>false</IsTruncated><Contents><Key>" + key
+        + "</Key><LastModified>2024-01-01T00:00:00Z</LastModified><Size>1</Size></Contents></ListBucketResult>";
+}
 
 QDateTime utc(const char* text)
 {
@@ -112,6 +118,66 @@ TEST(S3XmlReplies, ReadsTheErrorEntriesOfADeleteReply)
     EXPECT_EQ(refused[0].code, "AccessDenied");
 }
 
+// What a listing reply names: keys, prefixes, markers.
+struct ListedNames {
+    const char* what;
+    std::function<QStringList(const QByteArray&)> names;
+    QByteArray body;        // "@" for the EncodingType element
+    QStringList expected;   // with the names decoded
+};
+
+// Asked with encoding-type=url, servers percent-encode the names of a listing ("+" for a space), so
+// that a key holding a character XML cannot carry (U+0001) still lists; they say so in the reply.
+// Ids and continuation tokens are the server's own text and stay as they are.
+TEST(S3XmlReplies, UrlEncodedNamesAreDecodedWhenTheReplySaysSo)
+{
+    const auto objectNames = [](const QByteArray& body) {
+        const ListObjectsV2Page page = parseListObjectsV2Page(body);
+        return QStringList{*page.contents.at(0).key, *page.commonPrefixes.at(0).prefix, *page.nextContinuationToken};
+    };
+    const auto versionNames = [](const QByteArray& body) {
+        const ListObjectVersionsPage page = parseListObjectVersionsPage(body);
+        return QStringList{page.versions.at(0).key, page.deleteMarkers.at(0).key, *page.prefixes.at(0).prefix,
+                           *page.nextKeyMarker, *page.nextVersionIdMarker};
+    };
+    const auto uploadNames = [](const QByteArray& body) {
+        const ListMultipartUploadsPage page = parseListMultipartUploadsPage(body);
+        return QStringList{*page.uploads.at(0).key, *page.nextKeyMarker, *page.nextUploadIdMarker};
+    };
+    const QByteArray modified = "<LastModified>2024-01-01T00:00:00Z</LastModified>";
+    const QByteArray encoded = "a%01b+c%2Bd%25e%C3%BC";
+    const QString decoded = QString::fromUtf8("a\x01" "b c+d%e\xC3\xBC");
+    const std::vector<ListedNames> cases = {
+        {"objects", objectNames,
+         "<ListBucketResult><IsTruncated>true</IsTruncated><Contents><Key>" + encoded + "</Key>" + modified
+             + "<Size>1</Size></Contents><CommonPrefixes><Prefix>" + encoded + "/</Prefix></CommonPrefixes>"
+               "<NextContinuationToken>t+1%2B=</NextContinuationToken>@</ListBucketResult>",
+         {decoded, decoded + "/", "t+1%2B="}},
+        {"versions", versionNames,
+         "<ListVersionsResult><IsTruncated>true</IsTruncated><NextKeyMarker>" + encoded + "</NextKeyMarker>"
+             "<NextVersionIdMarker>v+1%2B</NextVersionIdMarker><Version><Key>" + encoded + "</Key><VersionId>v</VersionId>"
+             "<IsLatest>true</IsLatest>" + modified + "<ETag>e</ETag><Size>1</Size><StorageClass>S</StorageClass></Version>"
+             "<DeleteMarker><Key>" + encoded + "</Key><VersionId>d</VersionId><IsLatest>true</IsLatest>" + modified
+             + "</DeleteMarker><CommonPrefixes><Prefix>" + encoded + "/</Prefix></CommonPrefixes>@</ListVersionsResult>",
+         {decoded, decoded, decoded + "/", decoded, "v+1%2B"}},
+        {"uploads", uploadNames,
+         "<ListMultipartUploadsResult><IsTruncated>true</IsTruncated>@<NextKeyMarker>" + encoded + "</NextKeyMarker>"
+             "<NextUploadIdMarker>u+1%2B</NextUploadIdMarker><Upload><Key>" + encoded + "</Key><UploadId>u</UploadId>"
+             "<Initiated>2024-01-01T00:00:00Z</Initiated></Upload></ListMultipartUploadsResult>",
+         {decoded, decoded, "u+1%2B"}},
+    };
+    const auto text = [](const QStringList& names) { return names.join(" | ").toStdString(); };
+    for (const ListedNames& listing : cases) {
+        SCOPED_TRACE(listing.what);
+        const QByteArray encodedReply = QByteArray(listing.body).replace("@", "<EncodingType>url</EncodingType>");
+        EXPECT_EQ(text(listing.names(encodedReply)), text(listing.expected));
+        // A server that ignored the request sent the names as they are.
+        QStringList raw = listing.expected;
+        raw.replaceInStrings(decoded, QString::fromUtf8(encoded));
+        EXPECT_EQ(text(listing.names(QByteArray(listing.body).replace("@", ""))), text(raw));
+    }
+}
+
 struct BadReply {
     const char* what;
     std::function<void(const QByteArray&)> parse;
@@ -157,6 +223,15 @@ TEST(S3XmlReplies, BadRepliesFailWithAClearError)
          "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]><r>&b;</r>",
          "document type declaration"},
         {"deep nesting", objects, deep, "nested too deeply"},
+        {"encoded key not UTF-8", objects,
+         "<ListBucketResult><IsTruncated>false</IsTruncated><EncodingType>url</EncodingType><Contents><Key>%C3(</Key>"
+             + contents + "<Size>1</Size></Contents></ListBucketResult>",
+         "Element Key is not URL-encoded UTF-8"},
+        {"raw control character in a key", objects, objectPageWithKey("a\x01" "b"), "Malformed reply XML"},
+        {"declared in another encoding", objects,
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><ListBucketResult><IsTruncated>false</IsTruncated>"
+         "</ListBucketResult>",
+         "not valid UTF-8"},
         {"past the reply limit", objects,
          "<ListBucketResult><IsTruncated>false</IsTruncated>" + QByteArray(16 * 1024 * 1024, ' ') + "</ListBucketResult>",
          "Reply XML is larger than 16 MiB"},
@@ -182,7 +257,11 @@ TEST(S3XmlModels, DeleteBodyIsExactAndEscaped)
                                    .toUtf8());
     request = DeleteObjectsRequest{{{"line\r\nbreak", std::nullopt}}, std::nullopt};
     EXPECT_EQ(request.toXml(), "<Delete><Object><Key>line&#13;\nbreak</Key></Object></Delete>");
-    EXPECT_EQ(parseS3Xml(request.toXml()).children.at(0).requiredText("Key"), "line\r\nbreak");
+    const QByteArray body = request.toXml();
+    S3XmlReader xml(body);
+    xml.readRoot();
+    ASSERT_TRUE(xml.readNextChild());
+    EXPECT_EQ(S3XmlRecord::read(xml, xml.name(), {QLatin1String("Key")}).requiredText(QLatin1String("Key")), "line\r\nbreak");
     request.quiet = false;
     EXPECT_TRUE(request.toXml().endsWith("<Quiet>FALSE</Quiet></Delete>"));
 }

@@ -254,7 +254,7 @@ TEST(S3RequestLimits, QueriesGoOutExactlyAsTheyWereSigned)
         SCOPED_TRACE(row.prefix.toStdString());
         test::run(listPhotos(client, row.prefix));
         const LoopbackServer::Request received = server.requests().last();
-        EXPECT_EQ(received.target, "/photos?prefix=" + row.sent + "&delimiter=%2F&list-type=2");
+        EXPECT_EQ(received.target, "/photos?prefix=" + row.sent + "&delimiter=%2F&list-type=2&encoding-type=url");
         EXPECT_EQ(received.headers.value("authorization"), strictSignature(received, server.port(), client.secretKey()));
     }
 }

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <cstdio>
 #include <sys/resource.h>
@@ -58,6 +59,17 @@ void awsListObjects(const S3Peer& peer, const QString& bucket, const QStringList
 long selfPeakRssKiB()
 {
     return peakRssKiB(RUSAGE_SELF);
+}
+
+long procStatusKiB(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        qFatal("cannot read /proc/self/status");
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
+    qFatal("no %s in /proc/self/status", field);
 }
 
 long childrenPeakRssKiB()

@@ -23,6 +23,9 @@ double secondsOf(const std::function<void()>& work);
 void awsListObjects(const S3Peer& peer, const QString& bucket, const QStringList& options = {});
 
 long selfPeakRssKiB();
+// A memory figure of this process from /proc/self/status ("VmRSS:" now, "VmHWM:" its peak); in a
+// benchmark child, where getrusage's peak starts at the parent's.
+long procStatusKiB(const char* field);
 long childrenPeakRssKiB();
 
 // A benchmark child: `rclone cat` of `name` through its crypt remote (the download password,

@@ -54,12 +54,16 @@ QString S3Peer::freshBucket(bool versioned) const
     const QString name = QStringLiteral("t-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).left(18).toLower();
     sendUnsigned("PUT", QUrl(endpoint + "/" + name), {});
-    if (versioned) {
-        sendUnsigned("PUT", QUrl(endpoint + "/" + name + "?versioning"),
-                     "<VersioningConfiguration xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">"
-                     "<Status>Enabled</Status></VersioningConfiguration>");
-    }
+    if (versioned)
+        setVersioning(name, QStringLiteral("Enabled"));
     return name;
+}
+
+void S3Peer::setVersioning(const QString& bucket, const QString& status) const
+{
+    sendUnsigned("PUT", QUrl(endpoint + "/" + bucket + "?versioning"),
+                 "<VersioningConfiguration xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\"><Status>" + status.toUtf8()
+                     + "</Status></VersioningConfiguration>");
 }
 
 StorageProfile S3Peer::profile(const QString& bucket) const

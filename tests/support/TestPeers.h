@@ -23,6 +23,8 @@ struct S3Peer {
     static S3Peer get();
     // A new, empty bucket with a unique name, optionally with versioning enabled.
     QString freshBucket(bool versioned = false) const;
+    // Sets the bucket's versioning status ("Enabled", "Suspended").
+    void setVersioning(const QString& bucket, const QString& status) const;
     // A profile of `bucket` on this server: its credentials, endpoint, host, port and region,
     // over plain HTTP.
     StorageProfile profile(const QString& bucket) const;
