@@ -50,13 +50,6 @@ bool listsUploads(LocationKind kind)
     return kind == LocationKind::RootLocation || kind == LocationKind::FolderLocation;
 }
 
-// The bucket lists keys in the order of their stored form, which under name encryption is no
-// order of the names shown; these listings are put in the order their location states.
-bool listsInKeyOrder(LocationKind kind)
-{
-    return listsUploads(kind) || kind == LocationKind::TrashRootLocation || kind == LocationKind::TrashFolderLocation;
-}
-
 } // namespace
 
 DriveState& rootBrowserState()
@@ -227,9 +220,6 @@ void DriveState::addEntry(RemoteEntry entry)
 
 void DriveState::finishAppend()
 {
-    // Each page merges into what earlier pages listed.
-    if (location_ && listsInKeyOrder(location_->kind))
-        sortEntries(entries_, location_->sortColumn, location_->sortDirection);
     pageApplied_ = true;
     lastError_.reset();
     loading_ = false;
@@ -248,6 +238,10 @@ void DriveState::applyRemotePage(const RemotePage& page)
     pageInfo_ = page.pageInfo;
     for (const RemoteEntry& entry : page.data)
         addEntry(entry);
+    // The bucket lists keys in the order of their stored form, which under name encryption is
+    // no order of the names shown; each page merges into what earlier pages listed.
+    if (location_)
+        sortEntries(entries_, location_->sortColumn, location_->sortDirection);
     finishAppend();
 }
 
