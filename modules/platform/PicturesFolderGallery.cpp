@@ -237,7 +237,10 @@ QCoro::Task<std::optional<QByteArray>> PicturesFolderGallery::thumbnail(QString 
     if (path.isEmpty())
         co_return std::nullopt;
     // Decoding a camera picture takes long enough to stall the screens: it runs on a worker.
-    co_return co_await QtConcurrent::run([path, size = QSize(width, height), quality] { return jpegThumbnail(path, size, quality); });
+    // The future is a named local: g++ 12 mishandles a temporary awaited in a coroutine.
+    QFuture<std::optional<QByteArray>> rendered =
+        QtConcurrent::run([path, size = QSize(width, height), quality] { return jpegThumbnail(path, size, quality); });
+    co_return co_await rendered;
 }
 
 } // namespace tessary
