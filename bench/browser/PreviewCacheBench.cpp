@@ -50,7 +50,8 @@ int runOurs(const QString& bucket, int count, const QString& folder)
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < count; ++i) {
-        const QString key = "pictures/" + pictureName(i);
+        // rclone keeps names in the clear only with ".bin" after them.
+        const QString key = "pictures/" + pictureName(i) + QStringLiteral(".bin");
         fetch(presignObjectUrl(key, std::nullopt, false, std::nullopt, profile), key);
     }
     waitUntil([&] { return done == count; }, std::chrono::minutes(30));
@@ -114,11 +115,8 @@ int main(int argc, char** argv)
     if (ours.value(2).toInt() != count || theirs.value(2).toInt() != count)
         qFatal("not every picture arrived: %s and %s", qPrintable(ours.value(2)), qPrintable(theirs.value(2)));
 
-    const double oursSecs = ours.value(0).toDouble();
-    const double theirsSecs = theirs.value(0).toDouble();
-    std::printf("%d pictures of 1 MiB in rclone's format on the S3 test server, 10 at a time\n", count);
-    std::printf("preview cache   %7.3f s  peak RSS %6.1f MiB\n", oursSecs, ours.value(1).toDouble() / 1024);
-    std::printf("rclone copy     %7.3f s  peak RSS %6.1f MiB\n", theirsSecs, theirs.value(1).toDouble() / 1024);
-    std::printf("time ratio (ours / rclone): %.2f\n", oursSecs / theirsSecs);
+    printBenchComparison(QStringLiteral("%1 pictures of 1 MiB in rclone's format on the S3 test server, 10 at a time").arg(count),
+                         {{QStringLiteral("preview cache"), ours.value(0).toDouble(), ours.value(1).toLong()},
+                          {QStringLiteral("rclone copy --transfers 10"), theirs.value(0).toDouble(), theirs.value(1).toLong()}});
     return 0;
 }

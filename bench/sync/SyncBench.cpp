@@ -4,8 +4,8 @@
 //   prefix, one walk, one indexed row query per entry);
 // - the first run into an empty prefix (every file uploaded, one at a time) against
 //   `rclone sync --transfers 1`.
-// Prints the wall times, their ratios and the peak memory of each side (rclone runs in a child of
-// its own, so its peak is its own).
+// Prints the wall times, their ratios and the peak memory of each side (each side runs in a child
+// of its own, so its peak is its own, and in a bucket of its own; see the note it prints).
 // Usage (with the test peers up, e.g. scripts/bench sync_bench): sync_bench [files, default 10000]
 #include "core/AppDirectories.h"
 #include "core/AppGlobals.h"
@@ -95,7 +95,9 @@ int runRcloneSyncChild(const QStringList& args)
     rclone.addS3Remote(peer);
     test::ProcessResult result;
     const double seconds = test::secondsOf([&] {
-        result = rclone.run(QStringList{"sync", args[1], "s3:" + args[0] + "/" + args[2]} + args.mid(3));
+        // Ten thousand uploads one at a time take minutes.
+        result = rclone.run(QStringList{"sync", args[1], "s3:" + args[0] + "/" + args[2]} + args.mid(3), {},
+                            60 * 60 * 1000);
     });
     if (result.exitCode != 0)
         throw std::runtime_error("rclone sync failed: " + result.err.toStdString());
@@ -114,6 +116,22 @@ RcloneRun rcloneSync(const QString& bucket, const QString& folder, const QString
     return {out.value(0).toDouble(), out.value(1).toLong()};
 }
 
+// A benchmark child: our two runs of the pair (into an empty prefix, then in step) over the tree
+// into a bucket of their own; prints "<first seconds> <in-step seconds> <peak RSS KiB>".
+int runOursChild(const QString& bucket, const QString& tree, const QString& folder)
+{
+    const test::S3Peer peer = test::S3Peer::get();
+    SyncSide side(test::upload::uploadProfile(peer, quint16(peer.port), bucket), folder);
+    SyncFolder pair;
+    pair.localPath = tree;
+    pair.remotePath = QStringLiteral("ours/");
+    pair.mode = SyncMode::twoway;
+    const double first = side.sync(pair);
+    const double inStep = side.sync(pair);
+    std::printf("%.3f %.3f %ld\n", first, inStep, test::selfPeakRssKiB());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -123,31 +141,36 @@ int main(int argc, char** argv)
         const QStringList args = app.arguments().mid(1);
         if (args.size() >= 4 && args[0] == QLatin1String("rclone-sync"))
             return runRcloneSyncChild(args.mid(1));
+        if (args.size() == 4 && args[0] == QLatin1String("ours"))
+            return runOursChild(args[1], args[2], args[3]);
         const int files = std::max(1, args.isEmpty() ? 10000 : args[0].toInt());
         const test::S3Peer peer = test::S3Peer::get();
-        const QString bucket = peer.freshBucket(true);
         QTemporaryDir folder;
         const QString tree = QDir(folder.path()).filePath("tree");
         writeTree(tree, files);
         ::sync();
 
-        SyncSide side(test::upload::uploadProfile(peer, quint16(peer.port), bucket), folder.path());
-        SyncFolder pair;
-        pair.localPath = tree;
-        pair.remotePath = QStringLiteral("ours/");
-        pair.mode = SyncMode::twoway;
+        // The test server reads every key of a bucket for each listing page, so a page costs
+        // in proportion to the bucket, not to the page: each side gets a bucket of its own
+        // holding only its own copy.
+        const QString theirsBucket = peer.freshBucket(true);
+        const RcloneRun rcloneFirst = rcloneSync(theirsBucket, tree, "theirs/", {"--transfers", "1"});
+        const RcloneRun rcloneInStep = rcloneSync(theirsBucket, tree, "theirs/", {"--dry-run", "--size-only"});
+        const QStringList ours =
+            test::runBenchChild({QStringLiteral("ours"), peer.freshBucket(true), tree, QDir(folder.path()).filePath("ours")});
 
-        const RcloneRun rcloneFirst = rcloneSync(bucket, tree, "theirs/", {"--transfers", "1"});
-        const double oursFirst = side.sync(pair);
-        const RcloneRun rcloneInStep = rcloneSync(bucket, tree, "theirs/", {"--dry-run", "--size-only"});
-        const double oursInStep = side.sync(pair);
-
-        std::printf("%d files of 200 to 500 bytes in folders of %d, two-way pair\n", files, filesPerFolder);
-        std::printf("  first run into an empty prefix  %8.2f s   rclone sync --transfers 1            %8.2f s   ratio %.2f\n",
-                    oursFirst, rcloneFirst.seconds, oursFirst / rcloneFirst.seconds);
-        std::printf("  in-step run                     %8.2f s   rclone sync --dry-run --size-only    %8.2f s   ratio %.2f (target <= 2)\n",
-                    oursInStep, rcloneInStep.seconds, oursInStep / rcloneInStep.seconds);
-        std::printf("  peak memory: sync %ld KiB, rclone %ld KiB\n", test::selfPeakRssKiB(), rcloneInStep.peakKiB);
+        const QString shape = QStringLiteral("%1 files of 200 to 500 bytes in folders of %2, two-way pair").arg(files).arg(filesPerFolder);
+        test::printBenchComparison(shape + QStringLiteral(", first run into an empty prefix"),
+                                   {{QStringLiteral("sync run"), ours.value(0).toDouble(), ours.value(2).toLong()},
+                                    {QStringLiteral("rclone sync --transfers 1"), rcloneFirst.seconds, rcloneFirst.peakKiB}});
+        test::printBenchComparison(shape + QStringLiteral(", run of a pair in step (target: ratio <= 2)"),
+                                   {{QStringLiteral("sync run"), ours.value(1).toDouble(), ours.value(2).toLong()},
+                                    {QStringLiteral("rclone sync --dry-run --size-only"), rcloneInStep.seconds,
+                                     rcloneInStep.peakKiB}});
+        std::printf("The test server (moto) reads the whole bucket for every listing page: listings cost more\n"
+                    "the larger the bucket, which a real S3 service does not do. Each side has its own bucket, so\n"
+                    "both pay the same; the in-step figures (listing-bound) are inflated on both sides alike.\n"
+                    "Our peak RSS covers both of our runs (one child process).\n");
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "sync_bench: %s\n", error.what());

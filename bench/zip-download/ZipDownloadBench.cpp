@@ -1,19 +1,22 @@
-// A ZIP download's pipeline (each object downloaded into a member file, then the archive written
-// from those files) of 4 objects next to `aws s3 cp --recursive` of the same objects in the same
-// run. Run under scripts/with-test-peers. Usage: zip_download_bench [object size in MiB, default
+// The ZIP download a user starts from the entry menu (queueZipDownload: the transfers registered,
+// each object downloaded into a member file, the archive written into the download folder) of 4
+// objects, next to `aws s3 cp --recursive` of the same objects in the same run. Run under scripts/with-test-peers. Usage: zip_download_bench [object size in MiB, default
 // 64]. Each side runs in a child process of its own, so its peak memory is its own: ours must stay
 // flat (under 64 MiB) whatever the objects' sizes.
-#include "storage/PresignObjectUrl.h"
-#include "transfers/DownloadObject.h"
-#include "transfers/ZipDownload.h"
+#include "browser/EntryDownloads.h"
+#include "browser/Location.h"
+#include "core/Router.h"
+#include "platform/Platform.h"
 
 #include "support/Async.h"
 #include "support/BenchProcess.h"
+#include "support/BrowserStateFixture.h"
 #include "support/DownloadPeers.h"
 #include "support/TestPeers.h"
 #include "support/UploadPeers.h"
 
-#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,24 +32,37 @@ constexpr int objectCount = 4;
 
 QString objectKey(int i) { return QStringLiteral("zip/object-%1.bin").arg(i); }
 
-// Child: the members downloaded side by side, then the archive. Prints "<seconds> <peak RSS KiB>".
-int runOurs(const QString& bucket, const QString& folder)
+// Child: the ZIP action over the browser's services, its download folder named by a temporary
+// user-dirs.dirs. Prints "<seconds> <peak RSS KiB>".
+int runOurs(const QString& bucket, qint64 size, const QString& folder)
 {
-    const StorageProfile profile = downloadProfile(S3Peer::get(), bucket, false);
-    QElapsedTimer timer;
-    timer.start();
-    ZipDownloadArchive archive;
-    std::vector<QCoro::Task<DownloadResult>> downloads;
-    for (int i = 0; i < objectCount; ++i) {
-        const QString member = folder + QStringLiteral("/member-") + QString::number(i);
-        archive.addMember(objectKey(i), member);
-        const QByteArray url = presignObjectUrl(objectKey(i), std::nullopt, false, std::nullopt, profile);
-        downloads.push_back(downloadObject(member, nullptr, url, [](const TransferEvent&) {}, nullptr, profile));
-    }
-    for (QCoro::Task<DownloadResult>& download : downloads)
-        run(std::move(download));
-    archive.writeTo(folder + QStringLiteral("/download.zip"));
-    std::printf("%.3f %ld\n", timer.nsecsElapsed() / 1e9, selfPeakRssKiB());
+    Platform::overrideForTesting(PlatformKind::Linux);
+    const QString downloads = folder + QStringLiteral("/Downloads");
+    QDir().mkpath(downloads);
+    QFile dirs(folder + QStringLiteral("/user-dirs.dirs"));
+    if (!dirs.open(QIODevice::WriteOnly) || dirs.write("XDG_DOWNLOAD_DIR=\"" + downloads.toUtf8() + "\"\n") < 0)
+        qFatal("cannot name the download folder");
+    dirs.close();
+    qputenv("XDG_CONFIG_HOME", folder.toUtf8());
+
+    BrowserStateFixture browser;
+    browser.env.session.setActiveProfile(downloadProfile(S3Peer::get(), bucket, false));
+    browser.directories.temp = AppDirectory{folder + QStringLiteral("/temp")};
+    browser.services.provideValue(QStringLiteral("TransferManager"), browser.transfers);
+    browser.services.provideValue(QStringLiteral("AppDirectories"), browser.directories);
+    Router router;
+    run(router.navigate(Router::Operation::Go, QStringLiteral("/")));
+    Location root;
+    initRootLocation(root);
+    QList<RemoteEntry> entries;
+    for (int i = 0; i < objectCount; ++i)
+        entries.append(BrowserStateFixture::file(objectKey(i), QStringLiteral("file"), size));
+
+    const double seconds = secondsOf([&] { run(queueZipDownload(EntryActionContext{browser.services, router, root}, entries)); });
+    const QStringList archives = QDir(downloads).entryList({QStringLiteral("download_*.zip")}, QDir::Files);
+    if (archives.size() != 1)
+        qFatal("no archive was written");
+    std::printf("%.3f %ld\n", seconds, selfPeakRssKiB());
     return 0;
 }
 
@@ -71,10 +87,12 @@ int runAws(const QString& bucket, const QString& folder)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The action's snackbars and toasts go through the app's feedback, which needs a GUI.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 4 && args[1] == QLatin1String("--ours"))
-        return runOurs(args[2], args[3]);
+    if (args.size() == 5 && args[1] == QLatin1String("--ours"))
+        return runOurs(args[2], args[3].toLongLong(), args[4]);
     if (args.size() == 4 && args[1] == QLatin1String("--aws"))
         return runAws(args[2], args[3]);
 
@@ -95,13 +113,10 @@ int main(int argc, char** argv)
     }
     QTemporaryDir oursDir;
     QTemporaryDir awsDir;
-    const QStringList ours = runBenchChild({QStringLiteral("--ours"), bucket, oursDir.path()});
+    const QStringList ours = runBenchChild({QStringLiteral("--ours"), bucket, QString::number(size), oursDir.path()});
     const QStringList theirs = runBenchChild({QStringLiteral("--aws"), bucket, awsDir.path()});
-    const double oursSecs = ours.value(0).toDouble();
-    const double theirsSecs = theirs.value(0).toDouble();
-    std::printf("objects: %d x %lld MiB on the S3 test server\n", objectCount, size / mib);
-    std::printf("ZIP download      %7.3f s  peak RSS %6.1f MiB\n", oursSecs, ours.value(1).toDouble() / 1024);
-    std::printf("aws s3 cp -r      %7.3f s  peak RSS %6.1f MiB\n", theirsSecs, theirs.value(1).toDouble() / 1024);
-    std::printf("time ratio (ours / aws): %.2f\n", oursSecs / theirsSecs);
+    printBenchComparison(QStringLiteral("%1 objects of %2 MiB on the S3 test server").arg(objectCount).arg(size / mib),
+                         {{QStringLiteral("ZIP download"), ours.value(0).toDouble(), ours.value(1).toLong()},
+                          {QStringLiteral("aws s3 cp --recursive"), theirs.value(0).toDouble(), theirs.value(1).toLong()}});
     return 0;
 }

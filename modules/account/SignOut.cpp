@@ -3,6 +3,7 @@
 #include "account/AccountClient.h"
 #include "account/AccountErrors.h"
 #include "account/AccountService.h"
+#include "account/JsonHttpClient.h"
 #include "core/CrashReporter.h"
 #include "platform/Logger.h"
 #include "profiles/ProfileActivationSteps.h"
@@ -14,15 +15,31 @@
 
 namespace tessary {
 
+namespace {
+
+void logFailedLogOut(const QString& text)
+{
+    instanceLogger().severe(QStringLiteral("Log-out request has failed. Error: ") + text);
+}
+
+} // namespace
+
 QCoro::Task<> signOutAccountForProfile(AccountClient& client, StorageProfile profile)
 {
     const std::optional<QString> user = client.currentUserId();
     if (!profile.managedUserId || profile.managedUserId != user)
         co_return;
+    // The service not answering, or answering what it should not, leaves the local sign-out
+    // done: logged, not reported as a crash. A session that could not be removed from the
+    // keyring is ours, and propagates.
     try {
         co_await client.signOut();
     } catch (const AccountServiceError& error) {
-        instanceLogger().severe(QStringLiteral("Log-out request has failed. Error: ") + error.message());
+        logFailedLogOut(error.message());
+    } catch (const HttpExchangeError& error) {
+        logFailedLogOut(QString::fromUtf8(error.what()));
+    } catch (const AccountReplyError& error) {
+        logFailedLogOut(QString::fromUtf8(error.what()));
     }
 }
 

@@ -219,6 +219,9 @@ QCoro::Task<> BackupUploader::backupAsset(MediaAsset asset, QString folder, Stor
             if (!co_await upload(*video, folder, profile, listener))
                 throw BackupAssetError(("The upload of " + *video + " failed").toStdString());
         }
+        // The video part took its time: the picture goes only to the profile the pass began with.
+        if (!isActiveProfile(profile))
+            throw BackupAssetError(("The active profile changed before the picture of " + asset.id).toStdString());
     }
     if (!co_await upload(*origin, folder, profile, listener))
         throw BackupAssetError(("The upload of " + *origin + " failed").toStdString());

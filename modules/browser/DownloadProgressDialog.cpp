@@ -1,9 +1,8 @@
 #include "browser/DownloadProgressDialog.h"
 
 #include "core/Feedback.h"
-#include "platform/Logger.h"
+#include "core/Translate.h"
 #include "storage/S3Transport.h"
-#include "transfers/DownloadErrors.h"
 
 #include <QTimer>
 #include <stdexcept>
@@ -51,14 +50,15 @@ QCoro::Task<bool> DownloadProgressDialog::download(std::optional<QString> file, 
         co_await downloadObject(std::move(file), bytes, std::move(url), onEvent, cancelToken_, std::move(profile), false,
                                 access);
         co_return true;
-    } catch (const std::logic_error&) {
-        throw;
+    } catch (const AppError& error) {
+        if (!error.isCancel && !cancelled())
+            showSnackMessage(translate(QStringLiteral("Could not download file, try again")));
+        co_return false;
     } catch (...) {
+        // Our own token fired: the user dismissed the dialog, which says enough.
         if (cancelled())
             co_return false;
-        instanceLogger().warning(QStringLiteral("Preview failed. Error: ") + downloadErrorText(std::current_exception()));
-        showSnackMessage(QStringLiteral("Could not download file, try again"));
-        co_return false;
+        throw;
     }
 }
 

@@ -37,7 +37,8 @@ public:
     bool running() const { return *running_; }
     // Downloads the object at url into file or bytes (downloadObject) with this dialog's progress
     // and token: true when it finished; false when the user cancelled it (said nowhere) or it
-    // failed (logged, and a snackbar asks to try again). A logic error is the caller's and is thrown.
+    // ended with an AppError (a snackbar asks to try again). Any other failure is thrown; the
+    // dialog closes with this object either way.
     QCoro::Task<bool> download(std::optional<QString> file, QByteArray* bytes, QByteArray url, StorageProfile profile,
                                DownloadedFileAccess access);
 

@@ -197,7 +197,9 @@ QCoro::Task<> queueZipDownload(EntryActionContext context, QList<RemoteEntry> en
     options.action = SnackAction{translate(QStringLiteral("View")), [&router = context.router] {
                                      router.push(locationOfNamedRoute(QStringLiteral("transfers")));
                                  }};
-    showSnackMessage(queuedText(QStringLiteral("Queued :count item(s) for ZIP download."), entries.size()), options);
+    // A run that stopped part-way queued only the files before the one it stopped at.
+    showSnackMessage(queuedText(QStringLiteral("Queued :count item(s) for ZIP download."), qsizetype(downloads.size())),
+                     options);
     for (QCoro::Task<>& download : downloads)
         co_await download;
     if (stopped) {

@@ -3,6 +3,7 @@
 #include "browser/DownloadProgressDialog.h"
 #include "browser/DriveState.h"
 #include "browser/PhotoGallery.h"
+#include "browser/PreviewState.h"
 #include "core/AppDirectories.h"
 #include "core/Feedback.h"
 #include "core/ProfileDataDirectory.h"
@@ -10,7 +11,6 @@
 #include "platform/Logger.h"
 #include "storage/AppError.h"
 #include "storage/SigV4.h"
-#include "transfers/DownloadErrors.h"
 #include "transfers/DownloadObject.h"
 #include "transfers/DownloadPaths.h"
 #include "transfers/DownloadRequest.h"
@@ -53,7 +53,7 @@ QCoro::Task<std::optional<QString>> cacheFileForOpening(Services& services, Remo
     try {
         co_return co_await downloadToPreviewCache(services, std::move(entry));
     } catch (...) {
-        instanceLogger().warning(QStringLiteral("Preview failed. Error: ") + downloadErrorText(std::current_exception()));
+        onPreviewError(std::current_exception(), services.get<DriveState>().locationProfile());
     }
     co_return std::nullopt;
 }

@@ -1,8 +1,7 @@
 #include "browser/PdfPreviewState.h"
 
 #include "browser/PreviewLoaders.h"
-#include "platform/Logger.h"
-#include "platform/SecretMask.h"
+#include "browser/PreviewState.h"
 
 #include <QDir>
 #include <QPointer>
@@ -35,8 +34,8 @@ QCoro::Task<> PdfPreviewState::load()
             source_ = QUrl::fromLocalFile(*document.path);
         else if (!document.bytes.isEmpty())
             openBytes(document.bytes);
-    } catch (const std::exception& error) {
-        instanceLogger().warning(QStringLiteral("Preview failed. Error: ") + maskSecrets(QString::fromUtf8(error.what())));
+    } catch (...) {
+        onPreviewError(std::current_exception(), locationProfile());
     }
     if (!self)
         co_return;
@@ -48,7 +47,7 @@ void PdfPreviewState::openBytes(const QByteArray& bytes)
 {
     auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/tessary-preview-XXXXXX.pdf"));
     if (!file->open() || file->write(bytes) != bytes.size() || !file->flush()) {
-        instanceLogger().warning(QStringLiteral("Preview failed. Error: ") + file->errorString());
+        logPreviewFailure(file->errorString());
         return;
     }
     memoryCopy_ = std::move(file);

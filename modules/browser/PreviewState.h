@@ -45,9 +45,13 @@ private:
     RemoteEntry entry_;
 };
 
-// The failure of a download a preview started (opening a file in its application): logged as
-// "Preview failed. Error: " + its text, every address's query masked. A 403 reaches the user
-// through the transfer engine's downloadForbidden signal, as for every download.
-void onPreviewError(const std::exception_ptr& error);
+// The one line a failed preview leaves in the log: "Preview failed. Error: " + text, with the
+// secrets and the whole query of every address in it masked.
+void logPreviewFailure(const QString& text);
+
+// The failure of a download a preview started (opening a file in its application, loading a
+// document): a 403 tells the user so (as every refused download does, by the profile's kind),
+// and the failure is logged (logPreviewFailure).
+void onPreviewError(const std::exception_ptr& error, const std::optional<StorageProfile>& profile);
 
 } // namespace tessary

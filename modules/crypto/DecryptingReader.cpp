@@ -45,7 +45,8 @@ DecryptingReader::DecryptingReader(const QMap<QString, QString>& headers, const 
             wholeStream_.emplace(key.contentKey, key.nonce);
         return;
     }
-    const bool hasKey = keys.hasMasterKey();
+    // A received share link carries the derived key alone, its master key present and empty.
+    const bool hasKey = keys.hasMasterKey() || (keys.masterKey && keys.hasDerivedKey());
     if (hasKey && keys.hasDerivedKey())
         rclone_.emplace(keys.derivedKey.bytes());
     else

@@ -1,6 +1,8 @@
 #include "platform/PicturesFolderGallery.h"
 
 #include <QBuffer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -116,6 +118,26 @@ QImage PicturesFolderGallery::renderThumbnail(const QString& path, QSize size)
     return image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
+namespace {
+
+// The picture at path fitted into size, as a JPEG of that quality; none when it cannot be read.
+std::optional<QByteArray> jpegThumbnail(const QString& path, QSize size, int quality)
+{
+    const QImage image = PicturesFolderGallery::renderThumbnail(path, size);
+    if (image.isNull())
+        return std::nullopt;
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    writer.setQuality(quality);
+    if (!writer.write(image))
+        return std::nullopt;
+    return jpeg;
+}
+
+} // namespace
+
 MediaAlbum PicturesFolderGallery::checkedAlbum(const QString& albumId)
 {
     if (albumId == allAlbumId && QDir(root_).exists())
@@ -214,17 +236,11 @@ QCoro::Task<std::optional<QByteArray>> PicturesFolderGallery::thumbnail(QString 
     const QString path = imagePath(assetId);
     if (path.isEmpty())
         co_return std::nullopt;
-    const QImage image = renderThumbnail(path, QSize(width, height));
-    if (image.isNull())
-        co_return std::nullopt;
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpg");
-    writer.setQuality(quality);
-    if (!writer.write(image))
-        co_return std::nullopt;
-    co_return jpeg;
+    // Decoding a camera picture takes long enough to stall the screens: it runs on a worker.
+    // The future is a named local: g++ 12 mishandles a temporary awaited in a coroutine.
+    QFuture<std::optional<QByteArray>> rendered =
+        QtConcurrent::run([path, size = QSize(width, height), quality] { return jpegThumbnail(path, size, quality); });
+    co_return co_await rendered;
 }
 
 } // namespace tessary

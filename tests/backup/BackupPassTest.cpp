@@ -304,6 +304,56 @@ TEST_F(BackupPass, ALivePhotoUploadsItsVideoFirstAndRecordsOneId)
     EXPECT_EQ(uploadedIds(home), QSet<QString>{QStringLiteral("Camera/live.jpg")});
 }
 
+// A switch while the video part goes up: the picture does not follow it into the pass's bucket,
+// and the half-uploaded asset is not recorded.
+TEST_F(BackupPass, ALivePhotosPictureStaysBehindWhenTheProfileChangesAfterItsVideo)
+{
+    addPicture(QStringLiteral("Camera/live.jpg"), 3000, 1);
+    const QString video = folder.filePath(QStringLiteral("live.mov"));
+    upload::writePatternFile(video, 5000, 2);
+    gallery.livePhotoVideos.insert(QStringLiteral("Camera/live.jpg"), video);
+    select({QStringLiteral("Camera/")});
+    proxy->setOnRequest([this](const UploadProxy::Request& request) {
+        if (request.method == "PUT")
+            harness->session.setActiveProfile(work);
+    });
+    run(service->startBackupProcess());
+
+    EXPECT_EQ(objectKeys(home), QStringList{backupFolder + "live.mov"});
+    EXPECT_EQ(objectKeys(work), QStringList());
+    EXPECT_EQ(puts(), 1);
+    EXPECT_TRUE(uploadedIds(home).isEmpty());
+}
+
+// An encrypted profile's pass, read back by rclone's crypt remote over the bucket: the plain
+// names in the backup folder and the very bytes of each file; no plain name is stored.
+TEST_F(BackupPass, AnEncryptedProfilesPassIsReadBackByRclone)
+{
+    const QString password = QStringLiteral("backup password");
+    home = upload::uploadProfile(peer, proxy->port(), home.bucketName, password);
+    harness->session.setActiveProfile(home);
+    const QString picture = addPicture(QStringLiteral("Camera/Grüße ü.jpg"), 70000, 3);
+    const QString screenshot = addPicture(QStringLiteral("Screenshots/s.png"), 2000, 4);
+    select({QStringLiteral("isAll")});
+    run(service->startBackupProcess());
+
+    Rclone rclone(password, "s3:" + home.bucketName);
+    rclone.addS3Remote(peer);
+    const ProcessResult listed = rclone.run({QStringLiteral("lsf"), QStringLiteral("--files-only"), "secret:" + backupFolder});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(listed.out), QStringLiteral("Grüße ü.jpg\ns.png\n"));
+    for (const auto& [name, local] : {std::pair{QStringLiteral("Grüße ü.jpg"), picture}, std::pair{QStringLiteral("s.png"), screenshot}}) {
+        QFile file(local);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const ProcessResult read = rclone.run({QStringLiteral("cat"), "secret:" + backupFolder + name});
+        ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
+        EXPECT_TRUE(read.out == file.readAll()) << name.toStdString();
+    }
+    for (const QString& key : objectKeys(home))
+        EXPECT_FALSE(key.contains(QStringLiteral("Automatic")) || key.contains(QStringLiteral(".jpg"))) << key.toStdString();
+    EXPECT_EQ(uploadedIds(home).size(), 2);
+}
+
 TEST_F(BackupPass, AFailedUploadLeavesItsIdUnrecordedAndTheNextPassUploadsIt)
 {
     const QString file = addPicture(QStringLiteral("Camera/a.jpg"), 200'000);

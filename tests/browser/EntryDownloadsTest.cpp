@@ -5,6 +5,7 @@
 #include "browser/EntryActions.h"
 #include "browser/OpenWithSystemApp.h"
 #include "browser/PreviewSeams.h"
+#include "browser/PdfPreviewState.h"
 #include "browser/TextPreviewState.h"
 #include "browser/EntryAction.h"
 
@@ -13,12 +14,15 @@
 #include "core/Feedback.h"
 #include "core/Router.h"
 #include "platform/Platform.h"
+#include "storage/PresignObjectUrl.h"
 #include "storage/SigV4.h"
+#include "transfers/DownloadErrors.h"
 #include "transfers/DownloadPaths.h"
 #include "support/Async.h"
 #include "support/BrowserStateFixture.h"
 #include "support/DownloadPeers.h"
 #include "support/DriveMountFixture.h"
+#include "support/LogCapture.h"
 #include "support/LoopbackServer.h"
 #include "support/UploadPeers.h"
 
@@ -268,14 +272,37 @@ TEST_F(EntryDownloadsTest, offlineLocationsCopyOnlyCompleteCopies)
     EXPECT_FALSE(QFile::exists(downloads() + QStringLiteral("/partial.txt")));
     EXPECT_EQ(snacks, QStringList{QStringLiteral("Local download complete")});
 
-    // A copy that cannot be written (every free name taken; the tests run as root, which writes
-    // through a read-only folder): the reason, not the success.
-    snacks.clear();
-    for (int i = 1; i < downloadNameCandidates; ++i)
-        writeFile(downloads() + u'/' + nameCandidate(QStringLiteral("complete.txt"), i), "other");
-    run(downloadEntries(contextIn(offline), {complete}));
-    EXPECT_TRUE(snacks.isEmpty()) << snacks.join(u',').toStdString();
-    toastStartingWith(QStringLiteral("Failed to copy complete.txt"), true);
+    // A copy that cannot be written: the reason, not the success. The tests run as root, which
+    // writes through a read-only folder's mode; sysfs refuses root too.
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        QString reason;
+    } refusals[] = {
+        {"every free name taken", [&] {
+             for (int i = 1; i < downloadNameCandidates; ++i)
+                 writeFile(downloads() + u'/' + nameCandidate(QStringLiteral("complete.txt"), i), "other");
+         }, QStringLiteral("every name is taken")},
+        {"a download folder that refuses writes", [&] {
+             writeFile(config.filePath(QStringLiteral("user-dirs.dirs")), "XDG_DOWNLOAD_DIR=\"/sys\"\n");
+         }, QString()},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.name);
+        snacks.clear();
+        const qsizetype before = feedback.toasts().size();
+        c.prepare();
+        run(downloadEntries(contextIn(offline), {complete}));
+        EXPECT_TRUE(snacks.isEmpty()) << snacks.join(u',').toStdString();
+        waitUntil([&] { return feedback.toasts().size() > before; });
+        const FeedbackRecorder::Toast shown = feedback.toasts().last();
+        EXPECT_TRUE(shown.error);
+        EXPECT_TRUE(shown.text.startsWith(QStringLiteral("Failed to copy complete.txt: "))) << shown.text.toStdString();
+        if (!c.reason.isEmpty()) {
+            EXPECT_TRUE(shown.text.endsWith(c.reason)) << shown.text.toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(QStringLiteral("/sys/complete.txt")));
+    }
 }
 
 TEST_F(EntryDownloadsTest, zipHoldsTheFilesThatArrivedUnderDistinctNames)
@@ -308,6 +335,7 @@ TEST_F(EntryDownloadsTest, aZipThatStopsPartWayShowsWhyAndLeavesNothing)
     const RemoteEntry notStarted = plainObject(QStringLiteral("z/third.txt"), "third");
 
     run(queueZipDownload(inRoot(), {arrived, overLong, notStarted}));
+    EXPECT_EQ(snacks, QStringList{QStringLiteral("Queued 1 item(s) for ZIP download.")});
     EXPECT_TRUE(archives().isEmpty());
     EXPECT_TRUE(leftMembers().isEmpty()) << leftMembers().join(u',').toStdString();
     EXPECT_EQ(errorOf(overLong), "Error: " + toastStartingWith(QString(), true));
@@ -402,15 +430,70 @@ TEST_F(EntryDownloadsTest, openDownloadsIntoAFolderPerIdAndHandsTheFileToTheOpen
     EXPECT_EQ(readFile(first), QByteArray("from x"));
     EXPECT_EQ(readFile(opened[1].toLocalFile()), QByteArray("from y"));
 
-    // No application: its snackbar. A missing object: the download's, and nothing opens.
+    // No application: its snackbar.
     opens = false;
     run(openWithSystemApp(inRoot(), one));
     waitUntil([] { return !Feedback::instance().progressShowing(); });
     EXPECT_EQ(snacks.last(), QStringLiteral("No installed application can open this file."));
+    // A missing object is no AppError: no "try again", the failure is logged, and nothing opens.
+    snacks.clear();
+    LogCapture log;
     const RemoteEntry missing = BrowserStateFixture::file(QStringLiteral("x/missing.txt"), QStringLiteral("text"), 4);
     run(openWithSystemApp(inRoot(), missing));
-    EXPECT_EQ(snacks.last(), QStringLiteral("Could not download file, try again"));
+    waitUntil([] { return !Feedback::instance().progressShowing(); });
+    EXPECT_TRUE(snacks.isEmpty()) << snacks.join(u',').toStdString();
+    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("WARNING Preview failed. Error: Exception: Error status code: 404")});
     EXPECT_EQ(opened.size(), 3);
+}
+
+// A failed document load leaves one line in the log, and a presigned address in its text keeps
+// none of its query: the address works for anyone holding it until it expires.
+TEST_F(EntryDownloadsTest, aFailedDocumentLoadIsLoggedWithoutTheAddresssQuery)
+{
+    const QString address = QStringLiteral("http://127.0.0.1:9/b/doc.pdf?X-Amz-Algorithm=AWS4-HMAC-SHA256&X-Amz-Date=20240305T140501Z"
+                                           "&X-Amz-Expires=604800&X-Amz-SignedHeaders=host&X-Amz-Signature=abc123");
+    previewSeams().downloadToPreviewCache = [address](RemoteEntry) -> QCoro::Task<std::optional<QString>> {
+        throw DownloadError("Failed to read " + address);
+        co_return std::nullopt;
+    };
+    LogCapture log;
+    PdfPreviewState view;
+    view.setServices(&services);
+    view.setEntry(BrowserStateFixture::file(QStringLiteral("doc.pdf"), QStringLiteral("pdf"), 10));
+    run(view.load());
+    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("WARNING Preview failed. Error: Exception: Failed to read "
+                                                      "http://127.0.0.1:9/b/doc.pdf?***")});
+    EXPECT_TRUE(view.source().isEmpty());
+}
+
+// A received share's files are read with the share's own profile: the receiving side needs no
+// profile of its own to download them or open them.
+TEST_F(EntryDownloadsTest, aReceivedSharesFilesDownloadAndOpenWithoutAProfileOfTheirOwn)
+{
+    QList<QUrl> opened;
+    setLocalFileOpener([&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    RemoteEntry shared = plainObject(QStringLiteral("share/shared.txt"), "shared bytes");
+    shared.fullUrl = QString::fromUtf8(presignObjectUrl(shared.id, std::nullopt, false, std::nullopt, objects.profile()));
+    ActiveRouter::instance().set(&router);
+    const QString manifest = QStringLiteral("http://127.0.0.1:9/m.json");
+    run(router.navigate(Router::Operation::Go, "/s/" + QString::fromLatin1(manifest.toUtf8().toBase64(QByteArray::Base64UrlEncoding))));
+    ASSERT_TRUE(router.shareLinkProfile());
+    Location received;
+    initSharedFilesLocation(received, manifest);
+    openLocation(received);
+    env.session.setActiveProfile(std::nullopt);
+
+    run(downloadEntries(contextIn(received), {shared}));
+    waitUntil([&] { return QFileInfo(downloads() + QStringLiteral("/shared.txt")).size() == 12; });
+    EXPECT_EQ(readFile(downloads() + QStringLiteral("/shared.txt")), QByteArray("shared bytes"));
+
+    run(openWithSystemApp(contextIn(received), shared));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(readFile(opened.first().toLocalFile()), QByteArray("shared bytes"));
+    ActiveRouter::instance().set(nullptr);
 }
 
 TEST_F(EntryDownloadsTest, dismissingTheProgressDialogOpensNothing)

@@ -1,5 +1,6 @@
 // The web's document download into memory, posing as the web: the progress card in the
-// dismissible dialog, the failure snackbar, and a dismissal that cancels without a word.
+// dismissible dialog, a failed request handed to the caller, and a dismissal that cancels without
+// a word.
 #include "browser/DownloadProgress.h"
 #include "browser/PreviewLoaders.h"
 #include "browser/PreviewState.h"
@@ -11,6 +12,7 @@
 #include "support/BrowserStateFixture.h"
 #include "support/DownloadPeers.h"
 #include "support/TestPeers.h"
+#include "transfers/DownloadErrors.h"
 
 #include <QTcpServer>
 #include <gtest/gtest.h>
@@ -71,13 +73,14 @@ TEST_F(PreviewDownloadBytes, AnEncryptedDocumentArrivesWithItsProgressAndTheDial
     EXPECT_TRUE(source.bytes == plain);
 }
 
-TEST_F(PreviewDownloadBytes, AFailedDownloadShowsTheSnackbarAndGivesNothing)
+// Only an AppError asks to try again; a refused request is the caller's to handle (the PDF view
+// logs it), and the dialog goes either way.
+TEST_F(PreviewDownloadBytes, AFailedRequestPropagatesWithoutTheSnackbarAndTheDialogCloses)
 {
     const RemoteEntry missing = BrowserStateFixture::file(QStringLiteral("missing.pdf"), QStringLiteral("pdf"), 10);
-    EXPECT_FALSE(run(browser.preview.downloadBytes(missing, objects.profile())).has_value());
-    waitUntil([&] { return !snacks.isEmpty(); });
-    EXPECT_EQ(snacks, QStringList{QStringLiteral("Could not download file, try again")});
+    EXPECT_THROW(run(browser.preview.downloadBytes(missing, objects.profile())), DownloadStatusError);
     waitUntil([] { return !Feedback::instance().progressShowing(); });
+    EXPECT_TRUE(snacks.isEmpty()) << snacks.join(u',').toStdString();
 }
 
 TEST_F(PreviewDownloadBytes, DismissingTheDialogCancelsSilently)

@@ -20,6 +20,7 @@
 #include "storage/S3Listings.h"
 #include "storage/S3Transport.h"
 #include "support/Async.h"
+#include "transfers/DownloadObject.h"
 #include "transfers/DownloadRequest.h"
 #include "support/BrowserStateFixture.h"
 #include "support/ListingsPeers.h"
@@ -83,6 +84,25 @@ protected:
     StorageProfile encryptedProfile() const
     {
         return upload::uploadProfile(peer, quint16(peer.port), bucket, QStringLiteral("share-password"));
+    }
+
+    // Stores the bytes at key as the app uploads them: encrypted when the profile has a key.
+    void storeObject(const StorageProfile& profile, const QString& key, QByteArray plain) const
+    {
+        QBuffer body(&plain);
+        body.open(QIODevice::ReadOnly);
+        ObjectUploadOptions options;
+        options.stream = &body;
+        options.streamName = key.section(u'/', -1);
+        options.streamSize = plain.size();
+        options.objectKey = key;
+        options.presignedUrl = presignObjectUrl(key, QStringLiteral("test"), true, profile.encryptionKey, profile);
+        options.metadataHeaderValue = QStringLiteral("test");
+        options.putCancelToken = std::make_shared<S3CancelToken>();
+        options.s3CancelToken = std::make_shared<S3CancelToken>();
+        options.profile = profile;
+        options.encryptionKey = profile.encryptionKey;
+        run(uploadObject(options));
     }
 
     // Opens the screen on the entries and creates the link, as the Create button does.
@@ -175,6 +195,9 @@ TEST_F(ShareLinkTest, ManifestIsStoredAsPlainJsonAndTheLinkLeadsTheReceivingPage
         SCOPED_TRACE(encrypted ? "encrypted profile" : "plain profile");
         const StorageProfile profile = encrypted ? encryptedProfile() : peer.profile(bucket);
         useProfile(profile);
+        const QList<QByteArray> contents{"text of a\n", upload::patternBytes(70000, 3)};
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            storeObject(profile, entries[i].id, contents[i]);
         Location root;
         initRootLocation(root);
         root.forceReload = true;
@@ -240,6 +263,15 @@ TEST_F(ShareLinkTest, ManifestIsStoredAsPlainJsonAndTheLinkLeadsTheReceivingPage
             EXPECT_TRUE(listed.fullUrl);
         }
         EXPECT_EQ(ids, (QStringList{"docs/a.txt", "Grüße ü.jpg"}));
+        // Each file comes through its own address, decrypted with the link's key alone.
+        const StorageProfile linkProfile = receivedShareLinkProfile(
+            encrypted ? std::optional<SecretBytes>(SecretBytes(base64UrlToBytes(key))) : std::nullopt);
+        for (qsizetype i = 0; i < driveState.entries().size(); ++i) {
+            QByteArray fetched;
+            run(downloadObject(std::nullopt, &fetched, driveState.entries()[i].fullUrl->toUtf8(),
+                               [](const TransferEvent&) {}, nullptr, linkProfile));
+            EXPECT_TRUE(fetched == contents[i]) << ids[i].toStdString();
+        }
         if (!encrypted) {
             EXPECT_EQ(*driveState.entries().last().name, "Grüße ü.jpg");
         }
@@ -328,21 +360,8 @@ TEST_F(ShareLinkTest, RawAddressOnlyForASingleFileAndItServesTheStoredBytes)
     const StorageProfile profile = encryptedProfile();
     useProfile(profile);
     // One encrypted file, uploaded as the app uploads it.
-    QByteArray plain("secret contents");
-    QBuffer body(&plain);
-    body.open(QIODevice::ReadOnly);
-    ObjectUploadOptions options;
-    options.stream = &body;
-    options.streamName = QStringLiteral("file.bin");
-    options.streamSize = plain.size();
-    options.objectKey = QStringLiteral("enc/file.bin");
-    options.presignedUrl = presignObjectUrl(*options.objectKey, QStringLiteral("test"), true, profile.encryptionKey, profile);
-    options.metadataHeaderValue = QStringLiteral("test");
-    options.putCancelToken = std::make_shared<S3CancelToken>();
-    options.s3CancelToken = std::make_shared<S3CancelToken>();
-    options.profile = profile;
-    options.encryptionKey = profile.encryptionKey;
-    run(uploadObject(options));
+    const QByteArray plain("secret contents");
+    storeObject(profile, QStringLiteral("enc/file.bin"), plain);
     const RemoteEntry file = sharedEntry(QStringLiteral("enc/file.bin"), QStringLiteral("file"), plain.size());
 
     shareLink.setRaw(true);

@@ -6,6 +6,8 @@
 
 #include "ProxyFixtures.h"
 #include "core/Feedback.h"
+#include "core/Router.h"
+#include "storage/PresignObjectUrl.h"
 #include "support/Async.h"
 #include "support/BrowserStateFixture.h"
 #include "support/DownloadPeers.h"
@@ -157,6 +159,26 @@ TEST_F(TextPreviewTest, OffersNoEditForWhatWouldNotSaveBackUnchanged)
         EXPECT_EQ(state->errorText(), QString());
         EXPECT_FALSE(state->showsEditButton());
     }
+}
+
+// A received share is read only: its text shows, with no Edit to save it back with.
+TEST_F(TextPreviewTest, OffersNoEditInAReceivedShare)
+{
+    RemoteEntry shared = plain(QStringLiteral("shared-notes.txt"), "shared text\n");
+    shared.fullUrl = QString::fromUtf8(presignObjectUrl(shared.id, std::nullopt, false, std::nullopt, objects.profile()));
+    Router router;
+    ActiveRouter::instance().set(&router);
+    const QString manifest = QStringLiteral("http://127.0.0.1:9/m.json");
+    run(router.navigate(Router::Operation::Go, "/s/" + QString::fromLatin1(manifest.toUtf8().toBase64(QByteArray::Base64UrlEncoding))));
+    Location received;
+    initSharedFilesLocation(received, manifest);
+    browser.openLocation(received);
+
+    const auto state = open(shared);
+    EXPECT_EQ(state->errorText(), QString());
+    EXPECT_EQ(state->text(), QStringLiteral("shared text\n"));
+    EXPECT_FALSE(state->showsEditButton());
+    ActiveRouter::instance().set(nullptr);
 }
 
 TEST_F(TextPreviewTest, OfflineWithoutACopySaysSo)

@@ -96,8 +96,13 @@ TEST(SignOut, EndsSignedOutWithTheStoredCopiesKept)
         EXPECT_TRUE(listed->applicationKey.isEmpty());
         EXPECT_EQ(listed->bucketName, active.bucketName);
         if (c.serviceStopped) {
-            // The account service could not be told: logged, never thrown.
-            test::waitUntil([&log] { return log.lines().filter(QStringLiteral("The account sign-out failed: ")).size() == 1; });
+            // The account service could not be told: logged as the failed request it is, not
+            // reported as a crash.
+            const QString failed = QStringLiteral("SEVERE Log-out request has failed. Error: ");
+            test::waitUntil([&] { return !log.lines().filter(failed).isEmpty(); });
+            EXPECT_EQ(log.lines().filter(failed).size(), 1);
+            EXPECT_TRUE(log.lines().filter(QStringLiteral("The account sign-out failed")).isEmpty())
+                << log.lines().join(u'\n').toStdString();
             EXPECT_FALSE(test::run(readSecureValue(AccountSessionStorage::sessionKey)));
             continue;
         }

@@ -204,6 +204,11 @@ TEST_F(PicturesFolderGalleryTest, ThumbnailsAreUprightJpegsThatFitTheAskedSize)
 
     EXPECT_EQ(run(gallery.thumbnail(QStringLiteral("Trips/clip.mp4"), 200, 200, 90)), std::nullopt);
     EXPECT_EQ(run(gallery.thumbnail(QStringLiteral("../outside/secret.jpg"), 200, 200, 90)), std::nullopt);
+
+    // The picture is decoded on a worker: the call hands the event loop back before it is there.
+    QCoro::Task<std::optional<QByteArray>> pending = gallery.thumbnail(QStringLiteral("beach.jpg"), 100, 100, 90);
+    EXPECT_FALSE(pending.isReady());
+    EXPECT_EQ(run(std::move(pending)), plain);
 }
 
 TEST_F(PicturesFolderGalleryTest, ARemovedFolderIsAnUnavailableAlbumAndRescanFindsNewFiles)

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -75,6 +76,20 @@ long procStatusKiB(const char* field)
 long childrenPeakRssKiB()
 {
     return peakRssKiB(RUSAGE_CHILDREN);
+}
+
+void printBenchComparison(const QString& title, const QList<BenchSide>& sides)
+{
+    std::printf("%s\n", qPrintable(title));
+    qsizetype width = 0;
+    for (const BenchSide& side : sides)
+        width = std::max(width, side.label.size());
+    for (const BenchSide& side : sides)
+        std::printf("  %-*s %9.3f s  peak RSS %7.1f MiB\n", int(width), qPrintable(side.label), side.seconds,
+                    side.peakKiB / 1024.0);
+    for (qsizetype i = 1; i < sides.size(); ++i)
+        std::printf("  time ratio (%s / %s): %.2f\n", qPrintable(sides[0].label), qPrintable(sides[i].label),
+                    sides[0].seconds / sides[i].seconds);
 }
 
 int runRcloneCatChild(const QString& bucket, const QString& name)

@@ -28,6 +28,17 @@ long selfPeakRssKiB();
 long procStatusKiB(const char* field);
 long childrenPeakRssKiB();
 
+// One side of a benchmark's comparison: what ran, its wall-clock seconds and its peak memory.
+struct BenchSide {
+    QString label;
+    double seconds = 0;
+    long peakKiB = 0;
+};
+
+// The comparison as every benchmark prints it: the title, one line per side (seconds and peak
+// RSS), then the time of the first side (ours) over each other side (a reference tool).
+void printBenchComparison(const QString& title, const QList<BenchSide>& sides);
+
 // A benchmark child: `rclone cat` of `name` through its crypt remote (the download password,
 // names not encrypted) over `bucket` of the S3 test server. Prints
 // "<seconds> <rclone's peak RSS KiB> <sha256 of the plaintext>" and returns the exit code.

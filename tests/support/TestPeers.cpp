@@ -123,11 +123,11 @@ void Rclone::addS3Remote(const S3Peer& peer)
     env_.insert(QStringLiteral("RCLONE_CONFIG_S3_FORCE_PATH_STYLE"), QStringLiteral("true"));
 }
 
-ProcessResult Rclone::run(const QStringList& args, const QByteArray& input) const
+ProcessResult Rclone::run(const QStringList& args, const QByteArray& input, int timeoutMs) const
 {
     return runProcess(QStringLiteral("/usr/bin/rclone"),
                       QStringList{QStringLiteral("--config"), QStringLiteral("/dev/null")} + args,
-                      input, env_);
+                      input, env_, timeoutMs);
 }
 
 namespace {

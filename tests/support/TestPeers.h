@@ -51,7 +51,8 @@ public:
     // Also define the S3 remote "s3" pointing at the S3 test server.
     void addS3Remote(const S3Peer& peer);
 
-    ProcessResult run(const QStringList& args, const QByteArray& input = {}) const;
+    // A benchmark's long run passes a longer time-out than runProcess's.
+    ProcessResult run(const QStringList& args, const QByteArray& input = {}, int timeoutMs = 120000) const;
     // The encrypted form of a plain path and back, through `rclone cryptdecode`.
     QString encryptName(const QString& plain) const;
     QString decryptName(const QString& encrypted) const;
