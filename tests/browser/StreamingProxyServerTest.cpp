@@ -186,7 +186,7 @@ TEST(StreamingProxyServer, ARestartServesWithTheNewKeyAndTheSameTokenWhileAnAnsw
     EXPECT_TRUE(oldKey.body.isEmpty());
 }
 
-TEST(StreamingProxyServer, ALogRecordHoldingAProxyAddressIsStoredWithoutItsQuery)
+TEST(StreamingProxyServer, ALogRecordHoldingAProxyAddressIsStoredWithoutItsTokenOrQuery)
 {
     QTemporaryDir boxes;
     ASSERT_TRUE(boxes.isValid());
@@ -206,8 +206,8 @@ TEST(StreamingProxyServer, ALogRecordHoldingAProxyAddressIsStoredWithoutItsQuery
     const QList<InAppLoggerMessage> stored = logger.all();
     BoxStore::instance().closeAll();
     ASSERT_EQ(stored.size(), 1);
-    EXPECT_EQ(stored.first().message,
-              QStringLiteral("Playback of http://localhost:11551/%1?*** failed").arg(streamingProxyToken()));
+    // The path token opens the proxy to anyone on this machine: it is masked like the query.
+    EXPECT_EQ(stored.first().message, QStringLiteral("Playback of http://localhost:11551/***?*** failed"));
 }
 
 // On the proxy's own port, which no other test may hold meanwhile (a ctest resource lock), and by
