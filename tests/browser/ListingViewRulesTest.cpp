@@ -2,15 +2,21 @@
 #include "browser/DriveEntryListModel.h"
 #include "browser/EntryNameHighlight.h"
 #include "browser/EntrySubtitle.h"
+#include "browser/EntryListing.h"
 #include "browser/EntryTapRule.h"
 #include "browser/EntryThumbnailRule.h"
 #include "browser/FileTypeIcon.h"
 #include "browser/ListingBody.h"
+#include "core/RouteTable.h"
+#include "core/Router.h"
 #include "platform/Platform.h"
+#include "support/Async.h"
+#include "support/BrowserStateFixture.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -273,6 +279,74 @@ TEST_F(ListingViewRulesTest, bodyStateByPageLoadingErrorAndEntries)
         EXPECT_EQ(listingBody(i), c.body) << i.pageApplied << i.loading << i.hasError << i.hasEntries;
         EXPECT_EQ(albumListingBody(i), c.albumBody) << i.pageApplied << i.loading << i.hasError << i.hasEntries;
         EXPECT_EQ(showsLoadMore(i), c.loadMore) << i.pageApplied << i.loading << i.hasError << i.hasEntries;
+    }
+}
+
+// The body over a real browser state, each kind of listing fed by its own append. Only the
+// offline pages carry a page number; the remote, trash, recent and shared ones never do, and each
+// must still tell a later load (the entries kept, the end spinner under them) from a first one.
+// Every load fails or finds nothing: the profile's and the share's servers do not answer.
+class ListingBodyOverState : public ::testing::Test, protected test::BrowserStateFixture {
+protected:
+    ListingBodyOverState() { listing.setServices(&services); }
+
+    // The body (and whether the end spinner shows) as the load starts, and once it has ended.
+    std::pair<QString, QString> bodyThroughALoad()
+    {
+        QString started;
+        const QMetaObject::Connection watch = QObject::connect(&driveState, &DriveState::loadStarted, [&] {
+            started = listing.body() + (listing.loadingMore() ? "+more" : "");
+        });
+        try {
+            test::run(driveState.loadFolder());
+        } catch (const std::exception&) {
+            // A failure the listing keeps as its error; the body is what shows it.
+        }
+        QObject::disconnect(watch);
+        return {started, listing.body() + (listing.loadingMore() ? "+more" : "")};
+    }
+
+    EntryListing listing;
+};
+
+TEST_F(ListingBodyOverState, eachKindOfListingKeepsItsEntriesThroughALaterLoad)
+{
+    Router router;
+    ActiveRouter::instance().set(&router);
+    const auto unset = qScopeGuard([] { ActiveRouter::instance().set(nullptr); });
+    const QString manifest = QStringLiteral("http://127.0.0.1:9/share/manifest.json");
+    test::run(router.navigate(Router::Operation::Go, "/s/" + bytesToBase64Url(manifest.toUtf8())));
+    const RemoteEntry docs = file(QStringLiteral("docs/"), QStringLiteral("folder"));
+    const RemoteEntry text = file(QStringLiteral("docs/a.txt"), QStringLiteral("text"));
+    const auto row = nlohmann::ordered_json{{"id", "docs/a.txt"}, {"type", "text"}, {"filePath", "docs/a.txt"}};
+    struct Case {
+        const char* name;
+        std::function<void(Location&)> init;
+        std::function<void()> append;
+        QString afterFirstLoad;
+    };
+    const Case cases[] = {
+        {"folder", [&](Location& l) { initFolderLocation(l, docs); },
+         [&] { driveState.applyRemotePage({PageInfo(), {text}}); }, "error"},
+        {"trash", [](Location& l) { initTrashRootLocation(l); },
+         [&] { driveState.applyTrashJson(QByteArray::fromStdString(nlohmann::ordered_json{{"data", {row}}}.dump())); },
+         "error"},
+        {"recent uploads", [](Location& l) { initRecentLocation(l); }, [&] { driveState.applyEntries({text}); }, "error"},
+        {"offline files", [](Location& l) { initOfflineRootLocation(l); },
+         [&] { driveState.applyDbPage(nlohmann::ordered_json{{"current_page", 1}, {"last_page", 2}, {"data", {row}}}); },
+         "empty"},
+        {"shared files", [&](Location& l) { initSharedFilesLocation(l, manifest); },
+         [&] { driveState.addSharedFiles(nlohmann::ordered_json{{{"id", "docs/a.txt"}, {"type", "text"}}}); }, "error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Location location;
+        c.init(location);
+        openLocation(location);
+        EXPECT_EQ(bodyThroughALoad(), std::make_pair(QString("firstLoadSpinner"), c.afterFirstLoad));
+        c.append();
+        ASSERT_EQ(listing.body(), "entries");
+        EXPECT_EQ(bodyThroughALoad(), std::make_pair(QString("entries+more"), QString("entries")));
     }
 }
 

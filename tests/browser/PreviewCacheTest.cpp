@@ -3,6 +3,7 @@
 #include "core/AppDirectories.h"
 #include "core/DocumentCache.h"
 #include "platform/Clock.h"
+#include "storage/ProfileSession.h"
 #include "support/Async.h"
 #include "support/DownloadPeers.h"
 #include "support/LoopbackServer.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QImage>
 #include <QQuickTextureFactory>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -190,19 +192,26 @@ TEST_F(PreviewCache, ADownloadEndingAfterAProfileSwitchLandsInTheCacheThatStarte
 {
     const QByteArray png = pngOf(Qt::blue);
     LoopbackServer server([&](const LoopbackServer::Request&) { return picture(png, 10); });
-    const std::shared_ptr<PreviewCacheManager> first = previewCacheManager(profileWithKey("first key"));
+    ProfileSession session;
+    setProfileSession(&session);
+    const auto cleanup = qScopeGuard([] { setProfileSession(nullptr); });
+    // The manager the app's views reach: the one of the active profile.
+    const auto current = [] { return previewCacheManager(requireActiveProfile()); };
+    session.setActiveProfile(profileWithKey("first key"));
+    const std::shared_ptr<PreviewCacheManager> first = current();
     std::optional<QString> path;
     auto ask = [&]() -> QCoro::Task<> { path = co_await first->file((server.baseUrl() + "/p.png").toUtf8(), "p.png"); };
     ask();
     waitUntil([&] { return server.requests().size() == 1; });
-    const std::shared_ptr<PreviewCacheManager> second = previewCacheManager(profileWithKey("second key"));
-    ASSERT_NE(second, first);
+    session.setActiveProfile(profileWithKey("second key"));
+    ASSERT_NE(current(), first);
     server.releaseHeldBodies();
     waitUntil([&] { return path.has_value(); });
 
     EXPECT_TRUE(path->startsWith(first->store().folder()));
-    EXPECT_EQ(second->fileBytes("p.png"), std::nullopt);
-    EXPECT_EQ(previewCacheManager(profileWithKey("first key"))->fileBytes("p.png"), png);
+    EXPECT_EQ(current()->fileBytes("p.png"), std::nullopt);
+    session.setActiveProfile(profileWithKey("first key"));
+    EXPECT_EQ(current()->fileBytes("p.png"), png);
 }
 
 TEST_F(PreviewCache, AStaleFileIsAskedForWithItsEntityTagAndA304KeepsIt)

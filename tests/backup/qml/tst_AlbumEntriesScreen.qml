@@ -82,5 +82,38 @@ Item {
             tryVerify(function() { return BackupProbe.driveTitle() === "Camera" })
             tryVerify(function() { return BackupProbe.driveEntryNames().join() === "a.jpg,b.jpg" })
         }
+
+        // Pulled down past its top, the album's list draws the indicator coming down with the pull,
+        // its arc full once letting go reloads; let go, the album is listed again.
+        function test_pullingTheListDownDrawsTheRefreshIndicator() {
+            const screen = openScreen()
+            tryVerify(function() { return BackupProbe.driveEntryNames().length === 4 })
+            const list = item(screen, "entryListView")
+            tryVerify(function() { return list.visible && list.count === 4 })
+            const indicator = item(list, "pullRefreshIndicator")
+            verify(!indicator.visible, "nothing drawn before a pull")
+            const listings = BackupProbe.albumListings
+            const x = list.width / 2
+            mousePress(list, x, 20)
+            let y = 20
+            const pullTo = function(target) {
+                while (y < target) {
+                    y += 10
+                    mouseMove(list, x, y)
+                    wait(10)
+                }
+            }
+            pullTo(70)
+            tryVerify(function() { return indicator.visible && indicator.progress > 0 && indicator.progress < 1 })
+            const partway = indicator.mapToItem(list, 0, 0).y
+            pullTo(300)
+            tryCompare(indicator, "progress", 1)
+            verify(indicator.visible)
+            verify(indicator.mapToItem(list, 0, 0).y > partway, "the indicator came down with the pull")
+            verify(indicator.mapToItem(list, 0, 0).y >= 0, "drawn inside the list")
+            mouseRelease(list, x, y)
+            tryVerify(function() { return BackupProbe.albumListings > listings })
+            tryVerify(function() { return BackupProbe.driveEntryNames().length === 4 })
+        }
     }
 }

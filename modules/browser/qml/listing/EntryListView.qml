@@ -42,6 +42,16 @@ ListView {
             listing.retry()
     }
 
+    // Drawn over the view, not in its content: it stays at the top while the entries move down.
+    PullRefreshIndicator {
+        objectName: "pullRefreshIndicator"
+        parent: view
+        anchors.horizontalCenter: parent.horizontalCenter
+        z: 1
+        pull: Math.max(0, -view.verticalOvershoot)
+        distance: view.pullToRefreshDistance
+    }
+
     Connections {
         target: view.listing
         function onScrollToTopRequested() { view.positionViewAtBeginning() }
