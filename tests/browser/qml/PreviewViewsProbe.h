@@ -5,6 +5,7 @@
 #include "browser/PreviewSeams.h"
 #include "core/AppGlobals.h"
 #include "support/BrowserStateFixture.h"
+#include "support/ConfirmDialogLookup.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -54,15 +55,7 @@ public:
     // The views' dialogs open on the item's window.
     Q_INVOKABLE void attachWindow(QQuickItem* item) { rootNavigatorKey().attach(item); }
     // The confirmation dialog on the attached window, or null.
-    Q_INVOKABLE QObject* confirmDialog() const
-    {
-        auto* anchor = qobject_cast<QQuickItem*>(rootNavigatorKey().current());
-        QObject* found =
-            anchor ? anchor->window()->contentItem()->findChild<QObject*>(QStringLiteral("confirmDialog")) : nullptr;
-        if (found)
-            QQmlEngine::setObjectOwnership(found, QQmlEngine::CppOwnership);
-        return found;
-    }
+    Q_INVOKABLE QObject* confirmDialog() const { return test::openConfirmDialog(); }
 
     // A text file kept offline, the browser in the offline root.
     Q_INVOKABLE QVariant offlineText(const QString& text)

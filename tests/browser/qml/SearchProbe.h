@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "support/Async.h"
+#include "support/ConfirmDialogLookup.h"
 #include "support/BrowserStateFixture.h"
 #include "support/ListingsPeers.h"
 #include "support/LogCapture.h"
@@ -140,15 +141,7 @@ public:
     }
 
     // The confirmation dialog on the attached window, or null.
-    Q_INVOKABLE QObject* confirmDialog() const
-    {
-        auto* anchor = qobject_cast<QQuickItem*>(rootNavigatorKey().current());
-        QObject* found =
-            anchor ? anchor->window()->contentItem()->findChild<QObject*>(QStringLiteral("confirmDialog")) : nullptr;
-        if (found)
-            QQmlEngine::setObjectOwnership(found, QQmlEngine::CppOwnership);
-        return found;
-    }
+    Q_INVOKABLE QObject* confirmDialog() const { return test::openConfirmDialog(); }
 
 private:
     static LoopbackServer::Response emptyListing(bool held)

@@ -11,6 +11,7 @@
 #include "shell/ShellQmlTypes.h"
 #include "storage/ProfileSession.h"
 #include "support/Async.h"
+#include "support/ConfirmDialogLookup.h"
 #include "support/ListingsPeers.h"
 #include "support/MemoryAppEnvironment.h"
 #include "sync/SyncConflictsState.h"
@@ -175,15 +176,7 @@ public:
             QFile::remove(localPath + u'/' + name);
     }
     // The confirmation dialog on the attached window, or null.
-    Q_INVOKABLE QObject* confirmDialog() const
-    {
-        auto* anchor = qobject_cast<QQuickItem*>(rootNavigatorKey().current());
-        QObject* found =
-            anchor ? anchor->window()->contentItem()->findChild<QObject*>(QStringLiteral("confirmDialog")) : nullptr;
-        if (found)
-            QQmlEngine::setObjectOwnership(found, QQmlEngine::CppOwnership);
-        return found;
-    }
+    Q_INVOKABLE QObject* confirmDialog() const { return test::openConfirmDialog(); }
 
     // A conflict row of that kind (a ConflictType name) under the fixture's pair.
     Q_INVOKABLE void putConflict(const QString& name, const QString& type)
