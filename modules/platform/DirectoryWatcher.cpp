@@ -72,18 +72,18 @@ bool isAtOrAfter(const timespec& time, const timespec& since)
 constexpr timespec longAgo{std::numeric_limits<time_t>::min(), 0};
 
 // A change time after every change made so far and at or before every change made from the return
-// on. The file system stamps changes with the clock's coarse time (or a finer one), so the next
-// tick of it is waited for: a millisecond or a few.
+// on. Changes are stamped with the coarse clock, or with the fine one for a file whose times were
+// read since its last change, and the coarse clock can lag the fine one by more than a tick: so
+// the coarse clock is waited for until it passes the fine time of now (a few milliseconds).
 timespec nextChangeTime()
 {
-    timespec before{};
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &before);
-    timespec now = before;
-    while (now.tv_sec == before.tv_sec && now.tv_nsec == before.tv_nsec) {
+    timespec fine{};
+    ::clock_gettime(CLOCK_REALTIME, &fine);
+    timespec coarse{};
+    for (::clock_gettime(CLOCK_REALTIME_COARSE, &coarse); isAtOrAfter(fine, coarse);
+         ::clock_gettime(CLOCK_REALTIME_COARSE, &coarse))
         ::usleep(200);
-        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    }
-    return now;
+    return coarse;
 }
 
 } // namespace

@@ -113,7 +113,7 @@ TEST(DirectoryWatcher, ReportsEachKindOfChangeOnceQuiet)
         w.pass(DirectoryWatcher::quietPeriodMs - 1);
         EXPECT_TRUE(w.events.isEmpty()) << "reported before the path was quiet";
         EXPECT_EQ(w.settle(), c.expected(w));
-        EXPECT_TRUE(w.lost.isEmpty());
+        EXPECT_TRUE(w.lost.isEmpty()) << w.lost.join(u'\n').toStdString();
     }
 }
 
