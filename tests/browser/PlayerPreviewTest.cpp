@@ -112,6 +112,37 @@ TEST(PlayerPreview, PlaysAPlainClipFromItsPresignedAddress)
     EXPECT_EQ(playWithSeek(QString::fromUtf8(objects.presignedUrl(QStringLiteral("plain-clip.y4m"))), [] {}), QString());
 }
 
+// After the end (the player keeps the last frame), a seek goes to the point asked for, not back
+// to the start: plain from its presigned address and encrypted through the proxy.
+TEST(PlayerPreview, ASeekAfterTheEndGoesToThePointAskedFor)
+{
+    ProxyObjects& objects = ProxyObjects::instance();
+    const S3Peer peer = S3Peer::get();
+    putObjectWithHeaders(peer, objects.profile().bucketName, QStringLiteral("end-clip.y4m"), clip());
+    const CryptObject& object = objects.named(QStringLiteral("end-clip-crypt.y4m"), clip(), downloadPassword());
+    const QByteArray stored = object.stored;
+    LoopbackServer storage([&stored](const LoopbackServer::Request& request) { return rangeReply(stored, request); });
+    const StreamingProxy proxy(objects.profile(), 0);
+    const QList<std::pair<const char*, QString>> sources{
+        {"plain", QString::fromUtf8(objects.presignedUrl(QStringLiteral("end-clip.y4m")))},
+        {"encrypted", streamingProxyAddress(standInUrl(storage, object.key), object.nonce(), proxy.port())}};
+    for (const auto& [name, address] : sources) {
+        SCOPED_TRACE(name);
+        MpvPlayer player(testPlayerOptions());
+        QString failure;
+        QObject::connect(&player, &MpvPlayer::failed, [&failure](const QString& error) { failure = error; });
+        player.load(address);
+        waitUntil([&] { return !failure.isEmpty() || player.ended(); }, std::chrono::seconds(60));
+        ASSERT_EQ(failure, QString());
+        // At the end the player pauses on the last frame, so where the seek lands it stays.
+        player.seek(0.6);
+        waitUntil([&] { return !failure.isEmpty() || (!player.ended() && std::abs(player.position() - 1.0) > 0.05); },
+                  std::chrono::seconds(30));
+        EXPECT_EQ(failure, QString());
+        EXPECT_NEAR(player.position(), 0.6, 0.1);
+    }
+}
+
 // A clip whose first block fails authentication: the proxy breaks its answer off and the view
 // shows the phone player's failure message with mpv's error, no address in it.
 TEST(PlayerPreview, AFirstBlockThatFailsAuthenticationShowsTheFailureView)
