@@ -132,13 +132,15 @@ TEST(SyncWatch, LostChangesGiveOneWholePairRun)
             return ::inotify_add_watch(fd, path.constData(), mask);
         };
         run(p.runner->watchPair(p.profile, p.pair));
+        // Its first walk in, so that the folder below is met only as the change it is.
+        DirectoryWatcher& watcher = p.watcher();
         LogCapture log(syncLoggerName(p.pair));
         p.script().runs.clear();
         if (overflow)
-            Q_EMIT p.watcher().changesLost("the system's queue of file changes overflowed");
+            Q_EMIT watcher.changesLost("the system's queue of file changes overflowed");
         else
             QDir().mkpath(p.localPath("too-many"));
-        p.watcher().readEvents();
+        watcher.readEvents();
         p.waitIdle();
         EXPECT_EQ(p.script().subPaths(), QStringList{""});
         EXPECT_EQ(log.lines().filter("were missed").size(), 1) << log.lines().join('\n').toStdString();
