@@ -4,6 +4,7 @@
 #include "core/AppGlobals.h"
 #include "core/Router.h"
 #include "support/BrowserStateFixture.h"
+#include "support/ConfirmDialogLookup.h"
 #include "support/TestPeers.h"
 #include "transfers/MediaKind.h"
 
@@ -80,15 +81,7 @@ public:
     }
 
     // The dialog on the attached window, or null.
-    Q_INVOKABLE QObject* sheet() const
-    {
-        auto* anchor = qobject_cast<QQuickItem*>(rootNavigatorKey().current());
-        QObject* found =
-            anchor ? anchor->window()->contentItem()->findChild<QObject*>(QStringLiteral("entrySheet")) : nullptr;
-        if (found)
-            QQmlEngine::setObjectOwnership(found, QQmlEngine::CppOwnership);
-        return found;
-    }
+    Q_INVOKABLE QObject* sheet() const { return test::openItemNamed(QStringLiteral("entrySheet")); }
 
 Q_SIGNALS:
     void changed();
