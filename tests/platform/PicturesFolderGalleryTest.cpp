@@ -9,9 +9,11 @@
 #include <QImage>
 #include <QImageReader>
 #include <QQuickTextureFactory>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 using namespace tessary;
@@ -205,10 +207,19 @@ TEST_F(PicturesFolderGalleryTest, ThumbnailsAreUprightJpegsThatFitTheAskedSize)
     EXPECT_EQ(run(gallery.thumbnail(QStringLiteral("Trips/clip.mp4"), 200, 200, 90)), std::nullopt);
     EXPECT_EQ(run(gallery.thumbnail(QStringLiteral("../outside/secret.jpg"), 200, 200, 90)), std::nullopt);
 
-    // The picture is decoded on a worker: the call hands the event loop back before it is there.
+    // The picture is decoded on a worker: while every worker of the pool is held, the call hands
+    // the event loop back without it. (A free worker may finish so small a picture before the call
+    // returns, so the workers are held first.)
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int workers = pool.maxThreadCount();
+    QSemaphore held;
+    for (int i = 0; i < workers; ++i)
+        pool.start([&held] { held.acquire(); });
     QCoro::Task<std::optional<QByteArray>> pending = gallery.thumbnail(QStringLiteral("beach.jpg"), 100, 100, 90);
     EXPECT_FALSE(pending.isReady());
+    held.release(workers);
     EXPECT_EQ(run(std::move(pending)), plain);
+    pool.waitForDone(); // the held workers are done with the semaphore
 }
 
 TEST_F(PicturesFolderGalleryTest, ARemovedFolderIsAnUnavailableAlbumAndRescanFindsNewFiles)
