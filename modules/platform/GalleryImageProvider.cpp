@@ -5,6 +5,8 @@
 #include <QQuickTextureFactory>
 #include <QRunnable>
 #include <QUrl>
+#include <QUrlQuery>
+#include <optional>
 
 namespace tessary {
 
@@ -12,10 +14,35 @@ namespace {
 
 const QSize defaultThumbnailSize(200, 200);
 
+// The picture at path fitted into size; with a quality, as the JPEG of that quality decodes, the
+// same picture a gallery thumbnail of that quality holds.
+QImage thumbnailImage(const QString& path, QSize size, std::optional<int> quality)
+{
+    if (!quality)
+        return PicturesFolderGallery::renderThumbnail(path, size);
+    const std::optional<QByteArray> jpeg = PicturesFolderGallery::jpegThumbnail(path, size, *quality);
+    return jpeg ? QImage::fromData(*jpeg, "JPG") : QImage();
+}
+
+// The quality of "<id>?quality=<0 to 100>"; none without one or with any other query.
+std::optional<int> requestedQuality(const QString& query)
+{
+    const QUrlQuery fields(query);
+    bool isNumber = false;
+    const int quality = fields.queryItemValue(QStringLiteral("quality")).toInt(&isNumber);
+    if (!isNumber || quality < 0 || quality > 100)
+        return std::nullopt;
+    return quality;
+}
+
 // One thumbnail: read and scaled on the pool, handed to the engine by finished().
 class ThumbnailResponse : public QQuickImageResponse, public QRunnable {
 public:
-    ThumbnailResponse(QString path, QSize size) : path_(std::move(path)), size_(size) { setAutoDelete(false); }
+    ThumbnailResponse(QString path, QSize size, std::optional<int> quality)
+        : path_(std::move(path)), size_(size), quality_(quality)
+    {
+        setAutoDelete(false);
+    }
 
     QQuickTextureFactory* textureFactory() const override { return QQuickTextureFactory::textureFactoryForImage(image_); }
     QString errorString() const override { return error_; }
@@ -25,7 +52,7 @@ public:
         if (path_.isEmpty())
             error_ = QStringLiteral("No such picture in the gallery");
         else
-            image_ = PicturesFolderGallery::renderThumbnail(path_, size_);
+            image_ = thumbnailImage(path_, size_, quality_);
         if (error_.isEmpty() && image_.isNull())
             error_ = QStringLiteral("The picture cannot be read");
         // Signalled from the response's own thread, after its receivers were connected: the
@@ -36,6 +63,7 @@ public:
 private:
     QString path_;
     QSize size_;
+    std::optional<int> quality_;
     QImage image_;
     QString error_;
 };
@@ -52,9 +80,11 @@ GalleryImageProvider::~GalleryImageProvider()
 
 QQuickImageResponse* GalleryImageProvider::requestImageResponse(const QString& id, const QSize& requestedSize)
 {
-    const QString assetId = QUrl::fromPercentEncoding(id.toUtf8());
+    // A "?" of the asset id itself is percent-encoded: the first one left starts the query.
+    const QString assetId = QUrl::fromPercentEncoding(id.section(u'?', 0, 0).toUtf8());
     auto* response = new ThumbnailResponse(gallery_.imagePath(assetId),
-                                           requestedSize.isValid() ? requestedSize : defaultThumbnailSize);
+                                           requestedSize.isValid() ? requestedSize : defaultThumbnailSize,
+                                           requestedQuality(id.section(u'?', 1)));
     pool_.start(response);
     return response;
 }

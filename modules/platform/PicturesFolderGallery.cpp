@@ -118,12 +118,9 @@ QImage PicturesFolderGallery::renderThumbnail(const QString& path, QSize size)
     return image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-namespace {
-
-// The picture at path fitted into size, as a JPEG of that quality; none when it cannot be read.
-std::optional<QByteArray> jpegThumbnail(const QString& path, QSize size, int quality)
+std::optional<QByteArray> PicturesFolderGallery::jpegThumbnail(const QString& path, QSize size, int quality)
 {
-    const QImage image = PicturesFolderGallery::renderThumbnail(path, size);
+    const QImage image = renderThumbnail(path, size);
     if (image.isNull())
         return std::nullopt;
     QByteArray jpeg;
@@ -135,8 +132,6 @@ std::optional<QByteArray> jpegThumbnail(const QString& path, QSize size, int qua
         return std::nullopt;
     return jpeg;
 }
-
-} // namespace
 
 MediaAlbum PicturesFolderGallery::checkedAlbum(const QString& albumId)
 {

@@ -33,6 +33,8 @@ public:
     // The picture in the file, turned as its EXIF orientation says and scaled to fit the size;
     // a null image when it cannot be read.
     static QImage renderThumbnail(const QString& path, QSize size);
+    // That picture as a JPEG of the given quality (0 to 100); none when it cannot be read.
+    static std::optional<QByteArray> jpegThumbnail(const QString& path, QSize size, int quality);
 
     QCoro::Task<MediaAccess> requestAccess() override;
     void openAppSettings() override {} // a desktop grants the folder without asking

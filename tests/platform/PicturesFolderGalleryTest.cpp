@@ -260,11 +260,32 @@ TEST_F(PicturesFolderGalleryTest, TheImageProviderServesUprightThumbnailsOfGalle
     EXPECT_TRUE(isReddish(rome.pixel(12, 8)));
     EXPECT_EQ(request(QStringLiteral("beach.jpg"), QSize()).first.size(), QSize(200, 100));
 
-    for (const char* refused : {"..%2Foutside%2Fsecret.jpg", "Linked%2Fsecret.jpg", "Trips%2Fclip.mp4", "nothing.jpg"}) {
+    for (const char* refused : {"..%2Foutside%2Fsecret.jpg", "Linked%2Fsecret.jpg", "Trips%2Fclip.mp4", "nothing.jpg",
+                                "..%2Foutside%2Fsecret.jpg?quality=50"}) {
         const auto [image, error] = request(QString::fromLatin1(refused), QSize(50, 50));
         EXPECT_TRUE(image.isNull()) << refused;
         EXPECT_FALSE(error.isEmpty()) << refused;
     }
+
+    // A quality asked in the id: the picture as the gallery's JPEG of that quality decodes, which
+    // is not the picture as read, nor the JPEG of another quality.
+    const QSize size(200, 200);
+    const auto asJpeg = [&](int quality) {
+        return decoded(*run(gallery.thumbnail(QStringLiteral("Trips/2024/rome.jpg"), size.width(), size.height(), quality)))
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto served = [&](const QString& id) {
+        const auto [image, error] = request(id, size);
+        EXPECT_TRUE(error.isEmpty()) << id.toStdString();
+        return image.convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage asRead = served(QStringLiteral("Trips%2F2024%2Frome.jpg"));
+    for (const int quality : {50, 95}) {
+        const QImage atQuality = served(QStringLiteral("Trips%2F2024%2Frome.jpg?quality=%1").arg(quality));
+        EXPECT_EQ(atQuality, asJpeg(quality)) << quality;
+        EXPECT_NE(atQuality, asRead) << quality;
+    }
+    EXPECT_NE(asJpeg(50), asJpeg(95));
 }
 
 } // namespace

@@ -6,7 +6,8 @@ import "qrc:/qml/core/routes"
 
 // The album preview of "/backupAlbumPreview" (the album's id is the route's extra): every asset of
 // the album as a grid of thumbnails, five to a row. Each thumbnail comes from the gallery's image
-// provider on its own threads; its cell stays an empty box until it arrives.
+// provider on its own threads, 200 by 200 at JPEG quality 50; its cell stays an empty box until
+// it arrives.
 Page {
     id: screen
     property var route
@@ -48,7 +49,7 @@ Page {
                 anchors.fill: parent
                 anchors.rightMargin: grid.spacing
                 anchors.bottomMargin: grid.spacing
-                source: "image://gallery/" + encodeURIComponent(parent.modelData)
+                source: "image://gallery/" + encodeURIComponent(parent.modelData) + "?quality=50"
                 sourceSize: Qt.size(200, 200)
                 asynchronous: true
                 fillMode: Image.PreserveAspectCrop

@@ -292,6 +292,10 @@ Item {
                 const images = gridImages(grid)
                 return images.length === 2 && images.every(function(image) { return image.status === Image.Ready })
             })
+            // Each cell asks the gallery for its JPEG thumbnail at quality 50.
+            gridImages(grid).forEach(function(image) {
+                verify(/^image:\/\/gallery\/Camera%2F[^?]+\?quality=50$/.test(String(image.source)), image.source)
+            })
         }
 
         function test_previewOfAnAlbumGoneFromTheDevice() {
