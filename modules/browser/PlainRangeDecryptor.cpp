@@ -1,25 +1,11 @@
 #include "browser/PlainRangeDecryptor.h"
 
 #include "crypto/RcloneChunkCipher.h"
-#include "crypto/RcloneDecryptor.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace tessary {
-
-SealedRun::SealedRun(SharedSecret derivedKey, QByteArray fileNonce, qint64 firstBlock, QByteArray sealed)
-    : derivedKey_(std::move(derivedKey)), fileNonce_(std::move(fileNonce)), firstBlock_(firstBlock), sealed_(std::move(sealed))
-{
-}
-
-QByteArray SealedRun::open() const
-{
-    RcloneDecryptor decryptor(derivedKey_.bytes(), fileNonce_, firstBlock_);
-    QByteArray plain = decryptor.push(sealed_);
-    decryptor.finish(plain);
-    return plain;
-}
 
 PlainRangeDecryptor::PlainRangeDecryptor(SharedSecret derivedKey, QByteArray fileNonce, qint64 firstBlock, qint64 skip,
                                          qint64 length, qint64 replyLength)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/SealedRun.h"
 #include "platform/SharedSecret.h"
 
 #include <QByteArray>
@@ -8,23 +9,6 @@
 #include <optional>
 
 namespace tessary {
-
-// Whole sealed blocks of one range reply (the reply's last run may end in the object's final short
-// block), opened on their own: any thread may open a run, several runs at once.
-class SealedRun {
-public:
-    // The plaintext of every block. Throws ContentCipherError when a block does not authenticate.
-    QByteArray open() const;
-
-private:
-    friend class PlainRangeDecryptor;
-    SealedRun(SharedSecret derivedKey, QByteArray fileNonce, qint64 firstBlock, QByteArray sealed);
-
-    SharedSecret derivedKey_;
-    QByteArray fileNonce_;
-    qint64 firstBlock_;
-    QByteArray sealed_;
-};
 
 // Turns the encrypted bytes of one range reply into exactly the plaintext a player asked for. The
 // reply is read, in order, into runs of whole sealed blocks, which open independently of each

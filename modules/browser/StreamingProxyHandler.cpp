@@ -1,6 +1,7 @@
 #include "browser/StreamingProxyHandler.h"
 
 #include "browser/PlainRangeDecryptor.h"
+#include "browser/SealedRun.h"
 #include "browser/SignalWait.h"
 #include "browser/StreamingProxyErrors.h"
 #include "browser/StreamingProxyRange.h"
