@@ -1,12 +1,13 @@
 // A large object in rclone's format read through the local streaming proxy, next to a plain GET
 // of the same plaintext stored unencrypted (the ceiling) and `rclone cat` through its crypt
-// remote, in one run: MiB/s of each and their ratios, the proxy's peak memory (flat at any
-// size: it holds one block and a bounded reply buffer per request), and the time to the first
-// byte of a seek to the middle against a ranged GET of the plain object.
-// Usage (with the test peers up: scripts/bench proxy_bench): proxy_bench [size in MiB, default 256].
-// Each side runs in a child process of its own, so that its peak memory is its own: the proxy
-// serves from one, the plain GET reads in another, rclone is a third; this process reads through
-// the proxy.
+// remote, at two sizes to show how the cost grows: seconds (median of rounds), the ratios, each
+// side's peak memory (the proxy's flat at any size: it holds a few runs of blocks and a bounded
+// reply buffer per request), and the time to the first byte of a seek to the middle against a
+// ranged GET of the plain object.
+// Usage (with the test peers up: scripts/bench proxy_bench): proxy_bench [size in MiB...,
+// default 16 64]. Each side runs in a child process of its own, so that its peak memory is its
+// own: the proxy serves from one, the plain GET reads in another, rclone is a third; this process
+// reads through the proxy.
 #include "browser/StreamingProxy.h"
 #include "storage/PresignObjectUrl.h"
 #include "transfers/DownloadRequest.h"
@@ -34,6 +35,7 @@ using namespace tessary::test;
 namespace {
 
 constexpr qint64 mib = 1024 * 1024;
+constexpr int readRounds = 3;
 constexpr int seekRounds = 7;
 
 // SHA-256 by OpenSSL as the bytes stream past (Qt's own is far slower than the network here).
@@ -121,7 +123,7 @@ int runProxy(const QString& bucket, const QString& key, const QByteArray& nonce)
         }
     });
     QCoreApplication::exec();
-    std::printf("%ld\n", selfPeakRssKiB());
+    std::printf("%ld\n", procStatusKiB("VmHWM:"));
     return 0;
 }
 
@@ -130,7 +132,7 @@ int runPlain(const QString& bucket, const QString& key)
 {
     const StorageProfile profile = downloadProfile(S3Peer::get(), bucket, false);
     const Read read = readWhole(presignObjectUrl(key, std::nullopt, false, std::nullopt, profile));
-    std::printf("%.3f %ld %s\n", read.seconds, selfPeakRssKiB(), read.sha.constData());
+    std::printf("%.3f %ld %s\n", read.seconds, procStatusKiB("VmHWM:"), read.sha.constData());
     return 0;
 }
 
@@ -145,20 +147,15 @@ void upload(const QString& bucket, const QString& source, const QString& target)
         qFatal("rclone upload failed: %s", put.err.constData());
 }
 
-} // namespace
+struct SizeFigures {
+    QList<BenchSide> sides;
+    double proxySeek = 0;
+    double plainSeek = 0;
+};
 
-int main(int argc, char** argv)
+// Reads of one object of `size` bytes, each side readRounds times, in turns.
+SizeFigures measure(qint64 size)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() == 5 && args[1] == QLatin1String("--proxy"))
-        return runProxy(args[2], args[3], QByteArray::fromHex(args[4].toLatin1()));
-    if (args.size() == 4 && args[1] == QLatin1String("--plain"))
-        return runPlain(args[2], args[3]);
-    if (args.size() == 4 && args[1] == QLatin1String("--rclone"))
-        return runRcloneCatChild(args[2], args[3]);
-
-    const qint64 size = (args.size() > 1 ? args[1].toLongLong() : 256) * mib;
     QTemporaryDir dir;
     const S3Peer peer = S3Peer::get();
     const QString bucket = peer.freshBucket();
@@ -191,7 +188,23 @@ int main(int argc, char** argv)
         qFatal("the proxy child did not start");
     const QByteArray proxyUrl = proxyChild.readLine().trimmed();
 
-    const Read proxied = readWhole(proxyUrl);
+    QList<double> proxySeconds;
+    QList<double> plainSeconds;
+    QList<double> rcloneSeconds;
+    long plainPeak = 0;
+    long rclonePeak = 0;
+    for (int round = 0; round < readRounds; ++round) {
+        const Read proxied = readWhole(proxyUrl);
+        const QStringList plain = runBenchChild({QStringLiteral("--plain"), bucket, QStringLiteral("plain")});
+        const QStringList rclone = runBenchChild({QStringLiteral("--rclone"), bucket, QStringLiteral("video")});
+        if (proxied.bytes != size || proxied.sha != plain.value(2).toUtf8() || rclone.value(2) != plain.value(2))
+            qFatal("the three reads differ");
+        proxySeconds.append(proxied.seconds);
+        plainSeconds.append(plain.value(0).toDouble());
+        rcloneSeconds.append(rclone.value(0).toDouble());
+        plainPeak = std::max(plainPeak, plain.value(1).toLong());
+        rclonePeak = std::max(rclonePeak, rclone.value(1).toLong());
+    }
     QList<double> proxySeeks;
     QList<double> plainSeeks;
     for (int round = 0; round < seekRounds; ++round) {
@@ -201,26 +214,45 @@ int main(int argc, char** argv)
     proxyChild.closeWriteChannel();
     if (!proxyChild.waitForFinished(60000) || proxyChild.exitCode() != 0)
         qFatal("the proxy child failed");
-    const double proxyPeakMiB = proxyChild.readAllStandardOutput().trimmed().toDouble() / 1024;
+    const long proxyPeak = proxyChild.readAllStandardOutput().trimmed().toLong();
 
-    const QStringList plain = runBenchChild({QStringLiteral("--plain"), bucket, QStringLiteral("plain")});
-    const QStringList rclone = runBenchChild({QStringLiteral("--rclone"), bucket, QStringLiteral("video")});
-    if (proxied.bytes != size || proxied.sha != plain.value(2).toUtf8() || rclone.value(2) != plain.value(2))
-        qFatal("the three reads differ");
+    return {{{QStringLiteral("through the proxy"), median(proxySeconds), proxyPeak},
+             {QStringLiteral("plain GET"), median(plainSeconds), plainPeak},
+             {QStringLiteral("rclone cat"), median(rcloneSeconds), rclonePeak}},
+            median(proxySeeks),
+            median(plainSeeks)};
+}
 
-    const auto rate = [size](double seconds) { return size / double(mib) / seconds; };
-    const double plainSeconds = plain.value(0).toDouble();
-    const double rcloneSeconds = rclone.value(0).toDouble();
-    std::printf("object: %lld MiB of plaintext; in rclone's format and unencrypted on the S3 test server\n", size / mib);
-    std::printf("through the proxy   %7.3f s  %8.1f MiB/s  proxy's peak RSS %6.1f MiB\n", proxied.seconds,
-                rate(proxied.seconds), proxyPeakMiB);
-    std::printf("plain GET           %7.3f s  %8.1f MiB/s  peak RSS %6.1f MiB\n", plainSeconds, rate(plainSeconds),
-                plain.value(1).toDouble() / 1024);
-    std::printf("rclone cat          %7.3f s  %8.1f MiB/s  peak RSS %6.1f MiB\n", rcloneSeconds, rate(rcloneSeconds),
-                rclone.value(1).toDouble() / 1024);
-    std::printf("MiB/s ratio proxy / plain GET: %.2f   proxy / rclone cat: %.2f\n", plainSeconds / proxied.seconds,
-                rcloneSeconds / proxied.seconds);
-    std::printf("first byte of a seek to the middle (median of %d): proxy %.1f ms, ranged plain GET %.1f ms\n",
-                seekRounds, median(proxySeeks) * 1000, median(plainSeeks) * 1000);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 5 && args[1] == QLatin1String("--proxy"))
+        return runProxy(args[2], args[3], QByteArray::fromHex(args[4].toLatin1()));
+    if (args.size() == 4 && args[1] == QLatin1String("--plain"))
+        return runPlain(args[2], args[3]);
+    if (args.size() == 4 && args[1] == QLatin1String("--rclone"))
+        return runRcloneCatChild(args[2], args[3]);
+
+    QList<qint64> sizes;
+    for (const QString& arg : args.mid(1))
+        sizes.append(arg.toLongLong() * mib);
+    if (sizes.isEmpty())
+        sizes = {16 * mib, 64 * mib};
+    for (const qint64 size : sizes) {
+        const SizeFigures figures = measure(size);
+        printBenchComparison(QStringLiteral("%1 MiB of plaintext, in rclone's format and unencrypted on the S3 test server "
+                                            "(median of %2 reads each)")
+                                 .arg(size / mib)
+                                 .arg(readRounds),
+                             figures.sides);
+        std::printf("  MiB/s:");
+        for (const BenchSide& side : figures.sides)
+            std::printf("  %s %.1f", qPrintable(side.label), size / double(mib) / side.seconds);
+        std::printf("\n  first byte of a seek to the middle (median of %d): proxy %.1f ms, ranged plain GET %.1f ms\n",
+                    seekRounds, figures.proxySeek * 1000, figures.plainSeek * 1000);
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "browser/StreamingProxyHandler.h"
 
 #include "browser/PlainRangeDecryptor.h"
+#include "browser/SealedRun.h"
 #include "browser/SignalWait.h"
 #include "browser/StreamingProxyErrors.h"
 #include "browser/StreamingProxyRange.h"
@@ -11,17 +12,22 @@
 #include "platform/SecretMask.h"
 #include "transfers/DownloadRequest.h"
 
+#include <QCoro/QCoroFuture>
 #include <QNetworkReply>
 #include <QTcpSocket>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+#include <deque>
+#include <exception>
 #include <optional>
 
 namespace tessary {
 
 namespace {
 
-// Encrypted bytes taken from the storage service's reply at a time.
-constexpr qint64 pieceBytes = 4 * RcloneChunkCipher::sealedBlockSize;
+// Runs opened at once: the reply's bytes taken out of Qt's read-ahead, and their plaintext, stay
+// within a few MiB.
+constexpr qsizetype runsInFlight = 8;
 
 // Fields that describe one connection, not the request: never passed between the player's
 // connection and the storage service's.
@@ -158,23 +164,56 @@ void answerMissingField(ProxyResponse& response, const QString& field, const QBy
     response.answerEmpty(500);
 }
 
+// What a run opened off the UI thread hands back: its plaintext, or the failure to rethrow there.
+struct OpenedRun {
+    QByteArray plain;
+    std::exception_ptr failure;
+};
+
+// Runs are opened on worker threads, several at once, so that decryption keeps pace with the
+// network and the UI thread's event loop goes on moving the player's socket meanwhile.
+QFuture<OpenedRun> openOffThread(SealedRun run)
+{
+    return QtConcurrent::run([run = std::move(run)] {
+        try {
+            return OpenedRun{run.open(), nullptr};
+        } catch (...) {
+            return OpenedRun{QByteArray(), std::current_exception()};
+        }
+    });
+}
+
 QCoro::Task<> streamPlaintext(S3StreamedResponse& upstream, PlainRangeDecryptor& decryptor, ProxyResponse& response)
 {
     QNetworkReply* reply = upstream.reply();
+    std::deque<QFuture<OpenedRun>> opening;
     while (!decryptor.complete()) {
         if (!co_await response.drained())
             co_return; // the player is gone: the upstream request is aborted with its reply
-        const QByteArray piece = reply->read(pieceBytes);
-        if (!piece.isEmpty()) {
-            response.writeBody(decryptor.take(piece));
+        while (qsizetype(opening.size()) < runsInFlight) {
+            decryptor.gather(*reply);
+            std::optional<SealedRun> run = decryptor.takeRun();
+            if (!run)
+                break;
+            opening.push_back(openOffThread(std::move(*run)));
+        }
+        if (opening.empty()) {
+            if (reply->isFinished())
+                break;
+            co_await SignalWait()
+                .on(reply, &QNetworkReply::readyRead)
+                .on(reply, &QNetworkReply::finished)
+                .on(&response.socket(), &QTcpSocket::disconnected);
             continue;
         }
-        if (reply->isFinished())
-            break;
-        co_await SignalWait()
-            .on(reply, &QNetworkReply::readyRead)
-            .on(reply, &QNetworkReply::finished)
-            .on(&response.socket(), &QTcpSocket::disconnected);
+        QFuture<OpenedRun> next = std::move(opening.front());
+        opening.pop_front();
+        const OpenedRun opened = co_await next;
+        if (opened.failure)
+            std::rethrow_exception(opened.failure);
+        if (response.playerGone())
+            co_return;
+        response.writeBody(decryptor.trim(opened.plain));
     }
     if (!decryptor.complete())
         throw ProxyUpstreamError(QStringLiteral("The storage service's reply ended early: ")
@@ -245,7 +284,7 @@ QCoro::Task<> streamingProxyHandler(SharedSecret derivedKey, HttpRequestHead req
     response.writeHead(answer.status, plainHeaders(fields, answer));
     if (response.headOnly())
         co_return;
-    PlainRangeDecryptor decryptor(derivedKey.bytes(), target.nonce, span.firstBlock, answer.skip, answer.contentLength,
+    PlainRangeDecryptor decryptor(derivedKey, target.nonce, span.firstBlock, answer.skip, answer.contentLength,
                                   *replyLength);
     co_await streamPlaintext(upstream, decryptor, response);
 }
