@@ -1,7 +1,7 @@
 # tessary_module(<name> DEPS ...)
 # Builds modules/<name> as the static library tessary_<name> from every .cpp/.h in the folder
 # (new files are picked up at the next build). Headers are included as "<name>/Header.h" from
-# any module. Files under qml/ (QML, SVG, JSON, JPEG, PNG) become resources under qrc:/qml/<name>/.
+# the module itself and from what links it (tessary_module_include_root). Files under qml/ (QML, SVG, JSON, JPEG, PNG) become resources under qrc:/qml/<name>/.
 # Ninja reruns moc only for the headers it knew at moc's last run, so a class added to a module
 # after that would stay without its generated code (a link error) in an incremental build. When
 # the folder's file list changes, moc's output is removed so that it runs again.
@@ -43,6 +43,17 @@ function(tessary_precompile target)
   target_compile_options(${target} PRIVATE -Winvalid-pch)
 endfunction()
 
+# An include root of the module's own: a folder in the build tree holding one link, "<name>", to
+# modules/<name>. Public to whatever links the module, so a target (a module, the app, a test
+# program) sees its own headers and those of the modules it links, directly or through another,
+# with the spelling "<module>/Header.h" kept; an include of a module above it does not compile.
+function(tessary_module_include_root name)
+  set(root ${PROJECT_BINARY_DIR}/module_includes/${name})
+  file(MAKE_DIRECTORY ${root})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${name} SYMBOLIC)
+  target_include_directories(tessary_${name} PUBLIC ${root})
+endfunction()
+
 function(tessary_module name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -51,7 +62,7 @@ function(tessary_module name)
   endif()
   add_library(tessary_${name} STATIC ${sources})
   tessary_rerun_moc_when_files_change(tessary_${name} "${sources}")
-  target_include_directories(tessary_${name} PUBLIC ${PROJECT_SOURCE_DIR}/modules)
+  tessary_module_include_root(${name})
   # What every module uses: Qt's core, network, GUI and QML types (headers of one module reach
   # the others, so they share include paths), coroutines, JSON and OpenSSL's hashes.
   target_link_libraries(tessary_${name} PUBLIC Qt6::Core Qt6::Network Qt6::Gui Qt6::Qml Qt6::Quick

@@ -7,6 +7,7 @@
 #include "browser/Location.h"
 #include "core/Router.h"
 #include "platform/Platform.h"
+#include "shell/AppRoutes.h"
 
 #include "support/Async.h"
 #include "support/BenchProcess.h"
@@ -50,6 +51,7 @@ int runOurs(const QString& bucket, qint64 size, const QString& folder)
     browser.directories.temp = AppDirectory{folder + QStringLiteral("/temp")};
     browser.services.provideValue(QStringLiteral("TransferManager"), browser.transfers);
     browser.services.provideValue(QStringLiteral("AppDirectories"), browser.directories);
+    registerAppRoutes();
     Router router;
     run(router.navigate(Router::Operation::Go, QStringLiteral("/")));
     Location root;

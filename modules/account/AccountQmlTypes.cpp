@@ -10,7 +10,7 @@ namespace tessary {
 
 void registerAccountQmlTypes()
 {
-    qmlRegisterType<AccountSettings>("Tessary.Settings", 1, 0, "AccountSettingsState");
+    qmlRegisterType<AccountSettings>("Tessary.Account", 1, 0, "AccountSettingsState");
     qmlRegisterType<SignInForm>("Tessary.Account", 1, 0, "SignInForm");
     qmlRegisterType<SignUpForm>("Tessary.Account", 1, 0, "SignUpForm");
     qmlRegisterType<ForgotPasswordForm>("Tessary.Account", 1, 0, "ForgotPasswordForm");

@@ -2,7 +2,7 @@
 
 namespace tessary {
 
-// The account section of the settings screen ("Tessary.Settings").
+// The account screens' forms and the account section of the settings screen ("Tessary.Account").
 void registerAccountQmlTypes();
 
 } // namespace tessary

@@ -13,7 +13,7 @@ namespace tessary {
 // session belongs to that same user.
 bool isSignedInManagedAccount(const std::optional<StorageProfile>& profile);
 
-// The account section of the settings screen (QML "AccountSettingsState" of "Tessary.Settings"):
+// The account section of the settings screen (QML "AccountSettingsState" of "Tessary.Account"):
 // the two-factor placeholder and the deletion of the account. The password and e-mail dialogs
 // have forms of their own (ChangePasswordForm, ChangeEmailForm).
 class AccountSettings : public QObject {

@@ -8,74 +8,9 @@ namespace tessary {
 
 namespace {
 
-using K = RoutePageKind;
-
-QUrl screenUrl(const QString& module, const QString& file)
+QUrl screenUrl(const QString& folder, const QString& screenName)
 {
-    return QUrl(QStringLiteral("qrc:/qml/%1/%2.qml").arg(module, file));
-}
-
-RouteDef top(const QString& path, std::optional<QString> name, K page, const QString& module,
-             const QString& screen, bool keyed = false)
-{
-    return RouteDef{path, std::move(name), page, keyed, false, screen, screenUrl(module, screen), false};
-}
-
-RouteDef child(const QString& path, std::optional<QString> name, K page, const QString& module,
-               const QString& screen, bool keyed = false, bool needsProfile = false)
-{
-    return RouteDef{QStringLiteral("/") + path, std::move(name), page, keyed, true, screen,
-                    screenUrl(module, screen), needsProfile};
-}
-
-QList<RouteDef> buildTable()
-{
-    const auto n = [](const char* text) { return std::optional<QString>(QString::fromUtf8(text)); };
-    const std::optional<QString> none;
-    const QString browser = QStringLiteral("browser");
-    const QString account = QStringLiteral("account");
-    const QString backup = QStringLiteral("backup");
-    const QString sync = QStringLiteral("sync");
-    QList<RouteDef> table{
-        top(QStringLiteral("/"), n("/"), K::WithoutAnimation, browser, QStringLiteral("HomeScreen"), true),
-        top(QStringLiteral("/login"), none, K::Builder, account, QStringLiteral("SignInScreen")),
-        top(QStringLiteral("/password-change"), none, K::Builder, account, QStringLiteral("PasswordChangeScreen")),
-        top(QStringLiteral("/loginS3"), none, K::Builder, QStringLiteral("profiles/connect"), QStringLiteral("ConnectS3Screen")),
-        top(QStringLiteral("/forgot"), n("forgotPassword"), K::Builder, account, QStringLiteral("ForgotPasswordScreen")),
-        top(QStringLiteral("/register"), n("register"), K::Builder, account, QStringLiteral("SignUpScreen")),
-        top(QStringLiteral("/profiles"), none, K::Builder, QStringLiteral("profiles"), QStringLiteral("ProfilesScreen")),
-        top(QStringLiteral("/folder"), n("folder"), K::WithoutAnimation, browser, QStringLiteral("FolderScreen")),
-        top(QStringLiteral("/trashFolder"), n("trashFolder"), K::WithoutAnimation, browser, QStringLiteral("FolderScreen")),
-        top(QStringLiteral("/offlineFolder"), n("offlineFolder"), K::WithoutAnimation, browser, QStringLiteral("FolderScreen")),
-        top(QStringLiteral("/cachedFolder"), n("cachedFolder"), K::WithoutAnimation, browser, QStringLiteral("FolderScreen")),
-        top(QStringLiteral("/destinationPicker"), n("destinationPicker"), K::WithoutAnimation, browser,
-            QStringLiteral("DestinationPickerScreen")),
-        top(QStringLiteral("/share"), n("shareableLink"), K::Builder, browser, QStringLiteral("ShareLinkScreen")),
-        top(QStringLiteral("/versions/:path"), n("versions"), K::Standard, browser, QStringLiteral("VersionsScreen")),
-        top(QStringLiteral("/s/:shareData"), none, K::WithoutAnimation, browser, QStringLiteral("SharedFilesScreen"), true),
-
-        child(QStringLiteral("about"), none, K::Builder, QStringLiteral("core/about"), QStringLiteral("AboutScreen")),
-        child(QStringLiteral("changelog"), none, K::Builder, QStringLiteral("core/about"), QStringLiteral("ChangelogScreen")),
-        child(QStringLiteral("logs"), none, K::Builder, QStringLiteral("core/logs"), QStringLiteral("LogsScreen")),
-        child(QStringLiteral("logs/:loggerName"), none, K::Builder, QStringLiteral("core/logs"), QStringLiteral("LogsScreen")),
-        child(QStringLiteral("settings"), n("settings"), K::Builder, QStringLiteral("shell/settings"),
-              QStringLiteral("SettingsScreen"), false, true),
-        child(QStringLiteral("sync"), none, K::Builder, sync, QStringLiteral("SyncScreen"), false, true),
-        child(QStringLiteral("syncConflicts"), none, K::Builder, sync, QStringLiteral("SyncConflictsScreen"), false, true),
-        child(QStringLiteral("transfers"), n("transfers"), K::Builder, QStringLiteral("transfers"), QStringLiteral("TransfersScreen")),
-        child(QStringLiteral("offline"), n("offlineEntries"), K::WithoutAnimation, browser, QStringLiteral("OfflineEntriesScreen"), true),
-        child(QStringLiteral("recent"), n("recent"), K::WithoutAnimation, browser, QStringLiteral("RecentScreen"), true),
-        child(QStringLiteral("trash"), n("trash"), K::WithoutAnimation, browser, QStringLiteral("TrashScreen"), true),
-        child(QStringLiteral("search"), n("search"), K::Standard, browser, QStringLiteral("SearchScreen"), false, true),
-        child(QStringLiteral("albumEntries"), n("albumEntries"), K::Builder, backup, QStringLiteral("AlbumEntriesScreen")),
-        child(QStringLiteral("backupController"), none, K::Builder, backup, QStringLiteral("BackupControllerPage")),
-        child(QStringLiteral("backupAlbumSelection"), none, K::Builder, backup, QStringLiteral("BackupAlbumSelectionScreen")),
-        child(QStringLiteral("backupAlbumPreview"), none, K::Builder, backup, QStringLiteral("BackupAlbumPreviewScreen")),
-        child(QStringLiteral("preview/:id"), n("filePreview"), K::Standard, browser, QStringLiteral("FilePreviewScreen")),
-    };
-    // "/share" opens without a profile through the "/s" rule as well.
-    table[12].needsProfile = true;
-    return table;
+    return QUrl(QStringLiteral("qrc:/qml/%1/%2.qml").arg(folder, screenName));
 }
 
 QStringList segments(const QString& path)
@@ -92,33 +27,36 @@ QMap<QString, QString> queryOf(const QString& text)
     return query;
 }
 
-QVariant requireExtra(const RouteMatch& match, const QVariant& extra)
-{
-    if (!extra.isValid() || extra.isNull())
-        throw RouteError("The page \"" + match.route->name.value_or(match.route->path).toStdString()
-                         + "\" was opened without what it shows");
-    return extra;
-}
-
-// FolderRouteArgs travel as a map with the member "location", or as the location itself.
-QVariant folderLocation(const RouteMatch& match, const QVariant& extra)
-{
-    const QVariant args = requireExtra(match, extra);
-    const QVariantMap map = args.toMap();
-    return map.contains(QStringLiteral("location")) ? map.value(QStringLiteral("location")) : args;
-}
-
 } // namespace
 
-const QList<RouteDef>& routeTable()
+RouteDef& RouteTable::addTop(const QString& path, std::optional<QString> name, RoutePageKind page,
+                             const QString& folder, const QString& screenName)
 {
-    static const QList<RouteDef> table = buildTable();
+    return add(RouteDef{path, std::move(name), page, false, false, screenName, screenUrl(folder, screenName), false, {}});
+}
+
+RouteDef& RouteTable::addChild(const QString& path, std::optional<QString> name, RoutePageKind page,
+                               const QString& folder, const QString& screenName)
+{
+    return add(RouteDef{QStringLiteral("/") + path, std::move(name), page, false, true, screenName,
+                        screenUrl(folder, screenName), false, {}});
+}
+
+RouteDef& RouteTable::add(RouteDef route)
+{
+    routes_.append(std::move(route));
+    return routes_.last();
+}
+
+RouteTable& routeTable()
+{
+    static RouteTable table;
     return table;
 }
 
 const RouteDef* routeByName(const QString& name)
 {
-    for (const RouteDef& route : routeTable())
+    for (const RouteDef& route : routeTable().routes())
         if (route.name == name)
             return &route;
     return nullptr;
@@ -129,7 +67,7 @@ std::optional<RouteMatch> matchLocation(const QString& location)
     const qsizetype queryStart = location.indexOf(QLatin1Char('?'));
     const QString path = queryStart < 0 ? location : location.left(queryStart);
     const QStringList parts = segments(path);
-    for (const RouteDef& route : routeTable()) {
+    for (const RouteDef& route : routeTable().routes()) {
         const QStringList pattern = segments(route.path);
         if (pattern.size() != parts.size())
             continue;
@@ -210,29 +148,15 @@ QString decodeUtf8Strictly(const QByteArray& bytes)
 
 QVariantMap routeArguments(const RouteMatch& match, const QVariant& extra)
 {
-    const RouteDef& route = *match.route;
-    const QString name = route.name.value_or(QString());
-    QVariantMap arguments;
-    if (route.path == QLatin1String("/logs/:loggerName"))
-        arguments.insert(QStringLiteral("loggerName"), match.params.value(QStringLiteral("loggerName")));
-    else if (route.path == QLatin1String("/transfers"))
-        arguments.insert(QStringLiteral("filterIndex"), 1); // in progress
-    else if (route.path == QLatin1String("/s/:shareData"))
-        arguments.insert(QStringLiteral("manifestUrl"),
-                         decodeUtf8Strictly(base64UrlToBytes(match.params.value(QStringLiteral("shareData")))));
-    else if (name == QLatin1String("versions"))
-        arguments.insert(QStringLiteral("path"), match.params.value(QStringLiteral("path")));
-    else if (name == QLatin1String("filePreview")) {
-        arguments.insert(QStringLiteral("id"), decodeUtf8Strictly(base64UrlToBytes(match.params.value(QStringLiteral("id")))));
-        arguments.insert(QStringLiteral("forceTextPreview"), match.query.contains(QStringLiteral("forceTextPreview")));
-    } else if (name == QLatin1String("folder") || name == QLatin1String("trashFolder") || name == QLatin1String("offlineFolder")
-               || name == QLatin1String("cachedFolder") || name == QLatin1String("destinationPicker"))
-        arguments.insert(QStringLiteral("location"), folderLocation(match, extra));
-    else if (name == QLatin1String("shareableLink"))
-        arguments.insert(QStringLiteral("entries"), requireExtra(match, extra));
-    else if (route.path == QLatin1String("/backupAlbumPreview"))
-        arguments.insert(QStringLiteral("album"), requireExtra(match, extra).toString());
-    return arguments;
+    return match.route->arguments ? match.route->arguments(match, extra) : QVariantMap();
+}
+
+QVariant requiredExtra(const RouteMatch& match, const QVariant& extra)
+{
+    if (!extra.isValid() || extra.isNull())
+        throw RouteError("The page \"" + match.route->name.value_or(match.route->path).toStdString()
+                         + "\" was opened without what it shows");
+    return extra;
 }
 
 } // namespace tessary

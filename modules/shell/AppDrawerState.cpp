@@ -115,7 +115,7 @@ bool AppDrawerState::hasProfile() const
 
 bool AppDrawerState::open(const QString& key)
 {
-    Router* router = AppShell::instance().router();
+    Router* router = ActiveRouter::instance().router();
     for (const EntryDef& def : entryTable()) {
         if (key != QLatin1String(def.key) || !shownHere(def) || !(def.routeName || def.location))
             continue;

@@ -35,6 +35,7 @@
 #include "profiles/AccountAccess.h"
 #include "profiles/ProfileService.h"
 #include "shell/AppActivationSteps.h"
+#include "shell/AppRoutes.h"
 #include "shell/AppRoot.h"
 #include "shell/AppRootScope.h"
 #include "shell/AppRunnerSeams.h"
@@ -406,6 +407,7 @@ void AppRunner::buildProviderTree()
 
 void AppRunner::startRootView()
 {
+    registerAppRoutes();
     scope_ = std::make_unique<AppStateScope>(
         translations_->text(QStringLiteral("backup_background_service_default_notification")), *refs_.mediaGallery);
     trace_.record(QStringLiteral("appStateScope"));

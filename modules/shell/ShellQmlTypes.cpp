@@ -3,10 +3,9 @@
 #include "account/AccountQmlTypes.h"
 #include "backup/BackupQmlTypes.h"
 #include "browser/BrowserQmlTypes.h"
+#include "core/AppCore.h"
 #include "core/Feedback.h"
 #include "core/LogsScreenQmlTypes.h"
-#include "core/ReleaseCheck.h"
-#include "core/Router.h"
 #include "profiles/ProfilesQmlTypes.h"
 #include "shell/AppDrawerState.h"
 #include "shell/AppShell.h"
@@ -25,6 +24,7 @@ void registerShellQmlTypes()
     if (registered)
         return;
     registered = true;
+    registerCoreQmlTypes();
     Feedback::registerQmlSingleton();
     registerLogsScreenQmlTypes();
     registerTransfersScreenQmlTypes();
@@ -36,16 +36,10 @@ void registerShellQmlTypes()
     qmlRegisterType<SettingsScreenState>("Tessary.Settings", 1, 0, "SettingsState");
     qmlRegisterType<AppDrawerState>("Tessary.Drawer", 1, 0, "AppDrawerState");
     qmlRegisterType<StorageUsageTileState>("Tessary.Drawer", 1, 0, "StorageUsageTileState");
-    qRegisterMetaType<RoutePage>();
     qmlRegisterSingletonType<AppShell>("Tessary.Shell", 1, 0, "Shell", [](QQmlEngine*, QJSEngine*) -> QObject* {
         QQmlEngine::setObjectOwnership(&AppShell::instance(), QQmlEngine::CppOwnership);
         return &AppShell::instance();
     });
-    qmlRegisterSingletonType<ReleaseCheck>("Tessary.Shell", 1, 0, "ReleaseCheck", [](QQmlEngine*, QJSEngine*) -> QObject* {
-        QQmlEngine::setObjectOwnership(&ReleaseCheck::instance(), QQmlEngine::CppOwnership);
-        return &ReleaseCheck::instance();
-    });
-    qmlRegisterUncreatableType<Router>("Tessary.Shell", 1, 0, "Router", QStringLiteral("The app has one router"));
 }
 
 } // namespace tessary

@@ -10,21 +10,24 @@
 
 using namespace tessary;
 
+// Each module adds its own routes and the shell calls them lowest module first (the test
+// program's start-up does as the app's): core, transfers, profiles, browser, sync, backup, account,
+// the shell's settings last.
 TEST(RouteTable, TopLevelAndChildRoutesInTableOrder)
 {
     QStringList top, children;
-    for (const RouteDef& route : routeTable())
+    for (const RouteDef& route : routeTable().routes())
         (route.isChild ? children : top).append(route.path + QLatin1Char('=') + route.name.value_or(QStringLiteral("-")));
-    EXPECT_EQ(top, (QStringList{"/=/", "/login=-", "/password-change=-", "/loginS3=-", "/forgot=forgotPassword",
-                                "/register=register", "/profiles=-", "/folder=folder", "/trashFolder=trashFolder",
+    EXPECT_EQ(top, (QStringList{"/loginS3=-", "/profiles=-", "/=/", "/folder=folder", "/trashFolder=trashFolder",
                                 "/offlineFolder=offlineFolder", "/cachedFolder=cachedFolder",
                                 "/destinationPicker=destinationPicker", "/share=shareableLink",
-                                "/versions/:path=versions", "/s/:shareData=-"}));
-    EXPECT_EQ(children, (QStringList{"/about=-", "/changelog=-", "/logs=-", "/logs/:loggerName=-", "/settings=settings",
-                                     "/sync=-", "/syncConflicts=-", "/transfers=transfers", "/offline=offlineEntries",
-                                     "/recent=recent", "/trash=trash", "/search=search", "/albumEntries=albumEntries",
-                                     "/backupController=-", "/backupAlbumSelection=-", "/backupAlbumPreview=-",
-                                     "/preview/:id=filePreview"}));
+                                "/versions/:path=versions", "/s/:shareData=-", "/login=-", "/password-change=-",
+                                "/forgot=forgotPassword", "/register=register"}));
+    EXPECT_EQ(children, (QStringList{"/about=-", "/changelog=-", "/logs=-", "/logs/:loggerName=-", "/transfers=transfers",
+                                     "/offline=offlineEntries", "/recent=recent", "/trash=trash", "/search=search",
+                                     "/preview/:id=filePreview", "/sync=-", "/syncConflicts=-",
+                                     "/albumEntries=albumEntries", "/backupController=-", "/backupAlbumSelection=-",
+                                     "/backupAlbumPreview=-", "/settings=settings"}));
 }
 
 TEST(RouteTable, MatchingPathsParametersAndQueries)

@@ -2,10 +2,10 @@
 #include "browser/DriveState.h"
 #include "browser/EntryActionContext.h"
 #include "browser/OpenEntry.h"
+#include "core/AppCore.h"
 #include "core/ReleaseCheck.h"
 #include "core/Router.h"
 #include "core/Services.h"
-#include "shell/AppShell.h"
 #include "shell/AppRunner.h"
 #include "support/Async.h"
 #include "support/ListingsPeers.h"
@@ -31,7 +31,7 @@ TEST_F(BackNavigation, PoppingAFolderPageListsTheParentAgain)
     ReleaseCheck::instance().setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
     startApp();
     DriveState& drive = runner->services().get<DriveState>();
-    Router& router = *AppShell::instance().router();
+    Router& router = *AppCore::instance().router();
     const auto listed = [&] {
         QStringList ids;
         for (const RemoteEntry& entry : drive.entries())
@@ -45,7 +45,7 @@ TEST_F(BackNavigation, PoppingAFolderPageListsTheParentAgain)
     test::waitUntil([&] { return !drive.loading() && listed() == QStringList{QStringLiteral("docs/inner.txt")}; });
     ASSERT_EQ(router.depth(), 2);
 
-    AppShell::instance().back();
+    AppCore::instance().back();
     test::waitUntil([&] { return !drive.loading() && listed() == root; });
     EXPECT_EQ(router.depth(), 1);
     EXPECT_EQ(drive.location()->title, QStringLiteral("Files"));

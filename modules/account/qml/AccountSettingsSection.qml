@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tessary.Account
-import Tessary.Settings
 import "qrc:/qml/core/feedback"
 import "qrc:/qml/core/settings"
 

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Tessary.Shell
+import Tessary.Core
 import Tessary.Account
 import "qrc:/qml/core/signin"
 
@@ -35,6 +35,6 @@ LoginPageLayout {
         text: "Go back"
         flat: true
         Layout.alignment: Qt.AlignHCenter
-        onClicked: Shell.router.go("/login")
+        onClicked: Core.router.go("/login")
     }
 }

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Tessary.Shell
+import Tessary.Core
 import Tessary.Account
 import "qrc:/qml/core/signin"
 
@@ -35,7 +35,7 @@ LoginPageLayout {
         text: "Forgot password?"
         flat: true
         Layout.alignment: Qt.AlignRight
-        onClicked: Shell.router.push("/forgot")
+        onClicked: Core.router.push("/forgot")
     }
     Button {
         objectName: "submitButton"
@@ -51,13 +51,13 @@ LoginPageLayout {
             question: "Don't have an account?"
             link.objectName: "signUpLink"
             link.text: "Sign up"
-            link.onClicked: Shell.router.push("/register")
+            link.onClicked: Core.router.push("/register")
         },
         LinkRow {
             question: "Already have an S3 account?"
             link.objectName: "connectLink"
             link.text: "Connect"
-            link.onClicked: Shell.router.push("/loginS3")
+            link.onClicked: Core.router.push("/loginS3")
         }
     ]
 }

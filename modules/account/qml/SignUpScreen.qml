@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Tessary.Shell
+import Tessary.Core
 import Tessary.Account
 import "qrc:/qml/core/signin"
 
@@ -36,6 +36,6 @@ LoginPageLayout {
         question: "Already have an account?"
         link.objectName: "signInLink"
         link.text: "Sign in"
-        link.onClicked: Shell.router.push("/login")
+        link.onClicked: Core.router.push("/login")
     }
 }

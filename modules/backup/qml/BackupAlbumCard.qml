@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tessary.Backup
-import Tessary.Shell
+import Tessary.Core
 import "qrc:/qml/core/feedback"
 import "qrc:/qml/browser/search"
 
@@ -111,7 +111,7 @@ Item {
             ToolButton {
                 objectName: "albumPreviewButton"
                 contentItem: MaterialIcon { codePoint: 0xE5CC; color: Material.hintTextColor } // chevron_right
-                onClicked: Shell.router.push("/backupAlbumPreview", card.album.id)
+                onClicked: Core.router.push("/backupAlbumPreview", card.album.id)
             }
         }
     }

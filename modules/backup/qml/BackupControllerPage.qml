@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tessary.Backup
-import Tessary.Shell
+import Tessary.Core
 import "qrc:/qml/core/feedback"
 
 // The media backup page: the background-run notice, the albums card, the three counts, the
@@ -31,15 +31,15 @@ Page {
     }
 
     header: ToolBar {
-        Material.background: Material.theme === Material.Dark ? Shell.palette(true)["background-alt"] : Material.primary
-        Material.foreground: Material.theme === Material.Dark ? Shell.palette(true)["text-main"] : Shell.palette(false)["on-primary"]
+        Material.background: Material.theme === Material.Dark ? Core.palette(true)["background-alt"] : Material.primary
+        Material.foreground: Material.theme === Material.Dark ? Core.palette(true)["text-main"] : Core.palette(false)["on-primary"]
 
         RowLayout {
             anchors.fill: parent
             ToolButton {
                 objectName: "backButton"
                 contentItem: MaterialIcon { codePoint: 0xE5C4; color: Material.foreground }
-                onClicked: if (Shell.router) Shell.router.pop()
+                onClicked: if (Core.router) Core.router.pop()
             }
             Label {
                 objectName: "pageTitle"
@@ -129,7 +129,7 @@ Page {
                         text: backupState.text("backup_controller_page_select")
                         enabled: backupState.actionsEnabled
                         flat: true
-                        onClicked: if (Shell.router) Shell.router.push("/backupAlbumSelection")
+                        onClicked: if (Core.router) Core.router.push("/backupAlbumSelection")
                     }
                 }
             }

@@ -4,7 +4,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tessary.Browser
 import Tessary.Feedback
-import Tessary.Shell
+import Tessary.Core
 import "appbar"
 import "listing"
 import "picker"
@@ -43,8 +43,8 @@ Page {
 
     header: ToolBar {
         objectName: "pickerAppBar"
-        Material.background: Material.theme === Material.Dark ? Shell.palette(true)["background-alt"] : Material.primary
-        Material.foreground: Material.theme === Material.Dark ? Shell.palette(true)["text-main"] : Shell.palette(false)["on-primary"]
+        Material.background: Material.theme === Material.Dark ? Core.palette(true)["background-alt"] : Material.primary
+        Material.foreground: Material.theme === Material.Dark ? Core.palette(true)["text-main"] : Core.palette(false)["on-primary"]
 
         RowLayout {
             anchors.fill: parent
@@ -54,7 +54,7 @@ Page {
                 objectName: "backButton"
                 glyph: "arrow_back"
                 tooltip: Feedback.translate("Back")
-                onClicked: Shell.router.pop()
+                onClicked: Core.router.pop()
             }
             PickerTitle {
                 title: pickerState.title
@@ -79,7 +79,7 @@ Page {
 
     footer: ToolBar {
         objectName: "pickerFooter"
-        Material.background: Material.theme === Material.Dark ? Shell.palette(true)["background-alt"] : "white"
+        Material.background: Material.theme === Material.Dark ? Core.palette(true)["background-alt"] : "white"
 
         RowLayout {
             anchors.right: parent.right

@@ -4,7 +4,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tessary.Browser
 import Tessary.Feedback
-import Tessary.Shell
+import Tessary.Core
 import "qrc:/qml/core/feedback"
 import "listing"
 import "search"
@@ -55,8 +55,8 @@ Page {
     function pageActivated() { searchState.reopen() }
 
     header: ToolBar {
-        Material.background: Material.theme === Material.Dark ? Shell.palette(true)["background-alt"] : Material.primary
-        Material.foreground: Material.theme === Material.Dark ? Shell.palette(true)["text-main"] : Shell.palette(false)["on-primary"]
+        Material.background: Material.theme === Material.Dark ? Core.palette(true)["background-alt"] : Material.primary
+        Material.foreground: Material.theme === Material.Dark ? Core.palette(true)["text-main"] : Core.palette(false)["on-primary"]
 
         RowLayout {
             anchors.fill: parent
@@ -64,9 +64,9 @@ Page {
 
             ToolButton {
                 objectName: "backButton"
-                visible: Shell.router !== null && Shell.router.depth > 1
+                visible: Core.router !== null && Core.router.depth > 1
                 contentItem: MaterialIcon { codePoint: 0xE5C4; color: Material.foreground }
-                onClicked: Shell.router.pop()
+                onClicked: Core.router.pop()
             }
 
             TextField {

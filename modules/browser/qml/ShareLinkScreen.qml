@@ -4,7 +4,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tessary.Browser
 import Tessary.Feedback
-import Tessary.Shell
+import Tessary.Core
 import "share"
 
 // The share-link screen of the route "shareableLink": the link's validity, the raw-address
@@ -25,16 +25,16 @@ Page {
     }
 
     header: ToolBar {
-        Material.background: Material.theme === Material.Dark ? Shell.palette(true)["background-alt"] : Material.primary
-        Material.foreground: Material.theme === Material.Dark ? Shell.palette(true)["text-main"] : Shell.palette(false)["on-primary"]
+        Material.background: Material.theme === Material.Dark ? Core.palette(true)["background-alt"] : Material.primary
+        Material.foreground: Material.theme === Material.Dark ? Core.palette(true)["text-main"] : Core.palette(false)["on-primary"]
 
         RowLayout {
             anchors.fill: parent
             ToolButton {
                 objectName: "backButton"
-                visible: Shell.router !== null && Shell.router.depth > 1
+                visible: Core.router !== null && Core.router.depth > 1
                 contentItem: ShareIcon { glyph: "arrow_back" }
-                onClicked: Shell.router.pop()
+                onClicked: Core.router.pop()
             }
             Label {
                 objectName: "shareTitle"

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Tessary.Shell
+import Tessary.Core
 import Tessary.Profiles
 import "qrc:/qml/core/routes"
 import "qrc:/qml/core/feedback"
@@ -26,7 +26,7 @@ Page {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             contentItem: MaterialIcon { codePoint: 0xE145; color: Material.foreground }
-            onClicked: Shell.router.push("/loginS3")
+            onClicked: Core.router.push("/loginS3")
         }
     }
 

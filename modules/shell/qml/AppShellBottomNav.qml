@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Tessary.Core
 import Tessary.Shell
 
 // The bottom navigation of the browser screens: items for the platform and the active profile,
@@ -10,7 +11,7 @@ ToolBar {
     id: bar
     objectName: "bottomNav"
 
-    property string routeName: Shell.router ? Shell.router.routeName : ""
+    property string routeName: Core.router ? Core.router.routeName : ""
     property var items: Shell.bottomNavItems()
     readonly property int selectedIndex: Shell.bottomNavIndex(routeName)
 
@@ -22,7 +23,7 @@ ToolBar {
     // The theme's page colour, read from the palette: a bar whose Material.background is bound to
     // its own dialogColor keeps the first theme's colour, since an explicit background is what
     // dialogColor returns from then on.
-    Material.background: Shell.palette(Material.theme === Material.Dark)["background"]
+    Material.background: Core.palette(Material.theme === Material.Dark)["background"]
     implicitHeight: 64
 
     RowLayout {

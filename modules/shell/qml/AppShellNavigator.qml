@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Tessary.Shell
+import Tessary.Core
 import Tessary.Feedback
 
 // The router's root navigator: a stack view that mirrors the router's pages. Pages enter with a
@@ -9,7 +9,7 @@ StackView {
     id: navigator
     objectName: "rootNavigator"
 
-    readonly property var router: Shell.router
+    readonly property var router: Core.router
 
     function sync(operation) {
         const pages = router.pages
@@ -38,7 +38,7 @@ StackView {
     }
 
     Connections {
-        target: Shell
+        target: Core
         function onBackRequested() { navigator.back() }
     }
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Tessary.Core
 import Tessary.Shell
 
 // The main window. Start-up sets its minimum size and shows it once the root view is built.
@@ -13,8 +14,8 @@ ApplicationWindow {
     visible: false
 
     readonly property bool dark: appSettings.themeMode === "dark"
-                                 || (appSettings.themeMode === "system" && Shell.systemIsDark())
-    readonly property var colors: Shell.palette(dark)
+                                 || (appSettings.themeMode === "system" && Core.systemIsDark())
+    readonly property var colors: Core.palette(dark)
 
     Material.theme: dark ? Material.Dark : Material.Light
     Material.primary: colors["primary"]

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tessary.Feedback
-import Tessary.Shell
+import Tessary.Core
 import Tessary.Sync
 import "qrc:/qml/core/feedback"
 
@@ -24,16 +24,16 @@ Page {
     Component.onCompleted: conflictsState.open()
 
     header: ToolBar {
-        Material.background: Material.theme === Material.Dark ? Shell.palette(true)["background-alt"] : Material.primary
-        Material.foreground: Material.theme === Material.Dark ? Shell.palette(true)["text-main"] : Shell.palette(false)["on-primary"]
+        Material.background: Material.theme === Material.Dark ? Core.palette(true)["background-alt"] : Material.primary
+        Material.foreground: Material.theme === Material.Dark ? Core.palette(true)["text-main"] : Core.palette(false)["on-primary"]
 
         RowLayout {
             anchors.fill: parent
             ToolButton {
                 objectName: "backButton"
-                visible: Shell.router && Shell.router.depth > 1
+                visible: Core.router && Core.router.depth > 1
                 contentItem: MaterialIcon { codePoint: 0xE5C4; color: Material.foreground }
-                onClicked: Shell.router.pop()
+                onClicked: Core.router.pop()
             }
             Label {
                 text: Feedback.translate("Sync conflicts")

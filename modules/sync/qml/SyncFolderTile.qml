@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tessary.Feedback
-import Tessary.Shell
+import Tessary.Core
 import "qrc:/qml/core/feedback"
 
 // One folder pair: its remote location, a wrapping line of its local folder, mode and state, and
@@ -72,12 +72,12 @@ ItemDelegate {
             objectName: "conflictsButton"
             visible: tile.folder.conflict
             contentItem: MaterialIcon { codePoint: 0xE629; color: tile.errorColor } // sync_problem
-            onClicked: Shell.router.push("/syncConflicts")
+            onClicked: Core.router.push("/syncConflicts")
         }
         ToolButton {
             objectName: "logsButton"
             contentItem: MaterialIcon { codePoint: 0xE873; color: Material.foreground } // description
-            onClicked: Shell.router.push("/logs/" + tile.folder.loggerName)
+            onClicked: Core.router.push("/logs/" + tile.folder.loggerName)
         }
         ToolButton {
             objectName: "toggleButton"

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Tessary.Shell
+import Tessary.Core
 import Tessary.Transfers
 
 // The transfers screen: one tab per state, with the app-bar actions of the tab shown (Delete on
@@ -25,8 +25,8 @@ Page {
     Component.onCompleted: tabBar.currentIndex = TransfersRoute.initialTab(route ? route.location : "")
 
     header: ToolBar {
-        Material.background: Material.theme === Material.Dark ? Shell.palette(true)["background-alt"] : Material.primary
-        Material.foreground: Material.theme === Material.Dark ? Shell.palette(true)["text-main"] : Shell.palette(false)["on-primary"]
+        Material.background: Material.theme === Material.Dark ? Core.palette(true)["background-alt"] : Material.primary
+        Material.foreground: Material.theme === Material.Dark ? Core.palette(true)["text-main"] : Core.palette(false)["on-primary"]
 
         ColumnLayout {
             anchors.left: parent.left
@@ -37,9 +37,9 @@ Page {
                 Layout.fillWidth: true
                 ToolButton {
                     objectName: "backButton"
-                    visible: Shell.router !== null && Shell.router.depth > 1
+                    visible: Core.router !== null && Core.router.depth > 1
                     contentItem: TransferIcon { glyph: "arrow_back" }
-                    onClicked: Shell.router.pop()
+                    onClicked: Core.router.pop()
                 }
                 Label {
                     text: "Transfers"

@@ -1,5 +1,6 @@
 #include "core/Feedback.h"
 #include "core/Router.h"
+#include "shell/AppRoutes.h"
 #include "shell/ShellQmlTypes.h"
 #include "storage/ProfileSession.h"
 
@@ -86,6 +87,7 @@ class Setup : public QObject {
 public Q_SLOTS:
     void applicationAvailable()
     {
+        registerAppRoutes();
         registerShellQmlTypes();
         probe_ = std::make_unique<AccountProbe>();
         qmlRegisterSingletonInstance("Tessary.AccountProbe", 1, 0, "AccountProbe", probe_.get());

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Tessary.Feedback
-import Tessary.Shell
+import Tessary.Core
 import Tessary.AccountProbe
 
 // The four account entry screens over stand-ins of the account and hosted storage services:
@@ -219,7 +219,7 @@ Item {
             tap("submitButton")
             tryVerify(() => AccountProbe.shown().length > 0)
             compare(AccountProbe.shown(), [data.message])
-            tryCompare(Shell.router, "location", data.location)
+            tryCompare(Core.router, "location", data.location)
             compare(AccountProbe.activations(), [])
         }
 
@@ -228,9 +228,9 @@ Item {
         }
         function test_aRecoveryLinkMovesTheForgottenPasswordScreen(data) {
             open("ForgotPasswordScreen")
-            compare(Shell.router.location, "/login")
+            compare(Core.router.location, "/login")
             AccountProbe.announce(data.change)
-            tryCompare(Shell.router, "location", "/password-change")
+            tryCompare(Core.router, "location", "/password-change")
             compare(AccountProbe.activations(), [])
         }
 
@@ -251,14 +251,14 @@ Item {
 
         function test_theBackKeyIsHeldWhileAProgressDialogShows() {
             open("SignInScreen")
-            Shell.router.push("/forgot")
-            tryCompare(Shell.router, "location", "/forgot")
+            Core.router.push("/forgot")
+            tryCompare(Core.router, "location", "/forgot")
             AccountProbe.showProgress("Logging in...")
-            verify(!Shell.router.pop())
-            compare(Shell.router.location, "/forgot")
+            verify(!Core.router.pop())
+            compare(Core.router.location, "/forgot")
             AccountProbe.hideProgress()
-            verify(Shell.router.pop())
-            compare(Shell.router.location, "/login")
+            verify(Core.router.pop())
+            compare(Core.router.location, "/login")
         }
     }
 }

@@ -31,6 +31,7 @@
 #include "platform/Preferences.h"
 #include "shell/AppRootScope.h"
 #include "storage/ProfileBox.h"
+#include "shell/AppRoutes.h"
 #include "shell/ShellQmlTypes.h"
 #include "support/Async.h"
 #include "support/DownloadHarness.h"
@@ -317,6 +318,7 @@ public Q_SLOTS:
         Platform::overrideForTesting(PlatformKind::Android);
         DeviceInfo::setForTesting(DeviceInfo{QString(), QStringLiteral("Pixel 7")});
         setAppVersion(QStringLiteral("test-1.0"));
+        registerAppRoutes();
         registerShellQmlTypes();
         env_ = std::make_unique<test::MemoryAppEnvironment>();
         test::run(env_->settings.load());

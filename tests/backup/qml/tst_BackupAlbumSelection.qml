@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Tessary.Feedback
-import Tessary.Shell
+import Tessary.Core
 import Tessary.BackupProbe
 import "qrc:/qml/backup"
 
@@ -273,10 +273,10 @@ Item {
         function test_previewButtonOpensTheAlbumsPreview() {
             const page = openPage()
             mouseClick(item(card(page, "Camera/"), "albumPreviewButton"))
-            tryCompare(Shell.router, "location", "/backupAlbumPreview")
-            const pages = Shell.router.pages
+            tryCompare(Core.router, "location", "/backupAlbumPreview")
+            const pages = Core.router.pages
             compare(pages[pages.length - 1].arguments.album, "Camera/")
-            Shell.router.pop()
+            Core.router.pop()
         }
 
         function test_previewShowsEveryAssetOfTheAlbum() {

@@ -22,6 +22,7 @@
 #include "core/Router.h"
 #include "core/Services.h"
 #include "platform/BoxStore.h"
+#include "shell/AppRoutes.h"
 #include "shell/ShellQmlTypes.h"
 #include "support/BrowserStateFixture.h"
 #include "support/Async.h"
@@ -236,6 +237,7 @@ class Setup : public QObject {
 public Q_SLOTS:
     void applicationAvailable()
     {
+        registerAppRoutes();
         registerShellQmlTypes();
         // As the app asks for it: the player draws where the platform has OpenGL.
         MpvVideoItem::requestOpenGlScene();

@@ -5,7 +5,7 @@ import Tessary.EntryActionsProbe
 import Tessary.EntrySheetProbe
 import Tessary.ListingProbe
 import Tessary.PickerProbe
-import Tessary.Shell
+import Tessary.Core
 import "qrc:/qml/shell"
 
 // The move/copy destination picker in the app's navigator over a bucket of the S3 test server:
@@ -40,7 +40,7 @@ Item {
         function waitForPage(name) {
             tryVerify(() => screen() !== null && screen().objectName === name && !navigator.busy, 10000)
         }
-        function routeNames() { return Shell.router.pages.map(page => page.name) }
+        function routeNames() { return Core.router.pages.map(page => page.name) }
         function delegateFor(id) {
             const loader = findChild(screen().body, "entriesLoader")
             const view = loader ? loader.item : null

@@ -1,6 +1,7 @@
 #include "core/AppGlobals.h"
 #include "core/ConfirmDialog.h"
 #include "core/Feedback.h"
+#include "shell/AppRoutes.h"
 #include "shell/ShellQmlTypes.h"
 #include "storage/AppError.h"
 
@@ -127,6 +128,7 @@ class Setup : public QObject {
 public Q_SLOTS:
     void applicationAvailable()
     {
+        registerAppRoutes();
         registerShellQmlTypes();
         Feedback::registerQmlSingleton();
         qmlRegisterSingletonInstance("Tessary.FeedbackProbe", 1, 0, "Probe", &probe_);

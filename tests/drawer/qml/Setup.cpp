@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "shell/AppDrawerState.h"
+#include "shell/AppRoutes.h"
 #include "shell/AppShell.h"
 #include "shell/ShellQmlTypes.h"
 #include "storage/ProfileSession.h"
@@ -112,6 +113,7 @@ class Setup : public QObject {
 public Q_SLOTS:
     void applicationAvailable()
     {
+        registerAppRoutes();
         registerShellQmlTypes();
         env_ = std::make_unique<test::MemoryAppEnvironment>();
         stats_ = std::make_unique<StorageUsageStats>(drive_, env_->session);

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtTest
-import Tessary.Shell
+import Tessary.Core
 import Tessary.Feedback
 import Tessary.DrawerProbe
 import "qrc:/qml/shell"
@@ -100,15 +100,15 @@ Item {
             ]
         }
         function test_entriesNavigate(data) {
-            Shell.router.go("/about")
-            tryCompare(Shell.router, "location", "/about")
-            Shell.router.go("/")
-            tryCompare(Shell.router, "location", "/")
+            Core.router.go("/about")
+            tryCompare(Core.router, "location", "/about")
+            Core.router.go("/")
+            tryCompare(Core.router, "location", "/")
             const drawer = makeDrawer()
             const closed = createTemporaryObject(spyComponent, test, {target: drawer, signalName: "done"})
             mouseClick(item(drawer, "drawerEntry_" + data.key))
-            tryCompare(Shell.router, "location", data.location)
-            compare(Shell.router.depth, 2, "pushed over the browser")
+            tryCompare(Core.router, "location", data.location)
+            compare(Core.router.depth, 2, "pushed over the browser")
             compare(closed.count, 1)
         }
 

@@ -4,6 +4,7 @@
 #include "platform/BoxStore.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
+#include "shell/AppRoutes.h"
 #include "shell/ShellQmlTypes.h"
 #include "storage/ProfileSession.h"
 #include "support/Async.h"
@@ -99,6 +100,7 @@ class Setup : public QObject {
 public Q_SLOTS:
     void applicationAvailable()
     {
+        registerAppRoutes();
         registerShellQmlTypes();
         // The export writes into the Downloads folder of this home.
         qputenv("HOME", QFile::encodeName(home_.path()));

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtTest
-import Tessary.Shell
+import Tessary.Core
 import Tessary.Feedback
 import Tessary.LogsProbe
 import "qrc:/qml/shell"
@@ -31,7 +31,7 @@ Item {
         readonly property string syncLogger: "sync-abcdefghij"
 
         function goTo(location) {
-            Shell.router.go(location)
+            Core.router.go(location)
             tryVerify(function() { return navigator.currentItem && navigator.currentItem.location === location
                                           && navigator.currentItem.screen && !navigator.busy }, 5000)
             waitForRendering(navigator)

@@ -4,6 +4,7 @@
 #include "profiles/EncryptionSettings.h"
 #include "profiles/ProfileSettingSwitches.h"
 #include "profiles/ProfilesScreen.h"
+#include "shell/AppRoutes.h"
 #include "shell/ShellQmlTypes.h"
 #include "storage/ProfileSession.h"
 #include "storage/ProfileStore.h"
@@ -139,6 +140,7 @@ class Setup : public QObject {
 public Q_SLOTS:
     void applicationAvailable()
     {
+        registerAppRoutes();
         registerShellQmlTypes();
         env_ = std::make_unique<test::MemoryAppEnvironment>();
         probe_ = std::make_unique<ProfilesProbe>(env_->settings, env_->keyring, env_->preferences);

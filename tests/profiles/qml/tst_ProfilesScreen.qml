@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Tessary.Feedback
-import Tessary.Shell
+import Tessary.Core
 import Tessary.ProfilesProbe
 
 // The profiles screen over saved profiles: the tiles in their order with the active one
@@ -67,7 +67,7 @@ Item {
 
         function test_addLeadsToTheConnectScreen() {
             mouseClick(item("addProfileButton"))
-            tryCompare(Shell.router, "location", "/loginS3")
+            tryCompare(Core.router, "location", "/loginS3")
         }
 
         function test_failedSwitchOffersSwitchAnyway() {

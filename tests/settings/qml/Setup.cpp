@@ -3,6 +3,7 @@
 #include "core/Services.h"
 #include "profiles/AccountAccess.h"
 #include "shell/SettingsScreenState.h"
+#include "shell/AppRoutes.h"
 #include "shell/ShellQmlTypes.h"
 #include "storage/EndpointNormalization.h"
 #include "storage/ProfileSession.h"
@@ -145,6 +146,7 @@ class Setup : public QObject {
 public Q_SLOTS:
     void applicationAvailable()
     {
+        registerAppRoutes();
         registerShellQmlTypes();
         env_ = std::make_unique<test::MemoryAppEnvironment>();
         test::run(env_->settings.load());

@@ -6,6 +6,7 @@
 #include "platform/BoxStore.h"
 #include "platform/Preferences.h"
 #include "profiles/ConnectS3Form.h"
+#include "shell/AppRoutes.h"
 #include "shell/AppShell.h"
 #include "shell/ShellQmlTypes.h"
 #include "storage/ProfileSession.h"
@@ -123,6 +124,7 @@ class Setup : public QObject {
 public Q_SLOTS:
     void applicationAvailable()
     {
+        registerAppRoutes();
         registerShellQmlTypes();
         BoxStore::instance().init(home_.filePath(QStringLiteral("boxes")));
         BoxStore::instance().openBox(releaseInfoBox);

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtTest
-import Tessary.Shell
+import Tessary.Core
 import Tessary.Feedback
 import Tessary.ShellProbe
 import "qrc:/qml/shell"
@@ -15,7 +15,7 @@ Item {
     height: 720
 
     property bool dark: false
-    readonly property var colors: Shell.palette(dark)
+    readonly property var colors: Core.palette(dark)
     Material.theme: dark ? Material.Dark : Material.Light
     Material.primary: colors["primary"]
     Material.accent: colors["primary"]
@@ -30,7 +30,7 @@ Item {
     // Popups sit in the window's overlay, outside this item: the window carries the theme for them,
     // as the app's ApplicationWindow does.
     function styleWindow() {
-        const colors = Shell.palette(dark) // read here: the bindings above may not have followed dark yet
+        const colors = Core.palette(dark) // read here: the bindings above may not have followed dark yet
         ShellProbe.styleWindowOf(window, {theme: dark ? Material.Dark : Material.Light, primary: colors["primary"],
                                           accent: colors["primary"], background: colors["background"],
                                           foreground: colors["text-main"]})
@@ -53,7 +53,7 @@ Item {
         name: "Shell"
         when: windowShown
 
-        readonly property var router: Shell.router
+        readonly property var router: Core.router
         readonly property var navigator: findChild(appRoot, "rootNavigator")
 
         function screen() {
@@ -290,7 +290,7 @@ Item {
             const label = findChild(findChild(screen(), "bottomNavItem_Recent"), "bottomNavLabel")
             for (const dark of [true, false, true]) {
                 window.dark = dark
-                const colors = Shell.palette(dark)
+                const colors = Core.palette(dark)
                 tryVerify(function() { return Qt.colorEqual(bar.Material.background, colors["background"]) }, 2000,
                           "the bar shows " + bar.Material.background + " in the " + (dark ? "dark" : "light") + " theme")
                 // Readable: the label's lightness far from the bar's.

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Preferences.h"
+#include "shell/AppRoutes.h"
 #include "shell/ShellQmlTypes.h"
 #include "storage/ProfileSession.h"
 #include "support/Async.h"
@@ -231,6 +232,7 @@ class Setup : public QObject {
 public Q_SLOTS:
     void applicationAvailable()
     {
+        registerAppRoutes();
         registerShellQmlTypes();
         env_ = std::make_unique<test::MemoryAppEnvironment>();
         fixture_ = std::make_unique<test::SyncRunnerFixture>();

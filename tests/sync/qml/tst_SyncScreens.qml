@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
-import Tessary.Shell
+import Tessary.Core
 import Tessary.Feedback
 import Tessary.SyncProbe
 import "qrc:/qml/sync"
@@ -347,9 +347,9 @@ Item {
             const name = SyncProbe.loggerName(folder, "docs/logs/")
             verify(/^sync-[0-9a-f]{10}$/.test(name), name)
             mouseClick(item(item(screen, "syncFolderTile_0"), "logsButton"))
-            tryCompare(Shell.router, "location", "/logs/" + name)
-            compare(Shell.router.pages[Shell.router.depth - 1].arguments.loggerName, name)
-            Shell.router.pop()
+            tryCompare(Core.router, "location", "/logs/" + name)
+            compare(Core.router.pages[Core.router.depth - 1].arguments.loggerName, name)
+            Core.router.pop()
         }
 
         function test_conflicts_data() {

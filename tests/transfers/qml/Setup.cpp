@@ -5,6 +5,7 @@
 #include "core/Router.h"
 #include "platform/BoxStore.h"
 #include "platform/Platform.h"
+#include "shell/AppRoutes.h"
 #include "shell/ShellQmlTypes.h"
 #include "storage/ProfileSession.h"
 #include "support/MemoryAppEnvironment.h"
@@ -213,6 +214,7 @@ class Setup : public QObject {
 public Q_SLOTS:
     void applicationAvailable()
     {
+        registerAppRoutes();
         registerShellQmlTypes();
         probe_ = std::make_unique<TransfersProbe>();
         qmlRegisterSingletonInstance("Tessary.TransfersProbe", 1, 0, "TransfersProbe", probe_.get());

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tessary.Browser
 import Tessary.Feedback
-import Tessary.Shell
+import Tessary.Core
 
 // The app bar while nothing is selected: the menu button (screens with the drawer) or the back
 // button (folder pages), the location's title and the buttons of its kind.
@@ -40,7 +40,7 @@ RowLayout {
         visible: bar.backButton
         glyph: "arrow_back"
         tooltip: Feedback.translate("Back")
-        onClicked: Shell.router.pop()
+        onClicked: Core.router.pop()
     }
     Label {
         objectName: "appBarTitle"

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Tessary.Browser
-import Tessary.Shell
+import Tessary.Core
 
 // The app bar of the browser screens: the selection bar while entries are selected, the browser
 // bar otherwise.
@@ -23,8 +23,8 @@ ToolBar {
         services: bar.services
     }
 
-    Material.background: Material.theme === Material.Dark ? Shell.palette(true)["background-alt"] : Material.primary
-    Material.foreground: Material.theme === Material.Dark ? Shell.palette(true)["text-main"] : Shell.palette(false)["on-primary"]
+    Material.background: Material.theme === Material.Dark ? Core.palette(true)["background-alt"] : Material.primary
+    Material.foreground: Material.theme === Material.Dark ? Core.palette(true)["text-main"] : Core.palette(false)["on-primary"]
 
     BrowserAppBar {
         id: browserBar

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tessary.Feedback
-import Tessary.Shell
+import Tessary.Core
 import "../share"
 
 // The preview's app bar, in the theme's bar colours: the back button of a pushed page, the title
@@ -15,17 +15,17 @@ ToolBar {
     // The preview screen's state (FilePreviewScreenState); without one only the title shows.
     property var screenState: null
 
-    Material.background: Material.theme === Material.Dark ? Shell.palette(true)["background-alt"] : Material.primary
-    Material.foreground: Material.theme === Material.Dark ? Shell.palette(true)["text-main"] : Shell.palette(false)["on-primary"]
+    Material.background: Material.theme === Material.Dark ? Core.palette(true)["background-alt"] : Material.primary
+    Material.foreground: Material.theme === Material.Dark ? Core.palette(true)["text-main"] : Core.palette(false)["on-primary"]
 
     RowLayout {
         anchors.fill: parent
         ToolButton {
             objectName: "backButton"
-            visible: Shell.router !== null && Shell.router.depth > 1
+            visible: Core.router !== null && Core.router.depth > 1
             focusPolicy: Qt.NoFocus
             contentItem: ShareIcon { glyph: "arrow_back" }
-            onClicked: Shell.back()
+            onClicked: Core.back()
         }
         Label {
             objectName: "previewTitle"

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tessary.Feedback
-import Tessary.Shell
+import Tessary.Core
 import "qrc:/qml/core/feedback"
 
 // Asked before a link that carries the profile's key is copied: what the key in the link gives
@@ -54,7 +54,7 @@ Dialog {
         linkColor: Material.accent
         text: Feedback.translate(dialog.message).replace(/\n/g, "<br>")
               + "<a href=\"secure-sharing\">" + Feedback.translate("Secure sharing") + "</a>."
-        onLinkActivated: Shell.openUrl(dialog.secureSharingPage)
+        onLinkActivated: Core.openUrl(dialog.secureSharingPage)
     }
 
     footer: DialogButtonBox {

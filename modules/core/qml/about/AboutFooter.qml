@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Tessary.Shell
+import Tessary.Core
 
 // "v" + version (opens the log screen), "Terms" | "Privacy": a centred row, 50 points high, 16
 // above the bottom edge.
@@ -27,7 +27,7 @@ Item {
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: Shell.router.push("/logs")
+                onClicked: Core.router.push("/logs")
             }
         }
         Label { anchors.verticalCenter: parent.verticalCenter; text: " " }
@@ -38,7 +38,7 @@ Item {
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: Shell.openWebsitePage("/terms")
+                onClicked: Core.openWebsitePage("/terms")
             }
         }
         Label { anchors.verticalCenter: parent.verticalCenter; text: " | "; color: "grey" }
@@ -49,7 +49,7 @@ Item {
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: Shell.openWebsitePage("/privacy")
+                onClicked: Core.openWebsitePage("/privacy")
             }
         }
     }

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Tessary.Shell
+import Tessary.Core
 
 // The logo, the product name in bold and the beta tag, in a centred row.
 RowLayout {
@@ -22,7 +22,7 @@ RowLayout {
     }
     Label {
         objectName: "betaTag"
-        text: Shell.betaTag
+        text: Core.betaTag
         font.pixelSize: 16
         visible: text !== ""
         opacity: 0.7

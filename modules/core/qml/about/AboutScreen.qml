@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Tessary.Shell
+import Tessary.Core
 import "../routes"
 
 // The About page: header, the about text, the links and the footer.
@@ -15,7 +15,7 @@ Page {
     header: RouteHeader { title: "About" }
 
     // The version is read after the first build, as the footer shows "0.0.0" until then.
-    Component.onCompleted: Qt.callLater(function() { page.version = Shell.version })
+    Component.onCompleted: Qt.callLater(function() { page.version = Core.version })
 
     ScrollView {
         anchors.fill: parent
@@ -28,7 +28,7 @@ Page {
             AboutHeader { Layout.alignment: Qt.AlignHCenter; Layout.topMargin: 24 }
             Label {
                 objectName: "aboutText"
-                text: Shell.aboutText()
+                text: Core.aboutText()
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
                 Layout.maximumWidth: 620
@@ -38,7 +38,7 @@ Page {
                 Layout.rightMargin: 16
             }
             Repeater {
-                model: Shell.aboutLinks()
+                model: Core.aboutLinks()
                 delegate: ItemDelegate {
                     required property var modelData
                     required property int index
@@ -47,7 +47,7 @@ Page {
                     Layout.fillWidth: true
                     Layout.maximumWidth: 620
                     Layout.alignment: Qt.AlignHCenter
-                    onClicked: Shell.openAboutLink(index)
+                    onClicked: Core.openAboutLink(index)
                     contentItem: Row {
                         spacing: 24
                         Label {

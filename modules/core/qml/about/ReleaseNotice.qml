@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Tessary.Shell
+import Tessary.Core
 import "../feedback"
 
 // The new-version notice over the current screen (not a page of the router): a backdrop that

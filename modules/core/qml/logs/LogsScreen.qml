@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Tessary.Shell
+import Tessary.Core
 import Tessary.Logs
 import "../feedback"
 
@@ -48,16 +48,16 @@ Page {
     }
 
     header: ToolBar {
-        Material.background: page.dark ? Shell.palette(true)["background-alt"] : Material.primary
-        Material.foreground: page.dark ? Shell.palette(true)["text-main"] : Shell.palette(false)["on-primary"]
+        Material.background: page.dark ? Core.palette(true)["background-alt"] : Material.primary
+        Material.foreground: page.dark ? Core.palette(true)["text-main"] : Core.palette(false)["on-primary"]
 
         RowLayout {
             anchors.fill: parent
             ToolButton {
                 objectName: "backButton"
-                visible: Shell.router && Shell.router.depth > 1
+                visible: Core.router && Core.router.depth > 1
                 contentItem: MaterialIcon { codePoint: 0xE5C4; color: Material.foreground }
-                onClicked: Shell.router.pop()
+                onClicked: Core.router.pop()
             }
             Label {
                 text: "Logs"

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Tessary.Shell
+import Tessary.Core
 
 // Shown for a page that needs a storage profile when none is connected (pages that open without
 // one, such as settings and search).
@@ -33,7 +33,7 @@ Page {
             text: "Connect"
             highlighted: true
             Layout.alignment: Qt.AlignHCenter
-            onClicked: Shell.router.go("/loginS3")
+            onClicked: Core.router.go("/loginS3")
         }
     }
 }

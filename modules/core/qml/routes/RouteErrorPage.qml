@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Tessary.Shell
+import Tessary.Core
 
 // The router's own error page: a location that matches no route, or a route opened without what
 // it needs.
@@ -25,7 +25,7 @@ Page {
         Button {
             text: "Go home"
             Layout.alignment: Qt.AlignHCenter
-            onClicked: Shell.router.go("/")
+            onClicked: Core.router.go("/")
         }
     }
 }

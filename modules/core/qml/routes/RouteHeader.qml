@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Tessary.Shell
+import Tessary.Core
 import "../feedback"
 
 // The app bar of a route page: a back button while there is a page to go back to, and the title,
@@ -12,16 +12,16 @@ ToolBar {
     property string title
     property string subtitle
 
-    Material.background: Material.theme === Material.Dark ? Shell.palette(true)["background-alt"] : Material.primary
-    Material.foreground: Material.theme === Material.Dark ? Shell.palette(true)["text-main"] : Shell.palette(false)["on-primary"]
+    Material.background: Material.theme === Material.Dark ? Core.palette(true)["background-alt"] : Material.primary
+    Material.foreground: Material.theme === Material.Dark ? Core.palette(true)["text-main"] : Core.palette(false)["on-primary"]
 
     RowLayout {
         anchors.fill: parent
         ToolButton {
             objectName: "backButton"
-            visible: Shell.router && Shell.router.depth > 1
+            visible: Core.router && Core.router.depth > 1
             contentItem: MaterialIcon { codePoint: 0xE5C4; color: Material.foreground }
-            onClicked: Shell.router.pop()
+            onClicked: Core.router.pop()
         }
         ColumnLayout {
             spacing: 0

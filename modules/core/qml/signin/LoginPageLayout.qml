@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Tessary.Shell
+import Tessary.Core
 import "../about"
 import "../feedback"
 import "../routes"
@@ -20,13 +20,13 @@ Page {
     default property alias form: formHolder.data
     property alias footerLinks: footerHolder.data
     property string version: "0.0.0"
-    readonly property real columnWidth: Shell.signInContentWidth(width)
+    readonly property real columnWidth: Core.signInContentWidth(width)
 
     function rebuilt() { ReleaseCheck.schedule() }
 
     Component.onCompleted: {
         rebuilt()
-        Qt.callLater(function() { layout.version = Shell.version })
+        Qt.callLater(function() { layout.version = Core.version })
     }
     Connections {
         target: typeof appSettings !== "undefined" ? appSettings : null
@@ -36,7 +36,7 @@ Page {
 
     header: RouteHeader {
         objectName: "signInAppBar"
-        visible: Shell.router !== null && Shell.router.depth > 1
+        visible: Core.router !== null && Core.router.depth > 1
     }
 
     ScrollView {
@@ -81,12 +81,12 @@ Page {
 
     RoundButton {
         objectName: "profilesButton"
-        visible: Shell.knownProfileCount() > 0
+        visible: Core.knownProfileCount() > 0
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: 16
         contentItem: MaterialIcon { codePoint: 0xE7FB; color: Material.foreground }
-        onClicked: Shell.router.pushReplacement("/profiles")
+        onClicked: Core.router.pushReplacement("/profiles")
     }
 
     footer: AboutFooter { version: layout.version }

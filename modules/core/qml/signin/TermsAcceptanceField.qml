@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Tessary.Shell
+import Tessary.Core
 
 // The terms box of the sign-in and connect forms: a checkbox before "I've read and accept Terms
 // and Privacy Policy", whose links open the website's pages, and the form's message under it
@@ -30,7 +30,7 @@ ColumnLayout {
             textFormat: Text.StyledText
             text: "I've read and accept <a href=\"/terms\">Terms</a> and <a href=\"/privacy\">Privacy Policy</a>"
             linkColor: Material.accent
-            onLinkActivated: link => Shell.openWebsitePage(link)
+            onLinkActivated: link => Core.openWebsitePage(link)
             Layout.fillWidth: true
         }
     }

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Tessary.Shell
+import Tessary.Core
 import Tessary.Profiles
 import "qrc:/qml/core/signin"
 import "qrc:/qml/core/feedback"
@@ -92,7 +92,7 @@ LoginPageLayout {
             objectName: "signInLink"
             text: "Sign in"
             flat: true
-            onClicked: Shell.router.push("/login")
+            onClicked: Core.router.push("/login")
         }
     }
 
