@@ -1,8 +1,8 @@
 #include "transfers/TransferRecords.h"
 
 #include "core/JsonFields.h"
+#include "platform/Hashes.h"
 #include "platform/Platform.h"
-#include "storage/SigV4.h"
 
 #include <QFileInfo>
 #include <array>

@@ -3,9 +3,9 @@
 // cancellation of both upload forms and the texts of failed uploads.
 #include "core/AppGlobals.h"
 #include "platform/Clock.h"
+#include "platform/Hashes.h"
 #include "platform/Platform.h"
 #include "storage/ProfileSession.h"
-#include "storage/SigV4.h"
 #include "sync/SyncSettingsRepository.h"
 #include "transfers/UploadService.h"
 #include "transfers/UploadTaskChannel.h"

@@ -1,6 +1,6 @@
 #include "transfers/TransferRecords.h"
 
-#include "storage/SigV4.h"
+#include "platform/Hashes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
