@@ -54,10 +54,11 @@ struct ObjectUploadOptions {
     std::optional<SharedSecret> encryptionKey;
 };
 
-// Reports (2, 0) when it starts, (2, percent) while it sends and (3, 100) when stored. Event 4 is
-// sent only for the failures "MD5 verification requires multipart upload to be enabled",
-// "Multipart upload failed" and "HTTP status code: <status>" (the thrown ObjectUploadError then
-// reads "fileUploadPut HTTP status code: <status>"); every other failure is only thrown.
+// Reports TransferEvent::progress(0) when it starts, progress(percent) while it sends and done()
+// when stored. TransferEvent::failed is sent only for the failures "MD5 verification requires
+// multipart upload to be enabled", "Multipart upload failed" and "HTTP status code: <status>" (the
+// thrown ObjectUploadError then reads "fileUploadPut HTTP status code: <status>"); every other
+// failure is only thrown.
 QCoro::Task<UploadResult> uploadObject(ObjectUploadOptions options);
 
 enum class UploadPath { singlePut, singlePutWithMd5, multipart };
