@@ -1,6 +1,5 @@
 #include "transfers/UploadSetup.h"
 
-#include "storage/PresignObjectUrl.h"
 #include "storage/RemotePath.h"
 
 namespace tessary {
@@ -35,14 +34,11 @@ UploadSetup UploadSetup::atObjectKey(const QString& objectKey, const StorageProf
 ObjectUploadOptions UploadSetup::options(TransferEventCallback onEvent) const
 {
     ObjectUploadOptions options;
-    options.presignedUrl = presignObjectUrl(objectKey_, appVersion_, true, profile_.encryptionKey, profile_);
+    options.objectKey = objectKey_;
     options.metadataHeaderValue = appVersion_;
     options.onEvent = std::move(onEvent);
-    options.putCancelToken = cancelToken_;
-    options.s3CancelToken = cancelToken_;
+    options.cancelToken = cancelToken_;
     options.profile = profile_;
-    options.objectKey = objectKey_;
-    options.encryptionKey = profile_.encryptionKey;
     return options;
 }
 
