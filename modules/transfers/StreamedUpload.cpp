@@ -20,7 +20,7 @@ QCoro::Task<std::optional<UploadResult>> TransferManager::uploadDroppedFile(QIOD
     const StorageProfile profile = *session_.activeProfile();
     const UploadSetup setup = UploadSetup::atObjectKey(objectKey, profile, appVersion());
     LocalFileRef ref;
-    ref.parentId = objectKey;
+    ref.destination = UploadDestination::atObjectKey(objectKey);
     ref.fingerprint = fingerprint;
     ref.cachedSize = size;
     ref.name = lastPathSegment(decryptRemotePath(objectKey, profile));

@@ -53,7 +53,7 @@ QCoro::Task<> startLogged(QCoro::Task<> task, QString what)
 bool sameUpload(const UploadTransfer& a, const UploadTransfer& b)
 {
     return a.taskId == b.taskId && a.fileUpload.path == b.fileUpload.path &&
-           a.fileUpload.parentId == b.fileUpload.parentId;
+           a.fileUpload.destination == b.fileUpload.destination;
 }
 
 // The upload as the queue takes a new one: waiting from its start, without the old error, the

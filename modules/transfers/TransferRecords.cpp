@@ -133,8 +133,8 @@ QString fileTransferTypeText(FileTransferType type)
     return QStringLiteral("FileTransferType.") + fileTransferTypeName(type);
 }
 
-LocalFileRef::LocalFileRef(std::optional<QString> filePath, std::optional<QString> parent)
-    : path(std::move(filePath)), parentId(std::move(parent))
+LocalFileRef::LocalFileRef(std::optional<QString> filePath, UploadDestination fileDestination)
+    : path(std::move(filePath)), destination(std::move(fileDestination))
 {
     if (!path)
         return;
@@ -163,7 +163,7 @@ Json LocalFileRef::toJson() const
     Json json;
     json["name"] = name.toStdString();
     json["path"] = textOrNull(path);
-    json["parentId"] = textOrNull(parentId);
+    json["parentId"] = textOrNull(destination.storedText());
     return json;
 }
 
@@ -174,9 +174,13 @@ void computeUploadFingerprint(LocalFileRef& ref)
     ref.fingerprint = sha256Hex((QStringLiteral("upload|") + *ref.path).toUtf8());
 }
 
-LocalFileRef localFileRefFromJson(const Json& json)
+LocalFileRef localFileRefFromJson(const Json& json, const QString& taskId)
 {
-    LocalFileRef ref(optionalText(json, "path"), optionalText(json, "parentId"));
+    const std::optional<QString> path = optionalText(json, "path");
+    std::optional<QString> parent = optionalText(json, "parentId");
+    const bool direct = path && taskId == *path;
+    LocalFileRef ref(path, direct ? UploadDestination::intoPlainFolder(parent.value_or(QString()))
+                                  : UploadDestination::intoFolderKey(std::move(parent)));
     if (auto name = optionalText(json, "name"))
         ref.name = *name;
     return ref;
@@ -279,7 +283,8 @@ UploadTransfer uploadTransferFromJson(const Json& json, const QString& appVersio
         failMember("fileUpload", "an object");
     UploadTransfer::Options options;
     options.status = storedStatus(json);
-    return UploadTransfer(localFileRefFromJson(*fileUpload), requiredText(json, "taskId"), appVersion, options);
+    const QString taskId = requiredText(json, "taskId");
+    return UploadTransfer(localFileRefFromJson(*fileUpload, taskId), taskId, appVersion, options);
 }
 
 DownloadTransfer downloadTransferFromJson(const Json& json)

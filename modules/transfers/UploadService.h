@@ -26,8 +26,8 @@ class UploadService {
 public:
     explicit UploadService(SyncUploadRecorder& syncRecorder) : syncRecorder_(syncRecorder) {}
 
-    // Uploads the file as the set-up says (made for the plain path (parentId or "") + name); then,
-    // forSync, records the sync row under that plain path. A platform without local files is
+    // Uploads the file as the set-up says (made for the file's destination); then, forSync, records
+    // the sync row under its plain path (the destination is a plain folder). A platform without local files is
     // thrown. Failures of the upload (a key that cannot be presigned among them) and of the record
     // are not: they reach onEvent as a failed event with the upload error text and the call
     // completes normally. The set-up's cancel token aborts the single PUT and the multipart

@@ -15,15 +15,10 @@ UploadSetup::UploadSetup(QString objectKey, StorageProfile profile, QString appV
 {
 }
 
-UploadSetup UploadSetup::intoFolderKey(const QString& folderKey, const QString& name, const StorageProfile& profile,
-                                       const QString& appVersion)
+UploadSetup UploadSetup::forFile(const UploadDestination& destination, const QString& name,
+                                 const StorageProfile& profile, const QString& appVersion)
 {
-    return UploadSetup(objectKeyInFolder(folderKey, name, profile), profile, appVersion);
-}
-
-UploadSetup UploadSetup::atPlainPath(const QString& plainPath, const StorageProfile& profile, const QString& appVersion)
-{
-    return UploadSetup(encryptRemotePath(plainPath, profile), profile, appVersion);
+    return UploadSetup(destination.objectKey(name, profile), profile, appVersion);
 }
 
 UploadSetup UploadSetup::atObjectKey(const QString& objectKey, const StorageProfile& profile, const QString& appVersion)

@@ -3,6 +3,7 @@
 #include "storage/ObjectUpload.h"
 #include "storage/StorageProfile.h"
 #include "storage/TransferEvents.h"
+#include "transfers/UploadDestination.h"
 
 #include <QString>
 #include <memory>
@@ -21,11 +22,9 @@ QString objectKeyInFolder(const QString& folderKey, const QString& name, const S
 // set-up.
 class UploadSetup {
 public:
-    // Into a folder named by its object key.
-    static UploadSetup intoFolderKey(const QString& folderKey, const QString& name, const StorageProfile& profile,
-                                     const QString& appVersion);
-    // To a plain path, every segment encrypted as the profile asks.
-    static UploadSetup atPlainPath(const QString& plainPath, const StorageProfile& profile, const QString& appVersion);
+    // A file of this name to its destination.
+    static UploadSetup forFile(const UploadDestination& destination, const QString& name,
+                               const StorageProfile& profile, const QString& appVersion);
     // To an object key the caller made.
     static UploadSetup atObjectKey(const QString& objectKey, const StorageProfile& profile, const QString& appVersion);
 
