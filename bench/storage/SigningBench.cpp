@@ -2,6 +2,7 @@
 // HTTP every body is hashed into the signature, so hashing must stay well above that, and signing
 // itself must cost microseconds per request (one per 5 MiB part).
 
+#include "platform/Hashes.h"
 #include "storage/Presign.h"
 #include "storage/S3Client.h"
 #include "storage/SigV4.h"

@@ -70,7 +70,7 @@ public:
     {
         QList<LocalFileRef> files;
         for (const QString& path : workload.files)
-            files.append(LocalFileRef(path, prefix));
+            files.append(LocalFileRef(path, UploadDestination::intoFolderKey(prefix)));
         manager_.enqueueUploads(files);
         QElapsedTimer timer;
         timer.start();

@@ -7,7 +7,6 @@
 // under 64 MiB peak. The exit status is 1 when a target is missed.
 // awscli sends sequential 5 MiB parts, as Tessary does (max_concurrent_requests = 1).
 #include "storage/ObjectUpload.h"
-#include "storage/PresignObjectUrl.h"
 #include "support/Async.h"
 #include "support/UploadPeers.h"
 
@@ -121,11 +120,9 @@ int uploadInThisProcess(const char* formName, const QString& bucket, const QStri
     profile.multipartUploadEnabled = form->multipart;
     ObjectUploadOptions options;
     options.file = file;
-    options.presignedUrl = presignObjectUrl(key, QStringLiteral("bench"), true, profile.encryptionKey, profile);
+    options.objectKey = key;
     options.metadataHeaderValue = QStringLiteral("bench");
     options.profile = profile;
-    options.objectKey = key;
-    options.encryptionKey = profile.encryptionKey;
     test::run(uploadObject(std::move(options)));
     return 0;
 }

@@ -1,8 +1,8 @@
 #include "account/AccountClient.h"
 
 #include "account/AccountErrors.h"
-#include "core/JsonFields.h"
 #include "platform/Clock.h"
+#include "platform/JsonFields.h"
 #include "platform/Logger.h"
 #include "platform/SecretBytes.h"
 #include "storage/AppError.h"

@@ -1,6 +1,6 @@
 #include "account/AuthSession.h"
 
-#include "core/JsonFields.h"
+#include "platform/JsonFields.h"
 #include "platform/SecretBytes.h"
 
 namespace tessary {

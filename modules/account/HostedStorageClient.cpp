@@ -5,8 +5,8 @@
 #include "account/JsonWebToken.h"
 #include "core/AppGlobals.h"
 #include "core/Feedback.h"
-#include "core/JsonFields.h"
 #include "platform/Clock.h"
+#include "platform/JsonFields.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
 

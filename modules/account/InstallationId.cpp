@@ -1,9 +1,9 @@
 #include "account/InstallationId.h"
 
 #include "platform/DeviceIdentifier.h"
+#include "platform/Hashes.h"
 #include "platform/SecureRandom.h"
 #include "storage/SecureValues.h"
-#include "storage/SigV4.h"
 
 #include <QCoro/QCoroSignal>
 #include <QObject>

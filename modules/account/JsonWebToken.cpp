@@ -1,6 +1,6 @@
 #include "account/JsonWebToken.h"
 
-#include "storage/SigV4.h"
+#include "platform/Hashes.h"
 
 namespace tessary {
 

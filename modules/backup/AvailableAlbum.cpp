@@ -1,6 +1,6 @@
 #include "backup/AvailableAlbum.h"
 
-#include "core/JsonFields.h"
+#include "platform/JsonFields.h"
 
 namespace tessary {
 

@@ -112,56 +112,50 @@ QCoro::Task<> BackupService::setAutoBackup(const StorageProfile& profile, bool e
     co_return;
 }
 
-// The album leaves the exclusion list before it joins the selection, each list written before the
-// state shows it: a failure of either write leaves the state with what the box holds.
 QCoro::Task<> BackupService::addSelectedAlbum(const StorageProfile& profile, AvailableAlbum album, bool onlyNew)
 {
-    if (state_.excludedAlbums.contains(album))
-        co_await removeExcludedAlbum(profile, album);
     if (onlyNew)
         album = album.copyWith(QDateTime::currentDateTimeUtc(), album.thumbnailData);
-    QList<AvailableAlbum> selected = state_.selectedAlbums;
-    selected.append(album);
-    writeAlbums(profile, backupBoxes::selectedAlbumsKey, selected);
-    BackupState next = state_;
-    next.selectedAlbums = selected;
-    setState(std::move(next));
-    startCandidateLoad(profile);
+    listAlbum(profile, AlbumList::selected, album, true);
+    co_return;
 }
 
 QCoro::Task<> BackupService::removeSelectedAlbum(const StorageProfile& profile, AvailableAlbum album)
 {
-    const QList<AvailableAlbum> selected = without(state_.selectedAlbums, album);
-    writeAlbums(profile, backupBoxes::selectedAlbumsKey, selected);
-    BackupState next = state_;
-    next.selectedAlbums = selected;
-    setState(std::move(next));
-    startCandidateLoad(profile);
+    listAlbum(profile, AlbumList::selected, album, false);
     co_return;
 }
 
 QCoro::Task<> BackupService::excludeAlbum(const StorageProfile& profile, AvailableAlbum album)
 {
-    if (state_.selectedAlbums.contains(album))
-        co_await removeSelectedAlbum(profile, album);
-    QList<AvailableAlbum> excluded = state_.excludedAlbums;
-    excluded.append(album);
-    writeAlbums(profile, backupBoxes::excludedAlbumsKey, excluded);
-    BackupState next = state_;
-    next.excludedAlbums = excluded;
-    setState(std::move(next));
-    startCandidateLoad(profile);
+    listAlbum(profile, AlbumList::excluded, album, true);
+    co_return;
 }
 
 QCoro::Task<> BackupService::removeExcludedAlbum(const StorageProfile& profile, AvailableAlbum album)
 {
-    const QList<AvailableAlbum> excluded = without(state_.excludedAlbums, album);
-    writeAlbums(profile, backupBoxes::excludedAlbumsKey, excluded);
+    listAlbum(profile, AlbumList::excluded, album, false);
+    co_return;
+}
+
+// The album leaves the other list before it joins this one, each list written before the state
+// shows it: a failure of either write leaves the state with what the box holds.
+void BackupService::listAlbum(const StorageProfile& profile, AlbumList list, const AvailableAlbum& album, bool listed)
+{
+    const bool selection = list == AlbumList::selected;
+    QList<AvailableAlbum> BackupState::*const albumsOf =
+        selection ? &BackupState::selectedAlbums : &BackupState::excludedAlbums;
+    if (listed) {
+        const AlbumList other = selection ? AlbumList::excluded : AlbumList::selected;
+        if ((selection ? state_.excludedAlbums : state_.selectedAlbums).contains(album))
+            listAlbum(profile, other, album, false);
+    }
+    const QList<AvailableAlbum> albums = listed ? state_.*albumsOf + QList{album} : without(state_.*albumsOf, album);
+    writeAlbums(profile, selection ? backupBoxes::selectedAlbumsKey : backupBoxes::excludedAlbumsKey, albums);
     BackupState next = state_;
-    next.excludedAlbums = excluded;
+    next.*albumsOf = albums;
     setState(std::move(next));
     startCandidateLoad(profile);
-    co_return;
 }
 
 QCoro::Task<> BackupService::resumeBackup()

@@ -101,6 +101,10 @@ private:
     // Waits while the newest candidate load runs, so a pass sees the newest selection.
     QCoro::Task<> awaitNewestCandidateLoad();
     static void writeAlbums(const StorageProfile& profile, const QString& key, const QList<AvailableAlbum>& albums);
+    enum class AlbumList { selected, excluded };
+    // What the four album operations do: puts the album on the list (taking it off the other one
+    // first) or takes every album with its id off it, then starts a candidate load.
+    void listAlbum(const StorageProfile& profile, AlbumList list, const AvailableAlbum& album, bool listed);
 
     BackupUploader uploader_;
     MediaGallery& gallery_;

@@ -275,7 +275,7 @@ QCoro::Task<std::optional<QString>> BackupUploader::livePhotoVideoFile(MediaAsse
 QCoro::Task<bool> BackupUploader::upload(QString path, QString folder, StorageProfile profile,
                                          const BackupProgressListener& listener)
 {
-    LocalFileRef file(path, folder);
+    LocalFileRef file(path, UploadDestination::intoPlainFolder(folder));
     file.name = co_await freeObjectName(folder, file.name, profile);
     TransferManager& manager = *holder_.transferManager;
     QMetaObject::Connection progress;

@@ -394,9 +394,9 @@ std::optional<QString> DriveState::subFolderPathOf(const RemoteEntry& entry) con
 namespace {
 
 // The upload of a local file; throws UploadSourceMissingError when the path names no file.
-LocalFileRef uploadSource(const QString& path, const QString& parentId)
+LocalFileRef uploadSource(const QString& path, const QString& folderKey)
 {
-    LocalFileRef file(path, parentId);
+    LocalFileRef file(path, UploadDestination::intoFolderKey(folderKey));
     if (!file.fingerprint || !QFileInfo(path).isFile())
         throw UploadSourceMissingError(path);
     return file;

@@ -1,6 +1,6 @@
 #include "browser/PageInfo.h"
 
-#include "core/JsonFields.h"
+#include "platform/JsonFields.h"
 
 namespace tessary {
 

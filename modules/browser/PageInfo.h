@@ -17,7 +17,7 @@ struct PageInfo {
     // {"current_page", "last_page", "continuation_token", "has_next"}, absent values as null.
     nlohmann::ordered_json toJson() const;
     // Each member optional (null counts as absent); a member of the wrong kind throws
-    // JsonFieldError (core/JsonFields.h) naming it.
+    // JsonFieldError (platform/JsonFields.h) naming it.
     static PageInfo fromJson(const nlohmann::ordered_json& json);
 
     bool operator==(const PageInfo&) const = default;

@@ -1,8 +1,8 @@
 #include "browser/PreviewCacheStore.h"
 
 #include "platform/Clock.h"
+#include "platform/Hashes.h"
 #include "platform/PrivateFiles.h"
-#include "storage/SigV4.h"
 #include "transfers/DownloadTempFile.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "browser/PreviewImageProvider.h"
 
 #include "browser/PreviewCacheManager.h"
-#include "storage/SigV4.h"
+#include "platform/Hashes.h"
 
 #include <QCoreApplication>
 #include <QHash>

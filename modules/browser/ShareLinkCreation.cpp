@@ -48,12 +48,11 @@ QCoro::Task<> uploadManifest(const QString& key, const QString& manifest, const 
     options.stream = &stream;
     options.streamName = manifestExtension;
     options.streamSize = bytes.size();
-    options.presignedUrl = presignObjectUrl(key, std::nullopt, true, std::nullopt, profile);
-    options.putCancelToken = std::make_shared<S3CancelToken>();
-    options.s3CancelToken = std::make_shared<S3CancelToken>();
-    options.profile = profile;
-    options.contentType = manifestContentType;
     options.objectKey = key;
+    options.cancelToken = std::make_shared<S3CancelToken>();
+    options.profile = profile;
+    options.profile.encryptionKey.reset();
+    options.contentType = manifestContentType;
     co_await uploadObject(std::move(options));
 }
 

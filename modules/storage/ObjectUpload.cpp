@@ -9,6 +9,7 @@
 #include "storage/MultipartUploader.h"
 #include "storage/MultipartUploadStreams.h"
 #include "storage/ObjectUploadSource.h"
+#include "storage/PresignObjectUrl.h"
 #include "storage/S3ClientFactory.h"
 #include "storage/S3XmlModels.h"
 
@@ -105,7 +106,7 @@ QString contentTypeOf(const ObjectUploadOptions& options, const QString& name, Q
     // A type guessed from the plain name or bytes would tell what the ciphertext holds. rclone's
     // crypt remote stores none either, and nothing reads it back: previews take the kind of an
     // encrypted file from its decrypted name.
-    if (options.encryptionKey)
+    if (options.profile.encryptionKey)
         return QStringLiteral("application/octet-stream");
     return guessContentType(name, source.peek(8));
 }
@@ -145,7 +146,7 @@ PreparedUpload prepareUpload(const ObjectUploadOptions& options)
         upload.plain->read(&probe, 1);
         upload.plain->throwIfFailed();
     }
-    if (options.encryptionKey) {
+    if (options.profile.encryptionKey) {
         if (!options.profile.hasDerivedKey())
             throw MissingEncryptionKeyError(QStringLiteral("The profile has no derived encryption key"));
         if (!options.metadataHeaderValue)
@@ -163,8 +164,6 @@ PreparedUpload prepareUpload(const ObjectUploadOptions& options)
 
 QCoro::Task<UploadResult> uploadInParts(const ObjectUploadOptions& options, PreparedUpload& upload)
 {
-    if (!options.objectKey)
-        throw ObjectUploadError(QStringLiteral("A multipart upload needs the object key"));
     // With MD5 verification every part is checked by the server, not only small objects.
     const S3Client client =
         createS3Client(options.profile, std::nullopt, options.profile.md5VerificationEnabled.value_or(false));
@@ -174,8 +173,8 @@ QCoro::Task<UploadResult> uploadInParts(const ObjectUploadOptions& options, Prep
         sendEvent(options, TransferEvent::progress(uploadPercent(bytes, total)));
     };
     // Encrypted parts differ on every run (a new file nonce): only the upload id is reused.
-    MultipartUploader uploader(client, options.profile.bucketName, *options.objectKey, partSize, upload.headers,
-                               progress, options.s3CancelToken, !upload.encrypted());
+    MultipartUploader uploader(client, options.profile.bucketName, options.objectKey, partSize, upload.headers,
+                               progress, options.cancelToken, !upload.encrypted());
     try {
         // A part at a time, each read straight into its own buffer.
         co_await uploader.addStream(rechunkStream(partSize, deviceChunks(upload.body(), partSize)));
@@ -199,7 +198,8 @@ QCoro::Task<QByteArray> readWhole(QIODevice* device)
     co_return whole;
 }
 
-QCoro::Task<UploadResult> uploadInOnePut(const ObjectUploadOptions& options, PreparedUpload& upload, bool withMd5)
+QCoro::Task<UploadResult> uploadInOnePut(const ObjectUploadOptions& options, PreparedUpload& upload,
+                                         const QByteArray& presignedUrl, bool withMd5)
 {
     const QString contentType = *upload.headers.value(QStringLiteral("content-type"));
     S3Body body = S3Body::fromDevice(upload.body(), upload.sentSize, contentType);
@@ -219,10 +219,10 @@ QCoro::Task<UploadResult> uploadInOnePut(const ObjectUploadOptions& options, Pre
     // The request's own token: fired by the caller's, and by a source that turns out not to hold
     // its declared size, so such a body never completes an object.
     auto requestToken = std::make_shared<S3CancelToken>();
-    if (options.putCancelToken) {
-        QObject::connect(options.putCancelToken.get(), &S3CancelToken::cancelled, requestToken.get(),
+    if (options.cancelToken) {
+        QObject::connect(options.cancelToken.get(), &S3CancelToken::cancelled, requestToken.get(),
                          &S3CancelToken::cancel);
-        if (options.putCancelToken->isCancelled())
+        if (options.cancelToken->isCancelled())
             requestToken->cancel();
     }
     // Queued: the source fails inside the network stack's read of the body.
@@ -235,7 +235,7 @@ QCoro::Task<UploadResult> uploadInOnePut(const ObjectUploadOptions& options, Pre
     };
     S3Response response;
     try {
-        response = co_await sendPutRequest(options.presignedUrl, upload.headers, std::move(body), progress, requestToken);
+        response = co_await sendPutRequest(presignedUrl, upload.headers, std::move(body), progress, requestToken);
     } catch (...) {
         upload.throwIfSourceFailed();
         throw;
@@ -257,6 +257,9 @@ QCoro::Task<UploadResult> uploadInOnePut(const ObjectUploadOptions& options, Pre
 QCoro::Task<UploadResult> uploadObject(ObjectUploadOptions options)
 {
     PreparedUpload upload = prepareUpload(options);
+    // Presigned before anything is reported, so a key that cannot be signed fails without events.
+    const QByteArray presignedUrl = presignObjectUrl(options.objectKey, options.metadataHeaderValue, true,
+                                                     options.profile.encryptionKey, options.profile);
     sendEvent(options, TransferEvent::progress(0));
     UploadPath path = UploadPath::singlePut;
     try {
@@ -267,7 +270,7 @@ QCoro::Task<UploadResult> uploadObject(ObjectUploadOptions options)
     }
     if (path == UploadPath::multipart)
         co_return co_await uploadInParts(options, upload);
-    co_return co_await uploadInOnePut(options, upload, path == UploadPath::singlePutWithMd5);
+    co_return co_await uploadInOnePut(options, upload, presignedUrl, path == UploadPath::singlePutWithMd5);
 }
 
 } // namespace tessary

@@ -36,28 +36,27 @@ struct ObjectUploadOptions {
     QIODevice* stream = nullptr;
     std::optional<QString> streamName; // a name or extension a plain upload's content type is guessed from
     std::optional<qint64> streamSize;  // the plain size in bytes
-    // A PUT URL of presignObjectUrl for the same object; for encrypted content it signs the
-    // x-amz-meta-tessary header.
-    QByteArray presignedUrl;
-    // The x-amz-meta-tessary value the URL signs (the app version); sent with encrypted content,
-    // which needs it.
+    // The object written: the multipart requests name it, the single PUT goes to a URL presigned
+    // for it (for encrypted content the URL signs the x-amz-meta-tessary header).
+    QString objectKey;
+    // The x-amz-meta-tessary value (the app version); sent with encrypted content, which needs it.
     std::optional<QString> metadataHeaderValue;
     TransferEventCallback onEvent;
-    std::shared_ptr<S3CancelToken> putCancelToken; // the single PUT
-    std::shared_ptr<S3CancelToken> s3CancelToken;  // the multipart requests
-    StorageProfile profile;                        // bucket, derived key, MD5 and multipart switches
+    // Cancels the single PUT and the multipart requests alike.
+    std::shared_ptr<S3CancelToken> cancelToken;
+    // Bucket, derived key, MD5 and multipart switches. With an encryptionKey the content is
+    // encrypted; content stored plain in an encrypted profile goes with a copy that has none.
+    StorageProfile profile;
     // When none is given, encrypted content is stored as "application/octet-stream" and plain
     // content with the type guessed from the name and the first bytes.
     std::optional<QString> contentType;
-    std::optional<QString> objectKey; // required on the multipart path
-    // When given (the profile's encryptionKey), the content is encrypted.
-    std::optional<SharedSecret> encryptionKey;
 };
 
-// Reports (2, 0) when it starts, (2, percent) while it sends and (3, 100) when stored. Event 4 is
-// sent only for the failures "MD5 verification requires multipart upload to be enabled",
-// "Multipart upload failed" and "HTTP status code: <status>" (the thrown ObjectUploadError then
-// reads "fileUploadPut HTTP status code: <status>"); every other failure is only thrown.
+// Reports TransferEvent::progress(0) when it starts, progress(percent) while it sends and done()
+// when stored. TransferEvent::failed is sent only for the failures "MD5 verification requires
+// multipart upload to be enabled", "Multipart upload failed" and "HTTP status code: <status>" (the
+// thrown ObjectUploadError then reads "fileUploadPut HTTP status code: <status>"); every other
+// failure is only thrown.
 QCoro::Task<UploadResult> uploadObject(ObjectUploadOptions options);
 
 enum class UploadPath { singlePut, singlePutWithMd5, multipart };

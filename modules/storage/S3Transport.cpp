@@ -1,6 +1,7 @@
 #include "storage/S3Transport.h"
 
 #include "platform/Clock.h"
+#include "platform/Hashes.h"
 #include "platform/SecretMask.h"
 #include "storage/BucketRegion.h"
 #include "storage/ReplyAwaiter.h"

@@ -30,27 +30,6 @@ QString shortDate(const QDateTime& date);
 // 20240305/eu-central-1/s3/aws4_request
 QString credentialScope(const QString& region, const QDateTime& date);
 
-// OpenSSL EVP digests; hex is lower case.
-QByteArray sha256(const QByteArray& data);
-QString sha256Hex(const QByteArray& data);
-QByteArray hmacSha256(QByteArrayView key, QByteArrayView data);
-
-// Incremental SHA-256 (for bodies read from a device).
-class Sha256 {
-public:
-    Sha256();
-    ~Sha256();
-    Sha256(const Sha256&) = delete;
-    Sha256& operator=(const Sha256&) = delete;
-    void update(const char* data, qsizetype size);
-    void update(const QByteArray& data) { update(data.constData(), data.size()); }
-    QByteArray finish();
-
-private:
-    struct Context;
-    Context* context_;
-};
-
 // The key chain from the secret to the signing key is held in wiping holders only: the secret's
 // UTF-8 bytes go into one at once, and each step's key is wiped once the next is made.
 SecretBytes signingKey(const QDateTime& date, const QString& region, const QString& secretKey);

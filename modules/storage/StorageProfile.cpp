@@ -1,5 +1,6 @@
 #include "storage/StorageProfile.h"
 
+#include "platform/JsonFields.h"
 #include "platform/SecretBytes.h"
 
 namespace tessary {
@@ -58,102 +59,64 @@ struct WipedJson {
     ~WipedJson() { wipeStrings(json); }
 };
 
-// Reads one member of a stored profile. Error texts name the key only: values may be secrets.
-class ProfileReader {
-public:
-    explicit ProfileReader(const Json& json) : json_(json)
-    {
-        if (!json_.is_object())
-            throw StorageProfileError("A stored profile is not a JSON object");
-    }
+// A stored profile's keys, read from the tree's own string into a holder with no QString on the
+// way.
+std::optional<SharedSecret> optionalSecret(const JsonFields& fields, const char* key)
+{
+    const std::optional<QByteArrayView> text = fields.optionalUtf8(key);
+    if (!text)
+        return std::nullopt;
+    return SecretBytes(*text);
+}
 
-    QString requiredText(const char* key) const
-    {
-        auto value = optionalText(key);
-        if (!value)
-            throw StorageProfileError(std::string("A stored profile has no \"") + key + "\" text");
-        return *value;
-    }
+SharedSecret base64Secret(const JsonFields& fields, const char* key)
+{
+    const std::optional<QByteArrayView> text = fields.optionalUtf8(key);
+    if (!text)
+        return {};
+    auto bytes = decodeBase64AnyAlphabet(*text);
+    if (!bytes)
+        throw StorageProfileError(std::string("A stored profile's \"") + key + "\" is not valid Base64");
+    return SecretBytes::take(std::move(*bytes));
+}
 
-    std::optional<QString> optionalText(const char* key) const
-    {
-        const Json* value = member(key);
-        if (!value)
-            return std::nullopt;
-        if (!value->is_string())
-            throw wrongType(key, "a text");
-        return QString::fromStdString(value->get<std::string>());
-    }
+StorageProfile readProfile(const JsonFields& reader)
+{
+    // The stored id is only checked: identity is always recomputed from the fields.
+    if (!decodeBase64AnyAlphabet(reader.requiredText("id")))
+        throw StorageProfileError("A stored profile's \"id\" is not valid Base64");
 
-    std::optional<bool> optionalBool(const char* key) const
-    {
-        const Json* value = member(key);
-        if (!value)
-            return std::nullopt;
-        if (!value->is_boolean())
-            throw wrongType(key, "a bool");
-        return value->get<bool>();
-    }
-
-    std::optional<qint64> optionalInt(const char* key) const
-    {
-        const Json* value = member(key);
-        if (!value)
-            return std::nullopt;
-        if (value->is_number_unsigned() && value->get<std::uint64_t>() > std::uint64_t(INT64_MAX))
-            throw wrongType(key, "a 64-bit integer");
-        if (!value->is_number_integer())
-            throw wrongType(key, "an integer");
-        return value->get<qint64>();
-    }
-
-    // Keys are read from the tree's own string into a holder, with no QString on the way.
-    std::optional<SharedSecret> optionalSecret(const char* key) const
-    {
-        const std::optional<QByteArrayView> text = secretText(key);
-        if (!text)
-            return std::nullopt;
-        return SecretBytes(*text);
-    }
-
-    SharedSecret base64Secret(const char* key) const
-    {
-        const std::optional<QByteArrayView> text = secretText(key);
-        if (!text)
-            return {};
-        auto bytes = decodeBase64AnyAlphabet(*text);
-        if (!bytes)
-            throw StorageProfileError(std::string("A stored profile's \"") + key + "\" is not valid Base64");
-        return SecretBytes::take(std::move(*bytes));
-    }
-
-private:
-    // The UTF-8 text of a member, in place; none when the key is absent or null.
-    std::optional<QByteArrayView> secretText(const char* key) const
-    {
-        const Json* value = member(key);
-        if (!value)
-            return std::nullopt;
-        if (!value->is_string())
-            throw wrongType(key, "a text");
-        const std::string& text = value->get_ref<const std::string&>();
-        return QByteArrayView(text.data(), qsizetype(text.size()));
-    }
-
-    // nullptr when the key is absent or null.
-    const Json* member(const char* key) const
-    {
-        auto it = json_.find(key);
-        return it == json_.end() || it->is_null() ? nullptr : &*it;
-    }
-
-    static StorageProfileError wrongType(const char* key, const char* expected)
-    {
-        return StorageProfileError(std::string("A stored profile's \"") + key + "\" is not " + expected);
-    }
-
-    const Json& json_;
-};
+    StorageProfile profile;
+    profile.profileName = reader.optionalText("profileName");
+    profile.bucketName = reader.requiredText("bucketName");
+    profile.keyId = reader.requiredText("keyId");
+    profile.applicationKey = reader.requiredText("applicationKey");
+    profile.endpoint = reader.requiredText("endpoint");
+    profile.useSSL = reader.optionalBool("useSSL").value_or(true);
+    profile.port = reader.optionalInteger("port").value_or(443);
+    profile.host = reader.optionalText("host");
+    profile.region = reader.optionalText("region");
+    profile.encryptionKey = optionalSecret(reader, "encryptionKey");
+    profile.rcloneDerivedKey = base64Secret(reader, "rcloneDerivedKey");
+    if (!profile.hasDerivedKey())
+        profile.rcloneDerivedKey = {}; // "" (written for an absent key) or a damaged value
+    profile.filepathEncryptionEnabled = reader.optionalBool("filepathEncryptionEnabled");
+    profile.etagValidationWorks = reader.optionalBool("etagValidationWorks");
+    profile.softDeleteEnabled = reader.optionalBool("softDeleteEnabled");
+    profile.supportVersioning = reader.optionalBool("supportVersioning");
+    profile.md5VerificationEnabled = reader.optionalBool("md5VerificationEnabled");
+    profile.multipartUploadEnabled = reader.optionalBool("multipartUploadEnabled");
+    profile.managedUserId = reader.optionalText("managedUserId");
+    profile.managedUserEmail = reader.optionalText("managedUserEmail");
+    profile.totpFactorId = reader.optionalText("totpFactorId");
+    profile.sessionFetchTimestamp = reader.optionalInteger("sessionFetchTimestamp");
+    profile.storageUsageFetchTimestamp = reader.optionalInteger("storageUsageFetchTimestamp");
+    profile.storageUsageCurrentBytes = reader.optionalInteger("storageUsageCurrentBytes");
+    profile.storageUsageVersionedBytes = reader.optionalInteger("storageUsageVersionedBytes");
+    profile.storageUsageBytesAvailable = reader.optionalInteger("storageUsageBytesAvailable");
+    profile.lastUsed = reader.optionalInteger("lastUsed");
+    return profile;
+}
 
 // Parses and then wipes the text (when this holds its only copy) and the UTF-8 copy made here.
 Json parseJsonText(QString text, const char* what)
@@ -216,41 +179,11 @@ Json profileToJson(const StorageProfile& profile)
 
 StorageProfile profileFromJson(const Json& json)
 {
-    const ProfileReader reader(json);
-    // The stored id is only checked: identity is always recomputed from the fields.
-    if (!decodeBase64AnyAlphabet(reader.requiredText("id")))
-        throw StorageProfileError("A stored profile's \"id\" is not valid Base64");
-
-    StorageProfile profile;
-    profile.profileName = reader.optionalText("profileName");
-    profile.bucketName = reader.requiredText("bucketName");
-    profile.keyId = reader.requiredText("keyId");
-    profile.applicationKey = reader.requiredText("applicationKey");
-    profile.endpoint = reader.requiredText("endpoint");
-    profile.useSSL = reader.optionalBool("useSSL").value_or(true);
-    profile.port = reader.optionalInt("port").value_or(443);
-    profile.host = reader.optionalText("host");
-    profile.region = reader.optionalText("region");
-    profile.encryptionKey = reader.optionalSecret("encryptionKey");
-    profile.rcloneDerivedKey = reader.base64Secret("rcloneDerivedKey");
-    if (!profile.hasDerivedKey())
-        profile.rcloneDerivedKey = {}; // "" (written for an absent key) or a damaged value
-    profile.filepathEncryptionEnabled = reader.optionalBool("filepathEncryptionEnabled");
-    profile.etagValidationWorks = reader.optionalBool("etagValidationWorks");
-    profile.softDeleteEnabled = reader.optionalBool("softDeleteEnabled");
-    profile.supportVersioning = reader.optionalBool("supportVersioning");
-    profile.md5VerificationEnabled = reader.optionalBool("md5VerificationEnabled");
-    profile.multipartUploadEnabled = reader.optionalBool("multipartUploadEnabled");
-    profile.managedUserId = reader.optionalText("managedUserId");
-    profile.managedUserEmail = reader.optionalText("managedUserEmail");
-    profile.totpFactorId = reader.optionalText("totpFactorId");
-    profile.sessionFetchTimestamp = reader.optionalInt("sessionFetchTimestamp");
-    profile.storageUsageFetchTimestamp = reader.optionalInt("storageUsageFetchTimestamp");
-    profile.storageUsageCurrentBytes = reader.optionalInt("storageUsageCurrentBytes");
-    profile.storageUsageVersionedBytes = reader.optionalInt("storageUsageVersionedBytes");
-    profile.storageUsageBytesAvailable = reader.optionalInt("storageUsageBytesAvailable");
-    profile.lastUsed = reader.optionalInt("lastUsed");
-    return profile;
+    try {
+        return readProfile(JsonFields(json, QStringLiteral("A stored profile")));
+    } catch (const JsonFieldError& error) {
+        throw StorageProfileError(error.what());
+    }
 }
 
 QString profileToJsonText(const StorageProfile& profile)

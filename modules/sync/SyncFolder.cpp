@@ -1,6 +1,6 @@
 #include "sync/SyncFolder.h"
 
-#include "storage/SigV4.h"
+#include "platform/Hashes.h"
 
 namespace tessary {
 

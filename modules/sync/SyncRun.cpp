@@ -549,7 +549,8 @@ QCoro::Task<> SyncRun::upload(const QString& rel)
 {
     checkProfile();
     const QString plainPath = remotePlainPath(rel);
-    LocalFileRef file(localFullPath(rel), plainPath.left(plainPath.lastIndexOf(u'/') + 1));
+    const QString plainFolder = plainPath.left(plainPath.lastIndexOf(u'/') + 1);
+    LocalFileRef file(localFullPath(rel), UploadDestination::intoPlainFolder(plainFolder));
     const bool done = co_await engine_.transfers_.upload(std::move(file), profile_);
     if (done)
         co_await recordListingTime(rel, encryptRemotePath(plainPath, profile_));

@@ -15,8 +15,7 @@ QCoro::Task<bool> TransferManager::uploadFile(LocalFileRef fileRef, FileTransfer
         co_return false; // its file did not exist when the reference was made
     const StorageProfile profile = transferProfile(runProfile);
     const QString fingerprint = *fileRef.fingerprint;
-    const UploadSetup setup =
-        UploadSetup::atPlainPath(fileRef.parentId.value_or(QString()) + fileRef.name, profile, appVersion());
+    const UploadSetup setup = UploadSetup::forFile(fileRef.destination, fileRef.name, profile, appVersion());
     const QString objectKey = setup.objectKey();
     transfers_.put(fingerprint, UploadTransfer(fileRef, fileRef.path.value_or(QString()), appVersion(),
                                                {.status = std::nullopt,

@@ -1,7 +1,7 @@
 #include "transfers/DownloadFile.h"
 
+#include "platform/Hashes.h"
 #include "platform/Logger.h"
-#include "storage/SigV4.h"
 #include "transfers/DownloadErrors.h"
 #include "transfers/DownloadObject.h"
 #include "transfers/DownloadPaths.h"

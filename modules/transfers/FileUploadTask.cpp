@@ -48,8 +48,7 @@ QCoro::Task<UploadResult> FileUploadTask::upload()
     if (!ref.path || !size)
         throw UploadSourceMissingError(ref.path.value_or(ref.name));
     size_ = *size;
-    const UploadSetup setup =
-        UploadSetup::intoFolderKey(ref.parentId.value_or(QString()), ref.name, profile, copy_.appVersion);
+    const UploadSetup setup = UploadSetup::forFile(ref.destination, ref.name, profile, copy_.appVersion);
     cancelToken_ = setup.cancelToken();
     if (copy_.mayBeStored) {
         if (std::optional<UploadResult> stored = co_await findStoredQuietly(setup, *ref.path)) {

@@ -1,6 +1,6 @@
 #include "transfers/RemoteEntry.h"
 
-#include "core/JsonFields.h"
+#include "platform/JsonFields.h"
 
 namespace tessary {
 

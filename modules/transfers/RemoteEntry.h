@@ -38,7 +38,7 @@ struct RemoteEntry {
     // "type" are required texts; every other member may be null or absent; "fullUrl" is read,
     // "is_folder" and unknown members are ignored. A member of the wrong kind, an unreadable date
     // or a "file_size" that is not a whole number in the signed 64-bit range throws
-    // JsonFieldError (core/JsonFields.h) naming the member.
+    // JsonFieldError (platform/JsonFields.h) naming the member.
     static RemoteEntry fromJson(const nlohmann::ordered_json& json);
 
     bool operator==(const RemoteEntry&) const = default;

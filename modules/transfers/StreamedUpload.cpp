@@ -1,6 +1,7 @@
 #include "transfers/TransferManager.h"
 
 #include "core/AppGlobals.h"
+#include "platform/Hashes.h"
 #include "storage/ObjectUpload.h"
 #include "storage/ProfileSession.h"
 #include "storage/RemotePath.h"
@@ -8,22 +9,7 @@
 #include "transfers/UploadErrorText.h"
 #include "transfers/UploadSetup.h"
 
-#include <openssl/evp.h>
-
 namespace tessary {
-
-namespace {
-
-QString sha256Hex(const QByteArray& data)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(data.constData(), static_cast<size_t>(data.size()), digest, &length, EVP_sha256(), nullptr) != 1)
-        throw std::runtime_error("SHA-256 failed");
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(length)).toHex());
-}
-
-} // namespace
 
 QCoro::Task<std::optional<UploadResult>> TransferManager::uploadDroppedFile(QIODevice* stream, qint64 size,
                                                                             QString extension, QString objectKey)
@@ -34,7 +20,7 @@ QCoro::Task<std::optional<UploadResult>> TransferManager::uploadDroppedFile(QIOD
     const StorageProfile profile = *session_.activeProfile();
     const UploadSetup setup = UploadSetup::atObjectKey(objectKey, profile, appVersion());
     LocalFileRef ref;
-    ref.parentId = objectKey;
+    ref.destination = UploadDestination::atObjectKey(objectKey);
     ref.fingerprint = fingerprint;
     ref.cachedSize = size;
     ref.name = lastPathSegment(decryptRemotePath(objectKey, profile));

@@ -4,12 +4,12 @@
 #include "core/ServicesNotAvailable.h"
 #include "platform/BoxStore.h"
 #include "platform/Clock.h"
+#include "platform/Hashes.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
 #include "platform/ProcessSlot.h"
 #include "storage/ProfileSession.h"
 #include "storage/RemotePath.h"
-#include "storage/SigV4.h"
 #include "transfers/DownloadErrors.h"
 #include "transfers/DownloadFile.h"
 #include "transfers/DownloadService.h"
@@ -53,7 +53,7 @@ QCoro::Task<> startLogged(QCoro::Task<> task, QString what)
 bool sameUpload(const UploadTransfer& a, const UploadTransfer& b)
 {
     return a.taskId == b.taskId && a.fileUpload.path == b.fileUpload.path &&
-           a.fileUpload.parentId == b.fileUpload.parentId;
+           a.fileUpload.destination == b.fileUpload.destination;
 }
 
 // The upload as the queue takes a new one: waiting from its start, without the old error, the

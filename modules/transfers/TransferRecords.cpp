@@ -1,8 +1,8 @@
 #include "transfers/TransferRecords.h"
 
-#include "core/JsonFields.h"
+#include "platform/Hashes.h"
+#include "platform/JsonFields.h"
 #include "platform/Platform.h"
-#include "storage/SigV4.h"
 
 #include <QFileInfo>
 #include <array>
@@ -46,35 +46,15 @@ Json textOrNull(const std::optional<QString>& value)
     return value ? Json(value->toStdString()) : Json(nullptr);
 }
 
-[[noreturn]] void failMember(const char* key, const char* expected)
+// Stored transfers are read through this: a member at fault names the record "Stored transfer".
+template<typename Read>
+auto readStored(const Json& json, Read read)
 {
-    throw TransferRecordError(std::string("Stored transfer member \"") + key + "\" is not " + expected);
-}
-
-const Json* member(const Json& json, const char* key)
-{
-    if (!json.is_object())
-        throw TransferRecordError("Stored transfer record is not a JSON object");
-    const auto it = json.find(key);
-    return it == json.end() || it->is_null() ? nullptr : &*it;
-}
-
-std::optional<QString> optionalText(const Json& json, const char* key)
-{
-    const Json* value = member(json, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->is_string())
-        failMember(key, "a text");
-    return QString::fromStdString(value->get<std::string>());
-}
-
-QString requiredText(const Json& json, const char* key)
-{
-    auto value = optionalText(json, key);
-    if (!value)
-        failMember(key, "a text");
-    return *value;
+    try {
+        return read(JsonFields(json, QStringLiteral("Stored transfer")));
+    } catch (const JsonFieldError& error) {
+        throw TransferRecordError(error.what());
+    }
 }
 
 // The members both kinds of transfer write first, in the stored order.
@@ -91,12 +71,12 @@ Json baseJson(const Transfer& transfer, Json fileEntry, const std::optional<QStr
     return json;
 }
 
-TransferQueueStatus storedStatus(const Json& json)
+TransferQueueStatus storedStatus(const JsonFields& fields)
 {
-    const Json* value = member(json, "status");
+    const Json* value = fields.member("status");
     if (value && !value->is_string())
         throw TransferRecordError("Invalid TransferQueueStatusValue: " + value->dump());
-    return transferQueueStatusFromName(optionalText(json, "status"));
+    return transferQueueStatusFromName(fields.optionalText("status"));
 }
 
 } // namespace
@@ -133,8 +113,8 @@ QString fileTransferTypeText(FileTransferType type)
     return QStringLiteral("FileTransferType.") + fileTransferTypeName(type);
 }
 
-LocalFileRef::LocalFileRef(std::optional<QString> filePath, std::optional<QString> parent)
-    : path(std::move(filePath)), parentId(std::move(parent))
+LocalFileRef::LocalFileRef(std::optional<QString> filePath, UploadDestination fileDestination)
+    : path(std::move(filePath)), destination(std::move(fileDestination))
 {
     if (!path)
         return;
@@ -163,7 +143,7 @@ Json LocalFileRef::toJson() const
     Json json;
     json["name"] = name.toStdString();
     json["path"] = textOrNull(path);
-    json["parentId"] = textOrNull(parentId);
+    json["parentId"] = textOrNull(destination.storedText());
     return json;
 }
 
@@ -174,12 +154,18 @@ void computeUploadFingerprint(LocalFileRef& ref)
     ref.fingerprint = sha256Hex((QStringLiteral("upload|") + *ref.path).toUtf8());
 }
 
-LocalFileRef localFileRefFromJson(const Json& json)
+LocalFileRef localFileRefFromJson(const Json& json, const QString& taskId)
 {
-    LocalFileRef ref(optionalText(json, "path"), optionalText(json, "parentId"));
-    if (auto name = optionalText(json, "name"))
-        ref.name = *name;
-    return ref;
+    return readStored(json, [&taskId](const JsonFields& fields) {
+        const std::optional<QString> path = fields.optionalText("path");
+        std::optional<QString> parent = fields.optionalText("parentId");
+        const bool direct = path && taskId == *path;
+        LocalFileRef ref(path, direct ? UploadDestination::intoPlainFolder(parent.value_or(QString()))
+                                      : UploadDestination::intoFolderKey(std::move(parent)));
+        if (auto name = fields.optionalText("name"))
+            ref.name = *name;
+        return ref;
+    });
 }
 
 TransferProgress TransferProgress::init(qint64 total, std::optional<int> percentage)
@@ -274,27 +260,32 @@ Json transferToJson(const AnyTransfer& transfer)
 
 UploadTransfer uploadTransferFromJson(const Json& json, const QString& appVersion)
 {
-    const Json* fileUpload = member(json, "fileUpload");
-    if (!fileUpload)
-        failMember("fileUpload", "an object");
-    UploadTransfer::Options options;
-    options.status = storedStatus(json);
-    return UploadTransfer(localFileRefFromJson(*fileUpload), requiredText(json, "taskId"), appVersion, options);
+    return readStored(json, [&appVersion](const JsonFields& fields) {
+        const Json* fileUpload = fields.member("fileUpload");
+        if (!fileUpload)
+            throw TransferRecordError("Stored transfer member \"fileUpload\" is not an object");
+        UploadTransfer::Options options;
+        options.status = storedStatus(fields);
+        const QString taskId = fields.requiredText("taskId");
+        return UploadTransfer(localFileRefFromJson(*fileUpload, taskId), taskId, appVersion, options);
+    });
 }
 
 DownloadTransfer downloadTransferFromJson(const Json& json)
 {
-    const Json* fileEntry = member(json, "fileEntry");
-    if (!fileEntry)
-        failMember("fileEntry", "an object");
-    DownloadTransfer::Options options;
-    options.status = storedStatus(json);
-    if (optionalText(json, "type") == QStringLiteral("offline"))
-        options.type = FileTransferType::offline;
-    DownloadTransfer transfer(fileEntryFromJson(*fileEntry), requiredText(json, "fingerprint"),
-                              requiredText(json, "taskId"), options);
-    transfer.savedName = optionalText(json, "savedName");
-    return transfer;
+    return readStored(json, [](const JsonFields& fields) {
+        const Json* fileEntry = fields.member("fileEntry");
+        if (!fileEntry)
+            throw TransferRecordError("Stored transfer member \"fileEntry\" is not an object");
+        DownloadTransfer::Options options;
+        options.status = storedStatus(fields);
+        if (fields.optionalText("type") == QStringLiteral("offline"))
+            options.type = FileTransferType::offline;
+        DownloadTransfer transfer(fileEntryFromJson(*fileEntry), fields.requiredText("fingerprint"),
+                                  fields.requiredText("taskId"), options);
+        transfer.savedName = fields.optionalText("savedName");
+        return transfer;
+    });
 }
 
 RemoteEntry fileEntryFromJson(const Json& json)

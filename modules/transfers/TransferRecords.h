@@ -4,6 +4,7 @@
 #include "storage/StorageProfile.h"
 #include "storage/TransferEvents.h"
 #include "transfers/RemoteEntry.h"
+#include "transfers/UploadDestination.h"
 
 #include <QString>
 #include <functional>
@@ -43,10 +44,10 @@ struct LocalFileRef {
     LocalFileRef() = default;
     // Sets the name to the path's last component and computes the fingerprint when the file
     // exists now.
-    explicit LocalFileRef(std::optional<QString> path, std::optional<QString> parentId = std::nullopt);
+    explicit LocalFileRef(std::optional<QString> path, UploadDestination destination = {});
 
-    std::optional<QString> path;     // absent for an upload fed from a byte stream
-    std::optional<QString> parentId; // remote prefix ending with "/"
+    std::optional<QString> path; // absent for an upload fed from a byte stream
+    UploadDestination destination;
     QString name;
     std::optional<QString> fingerprint;
     std::optional<qint64> cachedSize;
@@ -56,7 +57,7 @@ struct LocalFileRef {
     std::optional<qint64> size();
     bool fileExists() const;
 
-    // {"name", "path", "parentId"}, absent values as null.
+    // {"name", "path", "parentId"} (the destination's stored text), absent values as null.
     nlohmann::ordered_json toJson() const;
 
     bool operator==(const LocalFileRef&) const = default;
@@ -64,8 +65,10 @@ struct LocalFileRef {
 
 // Sets ref.fingerprint to the hex SHA-256 of "upload|" + ref.path. ref must have a path.
 void computeUploadFingerprint(LocalFileRef& ref);
-// Reads "path", "parentId" and, when present, "name"; the fingerprint is computed anew.
-LocalFileRef localFileRefFromJson(const nlohmann::ordered_json& json);
+// Reads "path", "parentId" and, when present, "name"; the fingerprint is computed anew. The stored
+// form names no kind of destination: the parent is a plain folder when the transfer's task id is
+// the file's path (a direct upload), else a folder key.
+LocalFileRef localFileRefFromJson(const nlohmann::ordered_json& json, const QString& taskId);
 
 struct TransferProgress {
     int percentage = 0;
@@ -121,11 +124,10 @@ struct UploadTransfer : Transfer {
     // sends nothing when it is what this upload writes (StoredUploadCheck.h).
     bool mayBeStored = false;
 
-    // A direct upload of folder sync or the media backup: its taskId is the local path and its
-    // parentId a plain folder path, so it must never run through the upload queue, whose worker
-    // takes the parentId for an object key. Stored with the same JSON as a queued upload, so it is
-    // told apart by this rule alone.
-    bool isDirectUpload() const { return fileUpload.path && taskId == *fileUpload.path; }
+    // A direct upload of folder sync or the media backup: it goes into a plain folder, so it must
+    // never run through the upload queue, whose worker takes folder keys only. Its taskId is the
+    // local path, which tells it apart in the stored form (localFileRefFromJson).
+    bool isDirectUpload() const { return fileUpload.destination.isPlainFolder(); }
     // A failed upload queued from the browser, which may go back to the queue. Sync and backup
     // uploads are not retried: a direct upload must never reach the queue, whose worker would take
     // its plain parent folder for an object key.

@@ -4,7 +4,6 @@
 #include "storage/ProfileSession.h"
 #include "transfers/FileUploadTask.h"
 #include "transfers/TransferManager.h"
-#include "transfers/UploadSetup.h"
 #include "transfers/UploadWorkerPool.h"
 
 #include <cstdio>
@@ -87,7 +86,7 @@ QCoro::Task<bool> UploadRunner::runBatch(UploadWorkerPool& pool)
         const auto& profile = session_.activeProfile();
         if (!profile)
             throw NoActiveProfileError();
-        LocalFileRef ref(item.fileUpload.path, item.fileUpload.parentId);
+        LocalFileRef ref(item.fileUpload.path, item.fileUpload.destination);
         UploadTransfer::Options options;
         options.profile = *profile;
         UploadTransfer copy(ref, ref.fingerprint.value_or(QString()), item.appVersion, options);
@@ -143,7 +142,7 @@ QCoro::Task<> UploadRunner::onWorkerEvent(TransferProgress message, StorageProfi
             printToConsole("Adding to completedQueue failed. processingQueue item not found. Fingerprint [" + key + "]");
         } else {
             const LocalFileRef& file = std::get<UploadTransfer>(*found).fileUpload;
-            const QString objectKey = objectKeyInFolder(file.parentId.value_or(QString()), file.name, uploadProfile);
+            const QString objectKey = file.destination.objectKey(file.name, uploadProfile);
             co_await manager_.onTransferFinished(key, objectKey);
         }
         printToConsole("[" + key + "] Complete");

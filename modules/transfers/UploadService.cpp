@@ -24,7 +24,6 @@ void requireLocalFilePlatform()
 QCoro::Task<> UploadService::upload(LocalFileRef fileRef, UploadSetup setup, TransferEventCallback onEvent,
                                     bool forSync)
 {
-    const QString plainKey = fileRef.parentId.value_or(QString()) + fileRef.name;
     ObjectUploadOptions options = setup.options(onEvent);
     options.file = fileRef.path;
     requireLocalFilePlatform();
@@ -37,7 +36,8 @@ QCoro::Task<> UploadService::upload(LocalFileRef fileRef, UploadSetup setup, Tra
         const UploadResult result = co_await uploadObject(std::move(options));
         if (forSync) {
             // Named, not a temporary inside the co_await: g++ 12 destroys such a temporary twice.
-            SyncUpload uploaded{plainKey, localPath, localModified, result.eTag, setup.profile()};
+            SyncUpload uploaded{fileRef.destination.plainPath(fileRef.name), localPath, localModified, result.eTag,
+                                setup.profile()};
             co_await syncRecorder_.recordUpload(std::move(uploaded));
         }
     } catch (...) {

@@ -26,10 +26,10 @@ class UploadService {
 public:
     explicit UploadService(SyncUploadRecorder& syncRecorder) : syncRecorder_(syncRecorder) {}
 
-    // Uploads the file as the set-up says (made for the plain path (parentId or "") + name); then,
-    // forSync, records the sync row under that plain path. Failures before the upload starts (the
-    // presigned URL, a platform without local files) are thrown. Failures of the upload and of the
-    // record are not: they reach onEvent as a failed event with the upload error text and the call
+    // Uploads the file as the set-up says (made for the file's destination); then, forSync, records
+    // the sync row under its plain path (the destination is a plain folder). A platform without local files is
+    // thrown. Failures of the upload (a key that cannot be presigned among them) and of the record
+    // are not: they reach onEvent as a failed event with the upload error text and the call
     // completes normally. The set-up's cancel token aborts the single PUT and the multipart
     // requests alike, so a cancelled multipart upload is aborted on the server too.
     QCoro::Task<> upload(LocalFileRef fileRef, UploadSetup setup, TransferEventCallback onEvent, bool forSync);

@@ -1,6 +1,5 @@
 #include "transfers/UploadSetup.h"
 
-#include "storage/PresignObjectUrl.h"
 #include "storage/RemotePath.h"
 
 namespace tessary {
@@ -16,15 +15,10 @@ UploadSetup::UploadSetup(QString objectKey, StorageProfile profile, QString appV
 {
 }
 
-UploadSetup UploadSetup::intoFolderKey(const QString& folderKey, const QString& name, const StorageProfile& profile,
-                                       const QString& appVersion)
+UploadSetup UploadSetup::forFile(const UploadDestination& destination, const QString& name,
+                                 const StorageProfile& profile, const QString& appVersion)
 {
-    return UploadSetup(objectKeyInFolder(folderKey, name, profile), profile, appVersion);
-}
-
-UploadSetup UploadSetup::atPlainPath(const QString& plainPath, const StorageProfile& profile, const QString& appVersion)
-{
-    return UploadSetup(encryptRemotePath(plainPath, profile), profile, appVersion);
+    return UploadSetup(destination.objectKey(name, profile), profile, appVersion);
 }
 
 UploadSetup UploadSetup::atObjectKey(const QString& objectKey, const StorageProfile& profile, const QString& appVersion)
@@ -35,14 +29,11 @@ UploadSetup UploadSetup::atObjectKey(const QString& objectKey, const StorageProf
 ObjectUploadOptions UploadSetup::options(TransferEventCallback onEvent) const
 {
     ObjectUploadOptions options;
-    options.presignedUrl = presignObjectUrl(objectKey_, appVersion_, true, profile_.encryptionKey, profile_);
+    options.objectKey = objectKey_;
     options.metadataHeaderValue = appVersion_;
     options.onEvent = std::move(onEvent);
-    options.putCancelToken = cancelToken_;
-    options.s3CancelToken = cancelToken_;
+    options.cancelToken = cancelToken_;
     options.profile = profile_;
-    options.objectKey = objectKey_;
-    options.encryptionKey = profile_.encryptionKey;
     return options;
 }
 

@@ -3,6 +3,7 @@
 #include "storage/ObjectUpload.h"
 #include "storage/StorageProfile.h"
 #include "storage/TransferEvents.h"
+#include "transfers/UploadDestination.h"
 
 #include <QString>
 #include <memory>
@@ -15,17 +16,15 @@ QString objectKeyInFolder(const QString& folderKey, const QString& name, const S
 
 // What every upload prepares before it sends, shared by the worker tasks of the waiting queue,
 // the streamed drops and the direct uploads of folder sync and the media backup: the object key,
-// the uploader's options with a presigned PUT URL (for encrypted content it signs the app's
-// metadata header, whose value, the app version, goes with the options) and one cancel token for
-// the single PUT and the multipart requests alike, so a cancel stops either form. The token
-// belongs to the thread that made the set-up.
+// the uploader's options (the key, the app version as the value of the app's metadata header,
+// which encrypted content carries) and one cancel token for the single PUT and the multipart
+// requests alike, so a cancel stops either form. The token belongs to the thread that made the
+// set-up.
 class UploadSetup {
 public:
-    // Into a folder named by its object key.
-    static UploadSetup intoFolderKey(const QString& folderKey, const QString& name, const StorageProfile& profile,
-                                     const QString& appVersion);
-    // To a plain path, every segment encrypted as the profile asks.
-    static UploadSetup atPlainPath(const QString& plainPath, const StorageProfile& profile, const QString& appVersion);
+    // A file of this name to its destination.
+    static UploadSetup forFile(const UploadDestination& destination, const QString& name,
+                               const StorageProfile& profile, const QString& appVersion);
     // To an object key the caller made.
     static UploadSetup atObjectKey(const QString& objectKey, const StorageProfile& profile, const QString& appVersion);
 
@@ -34,7 +33,7 @@ public:
     const std::shared_ptr<S3CancelToken>& cancelToken() const { return cancelToken_; }
 
     // The uploader's options; the caller adds the source (a file, or a stream with its name and
-    // size). Throws when the URL cannot be presigned.
+    // size).
     ObjectUploadOptions options(TransferEventCallback onEvent) const;
 
 private:

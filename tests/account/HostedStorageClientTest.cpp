@@ -6,8 +6,8 @@
 #include "account/AccountErrors.h"
 #include "core/AppGlobals.h"
 #include "core/Feedback.h"
-#include "core/JsonFields.h"
 #include "platform/Clock.h"
+#include "platform/JsonFields.h"
 
 #include "support/AccountPeers.h"
 #include "support/Async.h"

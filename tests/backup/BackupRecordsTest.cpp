@@ -1,7 +1,7 @@
 #include "backup/AvailableAlbum.h"
 #include "backup/HiveUploadedAssets.h"
-#include "core/JsonFields.h"
 #include "platform/BoxStore.h"
+#include "platform/JsonFields.h"
 
 #include <gtest/gtest.h>
 

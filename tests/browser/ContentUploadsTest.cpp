@@ -145,7 +145,7 @@ protected:
     {
         QMap<QString, QString> parents;
         const auto add = [&](const UploadTransfer& item) {
-            parents.insert(QDir(folder_.path()).relativeFilePath(*item.fileUpload.path), *item.fileUpload.parentId);
+            parents.insert(QDir(folder_.path()).relativeFilePath(*item.fileUpload.path), *item.fileUpload.destination.storedText());
         };
         for (const UploadTransfer& item : manager_->waitingQueue())
             add(item);

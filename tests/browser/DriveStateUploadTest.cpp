@@ -68,7 +68,7 @@ TEST_F(UploadRunnerDriveTest, enqueueUploadsQueuesAllOrNothingAndNotifiesOnce)
     ASSERT_EQ(manager_->waitingQueue().size(), 2);
     EXPECT_EQ(changed.size(), 1);
     for (const UploadTransfer& item : manager_->waitingQueue()) {
-        EXPECT_EQ(item.fileUpload.parentId, QStringLiteral("docs/"));
+        EXPECT_EQ(item.fileUpload.destination, UploadDestination::intoFolderKey(QStringLiteral("docs/")));
         EXPECT_EQ(item.taskId, *item.fileUpload.fingerprint);
         EXPECT_EQ(item.status, TransferQueueStatus::waiting);
         EXPECT_EQ(item.appVersion, appVersion());

@@ -2,7 +2,7 @@
 // the browser state.
 #include "browser/EntryCache.h"
 #include "browser/PageInfo.h"
-#include "core/JsonFields.h"
+#include "platform/JsonFields.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,6 @@
 #include "platform/Platform.h"
 #include "platform/ShareSheet.h"
 #include "storage/ObjectUpload.h"
-#include "storage/PresignObjectUrl.h"
 #include "storage/RemotePath.h"
 #include "storage/S3Listings.h"
 #include "storage/S3Transport.h"
@@ -96,12 +95,9 @@ protected:
         options.streamName = key.section(u'/', -1);
         options.streamSize = plain.size();
         options.objectKey = key;
-        options.presignedUrl = presignObjectUrl(key, QStringLiteral("test"), true, profile.encryptionKey, profile);
         options.metadataHeaderValue = QStringLiteral("test");
-        options.putCancelToken = std::make_shared<S3CancelToken>();
-        options.s3CancelToken = std::make_shared<S3CancelToken>();
+        options.cancelToken = std::make_shared<S3CancelToken>();
         options.profile = profile;
-        options.encryptionKey = profile.encryptionKey;
         run(uploadObject(options));
     }
 

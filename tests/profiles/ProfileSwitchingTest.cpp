@@ -120,7 +120,7 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("content of " + name.toUtf8());
         file.close();
-        LocalFileRef ref(path, QStringLiteral("docs/"));
+        LocalFileRef ref(path, UploadDestination::intoFolderKey(QStringLiteral("docs/")));
         return UploadTransfer(ref, *ref.fingerprint, appVersion());
     }
 

@@ -51,7 +51,7 @@ protected:
     {
         const QString path = files.filePath(name);
         test::writeFile(path, "content of " + name.toUtf8());
-        LocalFileRef ref(path, QStringLiteral("docs/"));
+        LocalFileRef ref(path, UploadDestination::intoFolderKey(QStringLiteral("docs/")));
         return UploadTransfer(ref, *ref.fingerprint, appVersion());
     }
 
@@ -181,7 +181,9 @@ TEST_F(AppActivation, StopsTheOldProfilesServicesBeforeTheSwitchAndStartsTheNewO
     }));
     // Then the second profile's queues were loaded, the upload it left waiting started (taken from
     // the stored queue into the stored map in one step), its watchers started and the root shown.
-    const QString waiting = *LocalFileRef(files.filePath(QStringLiteral("waiting.txt")), QStringLiteral("docs/")).fingerprint;
+    const QString waiting =
+        *LocalFileRef(files.filePath(QStringLiteral("waiting.txt")), UploadDestination::intoFolderKey(QStringLiteral("docs/")))
+             .fingerprint;
     test::waitUntil([&] {
         const AnyTransfer* found = manager.transfers().find(waiting);
         return found && transferBase(*found).status == TransferQueueStatus::completed &&

@@ -223,7 +223,7 @@ TEST_F(StartUpTest, UploadsLeftWaitingStartAfterTheQueueLoads)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("left waiting");
         file.close();
-        const LocalFileRef ref(local, QStringLiteral("docs/"));
+        const LocalFileRef ref(local, UploadDestination::intoFolderKey(QStringLiteral("docs/")));
         const QString storedQueue =
             QString::fromStdString(nlohmann::ordered_json::array({UploadTransfer(ref, *ref.fingerprint, "0.9.0").toJson()}).dump());
         const auto storeQueue = [&] {

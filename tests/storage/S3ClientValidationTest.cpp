@@ -1,6 +1,7 @@
 // Construction and name validation, URL building and presigning rules of the S3 client.
 
 #include "platform/Clock.h"
+#include "platform/Hashes.h"
 #include "storage/Presign.h"
 #include "storage/PresignObjectUrl.h"
 #include "storage/S3Client.h"

@@ -2,7 +2,6 @@
 // the version listing, delete markers, unfinished multipart uploads and their parts, and keys XML
 // cannot carry.
 #include "storage/ObjectUpload.h"
-#include "storage/PresignObjectUrl.h"
 #include "storage/S3BucketOperations.h"
 #include "storage/S3Listings.h"
 #include "support/Async.h"
@@ -218,9 +217,8 @@ TEST(S3Listings, AKeyWithAControlCharacterUploadsListsWithItsFolderAndDownloads)
     upload.stream = &source;
     upload.streamName = QStringLiteral("odd.txt");
     upload.streamSize = content.size();
-    upload.presignedUrl = presignObjectUrl(odd, std::nullopt, true, std::nullopt, profile);
-    upload.profile = profile;
     upload.objectKey = odd;
+    upload.profile = profile;
     test::run(uploadObject(std::move(upload)));
 
     const S3Client client = test::listingsClient(peer);

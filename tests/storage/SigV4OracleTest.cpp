@@ -2,6 +2,7 @@
 // documentation, and botocore's own SigV4 signers run over a table of awkward requests.
 
 #include "platform/Clock.h"
+#include "platform/Hashes.h"
 #include "storage/Presign.h"
 #include "storage/S3Client.h"
 #include "storage/SigV4.h"

@@ -1,6 +1,7 @@
 #include "support/AccountPeers.h"
 
 #include "platform/Clock.h"
+#include "platform/Hashes.h"
 #include "platform/Logger.h"
 #include "storage/SigV4.h"
 

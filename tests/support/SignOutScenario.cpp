@@ -50,7 +50,7 @@ UploadTransfer SignOutScenario::queuedUpload(const QString& name)
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("content");
     file.close();
-    LocalFileRef ref(path, QStringLiteral("docs/"));
+    LocalFileRef ref(path, UploadDestination::intoFolderKey(QStringLiteral("docs/")));
     return UploadTransfer(ref, *ref.fingerprint, appVersion());
 }
 

@@ -1,6 +1,5 @@
 #include "support/UploadFixture.h"
 
-#include "storage/PresignObjectUrl.h"
 #include "storage/RemotePath.h"
 #include "support/Async.h"
 
@@ -66,24 +65,21 @@ ObjectUploadOptions UploadTest::uploadOptions(const StorageProfile& profile, con
 {
     const QString key = objectKey(profile, path);
     ObjectUploadOptions options;
-    options.presignedUrl = presignObjectUrl(key, QStringLiteral("test-1.0"), true, profile.encryptionKey, profile);
+    options.objectKey = key;
     options.metadataHeaderValue = QStringLiteral("test-1.0");
     options.onEvent = events.callback();
-    options.putCancelToken = std::make_shared<S3CancelToken>();
-    options.s3CancelToken = std::make_shared<S3CancelToken>();
+    options.cancelToken = std::make_shared<S3CancelToken>();
     options.profile = profile;
-    options.objectKey = key;
-    options.encryptionKey = profile.encryptionKey;
     return options;
 }
 
 UploadResult UploadTest::uploadFile(const StorageProfile& profile, const QString& path, const QString& localFile,
-                                    RecordedEvents& events, std::shared_ptr<S3CancelToken> s3CancelToken)
+                                    RecordedEvents& events, std::shared_ptr<S3CancelToken> cancelToken)
 {
     ObjectUploadOptions options = uploadOptions(profile, path, events);
     options.file = localFile;
-    if (s3CancelToken)
-        options.s3CancelToken = std::move(s3CancelToken);
+    if (cancelToken)
+        options.cancelToken = std::move(cancelToken);
     return run(uploadObject(std::move(options)));
 }
 

@@ -42,7 +42,7 @@ protected:
 
     // uploadObject of a local file to the plain path, with a presigned URL carrying "test-1.0".
     UploadResult uploadFile(const StorageProfile& profile, const QString& path, const QString& localFile,
-                            RecordedEvents& events, std::shared_ptr<S3CancelToken> s3CancelToken = {});
+                            RecordedEvents& events, std::shared_ptr<S3CancelToken> cancelToken = {});
     ObjectUploadOptions uploadOptions(const StorageProfile& profile, const QString& path,
                                       RecordedEvents& events) const;
 

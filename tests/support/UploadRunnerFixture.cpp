@@ -57,7 +57,7 @@ void UploadRunnerTest::restartManager()
 
 QString UploadRunnerTest::enqueue(const QString& localFile, const QString& parentId)
 {
-    LocalFileRef ref(localFile, parentId);
+    LocalFileRef ref(localFile, UploadDestination::intoFolderKey(parentId));
     if (!ref.fingerprint)
         throw std::runtime_error("no such file " + localFile.toStdString());
     manager_->enqueueUploads({ref});

@@ -3,9 +3,9 @@
 // cancellation of both upload forms and the texts of failed uploads.
 #include "core/AppGlobals.h"
 #include "platform/Clock.h"
+#include "platform/Hashes.h"
 #include "platform/Platform.h"
 #include "storage/ProfileSession.h"
-#include "storage/SigV4.h"
 #include "sync/SyncSettingsRepository.h"
 #include "transfers/UploadService.h"
 #include "transfers/UploadTaskChannel.h"
@@ -88,7 +88,7 @@ protected:
     QString upload(const QString& path, const std::optional<QString>& parentId,
                    FileTransferType type = FileTransferType::backup, bool forSync = false)
     {
-        const LocalFileRef ref(path, parentId);
+        const LocalFileRef ref(path, UploadDestination::intoPlainFolder(parentId.value_or(QString())));
         const bool wentThrough = run(manager().uploadFile(ref, type, forSync));
         const QString fingerprint = ref.fingerprint.value_or(QString());
         EXPECT_EQ(wentThrough, transfer(fingerprint).status == TransferQueueStatus::completed);
@@ -259,7 +259,8 @@ TEST_F(DirectUploadTest, samePathTwiceReplacesTheFirstTransferAndMissingFilesAre
     EXPECT_EQ(head["ContentLength"], 2000) << "the second content is stored";
 
     // A reference made where no file existed has no fingerprint: nothing is registered or sent.
-    const LocalFileRef missing(folder.filePath(QStringLiteral("gone.jpg")), QStringLiteral("Camera/"));
+    const LocalFileRef missing(folder.filePath(QStringLiteral("gone.jpg")),
+                               UploadDestination::intoPlainFolder(QStringLiteral("Camera/")));
     ASSERT_FALSE(missing.fingerprint.has_value());
     EXPECT_FALSE(run(manager().uploadFile(missing, FileTransferType::backup)));
     EXPECT_EQ(manager().transfers().size(), 1);

@@ -2,8 +2,8 @@
 // the target, what a failure leaves behind, and keys that try to leave the target folder.
 #include "core/AppGlobals.h"
 #include "core/Feedback.h"
+#include "platform/Hashes.h"
 #include "shell/TransferFeedback.h"
-#include "storage/SigV4.h"
 #include "transfers/DownloadErrors.h"
 #include "transfers/DownloadFile.h"
 #include "transfers/DownloadPaths.h"

@@ -5,7 +5,7 @@
 #include "transfers/TransfersScreenActions.h"
 
 #include "platform/BoxStore.h"
-#include "storage/SigV4.h"
+#include "platform/Hashes.h"
 
 #include "support/Async.h"
 #include "support/DownloadPeers.h"

@@ -1,6 +1,6 @@
 // The entry record's JSON and row forms, which stored transfers, database rows, the trash listing
 // and received share manifests are read through.
-#include "core/JsonFields.h"
+#include "platform/JsonFields.h"
 #include "transfers/RemoteEntry.h"
 
 #include <QTimeZone>

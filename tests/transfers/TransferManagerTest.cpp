@@ -8,10 +8,10 @@
 #include "core/NotificationService.h"
 #include "platform/BoxStore.h"
 #include "platform/Clock.h"
+#include "platform/Hashes.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
 #include "storage/S3Transport.h"
-#include "storage/SigV4.h"
 #include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
@@ -129,13 +129,13 @@ protected:
 
     UploadTransfer queuedUpload(const QString& name, const QString& parentId = QStringLiteral("docs/"))
     {
-        LocalFileRef ref(writeFile(name), parentId);
+        LocalFileRef ref(writeFile(name), UploadDestination::intoFolderKey(parentId));
         return UploadTransfer(ref, *ref.fingerprint, appVersion());
     }
 
     UploadTransfer directUpload(const QString& name, FileTransferType type = FileTransferType::sync_upload)
     {
-        LocalFileRef ref(writeFile(name), QStringLiteral("Plain Folder/"));
+        LocalFileRef ref(writeFile(name), UploadDestination::intoPlainFolder(QStringLiteral("Plain Folder/")));
         UploadTransfer::Options options;
         options.type = type;
         return UploadTransfer(ref, *ref.path, appVersion(), options);

@@ -1,6 +1,6 @@
 #include "transfers/TransferRecords.h"
 
-#include "storage/SigV4.h"
+#include "platform/Hashes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -88,7 +88,7 @@ TEST(TransferRecords, fingerprintIsTheDigestOfUploadAndThePath)
 {
     QTemporaryDir dir;
     const QString path = writeFile(dir, QStringLiteral("a.txt"), 5);
-    LocalFileRef ref(path, QStringLiteral("docs/"));
+    LocalFileRef ref(path, UploadDestination::intoFolderKey(QStringLiteral("docs/")));
     EXPECT_EQ(ref.name, "a.txt");
     ASSERT_TRUE(ref.fingerprint);
     EXPECT_EQ(*ref.fingerprint, sha256Hex(("upload|" + path).toUtf8()));
@@ -110,7 +110,7 @@ TEST(TransferRecords, queuedUploadJsonIsByteExactAndReadsBack)
 {
     QTemporaryDir dir;
     const QString path = writeFile(dir, QStringLiteral("a.txt"), 1234);
-    LocalFileRef ref(path, QStringLiteral("docs/"));
+    LocalFileRef ref(path, UploadDestination::intoFolderKey(QStringLiteral("docs/")));
     const UploadTransfer upload(ref, *ref.fingerprint, QStringLiteral("1.2.3"));
     const std::string fp = ref.fingerprint->toStdString();
     const std::string expected =
@@ -134,7 +134,8 @@ TEST(TransferRecords, directUploadJsonKeepsThePathAsTaskIdAndIsRecognisedOnRead)
     const QString path = writeFile(dir, QStringLiteral("b.jpg"), 10);
     UploadTransfer::Options options;
     options.type = FileTransferType::backup;
-    UploadTransfer upload(LocalFileRef(path, QStringLiteral("Camera/")), path, QStringLiteral("1.0.0"), options);
+    UploadTransfer upload(LocalFileRef(path, UploadDestination::intoPlainFolder(QStringLiteral("Camera/"))), path,
+                          QStringLiteral("1.0.0"), options);
     upload.status = TransferQueueStatus::error;
     upload.progress = TransferProgress::init(10, 40);
     upload.backendError = initAppError(QStringLiteral("Upload cancelled"));

@@ -55,7 +55,8 @@ protected:
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("content");
-        LocalFileRef ref(path, direct ? QStringLiteral("Plain Folder/") : QStringLiteral("docs/"));
+        LocalFileRef ref(path, direct ? UploadDestination::intoPlainFolder(QStringLiteral("Plain Folder/"))
+                                : UploadDestination::intoFolderKey(QStringLiteral("docs/")));
         UploadTransfer::Options options;
         options.status = status;
         options.type = type;

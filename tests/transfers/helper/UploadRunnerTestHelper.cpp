@@ -67,7 +67,7 @@ int uploadUntilKilled(const QStringList& args)
     QList<LocalFileRef> files;
     const QDir sources(args[1]);
     for (const QString& name : sources.entryList(QDir::Files, QDir::Name))
-        files.append(LocalFileRef(sources.filePath(name), args[2]));
+        files.append(LocalFileRef(sources.filePath(name), UploadDestination::intoFolderKey(args[2])));
     manager.enqueueUploads(files);
     test::run(manager.saveWaitingQueue());
 

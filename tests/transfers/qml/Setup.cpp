@@ -80,7 +80,7 @@ public:
     {
         UploadTransfer::Options options;
         options.status = statusNamed(status);
-        LocalFileRef ref(writeFile(name), QStringLiteral("docs/"));
+        LocalFileRef ref(writeFile(name), UploadDestination::intoFolderKey(QStringLiteral("docs/")));
         UploadTransfer upload(ref, *ref.fingerprint, appVersion(), options);
         if (!error.isEmpty())
             upload.backendError = AppError(error);
@@ -91,7 +91,7 @@ public:
     {
         UploadTransfer::Options options;
         options.status = statusNamed(status);
-        LocalFileRef ref(writeFile(name), QStringLiteral("Plain Folder/"));
+        LocalFileRef ref(writeFile(name), UploadDestination::intoPlainFolder(QStringLiteral("Plain Folder/")));
         return put(UploadTransfer(ref, *ref.path, appVersion(), options));
     }
     // type: a FileTransferType name ("download", "offline", "sync_download"); localPath: the file
@@ -116,7 +116,7 @@ public:
     }
     Q_INVOKABLE void queueUpload(const QString& name)
     {
-        LocalFileRef ref(writeFile(name), QStringLiteral("docs/"));
+        LocalFileRef ref(writeFile(name), UploadDestination::intoFolderKey(QStringLiteral("docs/")));
         manager_->enqueueUploads({ref});
     }
 

@@ -1,4 +1,4 @@
-#include "core/JsonFields.h"
+#include "platform/JsonFields.h"
 
 #include <limits>
 
@@ -34,6 +34,17 @@ std::optional<QString> JsonFields::optionalText(const char* key) const
     if (!value->is_string())
         fail(key, "a text");
     return QString::fromStdString(value->get<std::string>());
+}
+
+std::optional<QByteArrayView> JsonFields::optionalUtf8(const char* key) const
+{
+    const auto* value = member(key);
+    if (!value)
+        return std::nullopt;
+    if (!value->is_string())
+        fail(key, "a text");
+    const std::string& text = value->get_ref<const std::string&>();
+    return QByteArrayView(text.data(), qsizetype(text.size()));
 }
 
 QString JsonFields::requiredText(const char* key) const
