@@ -146,6 +146,30 @@ QCoro::Task<int> SyncStateRepository::setRemoteServerModified(StorageProfile pro
     co_return updateRow(profile, QStringLiteral("remoteServerModified = ?"), {utcTimeText(time)}, remoteId, localPath);
 }
 
+QCoro::Task<int> SyncStateRepository::setListedTimes(StorageProfile profile, QList<ListedTime> times)
+{
+    if (times.isEmpty())
+        co_return 0;
+    SqliteDatabase& database = openSyncStateDb(profile);
+    const QString now = localTimeText(Clock::now());
+    int changed = 0;
+    database.transaction([&] {
+        for (const ListedTime& listed : times) {
+            database
+                .prepare(QStringLiteral("update sync set remoteServerModified = ?, updated_at = ? "
+                                        "where remoteId = ? AND localPath = ? AND remoteETag = ?"))
+                .bind(utcTimeText(listed.time))
+                .bind(now)
+                .bind(listed.remoteId)
+                .bind(listed.localPath)
+                .bind(listed.eTag)
+                .step();
+            changed += database.changes();
+        }
+    });
+    co_return changed;
+}
+
 QCoro::Task<int> SyncStateRepository::setUnverifiedETag(StorageProfile profile, SyncStateEntry entry, QString eTag)
 {
     co_return updateRow(profile, QStringLiteral("unverifiedRemoteETag = ?"), {eTag}, entry.remoteId, entry.localPath);

@@ -15,6 +15,15 @@ namespace tessary {
 
 struct AppDirectories;
 
+// An object's time as a listing gave it, for the row of (remoteId, localPath) written when the
+// object of that ETag went across.
+struct ListedTime {
+    QString remoteId;
+    QString localPath;
+    QString eTag;
+    QDateTime time;
+};
+
 // A profile's sync-state database: "sync-state.sql" in the profile's data folder, table "sync",
 // one row per (remoteId, localPath). Each call names the profile it works on, so a sync run
 // stays with its profile when another one becomes active. Every value is bound, never spliced
@@ -42,6 +51,9 @@ public:
     // and complete with the number of rows changed.
     QCoro::Task<int> setRemoteServerModified(StorageProfile profile, QString remoteId, QString localPath,
                                              QDateTime time);
+    // Sets remoteServerModified of each row that still holds the listed ETag, all in one
+    // transaction.
+    QCoro::Task<int> setListedTimes(StorageProfile profile, QList<ListedTime> times);
     QCoro::Task<int> setUnverifiedETag(StorageProfile profile, SyncStateEntry entry, QString eTag);
     QCoro::Task<int> setConflict(StorageProfile profile, SyncStateEntry entry, ConflictType type);
     QCoro::Task<int> markConflictForUpload(StorageProfile profile, SyncStateEntry entry);
