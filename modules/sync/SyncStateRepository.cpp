@@ -98,7 +98,16 @@ SyncStateRepository::SyncStateRepository(const AppDirectories& directories)
 
 SqliteDatabase& SyncStateRepository::openSyncStateDb(const StorageProfile& profile)
 {
-    return databases_.open(profile);
+    SqliteDatabase& database = databases_.open(profile);
+    if (!relaxedSync_.contains(&database)) {
+        // In WAL mode a commit is then kept across a crash of the process (a run killed after a
+        // transfer keeps its row); only a power loss may take back the last ones, whose files the
+        // next run finds on both sides and compares. A sync of many files no longer waits for the
+        // disk once per file.
+        database.exec("pragma synchronous = normal");
+        relaxedSync_.insert(&database);
+    }
+    return database;
 }
 
 QCoro::Task<qint64> SyncStateRepository::insert(StorageProfile profile, SyncStateEntry entry)

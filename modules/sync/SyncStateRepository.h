@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QCoro/QCoroTask>
 #include <optional>
@@ -82,6 +83,7 @@ private:
 
     const AppDirectories& directories_;
     ProfileDatabases databases_;
+    QSet<const SqliteDatabase*> relaxedSync_; // the databases set to synchronous = normal
 };
 
 } // namespace tessary
