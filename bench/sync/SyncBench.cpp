@@ -1,12 +1,15 @@
-// Folder sync of many small files against rclone, both on the S3 test server in the same run:
+// Folder sync of many small files against rclone, both on the S3 test server in the same run, at
+// each size given:
+// - the first run into an empty prefix (every file uploaded, one at a time) against
+//   `rclone sync --transfers 1` (the target: at most 2x);
 // - a two-way whole-pair run of a pair already in step against `rclone sync --dry-run
 //   --size-only` of the same folder and prefix (the target: at most 2x; one listing of the
-//   prefix, one walk, one indexed row query per entry);
-// - the first run into an empty prefix (every file uploaded, one at a time) against
-//   `rclone sync --transfers 1`.
-// Prints the wall times, their ratios and the peak memory of each side (each side runs in a child
-// of its own, so its peak is its own, and in a bucket of its own; see the note it prints).
-// Usage (with the test peers up, e.g. scripts/bench sync_bench): sync_bench [files, default 10000]
+//   prefix, one walk, one indexed row query per entry).
+// Prints the wall times, their ratios, the peak memory of each side (each run in a child of its
+// own, so its peak is its own, and each side in a bucket of its own; see the note it prints), and
+// the requests per file each side sent, by kind, counted by a proxy both sides go through.
+// Usage (with the test peers up, e.g. scripts/bench sync_bench): sync_bench [files...]
+// (default: 1000 10000)
 #include "core/AppDirectories.h"
 #include "core/AppGlobals.h"
 #include "core/NotificationService.h"
@@ -16,6 +19,7 @@
 #include "support/BenchProcess.h"
 #include "support/TestPeers.h"
 #include "support/UploadPeers.h"
+#include "ServerRequestTally.h"
 #include "sync/SyncEngine.h"
 #include "sync/SyncSettingsRepository.h"
 #include "sync/SyncStateRecorder.h"
@@ -53,7 +57,8 @@ void writeTree(const QString& root, int files)
 // The services of a sync run as start-up builds them, for one profile.
 class SyncSide {
 public:
-    SyncSide(const StorageProfile& profile, const QString& folder)
+    // The pair is stored, as the app's are: the recorder writes rows of stored pairs only.
+    SyncSide(const StorageProfile& profile, const QString& folder, const SyncFolder& pair) : profile_(profile)
     {
         BoxStore::instance().init(QDir(folder).filePath("boxes"));
         setAppVersion(QStringLiteral("bench"));
@@ -62,6 +67,7 @@ public:
         directories_.data = AppDirectory{QDir(folder).filePath("data")};
         downloads_.setSyncDownloadRecorder(
             [this](DownloadService::SyncDownload download) { return recorder_.recordDownload(std::move(download)); });
+        test::run(settings_.insert(profile_, pair));
     }
     ~SyncSide() { setProfileSession(nullptr); }
 
@@ -74,6 +80,7 @@ public:
     }
 
 private:
+    StorageProfile profile_;
     ProfileSession session_;
     AppDirectories directories_;
     NotificationService notifications_;
@@ -116,20 +123,68 @@ RcloneRun rcloneSync(const QString& bucket, const QString& folder, const QString
     return {out.value(0).toDouble(), out.value(1).toLong()};
 }
 
-// A benchmark child: our two runs of the pair (into an empty prefix, then in step) over the tree
-// into a bucket of their own; prints "<first seconds> <in-step seconds> <peak RSS KiB>".
+// A benchmark child: one run of our pair over the tree into the bucket, with the pair's databases
+// and boxes in `folder` (a second child finds the first one's); prints "<seconds> <peak RSS KiB>".
 int runOursChild(const QString& bucket, const QString& tree, const QString& folder)
 {
     const test::S3Peer peer = test::S3Peer::get();
-    SyncSide side(test::upload::uploadProfile(peer, quint16(peer.port), bucket), folder);
     SyncFolder pair;
     pair.localPath = tree;
     pair.remotePath = QStringLiteral("ours/");
     pair.mode = SyncMode::twoway;
-    const double first = side.sync(pair);
-    const double inStep = side.sync(pair);
-    std::printf("%.3f %.3f %ld\n", first, inStep, test::selfPeakRssKiB());
+    SyncSide side(test::upload::uploadProfile(peer, quint16(peer.port), bucket), folder, pair);
+    const double seconds = side.sync(pair);
+    std::printf("%.3f %ld\n", seconds, test::selfPeakRssKiB());
     return 0;
+}
+
+test::BenchSide oursSide(const QStringList& out)
+{
+    return {QStringLiteral("sync run"), out.value(0).toDouble(), out.value(1).toLong()};
+}
+
+// The comparison of one run at one size, then the requests per file of each side.
+void printRun(const QString& title, int files, const QList<test::BenchSide>& sides,
+              const QList<QMap<QString, int>>& requests)
+{
+    test::printBenchComparison(title, sides);
+    std::printf("  requests per file:\n");
+    for (qsizetype i = 0; i < sides.size(); ++i)
+        std::printf("    %-34s %s\n", qPrintable(sides[i].label), qPrintable(requestsPerFileText(requests[i], files)));
+}
+
+void benchSize(const test::S3Peer& server, ServerRequestTally& tally, const QString& scratch, int files)
+{
+    const QString tree = QDir(scratch).filePath(QStringLiteral("tree-%1").arg(files));
+    writeTree(tree, files);
+    ::sync();
+
+    // The test server reads every key of a bucket for each listing page, so a page costs in
+    // proportion to the bucket, not to the page: each side gets a bucket of its own holding only
+    // its own copy.
+    const QString theirsBucket = server.freshBucket(true);
+    tally.take();
+    const RcloneRun rcloneFirst = rcloneSync(theirsBucket, tree, "theirs/", {"--transfers", "1"});
+    const QMap<QString, int> rcloneFirstRequests = tally.take();
+    const RcloneRun rcloneInStep = rcloneSync(theirsBucket, tree, "theirs/", {"--dry-run", "--size-only"});
+    const QMap<QString, int> rcloneInStepRequests = tally.take();
+
+    const QString oursBucket = server.freshBucket(true);
+    const QString oursFolder = QDir(scratch).filePath(QStringLiteral("ours-%1").arg(files));
+    const QStringList oursArgs{QStringLiteral("ours"), oursBucket, tree, oursFolder};
+    const test::BenchSide oursFirst = oursSide(test::runBenchChild(oursArgs));
+    const QMap<QString, int> oursFirstRequests = tally.take();
+    const test::BenchSide oursInStep = oursSide(test::runBenchChild(oursArgs));
+    const QMap<QString, int> oursInStepRequests = tally.take();
+
+    const QString shape = QStringLiteral("%1 files of 200 to 500 bytes in folders of %2, two-way pair").arg(files).arg(filesPerFolder);
+    printRun(shape + QStringLiteral(", first run into an empty prefix (target: ratio <= 2)"), files,
+             {oursFirst, {QStringLiteral("rclone sync --transfers 1"), rcloneFirst.seconds, rcloneFirst.peakKiB}},
+             {oursFirstRequests, rcloneFirstRequests});
+    printRun(shape + QStringLiteral(", run of a pair in step (target: ratio <= 2)"), files,
+             {oursInStep,
+              {QStringLiteral("rclone sync --dry-run --size-only"), rcloneInStep.seconds, rcloneInStep.peakKiB}},
+             {oursInStepRequests, rcloneInStepRequests});
 }
 
 } // namespace
@@ -143,34 +198,25 @@ int main(int argc, char** argv)
             return runRcloneSyncChild(args.mid(1));
         if (args.size() == 4 && args[0] == QLatin1String("ours"))
             return runOursChild(args[1], args[2], args[3]);
-        const int files = std::max(1, args.isEmpty() ? 10000 : args[0].toInt());
-        const test::S3Peer peer = test::S3Peer::get();
-        QTemporaryDir folder;
-        const QString tree = QDir(folder.path()).filePath("tree");
-        writeTree(tree, files);
-        ::sync();
+        QList<int> sizes;
+        for (const QString& arg : args)
+            sizes.append(std::max(1, arg.toInt()));
+        if (sizes.isEmpty())
+            sizes = {1000, 10000};
 
-        // The test server reads every key of a bucket for each listing page, so a page costs
-        // in proportion to the bucket, not to the page: each side gets a bucket of its own
-        // holding only its own copy.
-        const QString theirsBucket = peer.freshBucket(true);
-        const RcloneRun rcloneFirst = rcloneSync(theirsBucket, tree, "theirs/", {"--transfers", "1"});
-        const RcloneRun rcloneInStep = rcloneSync(theirsBucket, tree, "theirs/", {"--dry-run", "--size-only"});
-        const QStringList ours =
-            test::runBenchChild({QStringLiteral("ours"), peer.freshBucket(true), tree, QDir(folder.path()).filePath("ours")});
-
-        const QString shape = QStringLiteral("%1 files of 200 to 500 bytes in folders of %2, two-way pair").arg(files).arg(filesPerFolder);
-        test::printBenchComparison(shape + QStringLiteral(", first run into an empty prefix"),
-                                   {{QStringLiteral("sync run"), ours.value(0).toDouble(), ours.value(2).toLong()},
-                                    {QStringLiteral("rclone sync --transfers 1"), rcloneFirst.seconds, rcloneFirst.peakKiB}});
-        test::printBenchComparison(shape + QStringLiteral(", run of a pair in step (target: ratio <= 2)"),
-                                   {{QStringLiteral("sync run"), ours.value(1).toDouble(), ours.value(2).toLong()},
-                                    {QStringLiteral("rclone sync --dry-run --size-only"), rcloneInStep.seconds,
-                                     rcloneInStep.peakKiB}});
-        std::printf("The test server (moto) reads the whole bucket for every listing page: listings cost more\n"
-                    "the larger the bucket, which a real S3 service does not do. Each side has its own bucket, so\n"
-                    "both pay the same; the in-step figures (listing-bound) are inflated on both sides alike.\n"
-                    "Our peak RSS covers both of our runs (one child process).\n");
+        const test::S3Peer server = test::S3Peer::get();
+        ServerRequestTally tally(server);
+        // The children (ours and rclone) reach the server through the tally's proxy.
+        qputenv("TESSARY_TEST_S3_ENDPOINT", tally.endpoint().toUtf8());
+        QTemporaryDir scratch;
+        for (int files : sizes)
+            benchSize(server, tally, scratch.path(), files);
+        std::printf("The test server (moto) reads the whole bucket for every listing page (objects or versions):\n"
+                    "a listing costs in proportion to the bucket, not to the page, which a real S3 service does\n"
+                    "not do. A client that lists once per file is quadratic here. Each side has its own bucket,\n"
+                    "so both pay the same; the in-step figures (listing-bound) are inflated on both sides alike.\n"
+                    "Each run is a child process of its own; both sides reach the server through one counting\n"
+                    "proxy.\n");
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "sync_bench: %s\n", error.what());

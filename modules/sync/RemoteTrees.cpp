@@ -54,16 +54,21 @@ QString remoteKeyPrefix(const QString& remoteRoot)
     return remoteRoot == QLatin1String("/") ? QString() : remoteRoot;
 }
 
+QString listedPrefix(const StorageProfile& profile, const QString& remoteRoot, const QString& subPath)
+{
+    const QString prefix = remoteKeyPrefix(remoteRoot) + subPath;
+    // The whole bucket is listed with no prefix: the name cipher would turn an empty path into a
+    // name of its own.
+    return prefix.isEmpty() ? QString() : encryptRemotePath(prefix, profile);
+}
+
 QCoro::Task<SyncTree> remoteTree(StorageProfile profile, QString remoteRoot, QString subPath)
 {
     const QString keyPrefix = remoteKeyPrefix(remoteRoot);
     const QString prefix = keyPrefix + subPath;
-    // The whole bucket is listed with no prefix: the name cipher would turn an empty path into a
-    // name of its own.
-    const QString listedPrefix = prefix.isEmpty() ? QString() : encryptRemotePath(prefix, profile);
     SyncTree tree;
     QCORO_FOREACH(const ListObjectsResult& page,
-                  listAllObjects(createS3Client(profile), profile.bucketName, listedPrefix)) {
+                  listAllObjects(createS3Client(profile), profile.bucketName, listedPrefix(profile, remoteRoot, subPath))) {
         for (const Object& object : page.objects) {
             const QString key = decryptRemotePath(object.key.value_or(QString()), profile);
             const QString rel = relativeTo(key, keyPrefix);
@@ -85,25 +90,39 @@ QCoro::Task<SyncTree> remoteTree(StorageProfile profile, QString remoteRoot, QSt
     co_return tree;
 }
 
-QCoro::Task<SyncTree> deleteMarkers(StorageProfile profile, QString remoteRoot, QString path)
+QCoro::Task<SyncTree> deleteMarkers(StorageProfile profile, QString remoteRoot, QString subPath)
 {
     const QString keyPrefix = remoteKeyPrefix(remoteRoot);
     SyncTree tree;
     QCORO_FOREACH(const ListObjectVersionsResult& page,
-                  listObjectVersions(createS3Client(profile), profile.bucketName, encryptRemotePath(path, profile),
-                                     true)) {
-        const auto latest = std::find_if(page.deleteMarkers.cbegin(), page.deleteMarkers.cend(),
-                                         [](const DeleteMarkerEntry& marker) { return marker.isLatest; });
-        if (latest == page.deleteMarkers.cend())
-            continue;
-        SyncStateEntry marker;
-        marker.remoteId = decryptRemotePath(latest->key, profile);
-        marker.isFolder = marker.remoteId.endsWith(u'/');
-        if (!marker.isFolder)
-            marker.remoteServerModified = latest->lastModified;
-        tree.insert(relativeTo(marker.remoteId, keyPrefix), marker);
+                  listObjectVersions(createS3Client(profile), profile.bucketName,
+                                     listedPrefix(profile, remoteRoot, subPath), true)) {
+        for (const DeleteMarkerEntry& latest : page.deleteMarkers) {
+            if (!latest.isLatest)
+                continue;
+            SyncStateEntry marker;
+            marker.remoteId = decryptRemotePath(latest.key, profile);
+            marker.isFolder = marker.remoteId.endsWith(u'/');
+            if (!marker.isFolder)
+                marker.remoteServerModified = latest.lastModified;
+            tree.insert(relativeTo(marker.remoteId, keyPrefix), marker);
+        }
     }
     co_return tree;
+}
+
+QCoro::Task<QHash<QString, Object>> listedObjects(StorageProfile profile, QStringList prefixes, QSet<QString> keys)
+{
+    QHash<QString, Object> listed;
+    for (const QString& prefix : prefixes) {
+        QCORO_FOREACH(const ListObjectsResult& page, listAllObjects(createS3Client(profile), profile.bucketName, prefix)) {
+            for (const Object& object : page.objects) {
+                if (object.key && keys.contains(*object.key))
+                    listed.insert(*object.key, object);
+            }
+        }
+    }
+    co_return listed;
 }
 
 } // namespace tessary

@@ -6,7 +6,6 @@
 #include "storage/RemotePath.h"
 #include "storage/S3BucketOperations.h"
 #include "storage/S3ClientFactory.h"
-#include "storage/S3Listings.h"
 #include "sync/LocalTree.h"
 #include "sync/RemoteTrees.h"
 #include "sync/SyncEngine.h"
@@ -24,6 +23,9 @@ namespace tessary {
 namespace {
 
 const QString missingLocalFolder = QStringLiteral("Missing local folder");
+
+// The keys of one listing page (S3's most).
+constexpr qsizetype listingPageKeys = 1000;
 
 // Deletions on one side are held back when they are more than this many...
 constexpr int unguardedDeletions = 5;
@@ -100,6 +102,7 @@ QCoro::Task<bool> SyncRun::run()
         for (const auto& [rel, entry] : localTree_)
             co_await syncLocalEntry(rel, entry);
         co_await deletePlanned(Side::local);
+        co_await recordListingTimes();
         if (heldBack_) {
             checkProfile();
             co_await settings.setError(profile_, folder_, heldBack_);
@@ -354,12 +357,7 @@ QCoro::Task<> SyncRun::syncLocalEntry(const QString& rel, const SyncStateEntry& 
     const QString plainPath = remotePlainPath(rel);
     const std::optional<SyncStateEntry> row =
         co_await engine_.stateRepository_.findByLocalPath(profile_, plainPath, localFullPath(rel));
-    std::optional<SyncStateEntry> marker;
-    if (rights_.readsDeleteMarkers) {
-        const SyncTree markers = co_await deleteMarkers(profile_, folder_.remotePath, plainPath);
-        if (const SyncStateEntry* found = markers.find(rel))
-            marker = *found;
-    }
+    const std::optional<SyncStateEntry> marker = co_await deleteMarker(rel);
     if (!marker) {
         if (local.isFolder || !rights_.uploadsLocalOnly)
             co_return; // local-only folders are never created remotely
@@ -397,6 +395,18 @@ QCoro::Task<> SyncRun::syncLocalEntry(const QString& rel, const SyncStateEntry& 
         co_return;
     }
     co_await remoteDeleted(rel, local, *row);
+}
+
+QCoro::Task<std::optional<SyncStateEntry>> SyncRun::deleteMarker(const QString& rel)
+{
+    if (!rights_.readsDeleteMarkers)
+        co_return std::nullopt;
+    // Listed once, at the first entry that needs them: after the remote pass's deletions, and not
+    // at all in a run where every local entry has its remote one.
+    if (!deleteMarkers_)
+        deleteMarkers_ = co_await deleteMarkers(profile_, folder_.remotePath, subPath_);
+    const SyncStateEntry* found = deleteMarkers_->find(rel);
+    co_return found ? std::optional(*found) : std::nullopt;
 }
 
 QCoro::Task<> SyncRun::remoteDeleted(const QString& rel, const SyncStateEntry& local, const SyncStateEntry& row)
@@ -541,7 +551,7 @@ QCoro::Task<> SyncRun::download(const QString& rel, const SyncStateEntry& remote
     Q_EMIT engine_.localPathChanging(path);
     const bool done = co_await engine_.transfers_.download(std::move(entry), path, profile_);
     if (done && !remote.isFolder)
-        co_await recordListingTime(rel, objectKey);
+        transferred_.append({rel, objectKey});
     Q_EMIT engine_.localPathSettled(path);
 }
 
@@ -553,38 +563,42 @@ QCoro::Task<> SyncRun::upload(const QString& rel)
     LocalFileRef file(localFullPath(rel), UploadDestination::intoPlainFolder(plainFolder));
     const bool done = co_await engine_.transfers_.upload(std::move(file), profile_);
     if (done)
-        co_await recordListingTime(rel, encryptRemotePath(plainPath, profile_));
+        transferred_.append({rel, encryptRemotePath(plainPath, profile_)});
 }
 
-QCoro::Task<> SyncRun::recordListingTime(const QString& rel, const QString& objectKey)
+QCoro::Task<> SyncRun::recordListingTimes()
 {
-    // The transfer's row holds the ETag; the listing gives the object of that ETag its exact time
-    // (a download's header has whole seconds, an upload's reply none). Only this key: a listing by
-    // prefix also holds "a.txt.bak", which may well have the same content.
-    const QString plainPath = remotePlainPath(rel);
-    const QString path = localFullPath(rel);
+    // A transfer's row holds the ETag; the listing gives the object of that ETag its exact time (a
+    // download's header has whole seconds, an upload's reply none). Until it is set, the next run
+    // takes the listed object with the row's ETag for the one the row was written for.
+    const QList<Transferred> transferred = std::exchange(transferred_, {});
+    if (transferred.isEmpty())
+        co_return;
+    QSet<QString> keys;
+    for (const Transferred& transfer : transferred)
+        keys.insert(transfer.objectKey);
+    // A listing of the run's scope takes a request per page, a listing by each key one request
+    // per key (a listing by prefix also holds "a.txt.bak"): whichever sends fewer.
+    const qsizetype scopePages = (remoteTree_.size() + keys.size()) / listingPageKeys + 1;
+    const QStringList prefixes = keys.size() > scopePages
+                                     ? QStringList{listedPrefix(profile_, folder_.remotePath, subPath_)}
+                                     : QStringList(keys.cbegin(), keys.cend());
     try {
-        const std::optional<SyncStateEntry> row =
-            co_await engine_.stateRepository_.findByLocalPath(profile_, plainPath, path);
-        if (!row || !row->remoteETag)
-            co_return;
-        const QString eTag = *row->remoteETag;
-        std::optional<QDateTime> listed;
-        QCORO_FOREACH(const ListObjectsResult& page, listAllObjects(createS3Client(profile_), profile_.bucketName, objectKey)) {
-            for (const Object& object : page.objects) {
-                if (object.key == objectKey && object.eTag && trimCharacters(*object.eTag, QStringLiteral("\"")) == eTag)
-                    listed = object.lastModified;
-            }
+        const QHash<QString, Object> listed = co_await listedObjects(profile_, prefixes, keys);
+        QList<ListedTime> times;
+        for (const Transferred& transfer : transferred) {
+            const auto object = listed.constFind(transfer.objectKey);
+            if (object != listed.cend() && object->eTag)
+                times.append({remotePlainPath(transfer.rel), localFullPath(transfer.rel),
+                              trimCharacters(*object->eTag, QStringLiteral("\"")), object->lastModified});
         }
-        if (!listed)
-            co_return;
         checkProfile();
-        co_await engine_.stateRepository_.setRemoteServerModified(profile_, plainPath, path, *listed);
+        co_await engine_.stateRepository_.setListedTimes(profile_, times);
     } catch (const RunStopped&) {
         throw;
     } catch (const std::exception& error) {
-        // The row is written: the next run compares by the header time or the ETag instead.
-        logger_.warning("Could not read the server time of " + rel, maskSecrets(QString::fromUtf8(error.what())));
+        logger_.warning("Could not read the server times of " + QString::number(transferred.size()) + " transferred files",
+                        maskSecrets(QString::fromUtf8(error.what())));
     }
 }
 

@@ -32,6 +32,11 @@ public:
 
 private:
     enum class Side { remote, local };
+    // A file the run transferred, whose row awaits its listing time.
+    struct Transferred {
+        QString rel;
+        QString objectKey; // as stored
+    };
     struct PlannedDeletion {
         QString rel;
         SyncStateEntry local; // local deletions only
@@ -44,6 +49,8 @@ private:
     QCoro::Task<> compareTimes(const QString& rel, const SyncStateEntry& remote, const SyncStateEntry& local,
                                SyncStateEntry row);
     QCoro::Task<> syncLocalEntry(const QString& rel, const SyncStateEntry& local);
+    // The delete marker of the path, if its key's latest version is one.
+    QCoro::Task<std::optional<SyncStateEntry>> deleteMarker(const QString& rel);
     // M is newer than the row.
     QCoro::Task<> remoteDeleted(const QString& rel, const SyncStateEntry& local, const SyncStateEntry& row);
 
@@ -55,10 +62,11 @@ private:
     QCoro::Task<> deleteRemotely(const PlannedDeletion& deletion);
     QCoro::Task<> deleteLocally(const PlannedDeletion& deletion);
 
-    // Transfers; the row is written by the recorder, its listing time here.
+    // Transfers; the row is written by the recorder, its listing time by recordListingTimes once
+    // the passes are over.
     QCoro::Task<> download(const QString& rel, const SyncStateEntry& remote);
     QCoro::Task<> upload(const QString& rel);
-    QCoro::Task<> recordListingTime(const QString& rel, const QString& objectKey);
+    QCoro::Task<> recordListingTimes();
     // Uploads what the user chose to upload in a conflict.
     QCoro::Task<> resolveByUpload(const QString& rel, const SyncStateEntry& row);
     QCoro::Task<> recordConflict(const SyncStateEntry& row, ConflictType type);
@@ -88,6 +96,8 @@ private:
     std::optional<LocalFolderId> rootId_;
     SyncTree remoteTree_;
     SyncTree localTree_;
+    std::optional<SyncTree> deleteMarkers_; // listed at the first need
+    QList<Transferred> transferred_;
     bool conflictFound_ = false;
     DeletionApproval approval_;
     QList<PlannedDeletion> remoteDeletions_;

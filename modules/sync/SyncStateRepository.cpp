@@ -98,7 +98,16 @@ SyncStateRepository::SyncStateRepository(const AppDirectories& directories)
 
 SqliteDatabase& SyncStateRepository::openSyncStateDb(const StorageProfile& profile)
 {
-    return databases_.open(profile);
+    SqliteDatabase& database = databases_.open(profile);
+    if (!relaxedSync_.contains(&database)) {
+        // In WAL mode a commit is then kept across a crash of the process (a run killed after a
+        // transfer keeps its row); only a power loss may take back the last ones, whose files the
+        // next run finds on both sides and compares. A sync of many files no longer waits for the
+        // disk once per file.
+        database.exec("pragma synchronous = normal");
+        relaxedSync_.insert(&database);
+    }
+    return database;
 }
 
 QCoro::Task<qint64> SyncStateRepository::insert(StorageProfile profile, SyncStateEntry entry)
@@ -144,6 +153,30 @@ QCoro::Task<int> SyncStateRepository::setRemoteServerModified(StorageProfile pro
                                                               QString localPath, QDateTime time)
 {
     co_return updateRow(profile, QStringLiteral("remoteServerModified = ?"), {utcTimeText(time)}, remoteId, localPath);
+}
+
+QCoro::Task<int> SyncStateRepository::setListedTimes(StorageProfile profile, QList<ListedTime> times)
+{
+    if (times.isEmpty())
+        co_return 0;
+    SqliteDatabase& database = openSyncStateDb(profile);
+    const QString now = localTimeText(Clock::now());
+    int changed = 0;
+    database.transaction([&] {
+        for (const ListedTime& listed : times) {
+            database
+                .prepare(QStringLiteral("update sync set remoteServerModified = ?, updated_at = ? "
+                                        "where remoteId = ? AND localPath = ? AND remoteETag = ?"))
+                .bind(utcTimeText(listed.time))
+                .bind(now)
+                .bind(listed.remoteId)
+                .bind(listed.localPath)
+                .bind(listed.eTag)
+                .step();
+            changed += database.changes();
+        }
+    });
+    co_return changed;
 }
 
 QCoro::Task<int> SyncStateRepository::setUnverifiedETag(StorageProfile profile, SyncStateEntry entry, QString eTag)

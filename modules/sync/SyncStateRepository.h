@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QCoro/QCoroTask>
 #include <optional>
@@ -14,6 +15,15 @@
 namespace tessary {
 
 struct AppDirectories;
+
+// An object's time as a listing gave it, for the row of (remoteId, localPath) written when the
+// object of that ETag went across.
+struct ListedTime {
+    QString remoteId;
+    QString localPath;
+    QString eTag;
+    QDateTime time;
+};
 
 // A profile's sync-state database: "sync-state.sql" in the profile's data folder, table "sync",
 // one row per (remoteId, localPath). Each call names the profile it works on, so a sync run
@@ -42,6 +52,9 @@ public:
     // and complete with the number of rows changed.
     QCoro::Task<int> setRemoteServerModified(StorageProfile profile, QString remoteId, QString localPath,
                                              QDateTime time);
+    // Sets remoteServerModified of each row that still holds the listed ETag, all in one
+    // transaction.
+    QCoro::Task<int> setListedTimes(StorageProfile profile, QList<ListedTime> times);
     QCoro::Task<int> setUnverifiedETag(StorageProfile profile, SyncStateEntry entry, QString eTag);
     QCoro::Task<int> setConflict(StorageProfile profile, SyncStateEntry entry, ConflictType type);
     QCoro::Task<int> markConflictForUpload(StorageProfile profile, SyncStateEntry entry);
@@ -70,6 +83,7 @@ private:
 
     const AppDirectories& directories_;
     ProfileDatabases databases_;
+    QSet<const SqliteDatabase*> relaxedSync_; // the databases set to synchronous = normal
 };
 
 } // namespace tessary

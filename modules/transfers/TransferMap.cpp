@@ -32,8 +32,13 @@ TransferMap TransferMap::without(const QString& key) const
 nlohmann::ordered_json TransferMap::toJson() const
 {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    // Appended to the member list itself: the keys are unique already, and the ordered object's
+    // own insertion looks through every member for the key, which made a save of n transfers
+    // cost n * n / 2 key comparisons (a sync of 10,000 files saves the map every second).
+    auto& members = json.get_ref<nlohmann::ordered_json::object_t&>();
+    members.reserve(std::size_t(keys_.size()));
     for (const QString& key : keys_)
-        json[key.toStdString()] = transferToJson(values_.value(key));
+        members.emplace_back(key.toStdString(), transferToJson(values_.value(key)));
     return json;
 }
 

@@ -129,24 +129,38 @@ TEST_F(RemoteTreesTest, aFilesETagIsItsContentDigestWithoutQuotes)
     EXPECT_EQ(tree.find("a.txt")->remoteETag, QStringLiteral("9a0364b9e99bb480dd25e1f0284c8555")); // md5sum
 }
 
-// A deleted key's latest delete marker is found under its relative path, with its time; a key
-// written again after its deletion, or never deleted, has none.
+// Every deleted key's latest delete marker under the root (or the sub path) is found under its
+// relative path, with its time; a key written again after its deletion, or never deleted, has none.
 TEST_F(RemoteTreesTest, deleteMarkersAreTheLatestVersionsOfDeletedKeys)
 {
     const QString bucket = peer.freshBucket(true);
     const StorageProfile profile = peer.profile(bucket);
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-60);
-    test::putObjectsUnsigned(peer, bucket, {"docs/a.txt", "docs/a.txt.bak", "docs/b.txt", "docs/f/"});
-    for (const char* key : {"docs/a.txt", "docs/f/"})
+    test::putObjectsUnsigned(peer, bucket, {"docs/a.txt", "docs/a.txt.bak", "docs/b.txt", "docs/f/", "docs/g/h.txt", "other/i.txt"});
+    for (const char* key : {"docs/a.txt", "docs/f/", "docs/g/h.txt", "other/i.txt"})
         test::deleteObjectUnsigned(peer, bucket, key);
 
-    const SyncTree deleted = run(deleteMarkers(profile, "docs/", "docs/a.txt"));
-    EXPECT_EQ(linesOf(deleted, false), QStringList{"a.txt=docs/a.txt file"});
-    EXPECT_GE(*deleted.find("a.txt")->remoteServerModified, before);
-    EXPECT_EQ(linesOf(run(deleteMarkers(profile, "docs/", "docs/f/")), false), QStringList{"f/=docs/f/ folder"});
-    EXPECT_EQ(linesOf(run(deleteMarkers(profile, "/", "docs/a.txt")), false), QStringList{"docs/a.txt=docs/a.txt file"});
-    EXPECT_EQ(run(deleteMarkers(profile, "docs/", "docs/b.txt")).size(), 0);
+    struct Case {
+        QString root;
+        QString subPath;
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        {"docs/", "", {"a.txt=docs/a.txt file", "f/=docs/f/ folder", "g/h.txt=docs/g/h.txt file"}},
+        {"docs/", "a.txt", {"a.txt=docs/a.txt file"}},
+        {"docs/", "f/", {"f/=docs/f/ folder"}},
+        {"docs/", "b.txt", {}},
+        {"/", "", {"docs/a.txt=docs/a.txt file", "docs/f/=docs/f/ folder", "docs/g/h.txt=docs/g/h.txt file", "other/i.txt=other/i.txt file"}},
+        {"/", "docs/a.txt", {"docs/a.txt=docs/a.txt file"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.root + " + " + c.subPath).toStdString());
+        const SyncTree deleted = run(deleteMarkers(profile, c.root, c.subPath));
+        EXPECT_EQ(linesOf(deleted, false), c.expected);
+        for (const auto& [rel, marker] : deleted)
+            EXPECT_TRUE(marker.isFolder || *marker.remoteServerModified >= before) << rel.toStdString();
+    }
 
     test::putObjectsUnsigned(peer, bucket, {"docs/a.txt"});
-    EXPECT_EQ(run(deleteMarkers(profile, "docs/", "docs/a.txt")).size(), 0);
+    EXPECT_EQ(linesOf(run(deleteMarkers(profile, "docs/", "")), false), (QStringList{"f/=docs/f/ folder", "g/h.txt=docs/g/h.txt file"}));
 }

@@ -347,6 +347,51 @@ TEST(SyncEngine, aPathRunSyncsItsPathOnly)
     }
 }
 
+// The listings a run sends do not grow with the files it transfers: the delete markers are listed
+// once, at the first local entry without a remote one, and the transferred files' listing times
+// come from one listing of the run's scope (of its one key in a path run). Every transferred
+// file's row still gets the time of its own object.
+TEST(SyncEngine, aRunListsByScopeNotByFile)
+{
+    struct Case {
+        const char* name;
+        QString subPath;
+        int objectListings; // the tree's, then the times'
+        int versionListings;
+    };
+    const QList<Case> cases{
+        {"a first run with files on both sides", {}, 2, 1},
+        {"the run after it, in step", {}, 1, 0},
+        {"a path run of a new file", "sub/new.txt", 2, 1},
+    };
+    SyncPairFixture f(SyncMode::twoway);
+    QStringList transferred;
+    for (int i = 0; i < 4; ++i) {
+        f.writeLocal(QStringLiteral("sub/l%1.txt").arg(i), "local");
+        f.putRemote(QStringLiteral("r%1.txt").arg(i), "remote");
+        transferred << QStringLiteral("sub/l%1.txt").arg(i) << QStringLiteral("r%1.txt").arg(i);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.subPath.isEmpty()) {
+            f.writeLocal(c.subPath, "new");
+            transferred = {c.subPath};
+        }
+        f.proxy->clearRequests();
+        EXPECT_FALSE(f.sync(c.subPath));
+        int objectListings = 0;
+        int versionListings = 0;
+        for (const UploadProxy::Request& request : f.proxy->requests()) {
+            objectListings += request.method == "GET" && request.hasQuery("list-type") ? 1 : 0;
+            versionListings += request.method == "GET" && request.hasQuery("versions") ? 1 : 0;
+        }
+        EXPECT_EQ(objectListings, c.objectListings);
+        EXPECT_EQ(versionListings, c.versionListings);
+        for (const QString& rel : transferred)
+            EXPECT_EQ(f.row(rel).remoteServerModified, f.remoteTime(rel)) << rel.toStdString();
+    }
+}
+
 // A cancel queued while no run is active stops the pair's next run at its first entry; the run
 // after it syncs. A run without entries takes the key at its end.
 TEST(SyncEngine, aQueuedCancelStopsTheNextRunOnly)

@@ -121,8 +121,10 @@ TEST_F(SyncKillTest, aKilledRunIsFinishedByTheNextProcess)
         requests = runChild(uninterrupted, 0);
         expectInStep(uninterrupted);
     }
-    ASSERT_GE(requests, 10);
-    for (int killAt = 1; killAt < requests; killAt += std::max(1, requests / 8)) {
+    // Every request is a kill point, the last one (the listing of the transferred files' times)
+    // included.
+    ASSERT_GE(requests, 8);
+    for (int killAt = 1; killAt <= requests; killAt += std::max(1, requests / 8)) {
         SCOPED_TRACE("killed at request " + std::to_string(killAt) + " of " + std::to_string(requests));
         SyncPairFixture f(SyncMode::twoway);
         mixedTree(f);

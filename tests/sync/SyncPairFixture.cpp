@@ -145,7 +145,7 @@ QString SyncPairFixture::remoteETag(const QString& rel) const
 
 QDateTime SyncPairFixture::markerTime(const QString& rel) const
 {
-    const SyncTree markers = run(deleteMarkers(profile, pair.remotePath, remoteKeyPrefix(pair.remotePath) + rel));
+    const SyncTree markers = run(deleteMarkers(profile, pair.remotePath, rel));
     const SyncStateEntry* marker = markers.find(rel);
     if (!marker || !marker->remoteServerModified)
         throw std::runtime_error("no delete marker of " + rel.toStdString());
