@@ -79,9 +79,6 @@ public:
 
     // ---- state ----
     const std::optional<Location>& location() const { return location_; }
-    // The location on screen, for the changes a screen makes to it (its sort state); none without
-    // one.
-    Location* currentLocation() { return location_ ? &*location_ : nullptr; }
     const QList<RemoteEntry>& entries() const { return entries_; }
     const PageInfo& pageInfo() const { return pageInfo_; }
     bool loading() const { return loading_; }
@@ -117,8 +114,9 @@ public:
     void selectAllEntries();
     // The remote drive the state loads from; the entry actions change it through the same one.
     DriveService& driveService() const { return driveService_; }
-    // Tells every listener (the views) that the state changed.
-    void notifyListeners() { Q_EMIT changed(); }
+    // A run over listed entries (a deletion, a restore) has ended, however it ended: the views
+    // show the listing and the selection as the run left them.
+    void endEntryRun() { notifyListeners(); }
     // The device gallery the albums location lists; its asset views draw from it too.
     PhotoGallery& gallery() const { return gallery_; }
 
@@ -137,6 +135,9 @@ public:
     // and loads its first page again.
     QCoro::Task<> reload();
     void scrollToTop() { Q_EMIT scrollToTopRequested(); }
+    // Sorts the location's listing in that order: it is loaded again (reload). Throws
+    // std::logic_error without a location.
+    QCoro::Task<> sortListing(EntrySortColumn column, EntrySortDirection direction);
 
     // Empties entries and pageInfo, without notifying.
     void resetListing();
@@ -224,6 +225,9 @@ Q_SIGNALS:
     void loadStarted();
 
 private:
+    // Tells every listener (the views) that the state changed.
+    void notifyListeners() { Q_EMIT changed(); }
+
     struct LoadTicket;
     // What the listed names were read with: the active profile's connection and its encryption.
     struct NameKeys {

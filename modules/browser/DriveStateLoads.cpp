@@ -279,6 +279,15 @@ QCoro::Task<> DriveState::reload()
     co_await loadFolder();
 }
 
+QCoro::Task<> DriveState::sortListing(EntrySortColumn column, EntrySortDirection direction)
+{
+    if (!location_)
+        throw std::logic_error("Sorting needs a current location");
+    location_->sortColumn = column;
+    location_->sortDirection = direction;
+    co_await reload();
+}
+
 void DriveState::setQueryParam(const QString& key, const std::optional<QString>& value, bool reload)
 {
     if (!location_)
