@@ -3,6 +3,7 @@
 #include "browser/DeviceAlbum.h"
 #include "browser/DriveService.h"
 #include "browser/EntryMoveType.h"
+#include "browser/EntrySelection.h"
 #include "browser/Location.h"
 #include "browser/PageInfo.h"
 #include "storage/AppError.h"
@@ -66,7 +67,7 @@ class DriveState : public QObject {
     Q_PROPERTY(QVariant lastError READ lastErrorValue NOTIFY changed)
     Q_PROPERTY(QVariantMap pageInfo READ pageInfoValue NOTIFY changed)
     Q_PROPERTY(bool pageApplied READ pageApplied NOTIFY changed)
-    Q_PROPERTY(QStringList selectedIds READ selectedIds NOTIFY changed)
+    Q_PROPERTY(QStringList selectedIds READ selectedIdsValue NOTIFY changed)
     Q_PROPERTY(QAbstractListModel* entries READ entryModel CONSTANT)
 public:
     // Next pages are fetched while less than this much of the listing is left below the view.
@@ -83,7 +84,7 @@ public:
     const PageInfo& pageInfo() const { return pageInfo_; }
     bool loading() const { return loading_; }
     const std::optional<AppError>& lastError() const { return lastError_; }
-    const QStringList& selectedIds() const { return selectedIds_; }
+    const EntrySelection& selection() const { return selection_; }
     const QHash<QString, DeviceAlbum>& albums() const { return albums_; }
     // The albums of the map in the order the gallery listed them (the album list shows them so).
     QList<DeviceAlbum> albumsInOrder() const;
@@ -263,6 +264,7 @@ private:
     QString folderName() const;
     QVariant lastErrorValue() const;
     QVariantMap pageInfoValue() const;
+    QStringList selectedIdsValue() const { return selection_.ids(); }
 
     QCoro::Task<> uploadDroppedWebFile(DroppedWebFile item, int count);
 
@@ -279,7 +281,7 @@ private:
     std::shared_ptr<S3CancelToken> cancelToken_;
     quint64 loadGeneration_ = 0;
     std::optional<Location> location_;
-    QStringList selectedIds_;
+    EntrySelection selection_;
     QHash<QString, DeviceAlbum> albums_;
     QStringList albumOrder_; // the ids of albums_ as the gallery listed them
     std::optional<DeviceAlbum> selectedAlbum_;

@@ -84,7 +84,7 @@ void DriveState::openLocation(Location location, bool showMessages)
     loading_ = false;
     resetListing();
     location_ = std::move(location);
-    selectedIds_ = QStringList();
+    selection_.clear();
     if (!location_->skipLoad.value_or(false))
         runUnawaited(loadFolder(showMessages));
     else
