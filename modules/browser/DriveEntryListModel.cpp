@@ -98,7 +98,7 @@ QHash<int, QByteArray> DriveEntryListModel::roleNames() const
 
 QList<DriveEntryListModel::Row> DriveEntryListModel::currentRows() const
 {
-    const QSet<QString> selected(state_.selectedIds().begin(), state_.selectedIds().end());
+    const QSet<QString> selected(state_.selection().ids().begin(), state_.selection().ids().end());
     const QSet<QString> offline(offlineFiles_.offlineIds().begin(), offlineFiles_.offlineIds().end());
     const bool fullDates = listsFullDates(state_.location());
     const std::optional<LocationKind> kind =

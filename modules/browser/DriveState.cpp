@@ -167,35 +167,27 @@ void DriveState::clearForProfileChange()
     supersedeLoads();
     resetListing();
     location_.reset();
-    selectedIds_.clear();
+    selection_.clear();
     loading_ = false;
     lastError_.reset();
 }
 
 void DriveState::clearSelection(bool notify)
 {
-    selectedIds_.clear();
+    selection_.clear();
     if (notify)
         notifyListeners();
 }
 
 void DriveState::setEntrySelected(const QString& id, bool selected)
 {
-    if (selected == selectedIds_.contains(id))
-        return;
-    if (selected)
-        selectedIds_.append(id);
-    else
-        selectedIds_.removeAll(id);
-    notifyListeners();
+    if (selection_.set(id, selected))
+        notifyListeners();
 }
 
 void DriveState::selectAllEntries()
 {
-    QStringList ids;
-    for (const RemoteEntry& entry : entries_)
-        ids.append(entry.id);
-    selectedIds_ = ids;
+    selection_.selectAll(entries_);
     notifyListeners();
 }
 

@@ -3,6 +3,7 @@
 #include "browser/DeviceAlbum.h"
 #include "browser/DriveService.h"
 #include "browser/EntryMoveType.h"
+#include "browser/EntrySelection.h"
 #include "browser/Location.h"
 #include "browser/PageInfo.h"
 #include "storage/AppError.h"
@@ -66,7 +67,7 @@ class DriveState : public QObject {
     Q_PROPERTY(QVariant lastError READ lastErrorValue NOTIFY changed)
     Q_PROPERTY(QVariantMap pageInfo READ pageInfoValue NOTIFY changed)
     Q_PROPERTY(bool pageApplied READ pageApplied NOTIFY changed)
-    Q_PROPERTY(QStringList selectedIds READ selectedIds NOTIFY changed)
+    Q_PROPERTY(QStringList selectedIds READ selectedIdsValue NOTIFY changed)
     Q_PROPERTY(QAbstractListModel* entries READ entryModel CONSTANT)
 public:
     // Next pages are fetched while less than this much of the listing is left below the view.
@@ -79,14 +80,11 @@ public:
 
     // ---- state ----
     const std::optional<Location>& location() const { return location_; }
-    // The location on screen, for the changes a screen makes to it (its sort state); none without
-    // one.
-    Location* currentLocation() { return location_ ? &*location_ : nullptr; }
     const QList<RemoteEntry>& entries() const { return entries_; }
     const PageInfo& pageInfo() const { return pageInfo_; }
     bool loading() const { return loading_; }
     const std::optional<AppError>& lastError() const { return lastError_; }
-    const QStringList& selectedIds() const { return selectedIds_; }
+    const EntrySelection& selection() const { return selection_; }
     const QHash<QString, DeviceAlbum>& albums() const { return albums_; }
     // The albums of the map in the order the gallery listed them (the album list shows them so).
     QList<DeviceAlbum> albumsInOrder() const;
@@ -117,8 +115,9 @@ public:
     void selectAllEntries();
     // The remote drive the state loads from; the entry actions change it through the same one.
     DriveService& driveService() const { return driveService_; }
-    // Tells every listener (the views) that the state changed.
-    void notifyListeners() { Q_EMIT changed(); }
+    // A run over listed entries (a deletion, a restore) has ended, however it ended: the views
+    // show the listing and the selection as the run left them.
+    void endEntryRun() { notifyListeners(); }
     // The device gallery the albums location lists; its asset views draw from it too.
     PhotoGallery& gallery() const { return gallery_; }
 
@@ -137,6 +136,9 @@ public:
     // and loads its first page again.
     QCoro::Task<> reload();
     void scrollToTop() { Q_EMIT scrollToTopRequested(); }
+    // Sorts the location's listing in that order: it is loaded again (reload). Throws
+    // std::logic_error without a location.
+    QCoro::Task<> sortListing(EntrySortColumn column, EntrySortDirection direction);
 
     // Empties entries and pageInfo, without notifying.
     void resetListing();
@@ -224,6 +226,9 @@ Q_SIGNALS:
     void loadStarted();
 
 private:
+    // Tells every listener (the views) that the state changed.
+    void notifyListeners() { Q_EMIT changed(); }
+
     struct LoadTicket;
     // What the listed names were read with: the active profile's connection and its encryption.
     struct NameKeys {
@@ -259,6 +264,7 @@ private:
     QString folderName() const;
     QVariant lastErrorValue() const;
     QVariantMap pageInfoValue() const;
+    QStringList selectedIdsValue() const { return selection_.ids(); }
 
     QCoro::Task<> uploadDroppedWebFile(DroppedWebFile item, int count);
 
@@ -275,7 +281,7 @@ private:
     std::shared_ptr<S3CancelToken> cancelToken_;
     quint64 loadGeneration_ = 0;
     std::optional<Location> location_;
-    QStringList selectedIds_;
+    EntrySelection selection_;
     QHash<QString, DeviceAlbum> albums_;
     QStringList albumOrder_; // the ids of albums_ as the gallery listed them
     std::optional<DeviceAlbum> selectedAlbum_;

@@ -84,7 +84,7 @@ void DriveState::openLocation(Location location, bool showMessages)
     loading_ = false;
     resetListing();
     location_ = std::move(location);
-    selectedIds_ = QStringList();
+    selection_.clear();
     if (!location_->skipLoad.value_or(false))
         runUnawaited(loadFolder(showMessages));
     else
@@ -277,6 +277,15 @@ QCoro::Task<> DriveState::reload()
     scrollToTop();
     resetListing();
     co_await loadFolder();
+}
+
+QCoro::Task<> DriveState::sortListing(EntrySortColumn column, EntrySortDirection direction)
+{
+    if (!location_)
+        throw std::logic_error("Sorting needs a current location");
+    location_->sortColumn = column;
+    location_->sortDirection = direction;
+    co_await reload();
 }
 
 void DriveState::setQueryParam(const QString& key, const std::optional<QString>& value, bool reload)

@@ -1,6 +1,7 @@
 #include "browser/EntryActionRules.h"
 
 #include "browser/EntryAction.h"
+#include "browser/PreviewDispatch.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ Selection selectionOf(const QList<RemoteEntry>& entries)
     // By type: a folder is what the listing typed as one, whatever its key looks like.
     selection.anyFolder = std::any_of(entries.begin(), entries.end(),
                                       [](const RemoteEntry& entry) { return entry.type == QLatin1String("folder"); });
-    selection.firstHasPreview = !entries.isEmpty() && entryHasPreview(entries.first());
+    selection.firstHasPreview = !entries.isEmpty() && isPreviewable(entries.first());
     return selection;
 }
 
@@ -81,15 +82,6 @@ QList<DriveContextAction> applicableEntryActions(const QList<DriveContextAction>
         if (fitsSelection(action, selection, situation.fromPreview) && fitsLocation(action, situation))
             result.append(action);
     return result;
-}
-
-bool entryHasPreview(const RemoteEntry& entry)
-{
-    static const QStringList alwaysPreviewed{QStringLiteral("text"), QStringLiteral("image"), QStringLiteral("video"),
-                                             QStringLiteral("audio")};
-    if (alwaysPreviewed.contains(entry.type))
-        return true;
-    return entry.type == QLatin1String("pdf") && Platform::rendersPdfPreviews();
 }
 
 } // namespace tessary

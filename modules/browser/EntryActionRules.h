@@ -23,8 +23,4 @@ struct EntryMenuSituation {
 QList<DriveContextAction> applicableEntryActions(const QList<DriveContextAction>& allowed,
                                                  const QList<RemoteEntry>& entries, const EntryMenuSituation& situation);
 
-// Whether the file preview has a view of its own for the entry's type; other files preview as
-// text.
-bool entryHasPreview(const RemoteEntry& entry);
-
 } // namespace tessary

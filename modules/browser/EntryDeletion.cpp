@@ -23,7 +23,7 @@ public:
     ~RunProgress()
     {
         hideProgressDialog();
-        state_.notifyListeners();
+        state_.endEntryRun();
     }
     RunProgress(const RunProgress&) = delete;
     RunProgress& operator=(const RunProgress&) = delete;

@@ -104,7 +104,7 @@ bool EntryListing::grid() const { return settings_ && settings_->fileListMode() 
 
 bool EntryListing::picking() const { return clipboard_ && clipboard_->picking(); }
 
-bool EntryListing::hasSelection() const { return driveState_ && !driveState_->selectedIds().isEmpty(); }
+bool EntryListing::hasSelection() const { return driveState_ && !driveState_->selection().isEmpty(); }
 
 QString EntryListing::locationKind() const
 {
@@ -198,7 +198,7 @@ void EntryListing::toggleSelection(const QString& id)
     const auto& location = driveState_->location();
     if (!canToggleSelection(location ? std::optional<LocationKind>(location->kind) : std::nullopt, picking()))
         return;
-    driveState_->setEntrySelected(id, !driveState_->selectedIds().contains(id));
+    driveState_->setEntrySelected(id, !driveState_->selection().contains(id));
 }
 
 void EntryListing::tap(const QString& id, int modifiers, bool row)

@@ -42,12 +42,12 @@ QString entrySortDirectionLabel(EntrySortDirection direction)
 
 QCoro::Task<> applySortChoice(DriveState& driveState, SortChoice choice)
 {
-    Location* location = driveState.currentLocation();
+    const std::optional<Location>& location = driveState.location();
     if (!location)
         throw std::logic_error("Sorting needs a current location");
-    location->sortColumn = choice.column.value_or(location->sortColumn);
-    location->sortDirection = choice.direction.value_or(location->sortDirection);
-    co_await driveState.reload();
+    const EntrySortColumn column = choice.column.value_or(location->sortColumn);
+    const EntrySortDirection direction = choice.direction.value_or(location->sortDirection);
+    co_await driveState.sortListing(column, direction);
 }
 
 bool ListingToolbarState::shown() const

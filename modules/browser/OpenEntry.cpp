@@ -44,8 +44,8 @@ QCoro::Task<> openEntry(EntryActionContext context, RemoteEntry entry)
         co_return;
     }
     DriveState& driveState = context.services.get<DriveState>();
-    if (!driveState.selectedIds().isEmpty()) {
-        driveState.setEntrySelected(entry.id, !driveState.selectedIds().contains(entry.id));
+    if (!driveState.selection().isEmpty()) {
+        driveState.setEntrySelected(entry.id, !driveState.selection().contains(entry.id));
         co_return;
     }
     if (entry.type == QLatin1String("folder")) {

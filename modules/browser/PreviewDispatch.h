@@ -33,8 +33,9 @@ QString previewViewName(PreviewView view);
 // so every entry reaches a screen that says what it can.
 QUrl previewViewSource(PreviewView view);
 
-// Whether a tap on a file opens its preview: text, images, video and audio everywhere, PDFs where
-// the platform draws them.
+// Whether the file preview has a view of its own for the entry: text, images, video and audio
+// everywhere, PDFs where the platform draws them. A tap opens only these; the entry menu offers
+// the others a preview as text.
 bool isPreviewable(const RemoteEntry& entry);
 
 // What a view is handed of its entry: "id", "name", "type", "fileSize" (null when unknown) and

@@ -51,7 +51,7 @@ SelectionMoveButton selectionMoveButton(LocationKind kind, std::optional<bool> s
     }
 }
 
-bool SelectionAppBarState::active() const { return driveState() && !driveState()->selectedIds().isEmpty(); }
+bool SelectionAppBarState::active() const { return driveState() && !driveState()->selection().isEmpty(); }
 
 QList<RemoteEntry> SelectionAppBarState::selectedEntries() const
 {
@@ -59,7 +59,7 @@ QList<RemoteEntry> SelectionAppBarState::selectedEntries() const
     if (!driveState())
         return entries;
     const EntryCache& cache = services()->get<EntryCache>();
-    for (const QString& id : driveState()->selectedIds())
+    for (const QString& id : driveState()->selection().ids())
         if (std::optional<RemoteEntry> entry = cache.get(id))
             entries.append(std::move(*entry));
     return entries;

@@ -56,7 +56,7 @@ TEST_F(BrowserScreensTest, ascendingWhileAscendingReloadsClearsTheSelectionAndSc
     toolbar.setServices(&services_);
 
     toolbar.choose(QStringLiteral("direction"), QStringLiteral("asc"));
-    EXPECT_TRUE(driveState_->selectedIds().isEmpty());
+    EXPECT_TRUE(driveState_->selection().ids().isEmpty());
     waitForListing();
 
     EXPECT_EQ(listingRequests(), requests + 1);
@@ -133,9 +133,9 @@ TEST_F(BrowserScreensTest, aTappedFolderIsPushedWithItsLocationAndATapWhileSelec
     driveState_->setEntrySelected(QStringLiteral("a.txt"), true);
     QSignalSpy changes(driveState_.get(), &DriveState::changed);
     run(openEntry(context, listed(QStringLiteral("docs/"))));
-    EXPECT_EQ(driveState_->selectedIds(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("docs/")}));
+    EXPECT_EQ(driveState_->selection().ids(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("docs/")}));
     run(openEntry(context, listed(QStringLiteral("a.txt"))));
-    EXPECT_EQ(driveState_->selectedIds(), QStringList{QStringLiteral("docs/")});
+    EXPECT_EQ(driveState_->selection().ids(), QStringList{QStringLiteral("docs/")});
     EXPECT_EQ(changes.count(), 2);
     EXPECT_EQ(router.depth(), 2) << "a tap while selecting opens nothing";
 }

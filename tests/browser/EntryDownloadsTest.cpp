@@ -241,7 +241,7 @@ TEST_F(EntryDownloadsTest, downloadsArriveByteExactUnderTheFirstFreeName)
 
     run(downloadEntries(inRoot(), {encrypted, open}));
     EXPECT_EQ(snacks, QStringList{QStringLiteral("Queued 2 item(s) for download.")});
-    EXPECT_TRUE(driveState.selectedIds().isEmpty());
+    EXPECT_TRUE(driveState.selection().ids().isEmpty());
     const QString taken = downloads() + QStringLiteral("/report (1).txt");
     waitUntil([&] { return QFileInfo(taken).size() == plain.size() && QFileInfo(downloads() + "/plain.txt").size() == 11; });
     EXPECT_TRUE(readFile(taken) == plain);
@@ -254,7 +254,7 @@ TEST_F(EntryDownloadsTest, downloadsArriveByteExactUnderTheFirstFreeName)
     RemoteEntry folder = BrowserStateFixture::file(QStringLiteral("notes/"), QStringLiteral("folder"));
     run(downloadEntries(inRoot(), {folder}));
     EXPECT_EQ(snacks, QStringList{QStringLiteral("Folder download is not yet supported")});
-    EXPECT_EQ(driveState.selectedIds(), QStringList{encrypted.id});
+    EXPECT_EQ(driveState.selection().ids(), QStringList{encrypted.id});
 }
 
 TEST_F(EntryDownloadsTest, offlineLocationsCopyOnlyCompleteCopies)
@@ -641,7 +641,7 @@ TEST_F(EntryDownloadsTest, theOfflineToggleKeepsWhatIsMissingAndDropsWhatIsKept)
     waitUntil([&] { return !walked.isEmpty(); });
     EXPECT_EQ(walked, QList<QString>{missing.id});
     EXPECT_EQ(snacks.last(), QStringLiteral("Making files offline."));
-    EXPECT_EQ(driveState.selectedIds(), QStringList{kept.id});
+    EXPECT_EQ(driveState.selection().ids(), QStringList{kept.id});
 
     Location offline;
     initOfflineRootLocation(offline);
@@ -649,7 +649,7 @@ TEST_F(EntryDownloadsTest, theOfflineToggleKeepsWhatIsMissingAndDropsWhatIsKept)
     driveState.addEntry(kept);
     run(createEntryAction(DriveContextAction::toggleOffline, contextIn(offline), {kept})->run());
     EXPECT_EQ(snacks.last(), QStringLiteral("Files will no longer be available offline"));
-    EXPECT_TRUE(driveState.selectedIds().isEmpty());
+    EXPECT_TRUE(driveState.selection().ids().isEmpty());
     EXPECT_TRUE(std::none_of(driveState.entries().begin(), driveState.entries().end(),
                              [&](const RemoteEntry& entry) { return entry.id == kept.id; }));
 }

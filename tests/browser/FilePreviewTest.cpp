@@ -168,7 +168,7 @@ TEST_F(FilePreviewTest, openEntryOfAFileByLocationProfileAndPlatform)
     driveState.setEntrySelected(QStringLiteral("other.png"), true);
     const qsizetype requestsBefore = standIn.requests().size();
     test::run(openEntry(EntryActionContext{services, router, locationOf(Kind::RootLocation)}, clip));
-    EXPECT_EQ(driveState.selectedIds(), (QStringList{QStringLiteral("other.png"), clip.id}));
+    EXPECT_EQ(driveState.selection().ids(), (QStringList{QStringLiteral("other.png"), clip.id}));
     EXPECT_EQ(router.depth(), 1);
     EXPECT_EQ(standIn.requests().size(), requestsBefore);
 }

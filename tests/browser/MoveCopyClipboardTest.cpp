@@ -24,7 +24,7 @@ TEST(MoveCopyClipboard, clearEmptiesTheSelectionAndNotifiesTheStateOnlyWhenAsked
         EXPECT_FALSE(browser.clipboard.picking());
         EXPECT_FALSE(browser.clipboard.hideCopy());
         EXPECT_TRUE(browser.clipboard.entries().isEmpty());
-        EXPECT_TRUE(browser.driveState.selectedIds().isEmpty()) << notify;
+        EXPECT_TRUE(browser.driveState.selection().ids().isEmpty()) << notify;
         EXPECT_EQ(stateChanged.count(), notify ? 1 : 0);
         EXPECT_EQ(clipboardChanged.count(), 1);
     }
@@ -38,9 +38,9 @@ TEST(MoveCopyClipboard, selectionKeepsTheOrderOfSelecting)
     browser.driveState.setEntrySelected(QStringLiteral("b.txt"), true);
     browser.driveState.setEntrySelected(QStringLiteral("a.txt"), true);
     browser.driveState.setEntrySelected(QStringLiteral("b.txt"), true);
-    EXPECT_EQ(browser.driveState.selectedIds(), (QStringList{"b.txt", "a.txt"}));
+    EXPECT_EQ(browser.driveState.selection().ids(), (QStringList{"b.txt", "a.txt"}));
     browser.driveState.setEntrySelected(QStringLiteral("b.txt"), false);
-    EXPECT_EQ(browser.driveState.selectedIds(), (QStringList{"a.txt"}));
+    EXPECT_EQ(browser.driveState.selection().ids(), (QStringList{"a.txt"}));
     EXPECT_EQ(changed.count(), 3);
 }
 

@@ -171,7 +171,7 @@ TEST_F(MoveCopyTest, aFolderTapWhilePickingOpensTheNextPickerPageAndAFileTapNoth
     tap(QStringLiteral("a/b/c.txt"));
     EXPECT_EQ(stack(), (QStringList{"/", "destinationPicker", "destinationPicker a/", "destinationPicker a/b/"}));
     EXPECT_EQ(listingRequests(), requests + 1) << "the file tap opened nothing";
-    EXPECT_TRUE(driveState_->selectedIds().isEmpty());
+    EXPECT_TRUE(driveState_->selection().ids().isEmpty());
 }
 
 TEST_F(MoveCopyTest, backThroughThePickerKeepsThePickUntilABrowserPageIsOnTop)

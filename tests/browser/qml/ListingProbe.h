@@ -56,7 +56,7 @@ public:
     Q_INVOKABLE int pictureRequests() const { return int(server_.requests().size()) - listingRequests(); }
     Q_INVOKABLE void setPictures(bool served) { picturesServed_ = served; }
     QStringList reported() const { return reporter_.features(); }
-    QStringList selectedIds() const { return browser_.driveState.selectedIds(); }
+    QStringList selectedIds() const { return browser_.driveState.selection().ids(); }
     // Screenshots for a person to look at, in the build tree beside the test program.
     QString artefactDir() const
     {
