@@ -39,7 +39,7 @@
 #include "shell/AppRoot.h"
 #include "shell/AppRootScope.h"
 #include "shell/AppRunnerSeams.h"
-#include "shell/SettingsScreenState.h"
+#include "shell/ShellScreens.h"
 #include "shell/ShellQmlTypes.h"
 #include "shell/TransferFeedback.h"
 #include "storage/AppError.h"
@@ -97,6 +97,7 @@ AppRunner::AppRunner() : services_(std::make_unique<Services>()) {}
 AppRunner::~AppRunner()
 {
     engine_.reset();
+    shellScreens_.reset();
     root_.reset();
     scope_.reset();
     if (loggingStarted_)
@@ -344,7 +345,6 @@ void AppRunner::createServices()
                                                               ContentPickers::ofPlatform(), importCopies)));
     if (Platform::hasLocalAppFolders())
         initPreviewCacheDirectory();
-    SettingsScreenState::setThumbnailCacheEmptier(emptyPreviewCache);
     r.syncEngine->setRemovedEntriesHandler([state = r.driveState](const QStringList& objectKeys) {
         state->removeEntriesFromListing(objectKeys, true);
     });
@@ -418,12 +418,14 @@ void AppRunner::startRootView()
         return std::make_unique<AppActivationSteps>(*services_, *scope_, *root_, navigateLater);
     });
     registerShellQmlTypes();
+    shellScreens_ = std::make_unique<ShellScreens>(*services_, emptyPreviewCache);
 
     engine_ = std::make_unique<QQmlApplicationEngine>();
     prepareEngineForBrowser(*engine_);
     QQmlContext* context = engine_->rootContext();
     context->setContextProperty(QStringLiteral("services"), services_.get());
     context->setContextProperty(QStringLiteral("appSettings"), refs_.settings);
+    context->setContextProperty(QStringLiteral("shellScreens"), shellScreens_.get());
     context->setContextProperty(QStringLiteral("appRoot"), root_.get());
     context->setContextProperty(QStringLiteral("appStateScope"), scope_.get());
     engine_->addImageProvider(GalleryImageProvider::providerName, new GalleryImageProvider(*refs_.mediaGallery));

@@ -33,9 +33,11 @@ void registerShellQmlTypes()
     registerAccountQmlTypes();
     registerSyncQmlTypes();
     registerBackupQmlTypes();
-    qmlRegisterType<SettingsScreenState>("Tessary.Settings", 1, 0, "SettingsState");
+    qmlRegisterUncreatableType<SettingsScreenState>("Tessary.Settings", 1, 0, "SettingsState",
+                                                    QStringLiteral("Made by shellScreens.settingsState(screen)"));
     qmlRegisterType<AppDrawerState>("Tessary.Drawer", 1, 0, "AppDrawerState");
-    qmlRegisterType<StorageUsageTileState>("Tessary.Drawer", 1, 0, "StorageUsageTileState");
+    qmlRegisterUncreatableType<StorageUsageTileState>("Tessary.Drawer", 1, 0, "StorageUsageTileState",
+                                                      QStringLiteral("Made by shellScreens.storageUsageTileState(tile)"));
     qmlRegisterSingletonType<AppShell>("Tessary.Shell", 1, 0, "Shell", [](QQmlEngine*, QJSEngine*) -> QObject* {
         QQmlEngine::setObjectOwnership(&AppShell::instance(), QQmlEngine::CppOwnership);
         return &AppShell::instance();

@@ -9,6 +9,7 @@
 #include "shell/AppRoutes.h"
 #include "shell/AppShell.h"
 #include "shell/ShellQmlTypes.h"
+#include "shell/ShellScreens.h"
 #include "storage/ProfileSession.h"
 #include "support/ListingsPeers.h"
 #include "support/MemoryAppEnvironment.h"
@@ -122,6 +123,7 @@ public Q_SLOTS:
         services_.provideValue(QStringLiteral("ProfileSession"), env_->session);
         services_.provideValue(QStringLiteral("StorageUsageStats"), *stats_);
         services_.provideValue<FeatureUsageReporter>(QStringLiteral("FeatureUsageReporter"), *reporter_);
+        screens_ = std::make_unique<ShellScreens>(services_, nullptr);
         router_ = std::make_unique<Router>();
         probe_ = std::make_unique<DrawerProbe>(env_->settings);
         qmlRegisterSingletonInstance("Tessary.DrawerProbe", 1, 0, "DrawerProbe", probe_.get());
@@ -130,6 +132,7 @@ public Q_SLOTS:
     {
         engine->rootContext()->setContextProperty(QStringLiteral("services"), &services_);
         engine->rootContext()->setContextProperty(QStringLiteral("appSettings"), &env_->settings);
+        engine->rootContext()->setContextProperty(QStringLiteral("shellScreens"), screens_.get());
     }
     void cleanupTestCase()
     {
@@ -143,6 +146,7 @@ private:
     std::unique_ptr<StorageUsageStats> stats_;
     std::unique_ptr<EnrolmentReporter> reporter_;
     Services services_;
+    std::unique_ptr<ShellScreens> screens_;
     std::unique_ptr<Router> router_;
     std::unique_ptr<DrawerProbe> probe_;
 };

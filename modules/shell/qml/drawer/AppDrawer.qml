@@ -81,7 +81,6 @@ Pane {
             MenuSeparator { Layout.fillWidth: true }
 
             StorageUsageTile {
-                services: drawer.appServices
                 Layout.fillWidth: true
             }
         }
