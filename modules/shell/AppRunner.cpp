@@ -5,6 +5,7 @@
 #include "account/EnrolmentReporter.h"
 #include "account/HostedStorageClient.h"
 #include "account/ManagedLogin.h"
+#include "account/SignOut.h"
 #include "backup/HiveUploadedAssets.h"
 #include "browser/ContentUploads.h"
 #include "browser/DriveService.h"
@@ -39,6 +40,7 @@
 #include "shell/AppRoot.h"
 #include "shell/AppRootScope.h"
 #include "shell/AppRunnerSeams.h"
+#include "shell/AppShell.h"
 #include "shell/ShellScreens.h"
 #include "shell/ShellQmlTypes.h"
 #include "shell/TransferFeedback.h"
@@ -89,6 +91,15 @@ const char* const builtInBootstrapText = R"json({
      "created_at": "2022-09-17T16:04:01.000000Z", "updated_at": "2022-09-17T16:46:12.000000Z"}
   ]
 })json";
+
+// The drawer's sign-out once confirmed. Takes the objects, not the drawer: the drawer closes (and
+// its state goes) while this runs.
+QCoro::Task<> signOutOfApp(Services& services, AppStateScope& scope, AppRoot& root)
+{
+    AppActivationSteps steps(services, scope, root, navigateLater);
+    co_await signOutToS3Login(steps, services.get<TransferManager>(), services.get<OfflineFilesStore>());
+    AppShell::instance().notifyProfileChanged();
+}
 
 } // namespace
 
@@ -418,7 +429,9 @@ void AppRunner::startRootView()
         return std::make_unique<AppActivationSteps>(*services_, *scope_, *root_, navigateLater);
     });
     registerShellQmlTypes();
-    shellScreens_ = std::make_unique<ShellScreens>(*services_, emptyPreviewCache);
+    shellScreens_ = std::make_unique<ShellScreens>(*services_, emptyPreviewCache, [this] {
+        return signOutOfApp(*services_, *scope_, *root_);
+    });
 
     engine_ = std::make_unique<QQmlApplicationEngine>();
     prepareEngineForBrowser(*engine_);

@@ -35,7 +35,8 @@ void registerShellQmlTypes()
     registerBackupQmlTypes();
     qmlRegisterUncreatableType<SettingsScreenState>("Tessary.Settings", 1, 0, "SettingsState",
                                                     QStringLiteral("Made by shellScreens.settingsState(screen)"));
-    qmlRegisterType<AppDrawerState>("Tessary.Drawer", 1, 0, "AppDrawerState");
+    qmlRegisterUncreatableType<AppDrawerState>("Tessary.Drawer", 1, 0, "AppDrawerState",
+                                               QStringLiteral("Made by shellScreens.drawerState(drawer)"));
     qmlRegisterUncreatableType<StorageUsageTileState>("Tessary.Drawer", 1, 0, "StorageUsageTileState",
                                                       QStringLiteral("Made by shellScreens.storageUsageTileState(tile)"));
     qmlRegisterSingletonType<AppShell>("Tessary.Shell", 1, 0, "Shell", [](QQmlEngine*, QJSEngine*) -> QObject* {

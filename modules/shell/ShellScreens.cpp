@@ -25,8 +25,8 @@ State* ownedByItem(State* state)
 } // namespace
 
 ShellScreens::ShellScreens(Services& services, SettingsScreenState::ThumbnailCacheEmptier emptyThumbnails,
-                           QObject* parent)
-    : QObject(parent), services_(services), emptyThumbnails_(std::move(emptyThumbnails))
+                           AppDrawerState::SignOut signOut, QObject* parent)
+    : QObject(parent), services_(services), emptyThumbnails_(std::move(emptyThumbnails)), signOut_(std::move(signOut))
 {
 }
 
@@ -40,6 +40,11 @@ StorageUsageTileState* ShellScreens::storageUsageTileState(QObject* tile) const
 {
     return ownedByItem(new StorageUsageTileState(services_.get<ProfileSession>(), services_.get<StorageUsageStats>(),
                                                  services_.get<FeatureUsageReporter>(), tile));
+}
+
+AppDrawerState* ShellScreens::drawerState(QObject* drawer) const
+{
+    return ownedByItem(new AppDrawerState(services_.get<ProfileSession>(), signOut_, drawer));
 }
 
 } // namespace tessary

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/AppDrawerState.h"
 #include "shell/SettingsScreenState.h"
 
 #include <QObject>
@@ -17,15 +18,17 @@ class ShellScreens : public QObject {
 public:
     // emptyThumbnails may be empty: the settings screen then says the action is not available.
     ShellScreens(Services& services, SettingsScreenState::ThumbnailCacheEmptier emptyThumbnails,
-                 QObject* parent = nullptr);
+                 AppDrawerState::SignOut signOut, QObject* parent = nullptr);
 
     // Each state is owned by (and gone with) the item it is made for.
     Q_INVOKABLE tessary::SettingsScreenState* settingsState(QObject* screen) const;
     Q_INVOKABLE tessary::StorageUsageTileState* storageUsageTileState(QObject* tile) const;
+    Q_INVOKABLE tessary::AppDrawerState* drawerState(QObject* drawer) const;
 
 private:
     Services& services_;
     SettingsScreenState::ThumbnailCacheEmptier emptyThumbnails_;
+    AppDrawerState::SignOut signOut_;
 };
 
 } // namespace tessary

@@ -30,15 +30,15 @@ class DrawerProbe : public QObject {
     Q_PROPERTY(int signOuts MEMBER signOuts_ NOTIFY signedOut)
 
 public:
-    explicit DrawerProbe(AppSettings& settings) : settings_(settings)
+    explicit DrawerProbe(AppSettings& settings) : settings_(settings) {}
+
+    // The drawer's sign-out: counted instead of run.
+    QCoro::Task<> signOut()
     {
-        AppDrawerState::setSignOutRunnerForTesting([this](AppDrawerState&) -> QCoro::Task<> {
-            ++signOuts_;
-            Q_EMIT signedOut();
-            co_return;
-        });
+        ++signOuts_;
+        Q_EMIT signedOut();
+        co_return;
     }
-    ~DrawerProbe() override { AppDrawerState::setSignOutRunnerForTesting(nullptr); }
 
     // "linux", "macos", "windows", "android" or "ios".
     Q_INVOKABLE void poseAs(const QString& platform)
@@ -123,9 +123,9 @@ public Q_SLOTS:
         services_.provideValue(QStringLiteral("ProfileSession"), env_->session);
         services_.provideValue(QStringLiteral("StorageUsageStats"), *stats_);
         services_.provideValue<FeatureUsageReporter>(QStringLiteral("FeatureUsageReporter"), *reporter_);
-        screens_ = std::make_unique<ShellScreens>(services_, nullptr);
         router_ = std::make_unique<Router>();
         probe_ = std::make_unique<DrawerProbe>(env_->settings);
+        screens_ = std::make_unique<ShellScreens>(services_, nullptr, [this] { return probe_->signOut(); });
         qmlRegisterSingletonInstance("Tessary.DrawerProbe", 1, 0, "DrawerProbe", probe_.get());
     }
     void qmlEngineAvailable(QQmlEngine* engine)

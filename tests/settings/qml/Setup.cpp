@@ -140,7 +140,7 @@ public:
 private:
     void useScreens(SettingsScreenState::ThumbnailCacheEmptier emptyThumbnails)
     {
-        auto screens = std::make_unique<ShellScreens>(services_, std::move(emptyThumbnails));
+        auto screens = std::make_unique<ShellScreens>(services_, std::move(emptyThumbnails), nullptr);
         if (engine_)
             showScreensMadeBy(*screens);
         screens_ = std::move(screens);
