@@ -1,22 +1,13 @@
 #include "shell/AppDrawerState.h"
 
-#include "account/SignOut.h"
 #include "core/CrashReporter.h"
 #include "core/Feedback.h"
 #include "core/Router.h"
-#include "core/Services.h"
 #include "core/Translate.h"
 #include "platform/Platform.h"
-#include "shell/AppActivationSteps.h"
-#include "shell/AppRoot.h"
-#include "shell/AppRootScope.h"
-#include "shell/AppShell.h"
 #include "storage/ProfileSession.h"
-#include "transfers/OfflineFilesStore.h"
-#include "transfers/TransferManager.h"
 
 #include <QVariantMap>
-#include <stdexcept>
 
 namespace tessary {
 
@@ -61,25 +52,6 @@ DrawerHeaderLines headerLinesOf(const StorageProfile& profile)
     return {profile.bucketName, profile.host.value_or(QString())};
 }
 
-AppDrawerState::SignOutRunner& signOutRunnerForTesting()
-{
-    static AppDrawerState::SignOutRunner runner;
-    return runner;
-}
-
-// Takes the objects, not the drawer: the drawer closes (and its state goes) while this runs.
-QCoro::Task<> signOutWith(QObject* servicesObject, QObject* scopeObject, QObject* rootObject)
-{
-    auto* services = qobject_cast<Services*>(servicesObject);
-    auto* scope = qobject_cast<AppStateScope*>(scopeObject);
-    auto* root = qobject_cast<AppRoot*>(rootObject);
-    if (!services || !scope || !root)
-        throw std::logic_error("The drawer was not given the app's services, scope and root");
-    AppActivationSteps steps(*services, *scope, *root, navigateLater);
-    co_await signOutToS3Login(steps, services->get<TransferManager>(), services->get<OfflineFilesStore>());
-    AppShell::instance().notifyProfileChanged();
-}
-
 } // namespace
 
 QList<DrawerEntry> drawerEntries()
@@ -92,9 +64,10 @@ QList<DrawerEntry> drawerEntries()
     return entries;
 }
 
-AppDrawerState::AppDrawerState(QObject* parent) : QObject(parent)
+AppDrawerState::AppDrawerState(const ProfileSession& session, SignOut signOut, QObject* parent)
+    : QObject(parent), session_(session), signOut_(std::move(signOut))
 {
-    if (const std::optional<StorageProfile> profile = activeProfileOrNull())
+    if (const std::optional<StorageProfile>& profile = session_.activeProfile())
         header_ = headerLinesOf(*profile);
 }
 
@@ -110,7 +83,7 @@ QVariantList AppDrawerState::entries() const
 
 bool AppDrawerState::hasProfile() const
 {
-    return activeProfileOrNull().has_value();
+    return session_.activeProfile().has_value();
 }
 
 bool AppDrawerState::open(const QString& key)
@@ -145,14 +118,7 @@ void AppDrawerState::signOut()
 
 QCoro::Task<> AppDrawerState::runSignOut()
 {
-    if (signOutRunnerForTesting())
-        return signOutRunnerForTesting()(*this);
-    return signOutWith(services_, scope_, root_);
-}
-
-void AppDrawerState::setSignOutRunnerForTesting(SignOutRunner runner)
-{
-    signOutRunnerForTesting() = std::move(runner);
+    return signOut_();
 }
 
 } // namespace tessary

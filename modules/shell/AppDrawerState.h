@@ -9,6 +9,8 @@
 
 namespace tessary {
 
+class ProfileSession;
+
 // One entry of the navigation drawer: key names its action for AppDrawerState::open.
 struct DrawerEntry {
     QString key;
@@ -34,15 +36,12 @@ class AppDrawerState : public QObject {
     Q_PROPERTY(bool hasProfile READ hasProfile CONSTANT)
     Q_PROPERTY(QString headerFirstLine READ headerFirstLine CONSTANT)
     Q_PROPERTY(QString headerSecondLine READ headerSecondLine CONSTANT)
-    // What the sign-out reaches (the QML context's services, appStateScope, appRoot).
-    Q_PROPERTY(QObject* services MEMBER services_)
-    Q_PROPERTY(QObject* scope MEMBER scope_)
-    Q_PROPERTY(QObject* root MEMBER root_)
 
 public:
-    using SignOutRunner = std::function<QCoro::Task<>(AppDrawerState&)>;
+    // The app's sign-out once confirmed; it runs on after the drawer (and this state) are gone.
+    using SignOut = std::function<QCoro::Task<>()>;
 
-    explicit AppDrawerState(QObject* parent = nullptr);
+    AppDrawerState(const ProfileSession& session, SignOut signOut, QObject* parent = nullptr);
 
     QVariantList entries() const;
     bool hasProfile() const;
@@ -55,14 +54,10 @@ public:
     Q_INVOKABLE void signOut();
     QCoro::Task<> runSignOut();
 
-    // Tests: what runSignOut does instead of the app's sign-out (nullptr restores it).
-    static void setSignOutRunnerForTesting(SignOutRunner runner);
-
 private:
+    const ProfileSession& session_;
+    SignOut signOut_;
     DrawerHeaderLines header_;
-    QObject* services_ = nullptr;
-    QObject* scope_ = nullptr;
-    QObject* root_ = nullptr;
 };
 
 } // namespace tessary

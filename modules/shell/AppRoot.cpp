@@ -3,6 +3,7 @@
 #include "backup/BackgroundBackupService.h"
 #include "backup/BackupService.h"
 #include "core/CrashReporter.h"
+#include "core/FeatureUsageReporter.h"
 #include "core/Services.h"
 #include "platform/Logger.h"
 #include "platform/NetworkReachability.h"
@@ -35,7 +36,7 @@ void AppRoot::initState()
             [this](Qt::ApplicationState state) { onLifecycleChange(lifecycleStateFor(state)); });
     trace_.record(QStringLiteral("lifecycleObserver"));
     if (Platform::hasSystemTray()) {
-        DesktopTray::start(services_, router_);
+        DesktopTray::start([this]() -> FeatureUsageReporter& { return services_.get<FeatureUsageReporter>(); }, router_);
         trace_.record(QStringLiteral("trayMenu"));
     }
     startReported(QStringLiteral("Loading the profile's transfers"), startProfileWork());

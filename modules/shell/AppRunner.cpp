@@ -5,6 +5,7 @@
 #include "account/EnrolmentReporter.h"
 #include "account/HostedStorageClient.h"
 #include "account/ManagedLogin.h"
+#include "account/SignOut.h"
 #include "backup/HiveUploadedAssets.h"
 #include "browser/ContentUploads.h"
 #include "browser/DriveService.h"
@@ -39,7 +40,8 @@
 #include "shell/AppRoot.h"
 #include "shell/AppRootScope.h"
 #include "shell/AppRunnerSeams.h"
-#include "shell/SettingsScreenState.h"
+#include "shell/AppShell.h"
+#include "shell/ShellScreens.h"
 #include "shell/ShellQmlTypes.h"
 #include "shell/TransferFeedback.h"
 #include "storage/AppError.h"
@@ -90,6 +92,15 @@ const char* const builtInBootstrapText = R"json({
   ]
 })json";
 
+// The drawer's sign-out once confirmed. Takes the objects, not the drawer: the drawer closes (and
+// its state goes) while this runs.
+QCoro::Task<> signOutOfApp(Services& services, AppStateScope& scope, AppRoot& root)
+{
+    AppActivationSteps steps(services, scope, root, navigateLater);
+    co_await signOutToS3Login(steps, services.get<TransferManager>(), services.get<OfflineFilesStore>());
+    AppShell::instance().notifyProfileChanged();
+}
+
 } // namespace
 
 AppRunner::AppRunner() : services_(std::make_unique<Services>()) {}
@@ -97,6 +108,7 @@ AppRunner::AppRunner() : services_(std::make_unique<Services>()) {}
 AppRunner::~AppRunner()
 {
     engine_.reset();
+    shellScreens_.reset();
     root_.reset();
     scope_.reset();
     if (loggingStarted_)
@@ -344,7 +356,6 @@ void AppRunner::createServices()
                                                               ContentPickers::ofPlatform(), importCopies)));
     if (Platform::hasLocalAppFolders())
         initPreviewCacheDirectory();
-    SettingsScreenState::setThumbnailCacheEmptier(emptyPreviewCache);
     r.syncEngine->setRemovedEntriesHandler([state = r.driveState](const QStringList& objectKeys) {
         state->removeEntriesFromListing(objectKeys, true);
     });
@@ -418,12 +429,16 @@ void AppRunner::startRootView()
         return std::make_unique<AppActivationSteps>(*services_, *scope_, *root_, navigateLater);
     });
     registerShellQmlTypes();
+    shellScreens_ = std::make_unique<ShellScreens>(*services_, emptyPreviewCache, [this] {
+        return signOutOfApp(*services_, *scope_, *root_);
+    });
 
     engine_ = std::make_unique<QQmlApplicationEngine>();
     prepareEngineForBrowser(*engine_);
     QQmlContext* context = engine_->rootContext();
     context->setContextProperty(QStringLiteral("services"), services_.get());
     context->setContextProperty(QStringLiteral("appSettings"), refs_.settings);
+    context->setContextProperty(QStringLiteral("shellScreens"), shellScreens_.get());
     context->setContextProperty(QStringLiteral("appRoot"), root_.get());
     context->setContextProperty(QStringLiteral("appStateScope"), scope_.get());
     engine_->addImageProvider(GalleryImageProvider::providerName, new GalleryImageProvider(*refs_.mediaGallery));

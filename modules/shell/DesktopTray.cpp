@@ -5,7 +5,6 @@
 #include "core/CrashReporter.h"
 #include "core/FeatureUsageReporter.h"
 #include "core/Router.h"
-#include "core/Services.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
 #include "shell/DriveMount.h"
@@ -58,19 +57,19 @@ QString trayIconPath()
                                        : QStringLiteral("assets/logos/logo_42.png");
 }
 
-DesktopTray* DesktopTray::start(Services& services, Router& router)
+DesktopTray* DesktopTray::start(UsageReporter reporter, Router& router)
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         instanceLogger().info(QStringLiteral("No system tray available: the tray menu is not shown"));
         return nullptr;
     }
-    auto* tray = new DesktopTray(services, router, DriveMount::instance(), &router);
+    auto* tray = new DesktopTray(std::move(reporter), router, DriveMount::instance(), &router);
     tray->attachIcon();
     return tray;
 }
 
-DesktopTray::DesktopTray(Services& services, Router& router, DriveMount& mount, QObject* parent)
-    : QObject(parent), services_(services), router_(router), mount_(mount), menu_(std::make_unique<QMenu>())
+DesktopTray::DesktopTray(UsageReporter reporter, Router& router, DriveMount& mount, QObject* parent)
+    : QObject(parent), reporter_(std::move(reporter)), router_(router), mount_(mount), menu_(std::make_unique<QMenu>())
 {
     buildMenu();
 }
@@ -120,7 +119,7 @@ void DesktopTray::startDriveMount()
     startReported(QStringLiteral("Feature usage report"),
                   [](FeatureUsageReporter& reporter) -> QCoro::Task<> {
                       co_await reporter.report(QStringLiteral("filemount"));
-                  }(services_.get<FeatureUsageReporter>()));
+                  }(reporter_()));
     startReported(QStringLiteral("Drive mount"), mount_.mountDrive());
 }
 

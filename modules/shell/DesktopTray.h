@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QSystemTrayIcon>
+#include <functional>
 #include <memory>
 
 class QWindow;
@@ -11,8 +12,8 @@ class QWindow;
 namespace tessary {
 
 class DriveMount;
+class FeatureUsageReporter;
 class Router;
-class Services;
 
 // The tray icon's image: "assets/icons/windows_tray.ico" on Windows, else "assets/logos/logo_42.png".
 QString trayIconPath();
@@ -22,13 +23,17 @@ QString trayIconPath();
 class DesktopTray : public QObject {
     Q_OBJECT
 public:
+    // The reporter a drive mount start reports its use to, reached when the item is chosen (the
+    // app builds its reporter on first use).
+    using UsageReporter = std::function<FeatureUsageReporter&()>;
+
     // The root state's start on desktop: builds the tray when the system has one and returns it
     // (owned by the router, so it goes with the root view); logs and returns null otherwise,
     // leaving the window as the only way in.
-    static DesktopTray* start(Services& services, Router& router);
+    static DesktopTray* start(UsageReporter reporter, Router& router);
 
     // The menu without a tray icon (start() adds the icon).
-    DesktopTray(Services& services, Router& router, DriveMount& mount, QObject* parent = nullptr);
+    DesktopTray(UsageReporter reporter, Router& router, DriveMount& mount, QObject* parent = nullptr);
     ~DesktopTray() override;
 
     QMenu& menu() { return *menu_; }
@@ -53,7 +58,7 @@ private:
     void quit();
     void attachIcon();
 
-    Services& services_;
+    UsageReporter reporter_;
     Router& router_;
     DriveMount& mount_;
     std::unique_ptr<QMenu> menu_;

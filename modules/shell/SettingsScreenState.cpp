@@ -7,7 +7,6 @@
 #include "core/CrashReporter.h"
 #include "core/DocumentCache.h"
 #include "core/Feedback.h"
-#include "core/Services.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
 #include "profiles/ProfileService.h"
@@ -20,12 +19,6 @@
 namespace tessary {
 
 namespace {
-
-SettingsScreenState::ThumbnailCacheEmptier& thumbnailCacheEmptier()
-{
-    static SettingsScreenState::ThumbnailCacheEmptier emptier;
-    return emptier;
-}
 
 std::optional<ThemeMode> themeModeNamed(const QString& name)
 {
@@ -57,38 +50,20 @@ QCoro::Task<> withoutResult(QCoro::Task<bool> task)
 
 } // namespace
 
-SettingsScreenState::SettingsScreenState(QObject* parent) : QObject(parent) {}
-
-void SettingsScreenState::setServices(QObject* services)
+SettingsScreenState::SettingsScreenState(AppSettings& settings, ProfileSession& session,
+                                         std::optional<AppDirectory> documentCache,
+                                         ThumbnailCacheEmptier emptyThumbnails, QObject* parent)
+    : QObject(parent), settings_(settings), session_(session), documentCache_(std::move(documentCache)),
+      emptyThumbnails_(std::move(emptyThumbnails))
 {
-    if (services_ == services)
-        return;
-    services_ = services;
-    if (settings_)
-        disconnect(settings_.data(), nullptr, this, nullptr);
-    if (session_)
-        disconnect(session_.data(), nullptr, this, nullptr);
-    if (auto* tree = qobject_cast<Services*>(services)) {
-        settings_ = &tree->get<AppSettings>();
-        session_ = &tree->get<ProfileSession>();
-        connect(settings_.data(), &AppSettings::changed, this, &SettingsScreenState::changed);
-        connect(session_.data(), &ProfileSession::changed, this, &SettingsScreenState::changed);
-        load();
-    }
-    Q_EMIT changed();
-}
-
-AppSettings& SettingsScreenState::settings() const
-{
-    if (!settings_)
-        throw std::logic_error("The settings screen was not given the app's services");
-    return *settings_;
+    connect(&settings_, &AppSettings::changed, this, &SettingsScreenState::changed);
+    connect(&session_, &ProfileSession::changed, this, &SettingsScreenState::changed);
+    load();
 }
 
 void SettingsScreenState::load()
 {
-    const AppSettings& store = settings();
-    const std::optional<StorageProfile>& profile = session_->activeProfile();
+    const std::optional<StorageProfile>& profile = session_.activeProfile();
     signedInManaged_ = isSignedInManagedAccount(profile);
     if (profile) {
         versioning_ = profile->supportVersioning.value_or(true);
@@ -96,21 +71,20 @@ void SettingsScreenState::load()
         multipart_ = profile->multipartUploadEnabled.value_or(true);
         managedProfile_ = profile->managedUserId.has_value();
     }
-    versionCheck_ = store.versionCheckEnabled();
-    errorReporting_ = store.errorReportingEnabled();
-    analytics_ = store.analyticsEnabled();
-    loaded_ = true;
+    versionCheck_ = settings_.versionCheckEnabled();
+    errorReporting_ = settings_.errorReportingEnabled();
+    analytics_ = settings_.analyticsEnabled();
     refreshCacheSettings();
 }
 
 QString SettingsScreenState::themeMode() const
 {
-    return settings_ ? themeModeName(settings_->themeMode()) : QString();
+    return themeModeName(settings_.themeMode());
 }
 
 bool SettingsScreenState::hideDotFiles() const
 {
-    return settings_ && settings_->isLoaded() && settings_->hideFilesStartingWithDot();
+    return settings_.isLoaded() && settings_.hideFilesStartingWithDot();
 }
 
 QUrl SettingsScreenState::encryptionSection()
@@ -133,11 +107,6 @@ QString SettingsScreenState::documentCacheSize() const
     return documentCacheBytes_ < 0 ? QString() : formatByteSize(documentCacheBytes_);
 }
 
-void SettingsScreenState::setThumbnailCacheEmptier(ThumbnailCacheEmptier emptier)
-{
-    thumbnailCacheEmptier() = std::move(emptier);
-}
-
 void SettingsScreenState::setThemeMode(const QString& name)
 {
     const std::optional<ThemeMode> mode = themeModeNamed(name);
@@ -147,14 +116,14 @@ void SettingsScreenState::setThemeMode(const QString& name)
     }
     startReported(QStringLiteral("Theme change"), showingFailure([](AppSettings& store, ThemeMode chosen) -> QCoro::Task<> {
         co_await store.setThemeMode(chosen);
-    }(settings(), *mode)));
+    }(settings_, *mode)));
 }
 
 void SettingsScreenState::setHideDotFiles(bool value)
 {
     startReported(QStringLiteral("Dot-file switch"), showingFailure([](AppSettings& store, bool hide) -> QCoro::Task<> {
         co_await store.setHideDotFiles(hide);
-    }(settings(), value)));
+    }(settings_, value)));
 }
 
 void SettingsScreenState::setVersioning(bool value)
@@ -206,13 +175,12 @@ void SettingsScreenState::refreshCacheSettings()
 
 QCoro::Task<> SettingsScreenState::measureDocumentCache()
 {
-    auto* tree = qobject_cast<Services*>(services_);
-    const std::optional<AppDirectory> cache = tree ? tree->get<AppDirectories>().temp : std::nullopt;
-    if (!cache)
+    if (!documentCache_)
         co_return;
+    const QString path = documentCache_->path;
     const quint64 measurement = ++measurement_;
     QPointer<SettingsScreenState> self(this);
-    const qint64 bytes = co_await measureCacheDirectory(cache->path);
+    const qint64 bytes = co_await measureCacheDirectory(path);
     if (!self || self->measurement_ != measurement)
         co_return;
     self->documentCacheBytes_ = bytes;
@@ -221,12 +189,10 @@ QCoro::Task<> SettingsScreenState::measureDocumentCache()
 
 void SettingsScreenState::clearDocumentCache()
 {
-    auto* tree = qobject_cast<Services*>(services_);
-    const std::optional<AppDirectory> cache = tree ? tree->get<AppDirectories>().temp : std::nullopt;
-    if (!cache)
+    if (!documentCache_)
         return;
     try {
-        clearCacheDirectory(cache->path);
+        clearCacheDirectory(documentCache_->path);
     } catch (const DocumentCacheError& error) {
         // What could not be deleted is still there: keep the size shown and say why.
         instanceLogger().warning(QStringLiteral("Clear document cache failed: ") + errorText(error));
@@ -239,17 +205,16 @@ void SettingsScreenState::clearDocumentCache()
 
 void SettingsScreenState::clearThumbnailCache()
 {
-    const ThumbnailCacheEmptier& emptier = thumbnailCacheEmptier();
-    if (!emptier) {
+    if (!emptyThumbnails_) {
         showErrorToast(QStringLiteral("Clearing the thumbnail cache is not available yet"));
         return;
     }
-    const std::optional<StorageProfile> profile = session_ ? session_->activeProfile() : std::nullopt;
+    const std::optional<StorageProfile> profile = session_.activeProfile();
     if (!profile) {
         showErrorToast(QStringLiteral("No storage connected"));
         return;
     }
-    startReported(QStringLiteral("Clear thumbnail cache"), emptier(*profile));
+    startReported(QStringLiteral("Clear thumbnail cache"), emptyThumbnails_(*profile));
     instanceLogger().info(QStringLiteral("Clear thumbnail cache"));
     showSnackMessage(QStringLiteral("Cache cleared"));
 }
@@ -257,19 +222,19 @@ void SettingsScreenState::clearThumbnailCache()
 void SettingsScreenState::setVersionCheck(bool value)
 {
     startReported(QStringLiteral("Version check switch"),
-                  storeSwitch(&SettingsScreenState::versionCheck_, value, withoutResult(settings().setVersionCheckEnabled(value))));
+                  storeSwitch(&SettingsScreenState::versionCheck_, value, withoutResult(settings_.setVersionCheckEnabled(value))));
 }
 
 void SettingsScreenState::setErrorReporting(bool value)
 {
     startReported(QStringLiteral("Error reporting switch"),
-                  storeSwitch(&SettingsScreenState::errorReporting_, value, withoutResult(settings().setErrorReportingEnabled(value))));
+                  storeSwitch(&SettingsScreenState::errorReporting_, value, withoutResult(settings_.setErrorReportingEnabled(value))));
 }
 
 void SettingsScreenState::setAnalytics(bool value)
 {
     startReported(QStringLiteral("App usage switch"),
-                  storeSwitch(&SettingsScreenState::analytics_, value, withoutResult(settings().setAnalyticsEnabled(value))));
+                  storeSwitch(&SettingsScreenState::analytics_, value, withoutResult(settings_.setAnalyticsEnabled(value))));
 }
 
 } // namespace tessary

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AppDirectories.h"
 #include "storage/StorageProfile.h"
 
 #include <QObject>
@@ -13,18 +14,15 @@ namespace tessary {
 
 class AppSettings;
 class ProfileSession;
-struct AppDirectories;
 
-// The state behind the settings screen (QML "SettingsState" of "Tessary.Settings"): which
-// sections show, and the values its switches and tiles show. The screen hands it the provider
-// tree (services); it then reads everything once, as each visit of the screen starts afresh.
+// The state behind the settings screen (QML "SettingsState" of "Tessary.Settings", made by
+// ShellScreens): which sections show, and the values its switches and tiles show. It reads
+// everything once when built, as each visit of the screen starts afresh.
 //
 // A switch shows a value only once it is stored: when a write fails, the error is shown in a
 // toast and the switch stays at (or returns to) the stored value.
 class SettingsScreenState : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* services READ services WRITE setServices NOTIFY changed)
-
     // View: the theme mode's name ("dark", "light", "system") and the dot-file flag, following
     // the settings store.
     Q_PROPERTY(QString themeMode READ themeMode NOTIFY changed)
@@ -59,15 +57,16 @@ public:
     using ThumbnailCacheEmptier = std::function<QCoro::Task<>(StorageProfile)>;
     static inline const QString encryptionSectionResource = QStringLiteral(":/qml/profiles/EncryptionSettingsSection.qml");
 
-    explicit SettingsScreenState(QObject* parent = nullptr);
-
-    QObject* services() const { return services_; }
-    void setServices(QObject* services);
+    // documentCache: the folder the document cache tiles measure and empty, when there is one.
+    // emptyThumbnails: how the previews empty a profile's thumbnail cache; without it the "Clear
+    // thumbnail cache" action says it is not available.
+    SettingsScreenState(AppSettings& settings, ProfileSession& session, std::optional<AppDirectory> documentCache,
+                        ThumbnailCacheEmptier emptyThumbnails, QObject* parent = nullptr);
 
     QString themeMode() const;
     bool hideDotFiles() const;
-    bool showWebSection() const { return loaded_ && !signedInManaged_; }
-    bool showAccountSection() const { return loaded_ && signedInManaged_; }
+    bool showWebSection() const { return !signedInManaged_; }
+    bool showAccountSection() const { return signedInManaged_; }
     static QUrl encryptionSection();
     static int multipartThresholdMb();
     static bool documentCacheSupported();
@@ -80,10 +79,6 @@ public:
     bool versionCheck() const { return versionCheck_; }
     bool errorReporting() const { return errorReporting_; }
     bool analytics() const { return analytics_; }
-
-    // The thumbnail cache belongs to the previews; until they install how to empty it, the
-    // "Clear thumbnail cache" action says it is not available.
-    static void setThumbnailCacheEmptier(ThumbnailCacheEmptier emptier);
 
     // View.
     Q_INVOKABLE void setThemeMode(const QString& name);
@@ -108,17 +103,16 @@ Q_SIGNALS:
     void changed();
 
 private:
-    AppSettings& settings() const;
     void load();
     // Shows value in field once write has stored it; a failed write is shown in a toast and the
     // switch redrawn from the value still stored.
     QCoro::Task<> storeSwitch(bool SettingsScreenState::*field, bool value, QCoro::Task<> write);
     QCoro::Task<> measureDocumentCache();
 
-    QObject* services_ = nullptr;
-    QPointer<AppSettings> settings_;
-    QPointer<ProfileSession> session_;
-    bool loaded_ = false;
+    AppSettings& settings_;
+    ProfileSession& session_;
+    std::optional<AppDirectory> documentCache_;
+    ThumbnailCacheEmptier emptyThumbnails_;
     bool signedInManaged_ = false;
     bool versioning_ = true;
     bool md5_ = false;

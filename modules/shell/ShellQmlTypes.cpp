@@ -33,9 +33,12 @@ void registerShellQmlTypes()
     registerAccountQmlTypes();
     registerSyncQmlTypes();
     registerBackupQmlTypes();
-    qmlRegisterType<SettingsScreenState>("Tessary.Settings", 1, 0, "SettingsState");
-    qmlRegisterType<AppDrawerState>("Tessary.Drawer", 1, 0, "AppDrawerState");
-    qmlRegisterType<StorageUsageTileState>("Tessary.Drawer", 1, 0, "StorageUsageTileState");
+    qmlRegisterUncreatableType<SettingsScreenState>("Tessary.Settings", 1, 0, "SettingsState",
+                                                    QStringLiteral("Made by shellScreens.settingsState(screen)"));
+    qmlRegisterUncreatableType<AppDrawerState>("Tessary.Drawer", 1, 0, "AppDrawerState",
+                                               QStringLiteral("Made by shellScreens.drawerState(drawer)"));
+    qmlRegisterUncreatableType<StorageUsageTileState>("Tessary.Drawer", 1, 0, "StorageUsageTileState",
+                                                      QStringLiteral("Made by shellScreens.storageUsageTileState(tile)"));
     qmlRegisterSingletonType<AppShell>("Tessary.Shell", 1, 0, "Shell", [](QQmlEngine*, QJSEngine*) -> QObject* {
         QQmlEngine::setObjectOwnership(&AppShell::instance(), QQmlEngine::CppOwnership);
         return &AppShell::instance();

@@ -5,7 +5,6 @@
 #include "core/CrashReporter.h"
 #include "core/FeatureUsageReporter.h"
 #include "core/Feedback.h"
-#include "core/Services.h"
 #include "core/Translate.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
@@ -101,45 +100,29 @@ StorageUsageTileTexts storageUsageTileTexts(const StorageProfile& profile, qint6
     return texts;
 }
 
-StorageUsageTileState::StorageUsageTileState(QObject* parent) : QObject(parent) {}
-
-void StorageUsageTileState::setServices(QObject* services)
+StorageUsageTileState::StorageUsageTileState(ProfileSession& session, StorageUsageStats& stats,
+                                             FeatureUsageReporter& reporter, QObject* parent)
+    : QObject(parent), session_(session), stats_(stats), reporter_(reporter)
 {
-    if (services_ == services)
-        return;
-    if (session_)
-        disconnect(session_, nullptr, this, nullptr);
-    if (stats_)
-        disconnect(stats_, nullptr, this, nullptr);
-    services_ = services;
-    session_ = nullptr;
-    stats_ = nullptr;
-    reporter_ = nullptr;
-    if (auto* tree = qobject_cast<Services*>(services)) {
-        session_ = &tree->get<ProfileSession>();
-        stats_ = &tree->get<StorageUsageStats>();
-        reporter_ = &tree->get<FeatureUsageReporter>();
-        connect(session_, &ProfileSession::changed, this, &StorageUsageTileState::changed);
-        connect(stats_, &StorageUsageStats::changed, this, &StorageUsageTileState::changed);
-    }
-    Q_EMIT changed();
+    connect(&session_, &ProfileSession::changed, this, &StorageUsageTileState::changed);
+    connect(&stats_, &StorageUsageStats::changed, this, &StorageUsageTileState::changed);
 }
 
 bool StorageUsageTileState::hasProfile() const
 {
-    return session_ && session_->activeProfile().has_value();
+    return session_.activeProfile().has_value();
 }
 
 bool StorageUsageTileState::loading() const
 {
-    return stats_ && stats_->loading();
+    return stats_.loading();
 }
 
 StorageUsageTileTexts StorageUsageTileState::texts() const
 {
     if (!hasProfile())
         return {};
-    return storageUsageTileTexts(*session_->activeProfile(), Clock::now().toSecsSinceEpoch());
+    return storageUsageTileTexts(*session_.activeProfile(), Clock::now().toSecsSinceEpoch());
 }
 
 void StorageUsageTileState::refresh()
@@ -149,9 +132,7 @@ void StorageUsageTileState::refresh()
 
 QCoro::Task<> StorageUsageTileState::refreshNow()
 {
-    if (!stats_ || !reporter_)
-        throw std::logic_error("The storage tile was not given the app's services");
-    return refreshStats(*stats_, *reporter_);
+    return refreshStats(stats_, reporter_);
 }
 
 } // namespace tessary

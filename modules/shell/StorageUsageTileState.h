@@ -4,7 +4,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -29,13 +28,10 @@ struct StorageUsageTileTexts {
 };
 StorageUsageTileTexts storageUsageTileTexts(const StorageProfile& profile, qint64 nowSeconds);
 
-// The state behind the drawer's storage tile: the active profile's stored usage figures and the
-// loading flag of StorageUsageStats, and the refresh action.
+// The state behind the drawer's storage tile (made by ShellScreens): the active profile's stored
+// usage figures and the loading flag of StorageUsageStats, and the refresh action.
 class StorageUsageTileState : public QObject {
     Q_OBJECT
-    // The provider tree (the QML context's services): StorageUsageStats, ProfileSession and the
-    // feature usage reporter come from it.
-    Q_PROPERTY(QObject* services READ services WRITE setServices NOTIFY changed)
     Q_PROPERTY(bool hasProfile READ hasProfile NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool fetched READ fetched NOTIFY changed)
@@ -44,10 +40,8 @@ class StorageUsageTileState : public QObject {
     Q_PROPERTY(int percentUsed READ percentUsed NOTIFY changed)
 
 public:
-    explicit StorageUsageTileState(QObject* parent = nullptr);
-
-    QObject* services() const { return services_; }
-    void setServices(QObject* services);
+    StorageUsageTileState(ProfileSession& session, StorageUsageStats& stats, FeatureUsageReporter& reporter,
+                          QObject* parent = nullptr);
 
     bool hasProfile() const;
     bool loading() const;
@@ -67,10 +61,9 @@ Q_SIGNALS:
 private:
     StorageUsageTileTexts texts() const;
 
-    QPointer<QObject> services_;
-    ProfileSession* session_ = nullptr;
-    StorageUsageStats* stats_ = nullptr;
-    FeatureUsageReporter* reporter_ = nullptr;
+    ProfileSession& session_;
+    StorageUsageStats& stats_;
+    FeatureUsageReporter& reporter_;
 };
 
 } // namespace tessary

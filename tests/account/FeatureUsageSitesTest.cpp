@@ -4,7 +4,6 @@
 #include "browser/DriveService.h"
 #include "browser/StorageUsageStats.h"
 #include "core/Router.h"
-#include "core/Services.h"
 #include "profiles/ConnectS3Form.h"
 #include "profiles/EncryptionSettings.h"
 #include "profiles/ProfileSettingSwitches.h"
@@ -28,14 +27,6 @@ namespace {
 
 class FeatureUsageSites : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        services.provideValue(QStringLiteral("ProfileSession"), env.session);
-        services.provideValue(QStringLiteral("StorageUsageStats"), stats);
-        services.provideValue<FeatureUsageReporter>(QStringLiteral("FeatureUsageReporter"), reporter);
-        tile.setServices(&services);
-    }
-
     // A fresh profile of the test bucket, active, with every switch unset, and the encryption
     // settings screen's state of it.
     void activateFreshProfile()
@@ -67,11 +58,10 @@ protected:
     test::RecordingUsageReporter reporter;
     DriveService drive;
     StorageUsageStats stats{drive, env.session};
-    Services services;
-    StorageUsageTileState tile;
+    StorageUsageTileState tile{env.session, stats, reporter};
     Router router;
     DriveMount mount{noRclone()};
-    DesktopTray tray{services, router, mount};
+    DesktopTray tray{[this]() -> FeatureUsageReporter& { return reporter; }, router, mount};
     std::unique_ptr<EncryptionSettingsState> encryption;
 };
 

@@ -152,14 +152,8 @@ TEST_F(StorageUsageStatsTest, AnUnreachableServerLowersTheFlagKeepsTheFiguresAnd
     EXPECT_EQ(figuresOf(session.activeProfile()), before);
 
     // The tile's refresh catches the failure and tells the user.
-    Services services;
-    services.provideValue(QStringLiteral("AppSettings"), settings);
-    services.provideValue(QStringLiteral("ProfileSession"), session);
-    services.provideValue(QStringLiteral("StorageUsageStats"), stats);
     EnrolmentReporter reporter(settings);
-    services.provideValue<FeatureUsageReporter>(QStringLiteral("FeatureUsageReporter"), reporter);
-    StorageUsageTileState tile;
-    tile.setServices(&services);
+    StorageUsageTileState tile(session, stats, reporter);
     QSignalSpy toasts(&Feedback::instance(), &Feedback::snackRequested);
     EXPECT_NO_THROW(test::run(tile.refreshNow()));
     ASSERT_TRUE(toasts.wait(2000));

@@ -2,7 +2,6 @@
 #include "core/AppGlobals.h"
 #include "core/AppSettings.h"
 #include "core/Router.h"
-#include "core/Services.h"
 #include "platform/Platform.h"
 #include "shell/DesktopTray.h"
 #include "shell/DriveMount.h"
@@ -10,6 +9,7 @@
 
 #include "support/Async.h"
 #include "support/DriveMountFixture.h"
+#include "support/RecordingUsageReporter.h"
 
 #include <QAction>
 #include <QQuickWindow>
@@ -50,11 +50,12 @@ protected:
     bool versionSet = (setAppVersion("1.4.0"), true);
     AppSettings settings;
     ProfileSession session;
-    Services services;
+    test::RecordingUsageReporter reporter;
+    const DesktopTray::UsageReporter reporterLookup = [this]() -> FeatureUsageReporter& { return reporter; };
     Router router;
     test::RcloneStandin standin;
     DriveMount mount{standin.environment()};
-    DesktopTray tray{services, router, mount};
+    DesktopTray tray{reporterLookup, router, mount};
     QList<QUrl> opened;
 };
 
@@ -144,6 +145,6 @@ TEST_F(TrayMenuTest, NoSystemTrayBuildsNothingAndKeepsTheWindow)
 {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()); // offscreen
     test::FeedbackRecorder recorder;
-    EXPECT_EQ(DesktopTray::start(services, router), nullptr);
+    EXPECT_EQ(DesktopTray::start(reporterLookup, router), nullptr);
     EXPECT_TRUE(recorder.log("No system tray available"));
 }

@@ -9,6 +9,7 @@
 #include "shell/AppRoutes.h"
 #include "shell/AppShell.h"
 #include "shell/ShellQmlTypes.h"
+#include "shell/ShellScreens.h"
 #include "storage/ProfileSession.h"
 #include "support/ListingsPeers.h"
 #include "support/MemoryAppEnvironment.h"
@@ -29,15 +30,15 @@ class DrawerProbe : public QObject {
     Q_PROPERTY(int signOuts MEMBER signOuts_ NOTIFY signedOut)
 
 public:
-    explicit DrawerProbe(AppSettings& settings) : settings_(settings)
+    explicit DrawerProbe(AppSettings& settings) : settings_(settings) {}
+
+    // The drawer's sign-out: counted instead of run.
+    QCoro::Task<> signOut()
     {
-        AppDrawerState::setSignOutRunnerForTesting([this](AppDrawerState&) -> QCoro::Task<> {
-            ++signOuts_;
-            Q_EMIT signedOut();
-            co_return;
-        });
+        ++signOuts_;
+        Q_EMIT signedOut();
+        co_return;
     }
-    ~DrawerProbe() override { AppDrawerState::setSignOutRunnerForTesting(nullptr); }
 
     // "linux", "macos", "windows", "android" or "ios".
     Q_INVOKABLE void poseAs(const QString& platform)
@@ -124,12 +125,14 @@ public Q_SLOTS:
         services_.provideValue<FeatureUsageReporter>(QStringLiteral("FeatureUsageReporter"), *reporter_);
         router_ = std::make_unique<Router>();
         probe_ = std::make_unique<DrawerProbe>(env_->settings);
+        screens_ = std::make_unique<ShellScreens>(services_, nullptr, [this] { return probe_->signOut(); });
         qmlRegisterSingletonInstance("Tessary.DrawerProbe", 1, 0, "DrawerProbe", probe_.get());
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         engine->rootContext()->setContextProperty(QStringLiteral("services"), &services_);
         engine->rootContext()->setContextProperty(QStringLiteral("appSettings"), &env_->settings);
+        engine->rootContext()->setContextProperty(QStringLiteral("shellScreens"), screens_.get());
     }
     void cleanupTestCase()
     {
@@ -143,6 +146,7 @@ private:
     std::unique_ptr<StorageUsageStats> stats_;
     std::unique_ptr<EnrolmentReporter> reporter_;
     Services services_;
+    std::unique_ptr<ShellScreens> screens_;
     std::unique_ptr<Router> router_;
     std::unique_ptr<DrawerProbe> probe_;
 };

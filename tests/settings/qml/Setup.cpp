@@ -2,7 +2,7 @@
 #include "core/AppDirectories.h"
 #include "core/Services.h"
 #include "profiles/AccountAccess.h"
-#include "shell/SettingsScreenState.h"
+#include "shell/ShellScreens.h"
 #include "shell/AppRoutes.h"
 #include "shell/ShellQmlTypes.h"
 #include "storage/EndpointNormalization.h"
@@ -47,11 +47,15 @@ class SettingsProbe : public QObject {
     Q_PROPERTY(QString shotDir READ shotDir CONSTANT)
 
 public:
-    SettingsProbe(AppSettings& settings, MemoryPreferences& preferences, MemorySecureStorage& secureStorage,
-                  QString cachePath)
-        : settings_(settings), preferences_(preferences), secureStorage_(secureStorage), cachePath_(std::move(cachePath))
+    SettingsProbe(Services& services, MemoryPreferences& preferences, MemorySecureStorage& secureStorage)
+        : settings_(services.get<AppSettings>()), services_(services), preferences_(preferences),
+          secureStorage_(secureStorage), cachePath_(services.get<AppDirectories>().temp->path)
     {
+        removeThumbnailCache();
     }
+
+    // What a settings screen opened from now on is made by.
+    void attach(QQmlEngine& engine) { engine_ = &engine; showScreensMadeBy(*screens_); }
 
     QString cachePath() const { return cachePath_; }
     QString shotDir() const { return qEnvironmentVariable("TESSARY_SHOT_DIR"); }
@@ -117,22 +121,39 @@ public:
         return int(QDir(cachePath_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size());
     }
     Q_INVOKABLE bool cacheFolderExists() const { return QFileInfo(cachePath_).isDir(); }
-    // Installs a thumbnail cache that records the bucket of each profile it empties.
+    // The settings screen gets a thumbnail cache that records the bucket of each profile it
+    // empties (an open screen takes a new state from the new maker).
     Q_INVOKABLE void installThumbnailCache()
     {
-        SettingsScreenState::setThumbnailCacheEmptier([this](StorageProfile profile) -> QCoro::Task<> {
+        useScreens([this](StorageProfile profile) -> QCoro::Task<> {
             emptiedThumbnailCaches_.append(profile.bucketName);
             co_return;
         });
     }
-    Q_INVOKABLE void removeThumbnailCache() { SettingsScreenState::setThumbnailCacheEmptier(nullptr); }
+    // The settings screen has no thumbnail cache to empty.
+    Q_INVOKABLE void removeThumbnailCache() { useScreens(nullptr); }
     Q_INVOKABLE QStringList emptiedThumbnailCaches() const { return emptiedThumbnailCaches_; }
     Q_INVOKABLE QString activeBucket() const { return profileSession().activeProfile()->bucketName; }
 
     Q_INVOKABLE bool encryptionSectionBuilt() const { return QFile::exists(SettingsScreenState::encryptionSectionResource); }
 
 private:
+    void useScreens(SettingsScreenState::ThumbnailCacheEmptier emptyThumbnails)
+    {
+        auto screens = std::make_unique<ShellScreens>(services_, std::move(emptyThumbnails), nullptr);
+        if (engine_)
+            showScreensMadeBy(*screens);
+        screens_ = std::move(screens);
+    }
+    void showScreensMadeBy(ShellScreens& screens)
+    {
+        engine_->rootContext()->setContextProperty(QStringLiteral("shellScreens"), &screens);
+    }
+
     AppSettings& settings_;
+    Services& services_;
+    QQmlEngine* engine_ = nullptr;
+    std::unique_ptr<ShellScreens> screens_;
     MemoryPreferences& preferences_;
     MemorySecureStorage& secureStorage_;
     QString cachePath_;
@@ -158,18 +179,18 @@ public Q_SLOTS:
         services_.provideValue(QStringLiteral("AppSettings"), env_->settings);
         services_.provideValue(QStringLiteral("ProfileSession"), env_->session);
 
-        probe_ = std::make_unique<SettingsProbe>(env_->settings, env_->preferences, env_->keyring, cache);
+        probe_ = std::make_unique<SettingsProbe>(services_, env_->preferences, env_->keyring);
         qmlRegisterSingletonInstance("Tessary.SettingsProbe", 1, 0, "SettingsProbe", probe_.get());
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         engine->rootContext()->setContextProperty(QStringLiteral("services"), &services_);
         engine->rootContext()->setContextProperty(QStringLiteral("appSettings"), &env_->settings);
+        probe_->attach(*engine);
     }
     void cleanupTestCase()
     {
         setAccountAccess(nullptr);
-        SettingsScreenState::setThumbnailCacheEmptier(nullptr);
         env_.reset();
     }
 

@@ -1,14 +1,20 @@
+#include "browser/DriveService.h"
+#include "browser/StorageUsageStats.h"
+#include "core/AppDirectories.h"
+#include "account/EnrolmentReporter.h"
 #include "core/AppGlobals.h"
 #include "core/AppSettings.h"
 #include "core/Feedback.h"
 #include "core/ReleaseCheck.h"
 #include "core/Router.h"
+#include "core/Services.h"
 #include "platform/BoxStore.h"
 #include "platform/Preferences.h"
 #include "profiles/ConnectS3Form.h"
 #include "shell/AppRoutes.h"
 #include "shell/AppShell.h"
 #include "shell/ShellQmlTypes.h"
+#include "shell/ShellScreens.h"
 #include "storage/ProfileSession.h"
 #include "storage/ProfileStore.h"
 #include "support/Async.h"
@@ -134,6 +140,14 @@ public Q_SLOTS:
         setAppSettings(settings_.get());
         setProfileSession(&session_);
         setAppVersion(QStringLiteral("1.4.0"));
+        stats_ = std::make_unique<StorageUsageStats>(drive_, session_);
+        reporter_ = std::make_unique<EnrolmentReporter>(*settings_);
+        services_.provideValue(QStringLiteral("AppSettings"), *settings_);
+        services_.provideValue(QStringLiteral("ProfileSession"), session_);
+        services_.provideValue(QStringLiteral("AppDirectories"), directories_);
+        services_.provideValue(QStringLiteral("StorageUsageStats"), *stats_);
+        services_.provideValue<FeatureUsageReporter>(QStringLiteral("FeatureUsageReporter"), *reporter_);
+        screens_ = std::make_unique<ShellScreens>(services_, nullptr, nullptr);
         // Until a test serves releases: a closed loopback port, never the real release service.
         ReleaseCheck::instance().setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
         router_ = std::make_unique<Router>();
@@ -151,6 +165,7 @@ public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         engine->rootContext()->setContextProperty(QStringLiteral("appSettings"), settings_.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("shellScreens"), screens_.get());
     }
     void cleanupTestCase()
     {
@@ -165,6 +180,12 @@ private:
     MemoryPreferences preferences_;
     ProfileSession session_;
     std::unique_ptr<AppSettings> settings_;
+    DriveService drive_;
+    std::unique_ptr<StorageUsageStats> stats_;
+    std::unique_ptr<EnrolmentReporter> reporter_;
+    AppDirectories directories_; // no document cache
+    Services services_;
+    std::unique_ptr<ShellScreens> screens_;
     std::unique_ptr<Router> router_;
     std::unique_ptr<ShellProbe> probe_;
 };

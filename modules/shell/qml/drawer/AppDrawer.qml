@@ -17,18 +17,11 @@ Pane {
 
     signal done()
 
-    readonly property var appServices: typeof services !== "undefined" ? services : null
-    readonly property var appScope: typeof appStateScope !== "undefined" ? appStateScope : null
-    readonly property var appRootObject: typeof appRoot !== "undefined" ? appRoot : null
-    readonly property alias model: drawerState
+    readonly property AppDrawerState model: drawerState
     readonly property alias signOutDialog: signOutDialog
 
-    AppDrawerState {
-        id: drawerState
-        services: drawer.appServices
-        scope: drawer.appScope
-        root: drawer.appRootObject
-    }
+    // Made by the shell's screens of the start-up's context, with everything it reads.
+    readonly property AppDrawerState drawerState: shellScreens.drawerState(drawer)
 
     function activate(key) {
         if (key === "signOut") {
@@ -81,7 +74,6 @@ Pane {
             MenuSeparator { Layout.fillWidth: true }
 
             StorageUsageTile {
-                services: drawer.appServices
                 Layout.fillWidth: true
             }
         }

@@ -12,13 +12,13 @@ Item {
     id: tile
     objectName: "storageUsageTile"
 
-    property alias services: tileState.services
-    readonly property alias usage: tileState
+    readonly property StorageUsageTileState usage: tileState
 
     implicitHeight: tileState.hasProfile ? row.implicitHeight + 16 : 0
     visible: tileState.hasProfile
 
-    StorageUsageTileState { id: tileState }
+    // Made by the shell's screens of the start-up's context, with everything it reads.
+    readonly property StorageUsageTileState tileState: shellScreens.storageUsageTileState(tile)
 
     RowLayout {
         id: row

@@ -14,17 +14,12 @@ Page {
     id: screen
     property var route
     property var arguments
-    readonly property alias state: settingsState
+    readonly property SettingsState state: settingsState
 
     header: RouteHeader { title: "Settings" }
 
-    // The provider tree of the start-up's context.
-    readonly property var appServices: typeof services !== "undefined" ? services : null
-
-    SettingsState {
-        id: settingsState
-        services: screen.appServices
-    }
+    // Made by the shell's screens of the start-up's context, with everything it reads.
+    readonly property SettingsState settingsState: shellScreens.settingsState(screen)
 
     readonly property string errorReportGlyph: "bug_report"
 
