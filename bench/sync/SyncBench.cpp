@@ -22,7 +22,6 @@
 #include "ServerRequestTally.h"
 #include "sync/SyncEngine.h"
 #include "sync/SyncSettingsRepository.h"
-#include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/TransferManager.h"
@@ -57,7 +56,7 @@ void writeTree(const QString& root, int files)
 // The services of a sync run as start-up builds them, for one profile.
 class SyncSide {
 public:
-    // The pair is stored, as the app's are: the recorder writes rows of stored pairs only.
+    // The pair is stored, as the app's are: a run writes rows of stored pairs only.
     SyncSide(const StorageProfile& profile, const QString& folder, const SyncFolder& pair) : profile_(profile)
     {
         BoxStore::instance().init(QDir(folder).filePath("boxes"));
@@ -65,8 +64,6 @@ public:
         session_.setActiveProfile(profile);
         setProfileSession(&session_);
         directories_.data = AppDirectory{QDir(folder).filePath("data")};
-        downloads_.setSyncDownloadRecorder(
-            [this](DownloadService::SyncDownload download) { return recorder_.recordDownload(std::move(download)); });
         test::run(settings_.insert(profile_, pair));
     }
     ~SyncSide() { setProfileSession(nullptr); }
@@ -85,9 +82,8 @@ private:
     AppDirectories directories_;
     NotificationService notifications_;
     SyncStateRepository state_{directories_};
-    SyncStateRecorder recorder_{state_};
     DownloadService downloads_{session_};
-    UploadService uploads_{recorder_};
+    UploadService uploads_;
     TransferManager manager_{notifications_, downloads_, uploads_, session_};
     SyncSettingsRepository settings_{directories_};
     SyncEngine engine_{state_, settings_, manager_, session_};

@@ -11,8 +11,6 @@
 #include "support/Async.h"
 #include "support/TestPeers.h"
 #include "support/UploadPeers.h"
-#include "sync/SyncStateRecorder.h"
-#include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/TransferManager.h"
 #include "transfers/UploadRunner.h"
@@ -89,10 +87,8 @@ private:
     ProfileSession session_;
     AppDirectories directories_;
     NotificationService notifications_;
-    SyncStateRepository syncState_{directories_};
-    SyncStateRecorder syncRecorder_{syncState_};
     DownloadService downloads_{session_};
-    UploadService uploads_{syncRecorder_};
+    UploadService uploads_;
     TransferManager manager_{notifications_, downloads_, uploads_, session_};
 };
 

@@ -13,6 +13,7 @@
 #include "storage/ProfileSession.h"
 #include "storage/RemotePath.h"
 #include "storage/S3ClientFactory.h"
+#include "storage/ObjectUpload.h"
 #include "storage/S3Transport.h"
 #include "transfers/TransferManager.h"
 
@@ -288,9 +289,9 @@ QCoro::Task<bool> BackupUploader::upload(QString path, QString folder, StoragePr
                                             report(total - transferBase(*transfer).progress.bytesLeft, total);
                                     });
     }
-    const bool uploaded = co_await manager.uploadFile(std::move(file), FileTransferType::backup, false, profile);
+    const std::optional<UploadResult> uploaded = co_await manager.uploadFile(std::move(file), FileTransferType::backup, profile);
     QObject::disconnect(progress);
-    co_return uploaded;
+    co_return uploaded.has_value();
 }
 
 QCoro::Task<QString> BackupUploader::freeObjectName(QString folder, QString name, StorageProfile profile)

@@ -95,7 +95,7 @@ QCoro::Task<> startDownload(TransferManager& manager, RemoteEntry entry, QString
                             std::optional<StorageProfile> profile)
 {
     try {
-        co_await manager.downloadFile(std::move(entry), true, std::move(target), false, FileTransferType::download,
+        co_await manager.downloadFile(std::move(entry), true, std::move(target), FileTransferType::download,
                                       std::move(profile));
     } catch (const std::exception& error) {
         const QString text = QString::fromUtf8(error.what());

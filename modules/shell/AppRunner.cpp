@@ -52,7 +52,6 @@
 #include "sync/SyncFoldersState.h"
 #include "sync/SyncRunner.h"
 #include "sync/SyncSettingsRepository.h"
-#include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadPaths.h"
 #include "transfers/DownloadService.h"
@@ -289,14 +288,10 @@ void AppRunner::createServices()
     r.driveService = &s.own(QStringLiteral("DriveService"), std::make_unique<DriveService>());
     r.syncStateRepository = &s.own(QStringLiteral("SyncStateRepository"),
                                    std::make_unique<SyncStateRepository>(*r.directories));
-    auto& syncRecorder = s.own(QStringLiteral("SyncStateRecorder"), std::make_unique<SyncStateRecorder>(*r.syncStateRepository));
     r.downloadService = &s.own(QStringLiteral("DownloadService"),
                                std::make_unique<DownloadService>(*r.session));
-    r.downloadService->setSyncDownloadRecorder([&syncRecorder](DownloadService::SyncDownload download) {
-        return syncRecorder.recordDownload(std::move(download));
-    });
     r.uploadService = &s.own(QStringLiteral("UploadService"),
-                             std::make_unique<UploadService>(syncRecorder));
+                             std::make_unique<UploadService>());
     r.syncSettingsRepository = &s.own(QStringLiteral("SyncSettingsRepository"),
                                       std::make_unique<SyncSettingsRepository>(*r.directories));
     r.transferManager = &s.own(QStringLiteral("TransferManager"),
@@ -311,7 +306,7 @@ void AppRunner::createServices()
                                      *r.directories, *r.transferManager,
                                      [manager = r.transferManager](RemoteEntry entry, QString path) {
                                          return manager->downloadFile(std::move(entry), false, std::move(path),
-                                                                      false, FileTransferType::offline);
+                                                                      FileTransferType::offline);
                                      }));
     // A download restored after a restart is found again among the places downloads write to.
     r.transferManager->setDownloadPlaces([store = r.offlineFilesStore, session = r.session](const RemoteEntry& entry) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/SyncFolder.h"
+#include "sync/SyncStateRecorder.h"
 #include "sync/SyncTransfers.h"
 
 #include <QObject>
@@ -45,7 +46,7 @@ public:
     SyncEngine(SyncStateRepository& stateRepository, SyncSettingsRepository& settingsRepository,
                TransferManager& transferManager, ProfileSession& session)
         : stateRepository_(stateRepository), settingsRepository_(settingsRepository), transfers_(transferManager),
-          session_(session)
+          recorder_(stateRepository, settingsRepository), session_(session)
     {
     }
 
@@ -83,6 +84,7 @@ private:
     SyncStateRepository& stateRepository_;
     SyncSettingsRepository& settingsRepository_;
     SyncTransfers transfers_;
+    SyncStateRecorder recorder_;
     ProfileSession& session_;
     RemovedEntriesHandler removedEntries_;
     QStringList cancelledPairKeys_;

@@ -549,9 +549,9 @@ QCoro::Task<> SyncRun::download(const QString& rel, const SyncStateEntry& remote
     const QString objectKey = entry.id;
     const QString path = localFullPath(rel);
     Q_EMIT engine_.localPathChanging(path);
-    const bool done = co_await engine_.transfers_.download(std::move(entry), path, profile_);
+    const std::optional<TransferredFile> done = co_await engine_.transfers_.download(std::move(entry), path, profile_);
     if (done && !remote.isFolder)
-        transferred_.append({rel, objectKey});
+        co_await recordTransfer(rel, *done, objectKey);
     Q_EMIT engine_.localPathSettled(path);
 }
 
@@ -561,9 +561,31 @@ QCoro::Task<> SyncRun::upload(const QString& rel)
     const QString plainPath = remotePlainPath(rel);
     const QString plainFolder = plainPath.left(plainPath.lastIndexOf(u'/') + 1);
     LocalFileRef file(localFullPath(rel), UploadDestination::intoPlainFolder(plainFolder));
-    const bool done = co_await engine_.transfers_.upload(std::move(file), profile_);
-    if (done)
-        transferred_.append({rel, encryptRemotePath(plainPath, profile_)});
+    const std::optional<TransferredFile> done = co_await engine_.transfers_.upload(std::move(file), profile_);
+    if (done) {
+        const QString objectKey = encryptRemotePath(plainPath, profile_);
+        co_await recordTransfer(rel, *done, objectKey);
+    }
+}
+
+QCoro::Task<> SyncRun::recordTransfer(const QString& rel, const TransferredFile& file, const QString& objectKey)
+{
+    std::optional<QString> failure;
+    try {
+        co_await engine_.recorder_.record(profile_, remotePlainPath(rel), file);
+    } catch (const RunStopped&) {
+        throw;
+    } catch (const std::exception& error) {
+        failure = maskSecrets(QString::fromUtf8(error.what()));
+    }
+    if (!failure) {
+        transferred_.append({rel, objectKey});
+        co_return;
+    }
+    // Without its row the next run would take the file for changed on both sides.
+    const QString text = "Could not record the sync state of " + rel + ": " + *failure;
+    logger_.warning(text);
+    engine_.transfers_.fail(file, text);
 }
 
 QCoro::Task<> SyncRun::recordListingTimes()

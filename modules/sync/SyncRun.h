@@ -62,10 +62,13 @@ private:
     QCoro::Task<> deleteRemotely(const PlannedDeletion& deletion);
     QCoro::Task<> deleteLocally(const PlannedDeletion& deletion);
 
-    // Transfers; the row is written by the recorder, its listing time by recordListingTimes once
+    // Transfers; the row is written by recordTransfer, its listing time by recordListingTimes once
     // the passes are over.
     QCoro::Task<> download(const QString& rel, const SyncStateEntry& remote);
     QCoro::Task<> upload(const QString& rel);
+    // Writes the row of a file that went across; when that fails, the path fails: its transfer
+    // ends in error with the reason and the run goes on without it.
+    QCoro::Task<> recordTransfer(const QString& rel, const TransferredFile& file, const QString& objectKey);
     QCoro::Task<> recordListingTimes();
     // Uploads what the user chose to upload in a conflict.
     QCoro::Task<> resolveByUpload(const QString& rel, const SyncStateEntry& row);

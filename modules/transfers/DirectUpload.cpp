@@ -8,11 +8,11 @@
 
 namespace tessary {
 
-QCoro::Task<bool> TransferManager::uploadFile(LocalFileRef fileRef, FileTransferType type, bool forSync,
-                                          std::optional<StorageProfile> runProfile)
+QCoro::Task<std::optional<UploadResult>> TransferManager::uploadFile(LocalFileRef fileRef, FileTransferType type,
+                                                                     std::optional<StorageProfile> runProfile)
 {
     if (!fileRef.fingerprint)
-        co_return false; // its file did not exist when the reference was made
+        co_return std::nullopt; // its file did not exist when the reference was made
     const StorageProfile profile = transferProfile(runProfile);
     const QString fingerprint = *fileRef.fingerprint;
     const UploadSetup setup = UploadSetup::forFile(fileRef.destination, fileRef.name, profile, appVersion());
@@ -26,14 +26,15 @@ QCoro::Task<bool> TransferManager::uploadFile(LocalFileRef fileRef, FileTransfer
     notifyListeners();
     scheduleSave();
 
-    // Completion starts from the done event, so the transfer is completed while a sync upload's
-    // row is written and a failing record can still turn it into an error; awaited below.
+    // Completion starts from the done event; awaited below. Folder sync's own uploads announce no
+    // synced path: the run that sent them has that side in step already.
     auto finishing = std::make_shared<std::optional<QCoro::Task<>>>();
-    auto transferEventHandler = [this, fingerprint, objectKey, forSync, finishing](const TransferEvent& event) {
+    const bool syncAffected = type != FileTransferType::sync_upload;
+    auto transferEventHandler = [this, fingerprint, objectKey, syncAffected, finishing](const TransferEvent& event) {
         switch (event.code) {
         case TransferEventCode::done:
             if (!*finishing)
-                finishing->emplace(onTransferFinished(fingerprint, objectKey, !forSync));
+                finishing->emplace(onTransferFinished(fingerprint, objectKey, syncAffected));
             return;
         case TransferEventCode::progress:
             if (event.percentage)
@@ -44,7 +45,7 @@ QCoro::Task<bool> TransferManager::uploadFile(LocalFileRef fileRef, FileTransfer
             return;
         }
     };
-    co_await uploadService_.upload(fileRef, setup, transferEventHandler, forSync);
+    const std::optional<UploadResult> stored = co_await uploadService_.upload(fileRef, setup, transferEventHandler);
     if (*finishing)
         co_await std::move(**finishing);
 
@@ -52,7 +53,9 @@ QCoro::Task<bool> TransferManager::uploadFile(LocalFileRef fileRef, FileTransfer
     notifyListeners();
     scheduleSave();
     const AnyTransfer* transfer = std::as_const(transfers_).find(fingerprint);
-    co_return transfer && transferBase(*transfer).status == TransferQueueStatus::completed;
+    if (!transfer || transferBase(*transfer).status != TransferQueueStatus::completed)
+        co_return std::nullopt;
+    co_return stored;
 }
 
 } // namespace tessary

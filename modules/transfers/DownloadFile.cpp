@@ -50,18 +50,18 @@ void releaseReservation(const ChosenFile& chosen)
 
 } // namespace
 
-QCoro::Task<QString> downloadFile(TransferManager& manager, DownloadService& service, RemoteEntry entry,
-                                  bool avoidOverwrite, QString localPath, bool forSync, FileTransferType type,
-                                  std::optional<StorageProfile> profile)
+QCoro::Task<FileDownload> downloadFile(TransferManager& manager, DownloadService& service, RemoteEntry entry,
+                                       bool avoidOverwrite, QString localPath, DownloadTarget target,
+                                       FileTransferType type, std::optional<StorageProfile> profile)
 {
     requireSafeLocalPath(localPath);
-    if (forSync && entry.filePath && entry.filePath->endsWith(u'/')) {
+    if (target == DownloadTarget::mirror && entry.filePath && entry.filePath->endsWith(u'/')) {
         QString folder = localPath;
         while (folder.size() > 1 && folder.endsWith(u'/'))
             folder.chop(1);
         if (!QDir().mkpath(folder))
             throw DownloadError("Failed to create the folder " + folder);
-        co_return QString();
+        co_return FileDownload{};
     }
     const QString folder = QFileInfo(localPath).path();
     if (folder != QLatin1String(".") && !QDir().mkpath(folder))
@@ -104,10 +104,11 @@ QCoro::Task<QString> downloadFile(TransferManager& manager, DownloadService& ser
     // An offline copy lives in the app's private data folder; every other download is a file the
     // user asked for in a folder of their own.
     const auto access = type == FileTransferType::offline ? DownloadedFileAccess::ownerOnly : DownloadedFileAccess::usual;
-    co_await service.download(entry, std::move(profile), chosen.path, access, onEvent, cancelToken, fingerprint, forSync);
+    std::optional<DownloadResult> result =
+        co_await service.download(entry, std::move(profile), chosen.path, access, onEvent, cancelToken, fingerprint, target);
     if (done)
         co_await manager.onTransferFinished(fingerprint, QString());
-    co_return fingerprint;
+    co_return FileDownload{fingerprint, std::move(result)};
 }
 
 } // namespace tessary

@@ -523,11 +523,19 @@ QCoro::Task<> TransferManager::dispose()
 }
 
 QCoro::Task<QString> TransferManager::downloadFile(RemoteEntry entry, bool avoidOverwrite, QString localPath,
-                                                  bool forSync, FileTransferType type,
-                                                  std::optional<StorageProfile> profile)
+                                                  FileTransferType type, std::optional<StorageProfile> profile)
 {
-    co_return co_await tessary::downloadFile(*this, downloadService_, std::move(entry), avoidOverwrite,
-                                             std::move(localPath), forSync, type, std::move(profile));
+    const FileDownload download = co_await tessary::downloadFile(*this, downloadService_, std::move(entry), avoidOverwrite,
+                                                                 std::move(localPath), DownloadTarget::replace, type,
+                                                                 std::move(profile));
+    co_return download.fingerprint;
+}
+
+QCoro::Task<FileDownload> TransferManager::downloadMirror(RemoteEntry entry, QString localPath, FileTransferType type,
+                                                          StorageProfile profile)
+{
+    co_return co_await tessary::downloadFile(*this, downloadService_, std::move(entry), false, std::move(localPath),
+                                             DownloadTarget::mirror, type, std::move(profile));
 }
 
 QCoro::Task<bool> TransferManager::retryFailedDownload(QString key)
@@ -544,7 +552,7 @@ QCoro::Task<bool> TransferManager::retryFailedDownload(QString key)
     const QFileInfo target(path);
     const bool keepsName = failed.type == FileTransferType::offline || !target.exists() || target.size() == 0;
     const qsizetype before = transfers_.size();
-    QCoro::Task<QString> download = downloadFile(failed.fileEntry, !keepsName, path, false, failed.type);
+    QCoro::Task<QString> download = downloadFile(failed.fileEntry, !keepsName, path, failed.type);
     // downloadFile registers its transfer before it first waits; under a new name that is a new key.
     if (!keepsName && transfers_.size() > before)
         removeTransfers({key});

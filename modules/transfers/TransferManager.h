@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transfers/DebounceTimer.h"
+#include "transfers/DownloadFile.h"
 #include "transfers/DownloadPaths.h"
 #include "transfers/TransferBoxSlot.h"
 #include "transfers/TransferMap.h"
@@ -128,9 +129,12 @@ public:
     // to, so a profile switch during the run never sends its transfers to the other bucket; none
     // takes the active one (NoActiveProfileError without one).
     QCoro::Task<QString> downloadFile(RemoteEntry entry, bool avoidOverwrite, QString localPath,
-                                      bool forSync = false,
                                       FileTransferType type = FileTransferType::download,
                                       std::optional<StorageProfile> profile = std::nullopt);
+    // Mirrors the entry at localPath (DownloadTarget::mirror) with that profile; completes with
+    // the transfer's fingerprint and the reply's ETag and time once the file is in place.
+    QCoro::Task<FileDownload> downloadMirror(RemoteEntry entry, QString localPath, FileTransferType type,
+                                             StorageProfile profile);
     // Runs the failed download under key again (DownloadTransfer::canRetry) into its file, with a
     // new cancel token; returns false at once when it cannot be retried. Leftover temporary files
     // of a download the app was closed in are removed first. The file is replaced only when it is
@@ -145,10 +149,11 @@ public:
     QCoro::Task<std::optional<UploadResult>> uploadDroppedFile(QIODevice* stream, qint64 size, QString extension,
                                                                QString objectKey);
     // A direct upload of folder sync and the media backup, on the UI loop (DirectUpload.cpp);
-    // completes when the upload has ended, with whether it went through (the failure itself is on
-    // the transfer record, never thrown). `profile` as for downloadFile.
-    QCoro::Task<bool> uploadFile(LocalFileRef fileRef, FileTransferType type, bool forSync = false,
-                             std::optional<StorageProfile> profile = std::nullopt);
+    // completes when the upload has ended, with what the server stored when it went through (the
+    // failure itself is on the transfer record, never thrown). A sync_upload announces no
+    // syncedPathUploaded. `profile` as for downloadFile.
+    QCoro::Task<std::optional<UploadResult>> uploadFile(LocalFileRef fileRef, FileTransferType type,
+                                                        std::optional<StorageProfile> profile = std::nullopt);
 
     // Write the collection now; nothing without an active profile.
     QCoro::Task<> saveTransfers();

@@ -2,12 +2,8 @@
 
 #include "platform/Logger.h"
 #include "platform/Platform.h"
-#include "storage/ObjectUpload.h"
-#include "transfers/SyncUploadRecorder.h"
 #include "transfers/UploadErrorText.h"
 #include "transfers/UploadTaskChannel.h"
-
-#include <QFileInfo>
 
 namespace tessary {
 
@@ -21,30 +17,20 @@ void requireLocalFilePlatform()
 
 } // namespace
 
-QCoro::Task<> UploadService::upload(LocalFileRef fileRef, UploadSetup setup, TransferEventCallback onEvent,
-                                    bool forSync)
+QCoro::Task<std::optional<UploadResult>> UploadService::upload(LocalFileRef fileRef, UploadSetup setup,
+                                                               TransferEventCallback onEvent)
 {
     ObjectUploadOptions options = setup.options(onEvent);
     options.file = fileRef.path;
     requireLocalFilePlatform();
-    const QString localPath = fileRef.path.value_or(QString());
-    // Read before the upload: the row must hold the time of the content that was sent.
-    const QDateTime localModified = QFileInfo(localPath).lastModified();
-
     std::exception_ptr failure;
     try {
-        const UploadResult result = co_await uploadObject(std::move(options));
-        if (forSync) {
-            // Named, not a temporary inside the co_await: g++ 12 destroys such a temporary twice.
-            SyncUpload uploaded{fileRef.destination.plainPath(fileRef.name), localPath, localModified, result.eTag,
-                                setup.profile()};
-            co_await syncRecorder_.recordUpload(std::move(uploaded));
-        }
+        co_return co_await uploadObject(std::move(options));
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure)
-        onEvent(TransferEvent::failed(uploadFailureError(failure, localPath)));
+    onEvent(TransferEvent::failed(uploadFailureError(failure, fileRef.path.value_or(QString()))));
+    co_return std::nullopt;
 }
 
 QCoro::Task<> UploadService::cancelUpload(UploadTransfer transfer)

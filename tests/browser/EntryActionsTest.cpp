@@ -18,8 +18,6 @@
 #include "support/MemoryAppEnvironment.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedPhotoGallery.h"
-#include "sync/SyncStateRecorder.h"
-#include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/OfflineFilesStore.h"
 #include "transfers/OfflineFilesStoreDatabase.h"

@@ -15,8 +15,6 @@
 #include "storage/EndpointNormalization.h"
 #include "storage/ProfileStore.h"
 #include "storage/SecureValues.h"
-#include "sync/SyncStateRecorder.h"
-#include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/TransferManager.h"
 #include "transfers/UploadService.h"
@@ -138,10 +136,8 @@ protected:
     AppDirectories directories;
     NotificationService notifications;
     DriveService drive;
-    SyncStateRepository syncState{directories};
     DownloadService downloads{session};
-    SyncStateRecorder syncRecorder{syncState};
-    UploadService uploads{syncRecorder};
+    UploadService uploads;
     TransferManager manager{notifications, downloads, uploads, session};
     QList<std::shared_ptr<StepsRecord>> steps; // one per switch, in order
 };

@@ -73,8 +73,7 @@ TEST_F(StartUpTest, BuildsEveryServiceOnceInTheDocumentedOrder)
     EXPECT_EQ(services.buildOrder(),
               (QStringList{"AppSettings", "ProfileSession", "BootstrapConfig", "InAppLogger", "AppDirectories",
                            "NotificationService", "ProfileService", "DriveService", "SyncStateRepository",
-                           "SyncStateRecorder", "DownloadService",
-                           "UploadService", "SyncSettingsRepository", "TransferManager", "EntryCache", "SearchIndex",
+                           "DownloadService", "UploadService", "SyncSettingsRepository", "TransferManager", "EntryCache", "SearchIndex",
                            "OfflineFilesStore", "SyncFoldersState", "SyncEngine", "SyncRunner", "MediaGallery", "PhotoGallery",
                            "DriveState", "ContentUploads"}));
 

@@ -12,8 +12,6 @@
 #include "core/Services.h"
 #include "support/MemoryAppEnvironment.h"
 #include "support/ScriptedPhotoGallery.h"
-#include "sync/SyncStateRecorder.h"
-#include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/OfflineFilesStore.h"
 #include "transfers/TransferManager.h"
@@ -47,9 +45,7 @@ public:
     AppDirectories directories;
     NotificationService notifications;
     DownloadService downloads{env.session};
-    SyncStateRepository syncState{directories};
-    SyncStateRecorder syncRecorder{syncState};
-    UploadService uploads{syncRecorder};
+    UploadService uploads;
     TransferManager transfers{notifications, downloads, uploads, env.session};
     OfflineFilesStore offlineFiles{directories, transfers};
     DriveService drive;

@@ -3,8 +3,6 @@
 #include "core/AppDirectories.h"
 #include "core/NotificationService.h"
 #include "storage/ProfileSession.h"
-#include "sync/SyncStateRecorder.h"
-#include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/TransferManager.h"
 #include "transfers/UploadService.h"
@@ -27,10 +25,8 @@ struct DownloadHarness {
     ProfileSession session;
     AppDirectories directories;
     NotificationService notifications;
-    SyncStateRepository syncState{directories};
-    SyncStateRecorder syncRecorder{syncState};
     DownloadService downloads{session};
-    UploadService uploads{syncRecorder};
+    UploadService uploads;
     std::unique_ptr<TransferManager> manager;
 };
 

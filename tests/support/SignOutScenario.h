@@ -11,8 +11,6 @@
 #include "platform/SecureStorage.h"
 #include "support/MemoryAppEnvironment.h"
 #include "support/SignedInAccount.h"
-#include "sync/SyncStateRecorder.h"
-#include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/OfflineFilesStore.h"
 #include "transfers/TransferManager.h"
@@ -51,10 +49,8 @@ public:
     AppDirectories directories;
     NotificationService notifications;
     DriveService drive;
-    SyncStateRepository syncState{directories};
     DownloadService downloads{session};
-    SyncStateRecorder syncRecorder{syncState};
-    UploadService uploads{syncRecorder};
+    UploadService uploads;
     std::unique_ptr<TransferManager> manager;
     std::unique_ptr<OfflineFilesStore> offline;
     // The provider tree with the transfer manager and the offline store.

@@ -29,10 +29,8 @@ void UploadRunnerTest::SetUp()
     BoxStore::instance().closeAll();
     BoxStore::instance().init(boxDir_.path());
     setAppVersion(QStringLiteral("3.1.0"));
-    syncState_ = std::make_unique<SyncStateRepository>(directories_);
-    syncRecorder_ = std::make_unique<SyncStateRecorder>(*syncState_);
     downloads_ = std::make_unique<DownloadService>(session_);
-    uploads_ = std::make_unique<UploadService>(*syncRecorder_);
+    uploads_ = std::make_unique<UploadService>();
     activate(profile());
     restartManager();
 }

@@ -4,8 +4,6 @@
 #include "core/NotificationService.h"
 #include "storage/ProfileSession.h"
 #include "support/UploadFixture.h"
-#include "sync/SyncStateRecorder.h"
-#include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/TransferManager.h"
 #include "transfers/UploadService.h"
@@ -48,8 +46,6 @@ protected:
     ProfileSession session_;
     AppDirectories directories_;
     NotificationService notifications_;
-    std::unique_ptr<SyncStateRepository> syncState_;
-    std::unique_ptr<SyncStateRecorder> syncRecorder_;
     std::unique_ptr<DownloadService> downloads_;
     std::unique_ptr<UploadService> uploads_;
     std::unique_ptr<TransferManager> manager_;

@@ -180,7 +180,7 @@ const QList<Cell> cells{
      [](SyncPairFixture& f) {
          deletedRemotely(f);
          f.putRow(f.rowFor("a.txt"));
-         run(f.harness->syncState.markConflictForUpload(f.profile, f.rowFor("a.txt")));
+         run(f.syncState->markConflictForUpload(f.profile, f.rowFor("a.txt")));
      },
      {"U", "-", "-", "U", "U", "U"}},
     {"marker not newer than the row",

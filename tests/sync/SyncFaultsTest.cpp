@@ -262,3 +262,32 @@ TEST(SyncFaults, aServerGoneFailsTheRun)
     EXPECT_EQ(f.readLocal("a.txt"), QByteArray("a"));
     EXPECT_EQ(f.rowCount(), 0);
 }
+
+// A file that went across but whose row cannot be written fails its path: the next run would
+// take it for changed on both sides, so the transfer must not show as done. The run goes on.
+TEST(SyncFaults, aRowThatCannotBeWrittenFailsItsPath)
+{
+    for (const bool upload : {false, true}) {
+        SCOPED_TRACE(upload ? "upload" : "download");
+        SyncPairFixture f(SyncMode::twoway);
+        if (upload)
+            f.writeLocal("a.txt", "local a", localTime);
+        else
+            f.putRemote("a.txt", "remote a");
+        f.syncState->openSyncStateDb(f.profile)
+            .exec("create trigger refuse before insert on sync begin select raise(abort, 'the disk is full'); end");
+
+        EXPECT_FALSE(f.sync());
+        EXPECT_EQ(upload ? f.readRemote("a.txt") : f.readLocal("a.txt"), QByteArray(upload ? "local a" : "remote a"));
+        EXPECT_EQ(f.rowCount(), 0);
+        const TransferMap& transfers = std::as_const(*f.harness->manager).transfers();
+        ASSERT_EQ(transfers.size(), 1);
+        const Transfer& transfer = transferBase(*transfers.find(transfers.keys().first()));
+        EXPECT_EQ(transfer.status, TransferQueueStatus::error);
+        ASSERT_TRUE(transfer.backendError.has_value());
+        EXPECT_TRUE(transfer.backendError->message.startsWith("Could not record the sync state of a.txt: "))
+            << transfer.backendError->message.toStdString();
+        EXPECT_TRUE(transfer.backendError->message.contains("the disk is full"))
+            << transfer.backendError->message.toStdString();
+    }
+}

@@ -17,7 +17,7 @@ namespace {
 struct PairActionsFixture : SyncRunnerFixture {
     PairActionsFixture() { run(settings->remove(profile, pair)); }
 
-    SyncPairActions actions{*settings, harness->syncState, *foldersState, *runner, *engine};
+    SyncPairActions actions{*settings, *syncState, *foldersState, *runner, *engine};
 
     SyncFolder added(const QString& remoteText = QStringLiteral("docs"))
     {

@@ -40,15 +40,14 @@ void SyncPairFixture::restart()
 {
     engine.reset();
     settings.reset();
+    syncState.reset();
     harness.reset(); // one box store at a time
     harness = std::make_unique<DownloadHarness>(profile);
     harness->directories.data = AppDirectory{folder.filePath(QStringLiteral("data"))};
-    harness->downloads.setSyncDownloadRecorder([recorder = &harness->syncRecorder](DownloadService::SyncDownload download) {
-        return recorder->recordDownload(std::move(download));
-    });
+    syncState = std::make_unique<SyncStateRepository>(harness->directories);
     setProfileSession(&harness->session);
     settings = std::make_unique<SyncSettingsRepository>(harness->directories);
-    engine = std::make_unique<SyncEngine>(harness->syncState, *settings, *harness->manager, harness->session);
+    engine = std::make_unique<SyncEngine>(*syncState, *settings, *harness->manager, harness->session);
 }
 
 bool SyncPairFixture::sync(const QString& subPath)
@@ -163,7 +162,7 @@ SyncStateEntry SyncPairFixture::rowFor(const QString& rel) const
 std::optional<SyncStateEntry> SyncPairFixture::findRow(const QString& rel) const
 {
     const SyncStateEntry key = rowFor(rel);
-    return run(harness->syncState.findByLocalPath(profile, key.remoteId, key.localPath));
+    return run(syncState->findByLocalPath(profile, key.remoteId, key.localPath));
 }
 
 SyncStateEntry SyncPairFixture::row(const QString& rel) const
@@ -176,12 +175,12 @@ SyncStateEntry SyncPairFixture::row(const QString& rel) const
 
 void SyncPairFixture::putRow(const SyncStateEntry& entry)
 {
-    run(harness->syncState.insert(profile, entry));
+    run(syncState->insert(profile, entry));
 }
 
 int SyncPairFixture::rowCount() const
 {
-    SqliteStatement query = harness->syncState.openSyncStateDb(profile).prepare(QStringLiteral("select count(*) from sync"));
+    SqliteStatement query = syncState->openSyncStateDb(profile).prepare(QStringLiteral("select count(*) from sync"));
     query.step();
     return int(query.number(0).value_or(0));
 }

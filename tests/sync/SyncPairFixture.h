@@ -6,6 +6,7 @@
 #include "support/UploadProxy.h"
 #include "sync/SyncEngine.h"
 #include "sync/SyncSettingsRepository.h"
+#include "sync/SyncStateRepository.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -17,7 +18,7 @@ namespace tessary::test {
 
 // A folder pair as start-up builds its services: a bucket of the S3 test server behind the
 // recording proxy, a local folder, the sync databases in a data folder of their own, the transfer
-// manager with the sync recorder installed for both directions, and the engine. The pair is
+// manager, and the engine. The pair is
 // "local" <-> "docs/" unless set otherwise.
 class SyncPairFixture {
 public:
@@ -63,6 +64,7 @@ public:
     StorageProfile profile;
     SyncFolder pair;
     std::unique_ptr<DownloadHarness> harness;
+    std::unique_ptr<SyncStateRepository> syncState;
     std::unique_ptr<SyncSettingsRepository> settings;
     std::unique_ptr<SyncEngine> engine;
 };

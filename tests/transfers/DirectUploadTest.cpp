@@ -3,10 +3,8 @@
 // cancellation of both upload forms and the texts of failed uploads.
 #include "core/AppGlobals.h"
 #include "platform/Clock.h"
-#include "platform/Hashes.h"
 #include "platform/Platform.h"
 #include "storage/ProfileSession.h"
-#include "sync/SyncSettingsRepository.h"
 #include "transfers/UploadService.h"
 #include "transfers/UploadTaskChannel.h"
 
@@ -19,11 +17,9 @@
 #include "support/UploadProxy.h"
 
 #include <QTest>
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sqlite3.h>
 
 using namespace tessary;
 using namespace tessary::test;
@@ -34,10 +30,6 @@ constexpr qint64 MiB = 1024 * 1024;
 const QString password = QStringLiteral("sync password");
 
 // The columns of one row of the table "sync"; absent values read as none.
-struct SyncRow {
-    std::optional<QString> remoteId, localPath, localFsModified, remoteETag, remoteServerModified;
-};
-
 class DirectUploadTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -69,11 +61,6 @@ protected:
         peer = S3Peer::get();
         bucket = peer.freshBucket();
         useProfile(upload::uploadProfile(peer, peer.port, bucket, withPassword));
-        // Sync uploads are a folder pair's: their rows are written while a pair covers them.
-        SyncFolder pair;
-        pair.localPath = folder.path();
-        pair.remotePath = QStringLiteral("Docs/");
-        run(SyncSettingsRepository(harness->directories).insert(*harness->session.activeProfile(), pair));
     }
     TransferManager& manager() { return *harness->manager; }
 
@@ -84,14 +71,14 @@ protected:
         return path;
     }
     // Runs the upload to its end; the fingerprint of its transfer. What the upload completes with
-    // says whether its transfer completed.
+    // (kept in `stored`) says whether its transfer completed.
     QString upload(const QString& path, const std::optional<QString>& parentId,
-                   FileTransferType type = FileTransferType::backup, bool forSync = false)
+                   FileTransferType type = FileTransferType::backup)
     {
         const LocalFileRef ref(path, UploadDestination::intoPlainFolder(parentId.value_or(QString())));
-        const bool wentThrough = run(manager().uploadFile(ref, type, forSync));
+        stored = run(manager().uploadFile(ref, type));
         const QString fingerprint = ref.fingerprint.value_or(QString());
-        EXPECT_EQ(wentThrough, transfer(fingerprint).status == TransferQueueStatus::completed);
+        EXPECT_EQ(stored.has_value(), transfer(fingerprint).status == TransferQueueStatus::completed);
         return fingerprint;
     }
     const UploadTransfer& transfer(const QString& fingerprint) const
@@ -173,47 +160,24 @@ protected:
         return static_cast<int>(nlohmann::json::parse(out.toStdString()).value("Uploads", nlohmann::json::array()).size());
     }
     // The rows of the profile's sync-state file, read straight from SQLite.
-    QList<SyncRow> syncRows() const
-    {
-        const StorageProfile& profile = *harness->session.activeProfile();
-        const QString path = folder.filePath("data/" + sha256Hex((*profile.host + u'|' + profile.bucketName).toUtf8()) +
-                                             "/sync-state.sql");
-        sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        sqlite3_stmt* select = nullptr;
-        sqlite3_prepare_v2(db,
-                           "select remoteId, localPath, localFsModified, remoteETag, remoteServerModified from sync",
-                           -1, &select, nullptr);
-        auto text = [select](int column) -> std::optional<QString> {
-            if (sqlite3_column_type(select, column) == SQLITE_NULL)
-                return std::nullopt;
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, column)));
-        };
-        QList<SyncRow> rows;
-        while (sqlite3_step(select) == SQLITE_ROW)
-            rows.append({text(0), text(1), text(2), text(3), text(4)});
-        sqlite3_finalize(select);
-        sqlite3_close(db);
-        return rows;
-    }
-
     QTemporaryDir folder;
     S3Peer peer;
     QString bucket;
     std::unique_ptr<DownloadHarness> harness;
+    std::optional<UploadResult> stored;
     bool cancelled = false;
 };
 
 } // namespace
 
-TEST_F(DirectUploadTest, syncUploadStoresEncryptedKeyAndRecordsPlainPath)
+TEST_F(DirectUploadTest, syncUploadStoresEncryptedKeyAndCompletesWithItsETag)
 {
     useS3Peer(password);
     const QString path = localFile(QStringLiteral("a.txt"), 70'000);
     QList<RemoteEntry> published;
     QObject::connect(harness->manager.get(), &TransferManager::uploadedEntry,
                      [&published](const RemoteEntry& entry) { published.append(entry); });
-    const QString fingerprint = upload(path, QStringLiteral("Docs/"), FileTransferType::sync_upload, true);
+    const QString fingerprint = upload(path, QStringLiteral("Docs/"), FileTransferType::sync_upload);
 
     EXPECT_EQ(transfer(fingerprint).status, TransferQueueStatus::completed);
     EXPECT_EQ(transfer(fingerprint).taskId, path);
@@ -228,14 +192,8 @@ TEST_F(DirectUploadTest, syncUploadStoresEncryptedKeyAndRecordsPlainPath)
     const ProcessResult content = rclone.run({QStringLiteral("cat"), QStringLiteral("secret:Docs/a.txt")});
     EXPECT_TRUE(content.out == upload::patternBytes(70'000, 7)) << "content differs, " << content.err.toStdString();
 
-    const QList<SyncRow> rows = syncRows();
-    ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows[0].remoteId, QStringLiteral("Docs/a.txt"));
-    EXPECT_EQ(rows[0].localPath, path);
-    EXPECT_EQ(rows[0].remoteETag, QString::fromStdString(storedETag(objectKey)));
-    EXPECT_EQ(rows[0].remoteServerModified, std::nullopt) << "the sync run lists the object's time itself";
-    ASSERT_TRUE(rows[0].localFsModified.has_value());
-    EXPECT_TRUE(rows[0].localFsModified->endsWith(u'Z'));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->eTag, QString::fromStdString(storedETag(objectKey)));
 
     test::waitUntil([&] { return published.size() == 1; });
     EXPECT_EQ(published[0].id, objectKey);
@@ -308,7 +266,7 @@ TEST_F(DirectUploadTest, refusedPutEndsWithTheUploadsOwnStatusText)
         });
         useProfile(upload::uploadProfile(S3Peer{}, server.port(), QStringLiteral("bucket")));
         const QString path = localFile(QStringLiteral("a.txt"), 100);
-        const QString fingerprint = upload(path, QStringLiteral("Docs/"), FileTransferType::sync_upload, true);
+        const QString fingerprint = upload(path, QStringLiteral("Docs/"), FileTransferType::sync_upload);
 
         EXPECT_EQ(transfer(fingerprint).status, TransferQueueStatus::error) << status;
         EXPECT_EQ(failure(fingerprint), "Error: Exception: fileUploadPut HTTP status code: " + QString::number(status));
@@ -330,7 +288,7 @@ TEST_F(DirectUploadTest, aStalledServerFailsTheUploadAfterTheIdleTimeOutNamingTh
         profile.md5VerificationEnabled = multipart;
         useProfile(profile);
         const QString path = localFile(QStringLiteral("a.txt"), multipart ? 6 * MiB : 100);
-        const QString fingerprint = upload(path, QStringLiteral("Docs/"), FileTransferType::sync_upload, true);
+        const QString fingerprint = upload(path, QStringLiteral("Docs/"), FileTransferType::sync_upload);
 
         EXPECT_EQ(transfer(fingerprint).status, TransferQueueStatus::error) << multipart;
         EXPECT_EQ(server.requests().last().headers.contains("authorization"), multipart) << "signed or presigned";
@@ -338,23 +296,6 @@ TEST_F(DirectUploadTest, aStalledServerFailsTheUploadAfterTheIdleTimeOutNamingTh
                                                           + " timed out: nothing sent or received for 300 ms")
             << multipart;
     }
-}
-
-TEST_F(DirectUploadTest, syncRowWithoutMatchingETagKeepsServerTimeEmpty)
-{
-    useS3Peer();
-    const QString path = localFile(QStringLiteral("a.txt"), 100);
-    upload(path, QStringLiteral("Docs/"));
-    const QDateTime modified = QDateTime::fromString(QStringLiteral("2024-03-01T10:00:00.000+02:00"), Qt::ISODateWithMs);
-    SyncUpload uploaded{QStringLiteral("Docs/a.txt"), path, modified, QStringLiteral("0123abc"),
-                        *harness->session.activeProfile()};
-    run(harness->syncRecorder.recordUpload(std::move(uploaded)));
-
-    const QList<SyncRow> rows = syncRows();
-    ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows[0].remoteETag, QStringLiteral("0123abc"));
-    EXPECT_EQ(rows[0].localFsModified, QStringLiteral("2024-03-01T08:00:00.000Z"));
-    EXPECT_EQ(rows[0].remoteServerModified, std::nullopt);
 }
 
 TEST_F(DirectUploadTest, webPlatformFailsBeforeTheUploadAndLeavesWaitingTransfer)
@@ -376,10 +317,7 @@ TEST_F(DirectUploadTest, webPlatformFailsBeforeTheUploadAndLeavesWaitingTransfer
 
 TEST(UploadServiceCancel, firesTheTokenAndTellsAWorkerTask)
 {
-    AppDirectories directories;
-    SyncStateRepository syncState{directories};
-    SyncStateRecorder syncRecorder{syncState};
-    UploadService service{syncRecorder};
+    UploadService service;
     UploadTransfer running(LocalFileRef(QStringLiteral("/nowhere/a.txt")), QStringLiteral("fp"), QStringLiteral("1.0"));
     running.cancelToken = std::make_shared<S3CancelToken>();
     running.taskChannel = std::make_shared<UploadTaskChannel>();

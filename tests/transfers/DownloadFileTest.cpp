@@ -59,10 +59,12 @@ protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
     QString path(const QString& name) const { return dir.filePath(name); }
-    QString download(const RemoteEntry& entry, bool avoidOverwrite, const QString& localPath, bool forSync = false,
+    QString download(const RemoteEntry& entry, bool avoidOverwrite, const QString& localPath,
+                     DownloadTarget target = DownloadTarget::replace,
                      FileTransferType type = FileTransferType::download)
     {
-        return run(downloadFile(*harness.manager, harness.downloads, entry, avoidOverwrite, localPath, forSync, type));
+        return run(downloadFile(*harness.manager, harness.downloads, entry, avoidOverwrite, localPath, target, type))
+            .fingerprint;
     }
 
     QTemporaryDir dir;
@@ -140,7 +142,7 @@ TEST_F(DownloadFileTest, ADroppedConnectionLeavesTheUsersFileUntouched)
     for (FileTransferType type : {FileTransferType::sync_download, FileTransferType::offline, FileTransferType::download}) {
         writeFile(path(QStringLiteral("notes.txt")), "the user's own notes");
         const QString fingerprint =
-            download(entry, false, path(QStringLiteral("notes.txt")), type == FileTransferType::sync_download, type);
+            download(entry, false, path(QStringLiteral("notes.txt")), type == FileTransferType::sync_download ? DownloadTarget::mirror : DownloadTarget::replace, type);
         const DownloadTransfer& failed = harness.transfer(fingerprint);
         EXPECT_EQ(failed.status, TransferQueueStatus::error);
         ASSERT_TRUE(failed.backendError);
@@ -244,19 +246,19 @@ TEST_F(DownloadFileTest, ASuccessfulDownloadReplacesTheTargetAtTheEndOnly)
     LoopbackServer server([](const LoopbackServer::Request&) { return reply("fresh"); });
     writeFile(path(QStringLiteral("sync.txt")), "stale");
     const QString fingerprint = download(entryAt(server.baseUrl() + "/b/sync.txt", QStringLiteral("sync.txt"), 5), false,
-                                         path(QStringLiteral("sync.txt")), true, FileTransferType::sync_download);
+                                         path(QStringLiteral("sync.txt")), DownloadTarget::mirror, FileTransferType::sync_download);
     EXPECT_EQ(readFile(path(QStringLiteral("sync.txt"))), "fresh");
     EXPECT_EQ(harness.transfer(fingerprint).status, TransferQueueStatus::completed);
     EXPECT_EQ(harness.transfer(fingerprint).type, FileTransferType::sync_download);
     EXPECT_EQ(folderEntries(dir.path()), QStringList{QStringLiteral("sync.txt")});
 }
 
-TEST_F(DownloadFileTest, ASyncFolderEntryCreatesTheFolderWithoutATransfer)
+TEST_F(DownloadFileTest, AMirroredFolderEntryCreatesTheFolderWithoutATransfer)
 {
     RemoteEntry folder = entryAt(QString(), QStringLiteral("photos"), 0);
     folder.id = QStringLiteral("photos/2024/");
     folder.filePath = QStringLiteral("photos/2024/");
-    EXPECT_EQ(download(folder, false, path(QStringLiteral("photos/2024/")), true), QString());
+    EXPECT_EQ(download(folder, false, path(QStringLiteral("photos/2024/")), DownloadTarget::mirror), QString());
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("photos/2024"))).isDir());
     EXPECT_TRUE(harness.manager->transfers().isEmpty());
 }

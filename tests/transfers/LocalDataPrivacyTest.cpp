@@ -10,8 +10,6 @@
 #include "support/Async.h"
 #include "support/DownloadPeers.h"
 #include "support/TestFiles.h"
-#include "sync/SyncStateRecorder.h"
-#include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/OfflineFilesStore.h"
 #include "transfers/TransferManager.h"
@@ -61,7 +59,7 @@ protected:
         run(initAppDirectories(directories));
         manager = std::make_unique<TransferManager>(notifications, downloads, uploads, session);
         store = std::make_unique<OfflineFilesStore>(directories, *manager, [this](RemoteEntry offline, QString path) {
-            return manager->downloadFile(std::move(offline), false, std::move(path), false, FileTransferType::offline);
+            return manager->downloadFile(std::move(offline), false, std::move(path), FileTransferType::offline);
         });
         run(store->makeEntryOffline(entry, profile));
         ASSERT_EQ(readFile(store->offlineFilePath(entry, profile)), plain);
@@ -102,10 +100,8 @@ protected:
     ProfileSession session;
     AppDirectories directories;
     NotificationService notifications;
-    SyncStateRepository syncState{directories};
     DownloadService downloads{session};
-    SyncStateRecorder syncRecorder{syncState};
-    UploadService uploads{syncRecorder};
+    UploadService uploads;
     std::unique_ptr<TransferManager> manager;
     std::unique_ptr<OfflineFilesStore> store;
 };

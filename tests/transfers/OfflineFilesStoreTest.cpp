@@ -15,8 +15,6 @@
 #include "support/Async.h"
 #include "support/ListingsPeers.h"
 #include "support/LogCapture.h"
-#include "sync/SyncStateRecorder.h"
-#include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/OfflineFilesStoreDatabase.h"
 #include "transfers/TransferManager.h"
@@ -135,10 +133,8 @@ protected:
     ProfileSession session;
     NotificationService notifications;
     DriveService driveService;
-    SyncStateRepository syncState{directories};
     DownloadService downloadService{session};
-    SyncStateRecorder syncRecorder{syncState};
-    UploadService uploadService{syncRecorder};
+    UploadService uploadService;
     TransferManager transfers{notifications, downloadService, uploadService, session};
     std::unique_ptr<OfflineFilesStore> store;
 

@@ -12,8 +12,6 @@
 #include "platform/Logger.h"
 #include "platform/Platform.h"
 #include "storage/S3Transport.h"
-#include "sync/SyncStateRecorder.h"
-#include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/UploadService.h"
 
@@ -187,10 +185,8 @@ protected:
     AppDirectories directories;
     NotificationService notifications;
     DriveService drive;
-    SyncStateRepository syncState{directories};
     DownloadService downloads{session};
-    SyncStateRecorder syncRecorder{syncState};
-    UploadService uploads{syncRecorder};
+    UploadService uploads;
     ManualTimers timers;
     ManualTimers restartTimers;
     std::unique_ptr<TransferManager> manager;

@@ -4,8 +4,6 @@
 #include "core/NotificationService.h"
 #include "platform/Platform.h"
 #include "storage/ProfileSession.h"
-#include "sync/SyncStateRecorder.h"
-#include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/TransferManager.h"
 #include "transfers/TransferNotification.h"
@@ -154,10 +152,8 @@ protected:
     NotificationService notifications{&plugin};
     ProfileSession session;
     AppDirectories directories;
-    SyncStateRepository syncState{directories};
     DownloadService downloads{session};
-    SyncStateRecorder syncRecorder{syncState};
-    UploadService uploads{syncRecorder};
+    UploadService uploads;
     TransferManager manager{notifications, downloads, uploads, session};
 };
 

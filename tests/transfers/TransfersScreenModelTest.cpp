@@ -7,8 +7,6 @@
 #include "core/AppSettings.h"
 #include "core/NotificationService.h"
 #include "platform/BoxStore.h"
-#include "sync/SyncStateRecorder.h"
-#include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/TransferManager.h"
 #include "transfers/TransfersNavigation.h"
@@ -88,10 +86,8 @@ protected:
     AppDirectories directories;
     NotificationService notifications;
     DriveService drive;
-    SyncStateRepository syncState{directories};
     DownloadService downloads{session};
-    SyncStateRecorder syncRecorder{syncState};
-    UploadService uploads{syncRecorder};
+    UploadService uploads;
     TransferManager manager{notifications, downloads, uploads, session};
     int runnerStarts = 0;
 };

@@ -23,13 +23,8 @@ QCoro::Task<std::unique_ptr<BackgroundServiceGraph>> BackgroundServiceGraph::bui
     g.notifications_.init();
 
     g.syncState_ = std::make_unique<SyncStateRepository>(g.directories_);
-    g.syncRecorder_ = std::make_unique<SyncStateRecorder>(*g.syncState_);
     g.downloads_ = std::make_unique<DownloadService>(g.session_);
-    SyncStateRecorder* recorder = g.syncRecorder_.get();
-    g.downloads_->setSyncDownloadRecorder([recorder](DownloadService::SyncDownload download) {
-        return recorder->recordDownload(std::move(download));
-    });
-    g.uploads_ = std::make_unique<UploadService>(*g.syncRecorder_);
+    g.uploads_ = std::make_unique<UploadService>();
     g.syncSettings_ = std::make_unique<SyncSettingsRepository>(g.directories_);
     g.transferManager_ = std::make_unique<TransferManager>(g.notifications_, *g.downloads_, *g.uploads_, g.session_);
     g.syncFolders_ = std::make_unique<SyncFoldersState>(*g.syncSettings_);

@@ -9,7 +9,6 @@
 #include "sync/SyncFoldersState.h"
 #include "sync/SyncRunner.h"
 #include "sync/SyncSettingsRepository.h"
-#include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/TransferManager.h"
@@ -43,7 +42,6 @@ private:
     AppDirectories directories_;
     NotificationService notifications_;
     std::unique_ptr<SyncStateRepository> syncState_;
-    std::unique_ptr<SyncStateRecorder> syncRecorder_;
     DriveService driveService_;
     std::unique_ptr<DownloadService> downloads_;
     std::unique_ptr<UploadService> uploads_;

@@ -30,8 +30,6 @@
 #include "support/MemoryAppEnvironment.h"
 #include "support/ScriptedPhotoGallery.h"
 #include "support/TestPeers.h"
-#include "sync/SyncStateRecorder.h"
-#include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/OfflineFilesStore.h"
 #include "transfers/TransferManager.h"
@@ -191,10 +189,8 @@ public:
         BoxStore::instance().closeAll();
         BoxStore::instance().init(boxes_.path());
         directories_.data = AppDirectory{data_.path()};
-        syncState_ = std::make_unique<SyncStateRepository>(directories_);
-        syncRecorder_ = std::make_unique<SyncStateRecorder>(*syncState_);
         downloads_ = std::make_unique<DownloadService>(profileSession());
-        uploads_ = std::make_unique<UploadService>(*syncRecorder_);
+        uploads_ = std::make_unique<UploadService>();
         manager_ = std::make_unique<TransferManager>(notifications_, *downloads_, *uploads_, profileSession());
         searchIndex_ = std::make_unique<SearchIndex>(directories_);
         offlineFiles_ = std::make_unique<OfflineFilesStore>(directories_, *manager_);
@@ -218,8 +214,6 @@ private:
     QTemporaryDir data_;
     AppDirectories directories_;
     NotificationService notifications_;
-    std::unique_ptr<SyncStateRepository> syncState_;
-    std::unique_ptr<SyncStateRecorder> syncRecorder_;
     std::unique_ptr<DownloadService> downloads_;
     std::unique_ptr<UploadService> uploads_;
     std::unique_ptr<TransferManager> manager_;

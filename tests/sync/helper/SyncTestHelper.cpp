@@ -22,7 +22,6 @@
 #include "sync/SyncFoldersState.h"
 #include "sync/SyncRunner.h"
 #include "sync/SyncSettingsRepository.h"
-#include "sync/SyncStateRecorder.h"
 #include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/TransferManager.h"
@@ -65,10 +64,7 @@ struct ChildServices {
     ChildServices(const QString& profilePath, const QString& dataFolder, const QString& boxFolder)
         : profile(readProfile(profilePath)), boxesOpen(openBoxes(boxFolder)), sessionSet(activate(session, profile)),
           directories{.data = AppDirectory{dataFolder}, .temp = std::nullopt}
-    {
-        downloads.setSyncDownloadRecorder(
-            [this](DownloadService::SyncDownload download) { return recorder.recordDownload(std::move(download)); });
-    }
+    {}
     ~ChildServices() { setProfileSession(nullptr); }
 
     static StorageProfile readProfile(const QString& path)
@@ -98,9 +94,8 @@ struct ChildServices {
     AppDirectories directories;
     NotificationService notifications;
     SyncStateRepository state{directories};
-    SyncStateRecorder recorder{state};
     DownloadService downloads{session};
-    UploadService uploads{recorder};
+    UploadService uploads;
     TransferManager manager{notifications, downloads, uploads, session};
     SyncSettingsRepository settings{directories};
     SyncEngine engine{state, settings, manager, session};

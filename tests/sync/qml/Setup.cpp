@@ -186,11 +186,11 @@ public:
         entry.remoteId = f_.pair.remotePath + name;
         entry.localPath = f_.pair.localPath + u'/' + name;
         f_.putRow(entry);
-        test::run(f_.harness->syncState.setConflict(f_.profile, entry, enumFromName<ConflictType>(type)));
+        test::run(f_.syncState->setConflict(f_.profile, entry, enumFromName<ConflictType>(type)));
     }
     Q_INVOKABLE void clearRows()
     {
-        f_.harness->syncState.openSyncStateDb(f_.profile).exec("delete from sync");
+        f_.syncState->openSyncStateDb(f_.profile).exec("delete from sync");
     }
     // The row's conflict resolution name, "none" without one, or "gone" without a row.
     Q_INVOKABLE QString resolutionOf(const QString& name) const
@@ -244,11 +244,11 @@ public Q_SLOTS:
                 co_await QCoro::sleepFor(std::chrono::milliseconds(5));
             co_return co_await fixture_->engine->syncFolder(std::move(folder), std::move(subPath), std::move(approval));
         });
-        conflicts_ = std::make_unique<SyncConflictsState>(fixture_->harness->syncState);
+        conflicts_ = std::make_unique<SyncConflictsState>(*fixture_->syncState);
         reporter_ = std::make_unique<EnrolmentReporter>(env_->settings);
         services_.provideValue(QStringLiteral("AppSettings"), env_->settings);
         services_.provideValue(QStringLiteral("ProfileSession"), fixture_->harness->session);
-        services_.provideValue(QStringLiteral("SyncStateRepository"), fixture_->harness->syncState);
+        services_.provideValue(QStringLiteral("SyncStateRepository"), *fixture_->syncState);
         services_.provideValue(QStringLiteral("SyncSettingsRepository"), *fixture_->settings);
         services_.provideValue(QStringLiteral("SyncFoldersState"), *fixture_->foldersState);
         services_.provideValue(QStringLiteral("SyncConflictsState"), *conflicts_);

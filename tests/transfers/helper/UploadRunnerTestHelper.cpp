@@ -17,8 +17,6 @@
 #include "storage/ProfileSession.h"
 #include "support/Async.h"
 #include "support/UploadPeers.h"
-#include "sync/SyncStateRecorder.h"
-#include "sync/SyncStateRepository.h"
 #include "transfers/DownloadPaths.h"
 #include "transfers/DownloadService.h"
 #include "transfers/UploadRunner.h"
@@ -58,10 +56,8 @@ int uploadUntilKilled(const QStringList& args)
     session.setActiveProfile(test::upload::uploadProfile(test::S3Peer::get(), quint16(args[4].toUInt()), args[3]));
     AppDirectories directories;
     NotificationService notifications;
-    SyncStateRepository syncState(directories);
-    SyncStateRecorder syncRecorder(syncState);
     DownloadService downloads(session);
-    UploadService uploads(syncRecorder);
+    UploadService uploads;
     TransferManager manager(notifications, downloads, uploads, session);
 
     QList<LocalFileRef> files;
@@ -120,10 +116,8 @@ int downloadUntilKilled(const QStringList& args)
     session.setActiveProfile(test::upload::uploadProfile(test::S3Peer::get(), quint16(args[5].toUInt()), args[4]));
     AppDirectories directories;
     NotificationService notifications;
-    SyncStateRepository syncState(directories);
-    SyncStateRecorder syncRecorder(syncState);
     DownloadService downloads(session);
-    UploadService uploads(syncRecorder);
+    UploadService uploads;
     TransferManager manager(notifications, downloads, uploads, session);
 
     RemoteEntry entry;

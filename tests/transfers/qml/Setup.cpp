@@ -9,8 +9,6 @@
 #include "shell/ShellQmlTypes.h"
 #include "storage/ProfileSession.h"
 #include "support/MemoryAppEnvironment.h"
-#include "sync/SyncStateRecorder.h"
-#include "sync/SyncStateRepository.h"
 #include "transfers/DownloadService.h"
 #include "transfers/TransferManager.h"
 #include "transfers/TransfersNavigation.h"
@@ -199,10 +197,8 @@ private:
     AppDirectories directories_;
     NotificationService notifications_;
     DriveService drive_;
-    SyncStateRepository syncState_{directories_};
     DownloadService downloads_{session_};
-    SyncStateRecorder syncRecorder{syncState_};
-    UploadService uploads_{syncRecorder};
+    UploadService uploads_;
     std::unique_ptr<TransferManager> manager_;
     Router router_;
     int runnerStarts_ = 0;
