@@ -1,6 +1,5 @@
 #include "transfers/UploadService.h"
 
-#include "platform/Logger.h"
 #include "platform/Platform.h"
 #include "transfers/UploadErrorText.h"
 #include "transfers/UploadTaskChannel.h"
