@@ -33,7 +33,9 @@ local_s3_start() {
   fi
   moto_server -H 127.0.0.1 -p "$port" >"$log" 2>&1 &
   local_s3_pid=$!
-  for _ in $(seq 1 100); do
+  # moto imports a large Python tree: on a cold cache (right after a build) and a busy machine
+  # its first start has taken over 10 s, so wait up to a minute; a ready server ends the wait.
+  for _ in $(seq 1 600); do
     if ! kill -0 "$local_s3_pid" 2>/dev/null; then
       local_s3_pid=""
       local_s3_say "the S3 server exited at start: $(tail -5 "$log")"
@@ -45,7 +47,7 @@ local_s3_start() {
     fi
     sleep 0.1
   done
-  local_s3_say "the S3 server did not listen on 127.0.0.1:$port within 10 s"
+  local_s3_say "the S3 server did not listen on 127.0.0.1:$port within 60 s"
   return 1
 }
 
