@@ -1,6 +1,6 @@
 #include "shell/ShellScreens.h"
 
-#include "browser/StorageUsageStats.h"
+#include "browser/listing/StorageUsageStats.h"
 #include "core/AppDirectories.h"
 #include "core/AppSettings.h"
 #include "core/FeatureUsageReporter.h"
