@@ -48,6 +48,7 @@
 #include "storage/ProfileSession.h"
 #include "storage/ProfileStore.h"
 #include "sync/SyncConflictsState.h"
+#include "sync/SyncScreens.h"
 #include "sync/SyncEngine.h"
 #include "sync/SyncFoldersState.h"
 #include "sync/SyncRunner.h"
@@ -108,6 +109,7 @@ AppRunner::~AppRunner()
 {
     engine_.reset();
     shellScreens_.reset();
+    syncScreens_.reset();
     root_.reset();
     scope_.reset();
     if (loggingStarted_)
@@ -428,12 +430,17 @@ void AppRunner::startRootView()
         return signOutOfApp(*services_, *scope_, *root_);
     });
 
+    syncScreens_ = std::make_unique<SyncScreens>(SyncScreens::Parts{
+        *refs_.session, *refs_.syncSettingsRepository, *refs_.syncStateRepository, *refs_.syncFoldersState,
+        *refs_.syncRunner, *refs_.syncEngine, [this]() -> SyncConflictsState& { return services_->get<SyncConflictsState>(); }});
+
     engine_ = std::make_unique<QQmlApplicationEngine>();
     prepareEngineForBrowser(*engine_);
     QQmlContext* context = engine_->rootContext();
     context->setContextProperty(QStringLiteral("services"), services_.get());
     context->setContextProperty(QStringLiteral("appSettings"), refs_.settings);
     context->setContextProperty(QStringLiteral("shellScreens"), shellScreens_.get());
+    context->setContextProperty(QStringLiteral("syncScreens"), syncScreens_.get());
     context->setContextProperty(QStringLiteral("appRoot"), root_.get());
     context->setContextProperty(QStringLiteral("appStateScope"), scope_.get());
     engine_->addImageProvider(GalleryImageProvider::providerName, new GalleryImageProvider(*refs_.mediaGallery));
