@@ -10,18 +10,14 @@ BrowserStateView::BrowserStateView(QObject* parent) : QObject(parent) {}
 
 void BrowserStateView::setServices(Services* services)
 {
-    if (services_ == services)
+    if (!binding_.rebind(services))
         return;
-    for (const auto& connection : connections_)
-        disconnect(connection);
-    connections_.clear();
-    services_ = services;
     driveState_ = services ? &services->get<DriveState>() : nullptr;
     settings_ = services ? &services->get<AppSettings>() : nullptr;
     if (services)
-        connections_ = {connect(driveState_, &DriveState::changed, this, &BrowserStateView::changed),
-                        connect(driveState_, &DriveState::loadStarted, this, &BrowserStateView::changed),
-                        connect(settings_, &AppSettings::changed, this, &BrowserStateView::changed)};
+        binding_.keep({connect(driveState_, &DriveState::changed, this, &BrowserStateView::changed),
+                       connect(driveState_, &DriveState::loadStarted, this, &BrowserStateView::changed),
+                       connect(settings_, &AppSettings::changed, this, &BrowserStateView::changed)});
     Q_EMIT servicesChanged();
     Q_EMIT changed();
 }
@@ -31,7 +27,7 @@ std::optional<EntryActionContext> BrowserStateView::actionContext() const
     Router* router = ActiveRouter::instance().router();
     if (!router || !driveState_ || !driveState_->location())
         return std::nullopt;
-    return EntryActionContext{*services_, *router, *driveState_->location()};
+    return EntryActionContext{*binding_.services(), *router, *driveState_->location()};
 }
 
 } // namespace tessary

@@ -1,12 +1,9 @@
 #pragma once
 
 #include "browser/listing/EntryActionContext.h"
-#include "core/Services.h"
+#include "browser/screens/ServicesBinding.h"
 
-#include <QList>
-#include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 #include <optional>
 
 namespace tessary {
@@ -23,7 +20,7 @@ class BrowserStateView : public QObject {
 public:
     explicit BrowserStateView(QObject* parent = nullptr);
 
-    Services* services() const { return services_; }
+    Services* services() const { return binding_.services(); }
     void setServices(Services* services);
 
 Q_SIGNALS:
@@ -39,10 +36,9 @@ protected:
     std::optional<EntryActionContext> actionContext() const;
 
 private:
-    QPointer<Services> services_;
+    ServicesBinding binding_;
     DriveState* driveState_ = nullptr;
     AppSettings* settings_ = nullptr;
-    QList<QMetaObject::Connection> connections_;
 };
 
 } // namespace tessary

@@ -64,23 +64,19 @@ EntryListing::EntryListing(QObject* parent) : QObject(parent) {}
 
 void EntryListing::setServices(Services* services)
 {
-    if (services_ == services)
+    if (!binding_.rebind(services))
         return;
-    for (const auto& connection : connections_)
-        disconnect(connection);
-    connections_.clear();
-    services_ = services;
     driveState_ = services ? &services->get<DriveState>() : nullptr;
     clipboard_ = services ? &services->get<MoveCopyClipboard>() : nullptr;
     settings_ = services ? &services->get<AppSettings>() : nullptr;
     entryCache_ = services ? &services->get<EntryCache>() : nullptr;
     if (services) {
-        connections_ = {connect(driveState_, &DriveState::changed, this, &EntryListing::changed),
-                        connect(driveState_, &DriveState::loadStarted, this, &EntryListing::changed),
-                        connect(clipboard_, &MoveCopyClipboard::changed, this, &EntryListing::changed),
-                        connect(settings_, &AppSettings::changed, this, &EntryListing::changed),
-                        connect(driveState_, &DriveState::scrollToTopRequested, this,
-                                &EntryListing::scrollToTopRequested)};
+        binding_.keep({connect(driveState_, &DriveState::changed, this, &EntryListing::changed),
+                       connect(driveState_, &DriveState::loadStarted, this, &EntryListing::changed),
+                       connect(clipboard_, &MoveCopyClipboard::changed, this, &EntryListing::changed),
+                       connect(settings_, &AppSettings::changed, this, &EntryListing::changed),
+                       connect(driveState_, &DriveState::scrollToTopRequested, this,
+                               &EntryListing::scrollToTopRequested)});
     }
     Q_EMIT servicesChanged();
     Q_EMIT changed();
@@ -237,7 +233,7 @@ void EntryListing::open(const RemoteEntry& entry)
     Router* router = ActiveRouter::instance().router();
     if (!router || !driveState_->location())
         return;
-    runReporting(openEntry(EntryActionContext{*services_, *router, *driveState_->location()}, entry),
+    runReporting(openEntry(EntryActionContext{*binding_.services(), *router, *driveState_->location()}, entry),
                  QStringLiteral("Opening ") + entry.id);
 }
 
@@ -248,7 +244,7 @@ void EntryListing::showActions(const QString& id)
     if (!router || !entry || !driveState_->location())
         return;
     // The menu runs the picked action and reports its failure itself.
-    showEntryActions({*entry}, EntryActionContext{*services_, *router, *driveState_->location()});
+    showEntryActions({*entry}, EntryActionContext{*binding_.services(), *router, *driveState_->location()});
 }
 
 void EntryListing::retry()

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "browser/listing/ListingBody.h"
-#include "core/Services.h"
+#include "browser/screens/ServicesBinding.h"
 
 #include <QColor>
-#include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -49,7 +47,7 @@ class EntryListing : public QObject {
 public:
     explicit EntryListing(QObject* parent = nullptr);
 
-    Services* services() const { return services_; }
+    Services* services() const { return binding_.services(); }
     void setServices(Services* services);
     QAbstractListModel* entries() const;
 
@@ -109,12 +107,11 @@ private:
     void toggleSelection(const QString& id);
     void open(const RemoteEntry& entry);
 
-    QPointer<Services> services_;
+    ServicesBinding binding_;
     DriveState* driveState_ = nullptr;
     MoveCopyClipboard* clipboard_ = nullptr;
     AppSettings* settings_ = nullptr;
     EntryCache* entryCache_ = nullptr;
-    QList<QMetaObject::Connection> connections_;
 };
 
 } // namespace tessary

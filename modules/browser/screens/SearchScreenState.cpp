@@ -22,17 +22,13 @@ SearchScreenState::SearchScreenState(QObject* parent) : QObject(parent) {}
 
 void SearchScreenState::setServices(Services* services)
 {
-    if (services_ == services)
+    if (!binding_.rebind(services))
         return;
-    for (const auto& connection : connections_)
-        disconnect(connection);
-    connections_.clear();
-    services_ = services;
     driveState_ = services ? &services->get<DriveState>() : nullptr;
     searchIndex_ = services ? &services->get<SearchIndex>() : nullptr;
     if (services) {
-        connections_ = {connect(driveState_, &DriveState::changed, this, &SearchScreenState::followDriveState),
-                        connect(searchIndex_, &SearchIndex::changed, this, &SearchScreenState::changed)};
+        binding_.keep({connect(driveState_, &DriveState::changed, this, &SearchScreenState::followDriveState),
+                       connect(searchIndex_, &SearchIndex::changed, this, &SearchScreenState::changed)});
     }
     Q_EMIT changed();
 }
@@ -128,7 +124,7 @@ void SearchScreenState::reopen()
     if (!driveState_ || !location_)
         return;
     // Back from a destination picker opened on a result: the pick ends here.
-    services_->get<MoveCopyClipboard>().clear(false);
+    binding_.services()->get<MoveCopyClipboard>().clear(false);
     driveState_->openLocation(*location_);
 }
 

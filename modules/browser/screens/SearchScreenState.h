@@ -1,12 +1,9 @@
 #pragma once
 
 #include "browser/listing/Location.h"
-#include "core/Services.h"
+#include "browser/screens/ServicesBinding.h"
 
-#include <QList>
-#include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
@@ -42,7 +39,7 @@ public:
 
     explicit SearchScreenState(QObject* parent = nullptr);
 
-    Services* services() const { return services_; }
+    Services* services() const { return binding_.services(); }
     void setServices(Services* services);
     bool rebuilding() const;
     QString fieldHint() const;
@@ -85,10 +82,9 @@ private:
     void followDriveState();
     void setParam(const QString& key, const std::optional<QString>& value, bool reload = true);
 
-    QPointer<Services> services_;
+    ServicesBinding binding_;
     DriveState* driveState_ = nullptr;
     SearchIndex* searchIndex_ = nullptr;
-    QList<QMetaObject::Connection> connections_;
     std::optional<Location> location_;
     std::optional<qint64> refreshTime_;
     bool opened_ = false;
