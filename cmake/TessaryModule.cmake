@@ -1,7 +1,8 @@
 # tessary_module(<name> DEPS ...)
-# Builds modules/<name> as the static library tessary_<name> from every .cpp/.h in the folder
-# (new files are picked up at the next build). Headers are included as "<name>/Header.h" from
-# the module itself and from what links it (tessary_module_include_root). Files under qml/ (QML, SVG, JSON, JPEG, PNG) become resources under qrc:/qml/<name>/.
+# Builds modules/<name> as the static library tessary_<name> from every .cpp/.h in the folder and
+# its sub-folders (a module's rooms), qml/ aside (new files are picked up at the next build).
+# Headers are included as "<name>/Header.h" or "<name>/<room>/Header.h" from the module itself and
+# from what links it (tessary_module_include_root). Files under qml/ (QML, SVG, JSON, JPEG, PNG) become resources under qrc:/qml/<name>/.
 # Ninja reruns moc only for the headers it knew at moc's last run, so a class added to a module
 # after that would stay without its generated code (a link error) in an incremental build. When
 # the folder's file list changes, moc's output is removed so that it runs again.
@@ -56,7 +57,8 @@ endfunction()
 
 function(tessary_module name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/qml/")
   if(NOT sources)
     return() # a module whose code has not landed yet
   endif()

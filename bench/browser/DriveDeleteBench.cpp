@@ -3,7 +3,7 @@
 // server. Run under scripts/with-test-peers.
 // Usage: drive_delete_bench [number of objects, default 5000].
 #include "BenchFolders.h"
-#include "browser/DriveService.h"
+#include "browser/listing/DriveService.h"
 #include "storage/ProfileSession.h"
 #include "storage/S3Listings.h"
 

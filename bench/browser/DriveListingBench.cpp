@@ -5,7 +5,7 @@
 // one folder's files: listed by a profile without filename encryption they stay as they are, so
 // the two runs read the same pages and differ only in the decryption. The recent list runs in a
 // child process of its own, so that its peak memory is its own.
-#include "browser/DriveService.h"
+#include "browser/listing/DriveService.h"
 #include "storage/ProfileSession.h"
 #include "storage/RemotePath.h"
 

@@ -4,7 +4,7 @@
 // default, in the same run on the S3 test server. Run under scripts/with-test-peers.
 // Usage: drive_move_bench [number of objects, default 2000].
 #include "BenchFolders.h"
-#include "browser/DriveService.h"
+#include "browser/listing/DriveService.h"
 #include "storage/ProfileSession.h"
 #include "storage/S3Listings.h"
 

@@ -3,7 +3,7 @@
 // `rclone copy --transfers 10` of the same objects through the crypt remote in the same run.
 // Run under scripts/with-test-peers. Usage: preview_cache_bench [count, default 200]. Each side
 // runs in a child process of its own, so that its peak memory is its own.
-#include "browser/PreviewCacheManager.h"
+#include "browser/preview/PreviewCacheManager.h"
 #include "crypto/KeyMaterial.h"
 #include "storage/PresignObjectUrl.h"
 

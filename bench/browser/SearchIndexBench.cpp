@@ -3,7 +3,7 @@
 // adds its indexing to), then a name search over a large index beside the same statements run
 // by the sqlite3 program on the same file. Run under scripts/with-test-peers.
 // Usage: search_index_bench [number of keys, default 10000] [number of rows, default 100000]
-#include "browser/SearchIndex.h"
+#include "browser/search/SearchIndex.h"
 #include "core/AppDirectories.h"
 #include "platform/Preferences.h"
 #include "platform/SqliteDatabase.h"

@@ -8,7 +8,7 @@
 // default 16 64]. Each side runs in a child process of its own, so that its peak memory is its
 // own: the proxy serves from one, the plain GET reads in another, rclone is a third; this process
 // reads through the proxy.
-#include "browser/StreamingProxy.h"
+#include "browser/proxy/StreamingProxy.h"
 #include "storage/PresignObjectUrl.h"
 #include "transfers/DownloadRequest.h"
 

@@ -3,8 +3,8 @@
 // objects, next to `aws s3 cp --recursive` of the same objects in the same run. Run under scripts/with-test-peers. Usage: zip_download_bench [object size in MiB, default
 // 64]. Each side runs in a child process of its own, so its peak memory is its own: ours must stay
 // flat (under 64 MiB) whatever the objects' sizes.
-#include "browser/EntryDownloads.h"
-#include "browser/Location.h"
+#include "browser/actions/EntryDownloads.h"
+#include "browser/listing/Location.h"
 #include "core/Router.h"
 #include "platform/Platform.h"
 #include "shell/AppRoutes.h"

@@ -1,8 +1,8 @@
 #include "backup/AlbumEntriesState.h"
 
 #include "backup/BackupService.h"
-#include "browser/DriveState.h"
-#include "browser/Location.h"
+#include "browser/listing/DriveState.h"
+#include "browser/listing/Location.h"
 #include "core/CrashReporter.h"
 #include "core/Router.h"
 #include "core/Services.h"

@@ -5,7 +5,7 @@
 
 namespace tessary {
 
-// The port of the local decrypting streaming proxy (browser/StreamingProxy.h). Its addresses
+// The port of the local decrypting streaming proxy (browser/proxy/StreamingProxy.h). Its addresses
 // carry the proxy's token in their path and an object's presigned address and nonce in their
 // query, so the mask hides both.
 inline constexpr quint16 streamingProxyPort = 11551;

@@ -2,8 +2,8 @@
 
 #include "account/AccountService.h"
 #include "backup/BackupService.h"
-#include "browser/DriveState.h"
-#include "browser/EntryCache.h"
+#include "browser/listing/DriveState.h"
+#include "browser/listing/EntryCache.h"
 #include "core/CrashReporter.h"
 #include "core/Services.h"
 #include "platform/Logger.h"

@@ -1,6 +1,6 @@
 #include "shell/AppMain.h"
 
-#include "browser/MpvVideoItem.h"
+#include "browser/preview/MpvVideoItem.h"
 #include "core/CrashReporter.h"
 #include "shell/AppRunner.h"
 #include "shell/FatalErrorWindow.h"

@@ -7,19 +7,19 @@
 #include "account/ManagedLogin.h"
 #include "account/SignOut.h"
 #include "backup/HiveUploadedAssets.h"
-#include "browser/ContentUploads.h"
-#include "browser/DriveService.h"
-#include "browser/DevicePhotoGallery.h"
-#include "browser/DriveState.h"
+#include "browser/uploads/ContentUploads.h"
+#include "browser/listing/DriveService.h"
+#include "browser/listing/DevicePhotoGallery.h"
+#include "browser/listing/DriveState.h"
 #include "browser/BrowserQmlTypes.h"
-#include "browser/EntryCache.h"
-#include "browser/MoveCopyClipboard.h"
-#include "browser/PreviewSeams.h"
-#include "browser/PreviewCacheManager.h"
-#include "browser/PreviewState.h"
-#include "browser/SearchIndex.h"
-#include "browser/ShareLinkState.h"
-#include "browser/StorageUsageStats.h"
+#include "browser/listing/EntryCache.h"
+#include "browser/editing/MoveCopyClipboard.h"
+#include "browser/preview/PreviewSeams.h"
+#include "browser/preview/PreviewCacheManager.h"
+#include "browser/preview/PreviewState.h"
+#include "browser/search/SearchIndex.h"
+#include "browser/share/ShareLinkState.h"
+#include "browser/listing/StorageUsageStats.h"
 #include "core/AppDirectories.h"
 #include "core/AppGlobals.h"
 #include "core/AppRootTranslations.h"
@@ -48,6 +48,7 @@
 #include "storage/ProfileSession.h"
 #include "storage/ProfileStore.h"
 #include "sync/SyncConflictsState.h"
+#include "sync/SyncScreens.h"
 #include "sync/SyncEngine.h"
 #include "sync/SyncFoldersState.h"
 #include "sync/SyncRunner.h"
@@ -108,6 +109,7 @@ AppRunner::~AppRunner()
 {
     engine_.reset();
     shellScreens_.reset();
+    syncScreens_.reset();
     root_.reset();
     scope_.reset();
     if (loggingStarted_)
@@ -428,12 +430,17 @@ void AppRunner::startRootView()
         return signOutOfApp(*services_, *scope_, *root_);
     });
 
+    syncScreens_ = std::make_unique<SyncScreens>(SyncScreens::Parts{
+        *refs_.session, *refs_.syncSettingsRepository, *refs_.syncStateRepository, *refs_.syncFoldersState,
+        *refs_.syncRunner, *refs_.syncEngine, [this]() -> SyncConflictsState& { return services_->get<SyncConflictsState>(); }});
+
     engine_ = std::make_unique<QQmlApplicationEngine>();
     prepareEngineForBrowser(*engine_);
     QQmlContext* context = engine_->rootContext();
     context->setContextProperty(QStringLiteral("services"), services_.get());
     context->setContextProperty(QStringLiteral("appSettings"), refs_.settings);
     context->setContextProperty(QStringLiteral("shellScreens"), shellScreens_.get());
+    context->setContextProperty(QStringLiteral("syncScreens"), syncScreens_.get());
     context->setContextProperty(QStringLiteral("appRoot"), root_.get());
     context->setContextProperty(QStringLiteral("appStateScope"), scope_.get());
     engine_->addImageProvider(GalleryImageProvider::providerName, new GalleryImageProvider(*refs_.mediaGallery));

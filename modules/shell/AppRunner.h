@@ -30,6 +30,7 @@ class ProfileService;
 class SearchIndex;
 class Services;
 class ShellScreens;
+class SyncScreens;
 class SyncEngine;
 class SyncFoldersState;
 class SyncRunner;
@@ -106,6 +107,7 @@ private:
     std::unique_ptr<AppStateScope> scope_;
     std::unique_ptr<AppRoot> root_;
     std::unique_ptr<ShellScreens> shellScreens_;
+    std::unique_ptr<SyncScreens> syncScreens_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     AccountClient accountClient_; // the hosted account service's client, for the whole run
     std::unique_ptr<ManagedLogin> managedLogin_;     // the managed-profile login, once the session is loaded

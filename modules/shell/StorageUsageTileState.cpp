@@ -1,6 +1,6 @@
 #include "shell/StorageUsageTileState.h"
 
-#include "browser/StorageUsageStats.h"
+#include "browser/listing/StorageUsageStats.h"
 #include "core/ByteSize.h"
 #include "core/CrashReporter.h"
 #include "core/FeatureUsageReporter.h"

@@ -37,6 +37,13 @@ bool isActiveProfile(const StorageProfile& profile)
     return active && profileStorageKey(*active) == profileStorageKey(profile);
 }
 
+StorageProfile ProfileSession::requireActiveProfile() const
+{
+    if (!activeProfile_)
+        throw NoActiveProfileError();
+    return *activeProfile_;
+}
+
 StorageProfile requireActiveProfile()
 {
     std::optional<StorageProfile> profile = activeProfileOrNull();

@@ -24,6 +24,8 @@ public:
     const std::optional<QList<StorageProfile>>& profiles() const { return profiles_; }
     void setProfiles(std::optional<QList<StorageProfile>> profiles) { profiles_ = std::move(profiles); }
     const std::optional<StorageProfile>& activeProfile() const { return activeProfile_; }
+    // The active profile; throws NoActiveProfileError when none is active.
+    StorageProfile requireActiveProfile() const;
     void setActiveProfile(std::optional<StorageProfile> profile) { activeProfile_ = std::move(profile); }
     const std::optional<SharedSecret>& masterEncryptionKey() const { return masterEncryptionKey_; }
     void setMasterEncryptionKey(std::optional<SharedSecret> key) { masterEncryptionKey_ = std::move(key); }

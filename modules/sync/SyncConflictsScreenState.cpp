@@ -2,15 +2,12 @@
 
 #include "core/CrashReporter.h"
 #include "core/Feedback.h"
-#include "core/Services.h"
 #include "core/Translate.h"
 #include "platform/Logger.h"
 #include "storage/ProfileSession.h"
 #include "sync/SyncConflictsState.h"
 #include "sync/SyncLabels.h"
 #include "sync/SyncStateRepository.h"
-
-#include <stdexcept>
 
 namespace tessary {
 
@@ -28,24 +25,24 @@ QString actionName(const SyncStateEntry& entry)
     return {};
 }
 
-QCoro::Task<> loadConflicts(SyncConflictsState& state)
+QCoro::Task<> loadConflicts(SyncConflictsState& state, const ProfileSession& session)
 {
     try {
-        co_await state.load(requireActiveProfile());
+        co_await state.load(session.requireActiveProfile());
     } catch (const std::exception& error) {
         instanceLogger().warning(QStringLiteral("Could not load the sync conflicts"), QString::fromStdString(error.what()));
     }
 }
 
-QCoro::Task<> resolveConflict(SyncStateRepository& repository, SyncStateEntry entry)
+QCoro::Task<> resolveConflict(SyncStateRepository& repository, const ProfileSession& session, SyncStateEntry entry)
 {
     try {
         const ConflictAction action = entry.conflictType ? conflictAction(*entry.conflictType) : ConflictAction::none;
         if (action == ConflictAction::markForUpload) {
-            co_await repository.markConflictForUpload(requireActiveProfile(), entry);
+            co_await repository.markConflictForUpload(session.requireActiveProfile(), entry);
             showToast(translate(QStringLiteral("Conflict marked as 'remote upload'. Please rerun sync.")));
         } else if (action == ConflictAction::deleteEntry) {
-            co_await repository.remove(requireActiveProfile(), entry);
+            co_await repository.remove(session.requireActiveProfile(), entry);
             showToast(translate(
                 QStringLiteral("Conflict cache deleted. If you've already resolved your conflict, please rerun sync.")));
         }
@@ -58,43 +55,21 @@ QCoro::Task<> resolveConflict(SyncStateRepository& repository, SyncStateEntry en
 
 } // namespace
 
-void SyncConflictsScreenState::setServices(QObject* services)
+SyncConflictsScreenState::SyncConflictsScreenState(ProfileSession& session, SyncConflictsState& state, QObject* parent)
+    : QObject(parent), session_(session), state_(state)
 {
-    if (services_ == services)
-        return;
-    if (services_)
-        disconnect(&state(), nullptr, this, nullptr);
-    // Anything but the provider tree leaves the screen empty (a screen built outside the app).
-    services_ = qobject_cast<Services*>(services);
-    if (services_)
-        connect(&state(), &SyncConflictsState::changed, this, &SyncConflictsScreenState::changed);
-    Q_EMIT changed();
-}
-
-Services& SyncConflictsScreenState::tree() const
-{
-    auto* tree = qobject_cast<Services*>(services_);
-    if (!tree)
-        throw std::logic_error("The sync conflicts screen was not given the app's services");
-    return *tree;
-}
-
-SyncConflictsState& SyncConflictsScreenState::state() const
-{
-    return tree().get<SyncConflictsState>();
+    connect(&state_, &SyncConflictsState::changed, this, &SyncConflictsScreenState::changed);
 }
 
 bool SyncConflictsScreenState::loading() const
 {
-    return services_ ? state().loading() : true;
+    return state_.loading();
 }
 
 QVariantList SyncConflictsScreenState::conflicts() const
 {
     QVariantList list;
-    if (!services_)
-        return list;
-    for (const SyncStateEntry& entry : state().conflicts()) {
+    for (const SyncStateEntry& entry : state_.conflicts()) {
         QString title = entry.remoteId;
         if (title.endsWith(u'/'))
             title.chop(1);
@@ -108,21 +83,15 @@ QVariantList SyncConflictsScreenState::conflicts() const
 
 void SyncConflictsScreenState::open()
 {
-    if (!services_) {
-        instanceLogger().warning(QStringLiteral("The sync conflicts screen was opened without the app's services"));
-        return;
-    }
-    startReported(QStringLiteral("Sync conflicts load"), loadConflicts(state()));
+    startReported(QStringLiteral("Sync conflicts load"), loadConflicts(state_, session_));
 }
 
 void SyncConflictsScreenState::resolve(int index)
 {
-    if (!services_)
-        return;
-    const QList<SyncStateEntry>& conflicts = state().conflicts();
+    const QList<SyncStateEntry>& conflicts = state_.conflicts();
     if (index < 0 || index >= conflicts.size())
         return;
-    startReported(QStringLiteral("Sync conflict action"), resolveConflict(state().repository(), conflicts.at(index)));
+    startReported(QStringLiteral("Sync conflict action"), resolveConflict(state_.repository(), session_, conflicts.at(index)));
 }
 
 } // namespace tessary

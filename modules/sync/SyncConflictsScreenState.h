@@ -1,31 +1,27 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QVariantList>
 #include <QCoro/QCoroTask>
 
 namespace tessary {
 
-class Services;
+class ProfileSession;
 class SyncConflictsState;
 
 // The state behind the sync conflicts screen (QML "SyncConflictsScreenState" of "Tessary.Sync"):
-// the conflict rows as their tiles show them and the action each offers. The screen hands it the
-// provider tree (services) and calls open() once when it is first built. The actions leave the
-// list as it was: a resolved row shows until the screen is opened again.
+// the conflict rows as their tiles show them and the action each offers. Made by SyncScreens; the
+// screen calls open() once when it is first built. The actions leave the list as it was: a
+// resolved row shows until the screen is opened again.
 class SyncConflictsScreenState : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* services READ services WRITE setServices NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     // One map per row: title, localPath, label, action ("", "delete" or "upload").
     Q_PROPERTY(QVariantList conflicts READ conflicts NOTIFY changed)
 
 public:
-    explicit SyncConflictsScreenState(QObject* parent = nullptr) : QObject(parent) {}
+    SyncConflictsScreenState(ProfileSession& session, SyncConflictsState& state, QObject* parent = nullptr);
 
-    QObject* services() const { return services_; }
-    void setServices(QObject* services);
     bool loading() const;
     QVariantList conflicts() const;
 
@@ -37,10 +33,8 @@ Q_SIGNALS:
     void changed();
 
 private:
-    Services& tree() const;
-    SyncConflictsState& state() const;
-
-    QPointer<QObject> services_;
+    ProfileSession& session_;
+    SyncConflictsState& state_;
 };
 
 } // namespace tessary

@@ -9,8 +9,10 @@ namespace tessary {
 
 void registerSyncQmlTypes()
 {
-    qmlRegisterType<SyncScreenState>("Tessary.Sync", 1, 0, "SyncScreenState");
-    qmlRegisterType<SyncConflictsScreenState>("Tessary.Sync", 1, 0, "SyncConflictsScreenState");
+    qmlRegisterUncreatableType<SyncScreenState>("Tessary.Sync", 1, 0, "SyncScreenState",
+                                                QStringLiteral("Made by syncScreens.foldersState(screen)"));
+    qmlRegisterUncreatableType<SyncConflictsScreenState>("Tessary.Sync", 1, 0, "SyncConflictsScreenState",
+                                                         QStringLiteral("Made by syncScreens.conflictsState(screen)"));
 }
 
 } // namespace tessary

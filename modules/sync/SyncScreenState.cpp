@@ -3,7 +3,6 @@
 #include "core/CrashReporter.h"
 #include "core/Feedback.h"
 #include "core/RelativeTime.h"
-#include "core/Services.h"
 #include "core/Translate.h"
 #include "core/UsageFeature.h"
 #include "core/FeatureUsageReporter.h"
@@ -11,16 +10,11 @@
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "storage/ProfileSession.h"
-#include "sync/SyncEngine.h"
 #include "sync/SyncFoldersState.h"
 #include "sync/SyncLabels.h"
 #include "sync/SyncPairActions.h"
 #include "sync/SyncRemoteLocation.h"
 #include "sync/SyncRunner.h"
-#include "sync/SyncSettingsRepository.h"
-#include "sync/SyncStateRepository.h"
-
-#include <stdexcept>
 
 namespace tessary {
 
@@ -44,12 +38,6 @@ QCoro::Task<> showDialog(QString message, QString key, QString title, QString ic
     co_await showWarningOnce(std::move(message), std::move(key), std::move(title), std::move(icon), std::move(color));
 }
 
-SyncPairActions pairActions(Services& services)
-{
-    return SyncPairActions(services.get<SyncSettingsRepository>(), services.get<SyncStateRepository>(),
-                           services.get<SyncFoldersState>(), services.get<SyncRunner>(), services.get<SyncEngine>());
-}
-
 } // namespace
 
 QString SyncScreenState::warningMessage()
@@ -63,57 +51,28 @@ QString SyncScreenState::warningMessage()
         "We would appreciate your feedback, so we can improve this tool.");
 }
 
-SyncScreenState::SyncScreenState(QObject* parent) : QObject(parent), now_([] { return Clock::now(); }) {}
-
-void SyncScreenState::setServices(QObject* services)
+SyncScreenState::SyncScreenState(ProfileSession& session, SyncFoldersState& folders, SyncRunner& runner,
+                                 SyncPairActions actions, QObject* parent)
+    : QObject(parent), session_(session), folders_(folders), runner_(runner), actions_(actions),
+      now_([] { return Clock::now(); })
 {
-    if (services_ == services)
-        return;
-    if (services_) {
-        disconnect(&foldersState(), nullptr, this, nullptr);
-        disconnect(&runner(), nullptr, this, nullptr);
-    }
-    // Anything but the provider tree leaves the screen empty (a screen built outside the app).
-    services_ = qobject_cast<Services*>(services);
-    if (services_) {
-        connect(&foldersState(), &SyncFoldersState::changed, this, &SyncScreenState::changed);
-        connect(&runner(), &SyncRunner::changed, this, &SyncScreenState::runningChanged);
-    }
-    Q_EMIT changed();
-    Q_EMIT runningChanged();
-}
-
-Services& SyncScreenState::tree() const
-{
-    auto* tree = qobject_cast<Services*>(services_);
-    if (!tree)
-        throw std::logic_error("The sync screen was not given the app's services");
-    return *tree;
-}
-
-SyncFoldersState& SyncScreenState::foldersState() const
-{
-    return tree().get<SyncFoldersState>();
-}
-
-SyncRunner& SyncScreenState::runner() const
-{
-    return tree().get<SyncRunner>();
+    connect(&folders_, &SyncFoldersState::changed, this, &SyncScreenState::changed);
+    connect(&runner_, &SyncRunner::changed, this, &SyncScreenState::runningChanged);
 }
 
 bool SyncScreenState::loading() const
 {
-    return services_ ? foldersState().loading() && !reloadFailed_ : true;
+    return folders_.loading() && !reloadFailed_;
 }
 
 QVariantList SyncScreenState::folders() const
 {
     QVariantList list;
     // After a failed reload the pairs held are another profile's or stale: none is shown.
-    if (!services_ || reloadFailed_)
+    if (reloadFailed_)
         return list;
     const QDateTime now = now_();
-    for (const SyncFolder& folder : foldersState().folders()) {
+    for (const SyncFolder& folder : folders_.folders()) {
         QVariantList parts{part(folder.localPath), part(syncModeLabel(folder.mode))};
         if (folder.lastSynced)
             parts.append(part(QStringLiteral("Synced: ") + relativeTimeText(*folder.lastSynced, now)));
@@ -136,39 +95,34 @@ QVariantList SyncScreenState::folders() const
 
 QStringList SyncScreenState::runningKeys() const
 {
-    return services_ ? runner().runningKeys() : QStringList();
+    return runner_.runningKeys();
 }
 
 QStringList SyncScreenState::modeLabels() const
 {
     QStringList labels;
-    if (services_)
-        for (SyncMode mode : foldersState().allowedModes())
+    for (SyncMode mode : folders_.allowedModes())
             labels.append(translate(syncModeLabel(mode)));
     return labels;
 }
 
 int SyncScreenState::selectedModeIndex() const
 {
-    if (!services_ || !foldersState().selectedMode())
+    if (!folders_.selectedMode())
         return -1;
-    return int(foldersState().allowedModes().indexOf(*foldersState().selectedMode()));
+    return int(folders_.allowedModes().indexOf(*folders_.selectedMode()));
 }
 
 void SyncScreenState::open()
 {
-    if (!services_) {
-        instanceLogger().warning(QStringLiteral("The sync folders screen was opened without the app's services"));
-        return;
-    }
-    const std::optional<StorageProfile> profile = activeProfileOrNull();
+    const std::optional<StorageProfile>& profile = session_.activeProfile();
     if (profile && profile->supportVersioning == false) {
-        foldersState().setAllowedModes({SyncMode::tocloud_compat});
-        foldersState().setSelectedMode(SyncMode::tocloud_compat);
+        folders_.setAllowedModes({SyncMode::tocloud_compat});
+        folders_.setSelectedMode(SyncMode::tocloud_compat);
     } else {
-        foldersState().setAllowedModes({SyncMode::twoway, SyncMode::tolocal, SyncMode::tolocal_keepdeleted,
+        folders_.setAllowedModes({SyncMode::twoway, SyncMode::tolocal, SyncMode::tolocal_keepdeleted,
                                         SyncMode::tocloud, SyncMode::tocloud_keepdeleted, SyncMode::tocloud_compat});
-        foldersState().setSelectedMode(SyncMode::twoway);
+        folders_.setSelectedMode(SyncMode::twoway);
     }
     reportFeatureUse(usageFeatureName(UsageFeature::sync));
     startReported(QStringLiteral("Sync folders reload"), reload());
@@ -177,9 +131,9 @@ void SyncScreenState::open()
 QCoro::Task<> SyncScreenState::reload()
 {
     const QPointer<SyncScreenState> self(this);
-    SyncFoldersState& state = foldersState();
+    SyncFoldersState& state = folders_;
     try {
-        co_await state.reload(requireActiveProfile());
+        co_await state.reload(session_.requireActiveProfile());
     } catch (const std::exception& error) {
         instanceLogger().warning(QStringLiteral("Could not load the sync folders"), QString::fromStdString(error.what()));
         if (self) {
@@ -200,11 +154,9 @@ void SyncScreenState::showWarning()
 
 void SyncScreenState::selectMode(int index)
 {
-    if (!services_)
-        return;
-    const QList<SyncMode>& modes = foldersState().allowedModes();
+    const QList<SyncMode>& modes = folders_.allowedModes();
     if (index >= 0 && index < modes.size())
-        foldersState().setSelectedMode(modes.at(index));
+        folders_.setSelectedMode(modes.at(index));
 }
 
 QString SyncScreenState::remoteLocationError(const QString& text) const
@@ -214,9 +166,7 @@ QString SyncScreenState::remoteLocationError(const QString& text) const
 
 std::optional<SyncFolder> SyncScreenState::folderAt(int index) const
 {
-    if (!services_)
-        return std::nullopt;
-    const QList<SyncFolder>& folders = foldersState().folders();
+    const QList<SyncFolder>& folders = folders_.folders();
     if (index < 0 || index >= folders.size())
         return std::nullopt;
     return folders.at(index);
@@ -224,27 +174,24 @@ std::optional<SyncFolder> SyncScreenState::folderAt(int index) const
 
 void SyncScreenState::startAction(const QString& what, std::function<QCoro::Task<>(StorageProfile)> action)
 {
-    auto run = [](QString what, std::function<QCoro::Task<>(StorageProfile)> action) -> QCoro::Task<> {
+    auto run = [](ProfileSession& session, QString what,
+                  std::function<QCoro::Task<>(StorageProfile)> action) -> QCoro::Task<> {
         try {
-            co_await action(requireActiveProfile());
+            co_await action(session.requireActiveProfile());
         } catch (const std::exception& error) {
             const QString text = QString::fromStdString(error.what());
             instanceLogger().warning(what + QStringLiteral(" failed"), text);
             showErrorToast(text);
         }
     };
-    startReported(what, run(what, std::move(action)));
+    startReported(what, run(session_, what, std::move(action)));
 }
 
 void SyncScreenState::addPair(const QString& localPath, const QString& remoteText)
 {
-    if (!services_)
-        return;
-    Services& services = tree();
-    const std::optional<SyncMode> mode = foldersState().selectedMode();
+    const std::optional<SyncMode> mode = folders_.selectedMode();
     const QPointer<SyncScreenState> self(this);
-    startAction(QStringLiteral("Adding a sync pair"), [&services, self, localPath, remoteText, mode](StorageProfile profile) -> QCoro::Task<> {
-        SyncPairActions actions = pairActions(services);
+    startAction(QStringLiteral("Adding a sync pair"), [actions = actions_, self, localPath, remoteText, mode](StorageProfile profile) mutable -> QCoro::Task<> {
         co_await actions.add(std::move(profile), localPath, remoteText, mode.value_or(SyncMode::twoway));
         if (self)
             Q_EMIT self->added();
@@ -257,9 +204,7 @@ void SyncScreenState::toggle(int index)
     const std::optional<SyncFolder> folder = folderAt(index);
     if (!folder)
         return;
-    Services& services = tree();
-    startAction(QStringLiteral("Starting or stopping a sync pair"), [&services, folder = *folder](StorageProfile profile) -> QCoro::Task<> {
-        SyncPairActions actions = pairActions(services);
+    startAction(QStringLiteral("Starting or stopping a sync pair"), [actions = actions_, folder = *folder](StorageProfile profile) mutable -> QCoro::Task<> {
         if (folder.enabled)
             co_await actions.stop(std::move(profile), folder);
         else
@@ -272,9 +217,7 @@ void SyncScreenState::remove(int index)
     const std::optional<SyncFolder> folder = folderAt(index);
     if (!folder)
         return;
-    Services& services = tree();
-    startAction(QStringLiteral("Deleting a sync pair"), [&services, folder = *folder](StorageProfile profile) -> QCoro::Task<> {
-        SyncPairActions actions = pairActions(services);
+    startAction(QStringLiteral("Deleting a sync pair"), [actions = actions_, folder = *folder](StorageProfile profile) mutable -> QCoro::Task<> {
         co_await actions.remove(std::move(profile), folder);
         showToast(translate(QStringLiteral("Entry deleted successfully")));
     });

@@ -2,10 +2,10 @@
 
 #include "storage/StorageProfile.h"
 #include "sync/SyncFolder.h"
+#include "sync/SyncPairActions.h"
 
 #include <QDateTime>
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QVariantList>
 #include <QCoro/QCoroTask>
@@ -14,19 +14,18 @@
 
 namespace tessary {
 
-class Services;
+class ProfileSession;
 class SyncFoldersState;
 class SyncRunner;
 
 // The state behind the sync folders screen (QML "SyncScreenState" of "Tessary.Sync"): the pairs
-// as their tiles show them, the modes the add-pair dialog offers, and the screen's actions. The
-// screen hands it the provider tree (services) and calls open() once when it is first built.
+// as their tiles show them, the modes the add-pair dialog offers, and the screen's actions. Made by
+// SyncScreens; the screen calls open() once when it is first built.
 //
 // The screen opens without a profile too; its actions then fail with a toast, and a reload that
 // fails leaves the list empty and is logged.
 class SyncScreenState : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* services READ services WRITE setServices NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     // One map per pair: title, parts (the subtitle's pieces: {text, tone} with tone "", "error" or
     // "stopped"), pairKey, conflict, enabled, loggerName.
@@ -41,10 +40,9 @@ public:
     static inline const QString warningKey = QStringLiteral("sync-settings-warning-dialog");
     static QString warningMessage();
 
-    explicit SyncScreenState(QObject* parent = nullptr);
+    SyncScreenState(ProfileSession& session, SyncFoldersState& folders, SyncRunner& runner, SyncPairActions actions,
+                    QObject* parent = nullptr);
 
-    QObject* services() const { return services_; }
-    void setServices(QObject* services);
     bool loading() const;
     QVariantList folders() const;
     QStringList runningKeys() const;
@@ -72,15 +70,15 @@ Q_SIGNALS:
     void added();
 
 private:
-    Services& tree() const;
-    SyncFoldersState& foldersState() const;
-    SyncRunner& runner() const;
     std::optional<SyncFolder> folderAt(int index) const;
     // Runs an action of the screen; a failure is logged and shown as an error toast.
     void startAction(const QString& what, std::function<QCoro::Task<>(StorageProfile)> action);
     QCoro::Task<> reload();
 
-    QPointer<QObject> services_;
+    ProfileSession& session_;
+    SyncFoldersState& folders_;
+    SyncRunner& runner_;
+    SyncPairActions actions_;
     std::function<QDateTime()> now_;
     // The last reload failed: the list shows empty rather than loading for ever or the pairs of
     // an earlier load.

@@ -1,8 +1,8 @@
 // Each place that reports a feature's use sends its exact name, once, at the moment it is used, and
 // only then: the connect form, the profile switches, the encryption settings, the tray's drive
 // mount and the storage usage tile. (The browser's drop and queue are in tests/browser.)
-#include "browser/DriveService.h"
-#include "browser/StorageUsageStats.h"
+#include "browser/listing/DriveService.h"
+#include "browser/listing/StorageUsageStats.h"
 #include "core/Router.h"
 #include "profiles/ConnectS3Form.h"
 #include "profiles/EncryptionSettings.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "browser/BrowserScreenState.h"
-#include "browser/MoveCopyClipboard.h"
+#include "browser/screens/BrowserScreenState.h"
+#include "browser/editing/MoveCopyClipboard.h"
 #include "core/Services.h"
 #include "storage/ProfileSession.h"
 
@@ -23,6 +23,8 @@ protected:
         putObjectsUnsigned(peer_, bucket_, {QStringLiteral("a.txt"), QStringLiteral("docs/"), QStringLiteral("docs/inner.txt")});
         clipboard_ = std::make_unique<MoveCopyClipboard>(*driveState_);
         services_.provideValue(QStringLiteral("AppSettings"), *settings_);
+        services_.provideValue(QStringLiteral("ProfileSession"), session_);
+        services_.provideValue(QStringLiteral("TransferManager"), *manager_);
         services_.provideValue(QStringLiteral("EntryCache"), entryCache_);
         services_.provideValue(QStringLiteral("MoveCopyClipboard"), *clipboard_);
         services_.provideValue(QStringLiteral("DriveState"), *driveState_);

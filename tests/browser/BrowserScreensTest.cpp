@@ -1,8 +1,8 @@
 #include "BrowserScreensFixture.h"
 
-#include "browser/FolderRouteArgs.h"
-#include "browser/ListingToolbarState.h"
-#include "browser/OpenEntry.h"
+#include "browser/listing/FolderRouteArgs.h"
+#include "browser/screens/ListingToolbarState.h"
+#include "browser/screens/OpenEntry.h"
 #include "core/Router.h"
 
 #include "support/BrowserLocations.h"

@@ -1,5 +1,5 @@
-#include "browser/AddContentSheet.h"
-#include "browser/ContentUploads.h"
+#include "browser/uploads/AddContentSheet.h"
+#include "browser/uploads/ContentUploads.h"
 
 #include "core/Feedback.h"
 #include "platform/DeviceInfo.h"
@@ -399,7 +399,7 @@ TEST_F(ContentUploadsTest, anImportCopyStillQueuedSurvivesTheClear)
         QDir().mkpath(QFileInfo(path).path());
         upload::writePatternFile(path, 100, 2);
     }
-    driveState_->enqueueUpload(queued, QStringLiteral("Holidays/"));
+    folderUploads_->enqueueUpload(queued, QStringLiteral("Holidays/"));
 
     uploads_->clearImportCopies();
 
@@ -407,7 +407,7 @@ TEST_F(ContentUploadsTest, anImportCopyStillQueuedSurvivesTheClear)
     EXPECT_FALSE(QFileInfo::exists(done));
     EXPECT_FALSE(QFileInfo::exists(copies.filePath(QStringLiteral("Holidays/beach"))));
 
-    run(driveState_->saveAndRunUploads());
+    run(folderUploads_->saveAndRunUploads());
     waitForUploads();
     EXPECT_EQ(storedKeys(), QStringList{QStringLiteral("Holidays/a.jpg")});
     waitUntil([&] { return !QFileInfo::exists(copies.path()); });

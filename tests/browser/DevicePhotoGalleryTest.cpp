@@ -1,4 +1,4 @@
-#include "browser/DevicePhotoGallery.h"
+#include "browser/listing/DevicePhotoGallery.h"
 #include "platform/PicturesFolderGallery.h"
 #include "support/Async.h"
 

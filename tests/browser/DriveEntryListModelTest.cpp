@@ -1,9 +1,9 @@
 // The browser state's entries as a list model: rows follow the state at its notifications by
 // insertions, removals and single-row changes, checked by Qt's model tester; the subtitle's
 // detail text.
-#include "browser/DriveEntryListModel.h"
+#include "browser/listing/DriveEntryListModel.h"
 
-#include "browser/DriveState.h"
+#include "browser/listing/DriveState.h"
 #include "support/BrowserLocations.h"
 #include "support/UploadRunnerDriveFixture.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/DriveService.h"
+#include "browser/listing/DriveService.h"
 #include "storage/ProfileSession.h"
 #include "support/Async.h"
 

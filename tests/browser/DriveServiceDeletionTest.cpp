@@ -2,7 +2,7 @@
 // requests recorded on their way by a proxy.
 #include "DriveListingFixture.h"
 
-#include "browser/EntryDeletion.h"
+#include "browser/actions/EntryDeletion.h"
 #include "storage/S3Listings.h"
 #include "storage/SorviError.h"
 #include "support/ListingsPeers.h"

@@ -1,5 +1,5 @@
-#include "browser/DriveState.h"
-#include "browser/EntrySheetState.h"
+#include "browser/listing/DriveState.h"
+#include "browser/editing/EntrySheetState.h"
 
 #include "core/Feedback.h"
 #include "storage/ProfileSession.h"

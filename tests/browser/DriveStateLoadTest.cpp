@@ -1,11 +1,11 @@
 // The browser state's loads against the S3 test server (and a loopback stand-in for replies it
 // does not give): the source and page each location kind applies, opening locations, paging while
 // scrolling, failures by kind, superseded loads, uploaded entries and received share manifests.
-#include "browser/DriveState.h"
+#include "browser/listing/DriveState.h"
 
-#include "browser/EntryCache.h"
-#include "browser/SearchIndex.h"
-#include "browser/ShareManifest.h"
+#include "browser/listing/EntryCache.h"
+#include "browser/search/SearchIndex.h"
+#include "browser/share/ShareManifest.h"
 #include "core/Feedback.h"
 #include "core/RouteTable.h"
 #include "core/Router.h"

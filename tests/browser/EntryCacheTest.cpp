@@ -1,7 +1,7 @@
 // The entry cache keeps entry values by id; the page state travels as JSON between a listing and
 // the browser state.
-#include "browser/EntryCache.h"
-#include "browser/PageInfo.h"
+#include "browser/listing/EntryCache.h"
+#include "browser/listing/PageInfo.h"
 #include "platform/JsonFields.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // "Delete all versions" of the versioned trash, run on a real browser state against the S3 test
 // server.
-#include "browser/EntryDeletion.h"
+#include "browser/actions/EntryDeletion.h"
 #include "core/Feedback.h"
 #include "storage/S3Listings.h"
 #include "support/Async.h"

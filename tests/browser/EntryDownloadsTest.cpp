@@ -1,13 +1,13 @@
 // The download actions against the S3 test server: downloads (plain and rclone-encrypted) under
 // free names, offline copies copied, the ZIP download read back with libzip, opening through the
 // preview cache with an injected opener, and the edited text's upload (also through the text view).
-#include "browser/EntryDownloads.h"
-#include "browser/EntryActions.h"
-#include "browser/OpenWithSystemApp.h"
-#include "browser/PreviewSeams.h"
-#include "browser/PdfPreviewState.h"
-#include "browser/TextPreviewState.h"
-#include "browser/EntryAction.h"
+#include "browser/actions/EntryDownloads.h"
+#include "browser/actions/EntryActions.h"
+#include "browser/preview/OpenWithSystemApp.h"
+#include "browser/preview/PreviewSeams.h"
+#include "browser/preview/PdfPreviewState.h"
+#include "browser/preview/TextPreviewState.h"
+#include "browser/actions/EntryAction.h"
 
 #include "ProxyFixtures.h"
 #include "core/AppGlobals.h"
@@ -93,7 +93,6 @@ protected:
         // Uploads stamp the running version on what they store.
         setAppVersion(QStringLiteral("1.0.0"));
         env.session.setActiveProfile(objects.profile());
-        services.provideValue(QStringLiteral("TransferManager"), transfers);
         services.provideValue(QStringLiteral("AppDirectories"), directories);
         QObject::connect(&Feedback::instance(), &Feedback::snackRequested, &listener,
                          [this](const QString& text) { snacks.append(text); });

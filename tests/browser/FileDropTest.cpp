@@ -1,4 +1,4 @@
-#include "browser/LocationScreenState.h"
+#include "browser/screens/LocationScreenState.h"
 
 #include "transfers/TransferManager.h"
 #include "transfers/UploadRunner.h"

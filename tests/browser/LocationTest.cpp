@@ -1,7 +1,7 @@
 // The places the browser shows: each kind's texts, actions and query, and the listing query built
 // from a location.
-#include "browser/DriveContextAction.h"
-#include "browser/Location.h"
+#include "browser/listing/DriveContextAction.h"
+#include "browser/listing/Location.h"
 #include "platform/Platform.h"
 
 #include <QScopeGuard>

@@ -1,8 +1,8 @@
 #include "BrowserScreensFixture.h"
 
-#include "browser/FolderRouteArgs.h"
-#include "browser/MoveCopyRun.h"
-#include "browser/OpenEntry.h"
+#include "browser/listing/FolderRouteArgs.h"
+#include "browser/editing/MoveCopyRun.h"
+#include "browser/screens/OpenEntry.h"
 #include "core/Feedback.h"
 #include "core/Router.h"
 

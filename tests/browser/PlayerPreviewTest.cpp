@@ -2,9 +2,9 @@
 // streaming proxy (an rclone-encrypted object) and straight from the storage service (a plain
 // one), with a demuxer cache too small to hold the clip, so a seek must ask again. Pictures go
 // nowhere (vo=null); the picture itself is checked on a display by the screen tests.
-#include "browser/MpvPlayer.h"
-#include "browser/PlayerPreviewState.h"
-#include "browser/StreamingProxy.h"
+#include "browser/preview/MpvPlayer.h"
+#include "browser/preview/PlayerPreviewState.h"
+#include "browser/proxy/StreamingProxy.h"
 #include "transfers/DownloadRequest.h"
 
 #include "ProxyFixtures.h"

@@ -1,5 +1,5 @@
-#include "browser/PreviewCacheManager.h"
-#include "browser/PreviewImageProvider.h"
+#include "browser/preview/PreviewCacheManager.h"
+#include "browser/preview/PreviewImageProvider.h"
 #include "core/AppDirectories.h"
 #include "core/DocumentCache.h"
 #include "platform/Clock.h"

@@ -1,9 +1,9 @@
 // The web's document download into memory, posing as the web: the progress card in the
 // dismissible dialog, a failed request handed to the caller, and a dismissal that cancels without
 // a word.
-#include "browser/DownloadProgress.h"
-#include "browser/PreviewLoaders.h"
-#include "browser/PreviewState.h"
+#include "browser/preview/DownloadProgress.h"
+#include "browser/preview/PreviewLoaders.h"
+#include "browser/preview/PreviewState.h"
 
 #include "ProxyFixtures.h"
 #include "core/Feedback.h"

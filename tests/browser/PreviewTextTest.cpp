@@ -1,6 +1,6 @@
 // The text preview's form of a file: what may be edited, and that an unchanged text saves as the
 // bytes it was loaded from.
-#include "browser/PreviewText.h"
+#include "browser/preview/PreviewText.h"
 
 #include <gtest/gtest.h>
 

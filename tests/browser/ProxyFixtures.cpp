@@ -1,6 +1,6 @@
 #include "ProxyFixtures.h"
 
-#include "browser/StreamingProxy.h"
+#include "browser/proxy/StreamingProxy.h"
 #include "crypto/KeyMaterial.h"
 #include "storage/PresignObjectUrl.h"
 #include "support/DownloadPeers.h"

@@ -1,7 +1,7 @@
 // A queued upload large enough for multipart upload reports "multipart_upload" for its profile a
 // moment after it is queued, and only when the profile uploads in parts and the app shows its
 // window.
-#include "browser/QueuedMultipartUsage.h"
+#include "browser/uploads/QueuedMultipartUsage.h"
 
 #include "core/AppGlobals.h"
 #include "storage/ObjectUpload.h"
@@ -61,7 +61,7 @@ TEST_F(UploadRunnerDriveTest, aQueuedFileBigEnoughForPartsReportsMultipartUpload
         usageReporter_.reports.clear();
         scheduled = 0;
 
-        driveState_->enqueueUploads({c.file}, QString());
+        folderUploads_->enqueueUploads({c.file}, QString());
         EXPECT_TRUE(usageReporter_.reports.isEmpty()) << "the queuing does not wait for the report";
         if (c.reports) {
             waitUntil([this] { return !usageReporter_.reports.isEmpty(); });

@@ -1,7 +1,7 @@
 // Pages of the search index read from a fixture database: folders, searches and type filters,
 // the page arithmetic, the sorts a query may name, the file each profile gets and its schema as
 // the sqlite3 program reads it.
-#include "browser/SearchIndex.h"
+#include "browser/search/SearchIndex.h"
 
 #include "core/AppDirectories.h"
 #include "core/ProfileDataDirectory.h"

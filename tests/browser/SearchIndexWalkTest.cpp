@@ -2,7 +2,7 @@
 // manifests, a bucket rclone wrote, the refresh time's key) and against a stand-in for what no
 // server gives on demand (odd keys, a connection dropped on the second page, a profile switch
 // while a page is on its way).
-#include "browser/SearchIndex.h"
+#include "browser/search/SearchIndex.h"
 
 #include "core/AppDirectories.h"
 #include "core/Feedback.h"

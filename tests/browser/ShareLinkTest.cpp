@@ -1,12 +1,12 @@
 // Share links against the S3 test server: the manifest's format and where it is stored, the link
 // with and without the profile's key as the received-share page reads it, the expiry, the raw
 // address, failures, and the share action that opens the screen.
-#include "browser/EntryActions.h"
-#include "browser/ShareLinkCreation.h"
-#include "browser/ShareLinkExpiry.h"
-#include "browser/ShareLinkScreenState.h"
-#include "browser/ShareLinkState.h"
-#include "browser/SharedFile.h"
+#include "browser/actions/EntryActions.h"
+#include "browser/share/ShareLinkCreation.h"
+#include "browser/share/ShareLinkExpiry.h"
+#include "browser/share/ShareLinkScreenState.h"
+#include "browser/share/ShareLinkState.h"
+#include "browser/share/SharedFile.h"
 #include "core/Feedback.h"
 #include "core/RouteTable.h"
 #include "core/Router.h"

@@ -1,6 +1,6 @@
 // What the streaming proxy refuses, and how it fails: bad requests never reach the storage
 // service; replies a real server rarely gives come from the loopback stand-in.
-#include "browser/StreamingProxy.h"
+#include "browser/proxy/StreamingProxy.h"
 #include "core/RouteTable.h"
 
 #include "ProxyFixtures.h"

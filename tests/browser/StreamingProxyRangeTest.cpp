@@ -1,9 +1,9 @@
 // The streaming proxy's arithmetic and its reading of request heads, as tables: plaintext ranges
 // onto rclone's blocks (H = 32, B = 65536, E = 65552) and the plaintext answer once the
 // object's size is known.
-#include "browser/HttpRequestHead.h"
-#include "browser/StreamingProxyErrors.h"
-#include "browser/StreamingProxyRange.h"
+#include "browser/proxy/HttpRequestHead.h"
+#include "browser/proxy/StreamingProxyErrors.h"
+#include "browser/proxy/StreamingProxyRange.h"
 
 #include <gtest/gtest.h>
 

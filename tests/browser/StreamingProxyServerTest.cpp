@@ -1,8 +1,8 @@
 // The streaming proxy as a server: where it listens, how it reads request heads and frames its
 // answers, and what a restart keeps (the token, answers under way) and changes (the key).
-#include "browser/ProxyConnection.h"
-#include "browser/StreamingProxy.h"
-#include "browser/StreamingProxyErrors.h"
+#include "browser/proxy/ProxyConnection.h"
+#include "browser/proxy/StreamingProxy.h"
+#include "browser/proxy/StreamingProxyErrors.h"
 #include "core/InAppLogger.h"
 #include "crypto/CryptoErrors.h"
 #include "crypto/RcloneEncryptor.h"

@@ -1,7 +1,7 @@
 // The streaming proxy's answers: objects written by rclone to the S3 test server, read through
 // the proxy by plaintext range, against slices of their plaintext; the same requests against a
 // stand-in that serves the same bytes show what the proxy asks the storage service for.
-#include "browser/StreamingProxy.h"
+#include "browser/proxy/StreamingProxy.h"
 
 #include "ProxyFixtures.h"
 #include "ProxyPlayer.h"

@@ -1,8 +1,8 @@
 // The text viewer and editor over the S3 test server: what it shows, when it offers Edit, what a
 // save hands on (through a stand-in of the save action) and the limits of what it loads.
-#include "browser/PreviewLoaders.h"
-#include "browser/PreviewSeams.h"
-#include "browser/TextPreviewState.h"
+#include "browser/preview/PreviewLoaders.h"
+#include "browser/preview/PreviewSeams.h"
+#include "browser/preview/TextPreviewState.h"
 
 #include "ProxyFixtures.h"
 #include "core/Feedback.h"

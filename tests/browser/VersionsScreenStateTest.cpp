@@ -1,4 +1,4 @@
-#include "browser/VersionsScreenState.h"
+#include "browser/actions/VersionsScreenState.h"
 #include "platform/Platform.h"
 #include "storage/SorviError.h"
 

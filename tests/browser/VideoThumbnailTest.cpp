@@ -2,8 +2,8 @@
 // profile's preview cache as PNG, for a plain video read from its presigned address and for one
 // rclone encrypted, read through the decrypting proxy. The video is a real Matroska file that
 // libmpv encodes here from raw frames.
-#include "browser/PreviewCacheManager.h"
-#include "browser/ThumbnailSource.h"
+#include "browser/preview/PreviewCacheManager.h"
+#include "browser/thumbnails/ThumbnailSource.h"
 
 #include "ProxyFixtures.h"
 #include "support/Async.h"

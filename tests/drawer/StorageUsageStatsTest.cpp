@@ -1,10 +1,10 @@
 // The storage usage walk against the S3 test server: the totals of current and older versions,
 // the figures stored only on the profile that was walked, and a server that cannot be reached.
-#include "browser/StorageUsageStats.h"
+#include "browser/listing/StorageUsageStats.h"
 #include "storage/ProfileSession.h"
 
 #include "account/EnrolmentReporter.h"
-#include "browser/DriveService.h"
+#include "browser/listing/DriveService.h"
 #include "core/AppSettings.h"
 #include "core/Feedback.h"
 #include "core/Services.h"

@@ -4,7 +4,7 @@
 #include "profiles/ProfileService.h"
 #include "storage/ProfileSession.h"
 
-#include "browser/EntryCache.h"
+#include "browser/listing/EntryCache.h"
 #include "core/AppSettings.h"
 #include "crypto/KeyMaterial.h"
 #include "platform/Platform.h"

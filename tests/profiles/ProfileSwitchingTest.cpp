@@ -4,7 +4,7 @@
 #include "profiles/ProfilesScreen.h"
 #include "storage/ProfileSession.h"
 
-#include "browser/DriveService.h"
+#include "browser/listing/DriveService.h"
 #include "core/AppDirectories.h"
 #include "core/NotificationService.h"
 #include "platform/BoxStore.h"

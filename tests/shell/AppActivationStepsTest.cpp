@@ -1,9 +1,9 @@
 // A profile activation through the steps start-up installs, over the app's real services: what
 // each service holds at the moment the new profile becomes the active one, and once it is done.
 #include "AppRunnerFixture.h"
-#include "browser/DriveState.h"
+#include "browser/listing/DriveState.h"
 #include "support/BrowserLocations.h"
-#include "browser/EntryCache.h"
+#include "browser/listing/EntryCache.h"
 #include "core/AppGlobals.h"
 #include "core/Router.h"
 #include "core/Services.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/Location.h"
+#include "browser/listing/Location.h"
 #include "transfers/EntryPath.h"
 
 namespace tessary::test {

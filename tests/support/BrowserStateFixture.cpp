@@ -12,6 +12,8 @@ BrowserStateFixture::BrowserStateFixture()
     run(env.settings.load());
     setVersioning(std::nullopt);
     services.provideValue(QStringLiteral("AppSettings"), env.settings);
+    services.provideValue(QStringLiteral("ProfileSession"), env.session);
+    services.provideValue(QStringLiteral("TransferManager"), transfers);
     services.provideValue(QStringLiteral("EntryCache"), entryCache);
     services.provideValue(QStringLiteral("OfflineFilesStore"), offlineFiles);
     services.provideValue(QStringLiteral("MoveCopyClipboard"), clipboard);

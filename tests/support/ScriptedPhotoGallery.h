@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/PhotoGallery.h"
+#include "browser/listing/PhotoGallery.h"
 
 #include <QColor>
 #include <QHash>

@@ -4,7 +4,7 @@
 // test peers' keyring under a service name of the case's own, boxes and the data folder in
 // temporary folders, a real transfer manager and offline store, and a hosted account ready to sign
 // in (SignedInAccount).
-#include "browser/DriveService.h"
+#include "browser/listing/DriveService.h"
 #include "core/AppDirectories.h"
 #include "core/NotificationService.h"
 #include "core/Services.h"

@@ -20,7 +20,8 @@ void UploadRunnerDriveTest::SetUp()
                                                    syncedPaths_.append(std::move(objectKey));
                                                    co_return;
                                                });
-    locationState_ = std::make_unique<LocationScreenState>(*driveState_, usageReporter_);
+    folderUploads_ = std::make_unique<FolderUploads>(*manager_, session_);
+    locationState_ = std::make_unique<LocationScreenState>(*driveState_, *folderUploads_, usageReporter_);
     snackConnection_ = QObject::connect(&Feedback::instance(), &Feedback::snackRequested,
                                         [this](const QString& text) { snacks_.append(text); });
 }
@@ -29,6 +30,7 @@ void UploadRunnerDriveTest::TearDown()
 {
     QObject::disconnect(snackConnection_);
     locationState_.reset();
+    folderUploads_.reset();
     driveState_.reset();
     settings_.reset();
     Preferences::setInstanceForTesting(nullptr);

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "browser/DriveService.h"
-#include "browser/DriveState.h"
-#include "browser/EntryCache.h"
-#include "browser/LocationScreenState.h"
-#include "browser/SearchIndex.h"
+#include "browser/listing/DriveService.h"
+#include "browser/listing/DriveState.h"
+#include "browser/listing/EntryCache.h"
+#include "browser/screens/LocationScreenState.h"
+#include "browser/uploads/FolderUploads.h"
+#include "browser/search/SearchIndex.h"
 #include "core/AppSettings.h"
 #include "platform/Preferences.h"
 #include "support/RecordingUsageReporter.h"
@@ -16,7 +17,7 @@
 
 namespace tessary::test {
 
-// The browser's upload entry points (DriveState, the drop handling of the folder screens) over
+// The browser's upload entry points (FolderUploads, the drop handling of the folder screens) over
 // the upload runner's manager and bucket; their usage reports are recorded.
 class UploadRunnerDriveTest : public UploadRunnerTest {
 protected:
@@ -42,6 +43,7 @@ protected:
     QStringList syncedPaths_; // the object keys the state asked the sync runner about
     std::unique_ptr<DriveState> driveState_;
     RecordingUsageReporter usageReporter_;
+    std::unique_ptr<FolderUploads> folderUploads_;
     std::unique_ptr<LocationScreenState> locationState_;
     QStringList snacks_;
     QMetaObject::Connection snackConnection_;

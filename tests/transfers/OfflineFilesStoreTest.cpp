@@ -3,7 +3,7 @@
 #include "storage/ProfileSession.h"
 #include "transfers/OfflineFilesStore.h"
 
-#include "browser/DriveService.h"
+#include "browser/listing/DriveService.h"
 #include "core/AppDirectories.h"
 #include "core/AppGlobals.h"
 #include "core/AppSettings.h"

@@ -1,7 +1,7 @@
 #include "storage/ProfileSession.h"
 #include "transfers/TransferListModel.h"
 
-#include "browser/DriveService.h"
+#include "browser/listing/DriveService.h"
 #include "core/AppDirectories.h"
 #include "core/AppGlobals.h"
 #include "core/AppSettings.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/DriveService.h"
+#include "browser/listing/DriveService.h"
 #include "core/AppDirectories.h"
 #include "core/AppSettings.h"
 #include "core/NotificationService.h"

@@ -12,14 +12,8 @@ Page {
     id: screen
     property var route
     property var arguments
-    readonly property alias state: conflictsState
-
-    readonly property var appServices: typeof services !== "undefined" ? services : null
-
-    SyncConflictsScreenState {
-        id: conflictsState
-        services: screen.appServices
-    }
+    readonly property SyncConflictsScreenState state: conflictsState
+    readonly property SyncConflictsScreenState conflictsState: syncScreens.conflictsState(screen)
 
     Component.onCompleted: conflictsState.open()
 

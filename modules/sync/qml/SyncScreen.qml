@@ -15,7 +15,8 @@ Page {
     property var route
     property var arguments
     readonly property bool appFrame: true
-    readonly property alias state: syncState
+    readonly property SyncScreenState state: syncState
+    readonly property SyncScreenState syncState: syncScreens.foldersState(screen)
     readonly property alias folderDialog: folderDialog
     // The folder the add-pair flow continues with, by default from the system's chooser; tests
     // answer it themselves: function(done) calling done(path), or done("") for none.
@@ -24,12 +25,9 @@ Page {
         folderDialog.openOn(screen)
     }
 
-    readonly property var appServices: typeof services !== "undefined" ? services : null
-
-    SyncScreenState {
-        id: syncState
-        services: screen.appServices
-        onAdded: remoteDialog.close()
+    Connections {
+        target: screen.syncState
+        function onAdded() { remoteDialog.close() }
     }
 
     Component.onCompleted: {

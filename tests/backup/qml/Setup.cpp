@@ -10,14 +10,14 @@
 #include "backup/HiveUploadedAssets.h"
 #include "backup/background_service/BackgroundIsolate.h"
 #include "backup/background_service/IsolateNameRegistry.h"
-#include "browser/DevicePhotoGallery.h"
-#include "browser/DriveService.h"
-#include "browser/DriveState.h"
-#include "browser/EntryCache.h"
-#include "browser/MoveCopyClipboard.h"
-#include "browser/PreviewState.h"
-#include "browser/ShareLinkState.h"
-#include "browser/SearchIndex.h"
+#include "browser/listing/DevicePhotoGallery.h"
+#include "browser/listing/DriveService.h"
+#include "browser/listing/DriveState.h"
+#include "browser/listing/EntryCache.h"
+#include "browser/editing/MoveCopyClipboard.h"
+#include "browser/preview/PreviewState.h"
+#include "browser/share/ShareLinkState.h"
+#include "browser/search/SearchIndex.h"
 #include "core/AppGlobals.h"
 #include "core/CrashReporter.h"
 #include "core/Router.h"
@@ -346,6 +346,7 @@ public Q_SLOTS:
 
         services_.provideValue(QStringLiteral("AppSettings"), env_->settings);
         services_.provideValue(QStringLiteral("ProfileSession"), harness_->session);
+        services_.provideValue(QStringLiteral("TransferManager"), *harness_->manager);
         services_.provideValue(QStringLiteral("EntryCache"), entryCache_);
         services_.provideValue(QStringLiteral("OfflineFilesStore"), *offline_);
         services_.provideValue(QStringLiteral("SearchIndex"), *search_);

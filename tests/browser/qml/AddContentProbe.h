@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/AddContentSheet.h"
+#include "browser/uploads/AddContentSheet.h"
 #include "core/AppGlobals.h"
 #include "core/Router.h"
 #include "support/BrowserStateFixture.h"

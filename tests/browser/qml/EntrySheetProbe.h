@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/EntrySheet.h"
+#include "browser/editing/EntrySheet.h"
 #include "core/AppGlobals.h"
 #include "core/Router.h"
 #include "support/BrowserStateFixture.h"

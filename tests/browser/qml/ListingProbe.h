@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/FolderRouteArgs.h"
+#include "browser/listing/FolderRouteArgs.h"
 #include "core/FeatureUsageReporter.h"
 #include "platform/Platform.h"
 #include "support/Async.h"
@@ -9,7 +9,7 @@
 #include "support/LoopbackServer.h"
 #include "support/RecordingUsageReporter.h"
 
-#include "browser/PreviewCacheManager.h"
+#include "browser/preview/PreviewCacheManager.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/PreviewDispatch.h"
+#include "browser/preview/PreviewDispatch.h"
 #include "core/Router.h"
 #include "support/Async.h"
 #include "support/BrowserStateFixture.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "browser/Location.h"
-#include "browser/PlayerPreviewState.h"
-#include "browser/PreviewSeams.h"
+#include "browser/listing/Location.h"
+#include "browser/preview/PlayerPreviewState.h"
+#include "browser/preview/PreviewSeams.h"
 #include "core/AppGlobals.h"
 #include "support/BrowserStateFixture.h"
 #include "support/ConfirmDialogLookup.h"

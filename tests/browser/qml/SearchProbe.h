@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/SearchIndex.h"
+#include "browser/search/SearchIndex.h"
 #include "core/AppGlobals.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"

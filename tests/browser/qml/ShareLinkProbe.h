@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/ShareLinkState.h"
+#include "browser/share/ShareLinkState.h"
 #include "support/BrowserStateFixture.h"
 #include "support/TestPeers.h"
 #include "support/UploadPeers.h"

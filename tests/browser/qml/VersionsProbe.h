@@ -1,7 +1,7 @@
 #pragma once
 
-#include "browser/EntryDeletion.h"
-#include "browser/VersionActions.h"
+#include "browser/actions/EntryDeletion.h"
+#include "browser/actions/VersionActions.h"
 #include "core/AppGlobals.h"
 #include "support/BrowserStateFixture.h"
 #include "support/LoopbackServer.h"

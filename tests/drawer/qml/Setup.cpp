@@ -1,6 +1,6 @@
 #include "account/EnrolmentReporter.h"
-#include "browser/DriveService.h"
-#include "browser/StorageUsageStats.h"
+#include "browser/listing/DriveService.h"
+#include "browser/listing/StorageUsageStats.h"
 #include "core/Router.h"
 #include "core/Services.h"
 #include "platform/Clock.h"

@@ -1,5 +1,5 @@
-#include "browser/DriveService.h"
-#include "browser/StorageUsageStats.h"
+#include "browser/listing/DriveService.h"
+#include "browser/listing/StorageUsageStats.h"
 #include "core/AppDirectories.h"
 #include "account/EnrolmentReporter.h"
 #include "core/AppGlobals.h"

@@ -1,9 +1,7 @@
 #include "../SyncRunnerFixture.h"
 
-#include "account/EnrolmentReporter.h"
 #include "core/Router.h"
 #include "core/AppGlobals.h"
-#include "core/Services.h"
 #include "core/WarningOnce.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
@@ -18,6 +16,7 @@
 #include "sync/SyncConflictsState.h"
 #include "sync/SyncEnums.h"
 #include "sync/SyncScreenState.h"
+#include "sync/SyncScreens.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -245,28 +244,22 @@ public Q_SLOTS:
             co_return co_await fixture_->engine->syncFolder(std::move(folder), std::move(subPath), std::move(approval));
         });
         conflicts_ = std::make_unique<SyncConflictsState>(*fixture_->syncState);
-        reporter_ = std::make_unique<EnrolmentReporter>(env_->settings);
-        services_.provideValue(QStringLiteral("AppSettings"), env_->settings);
-        services_.provideValue(QStringLiteral("ProfileSession"), fixture_->harness->session);
-        services_.provideValue(QStringLiteral("SyncStateRepository"), *fixture_->syncState);
-        services_.provideValue(QStringLiteral("SyncSettingsRepository"), *fixture_->settings);
-        services_.provideValue(QStringLiteral("SyncFoldersState"), *fixture_->foldersState);
-        services_.provideValue(QStringLiteral("SyncConflictsState"), *conflicts_);
-        services_.provideValue(QStringLiteral("SyncEngine"), *fixture_->engine);
-        services_.provideValue(QStringLiteral("SyncRunner"), *fixture_->runner);
-        services_.provideValue<FeatureUsageReporter>(QStringLiteral("FeatureUsageReporter"), *reporter_);
+        screens_ = std::make_unique<SyncScreens>(SyncScreens::Parts{
+            fixture_->harness->session, *fixture_->settings, *fixture_->syncState, *fixture_->foldersState,
+            *fixture_->runner, *fixture_->engine, [this]() -> SyncConflictsState& { return *conflicts_; }});
         router_ = std::make_unique<Router>();
         qmlRegisterSingletonInstance("Tessary.SyncProbe", 1, 0, "SyncProbe", probe_.get());
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {
-        engine->rootContext()->setContextProperty(QStringLiteral("services"), &services_);
+        engine->rootContext()->setContextProperty(QStringLiteral("syncScreens"), screens_.get());
         engine->rootContext()->setContextProperty(QStringLiteral("appSettings"), &env_->settings);
     }
     void cleanupTestCase()
     {
         rootNavigatorKey().attach(nullptr);
         router_.reset();
+        screens_.reset();
         fixture_.reset();
         env_.reset();
     }
@@ -276,8 +269,7 @@ private:
     std::unique_ptr<test::SyncRunnerFixture> fixture_;
     std::unique_ptr<SyncProbe> probe_;
     std::unique_ptr<SyncConflictsState> conflicts_;
-    std::unique_ptr<EnrolmentReporter> reporter_;
-    Services services_;
+    std::unique_ptr<SyncScreens> screens_;
     std::unique_ptr<Router> router_;
 };
 

@@ -1,4 +1,4 @@
-#include "browser/DriveService.h"
+#include "browser/listing/DriveService.h"
 #include "core/AppDirectories.h"
 #include "core/AppGlobals.h"
 #include "core/NotificationService.h"

@@ -1,0 +1,114 @@
+#include "browser/preview/OpenWithSystemApp.h"
+
+#include "browser/preview/DownloadProgressDialog.h"
+#include "browser/listing/DriveState.h"
+#include "browser/listing/PhotoGallery.h"
+#include "browser/preview/PreviewState.h"
+#include "core/AppDirectories.h"
+#include "core/Feedback.h"
+#include "core/ProfileDataDirectory.h"
+#include "core/Services.h"
+#include "platform/Hashes.h"
+#include "platform/Logger.h"
+#include "storage/AppError.h"
+#include "transfers/DownloadObject.h"
+#include "transfers/DownloadPaths.h"
+#include "transfers/DownloadRequest.h"
+#include "transfers/OfflineFilesStore.h"
+
+#include <QDesktopServices>
+#include <stdexcept>
+
+namespace tessary {
+
+namespace {
+
+LocalFileOpener& opener()
+{
+    static LocalFileOpener current;
+    return current;
+}
+
+bool openUrl(const QUrl& url)
+{
+    if (opener())
+        return opener()(url);
+    return QDesktopServices::openUrl(url);
+}
+
+QCoro::Task<std::optional<QString>> galleryFile(Services& services, QString id)
+{
+    try {
+        const std::optional<GalleryAsset> asset = co_await services.get<DriveState>().gallery().asset(id);
+        if (asset && !asset->storedFilePath.isEmpty())
+            co_return asset->storedFilePath;
+    } catch (const std::exception& error) {
+        instanceLogger().warning(QStringLiteral("Gallery asset lookup failed"), QString::fromUtf8(error.what()));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> cacheFileForOpening(Services& services, RemoteEntry entry)
+{
+    try {
+        co_return co_await downloadToPreviewCache(services, std::move(entry));
+    } catch (...) {
+        onPreviewError(std::current_exception(), services.get<DriveState>().locationProfile());
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
+
+void setLocalFileOpener(LocalFileOpener value) { opener() = std::move(value); }
+
+QString previewCacheFile(const AppDirectories& directories, const StorageProfile& profile, const RemoteEntry& entry)
+{
+    StorageProfile named = profile;
+    if (!named.host) {
+        named.host = QString();
+        named.bucketName = QString();
+    }
+    const AppDirectory folder = profileDataDirectory(directories.temp, named, QStringLiteral("file-preview"))
+                                    .subdirectory(sha256Hex(entry.id.toUtf8()));
+    return folder.path + u'/' + safeLocalFileName(entry.name.value_or(entry.id));
+}
+
+QCoro::Task<std::optional<QString>> downloadToPreviewCache(Services& services, RemoteEntry entry)
+{
+    DownloadProgressDialog dialog(entry);
+    const std::optional<StorageProfile> profile = services.get<DriveState>().locationProfile();
+    if (!profile)
+        throw NoActiveProfileError();
+    const QString target = previewCacheFile(services.get<AppDirectories>(), *profile, entry);
+    const QByteArray url = resolveDownloadUrl(entry, false, *profile);
+    const std::optional<QString> file = target;
+    if (!co_await dialog.download(file, nullptr, url, *profile, DownloadedFileAccess::ownerOnly))
+        co_return std::nullopt;
+    co_return target;
+}
+
+void openLocalFile(const std::optional<QString>& file)
+{
+    if (!file)
+        return;
+    if (!openUrl(QUrl::fromLocalFile(*file)))
+        showSnackMessage(QStringLiteral("No installed application can open this file."));
+}
+
+QCoro::Task<> openWithSystemApp(EntryActionContext context, RemoteEntry entry)
+{
+    switch (context.location.kind) {
+    case LocationKind::DeviceAlbumsLocation:
+        openLocalFile(co_await galleryFile(context.services, entry.id));
+        co_return;
+    case LocationKind::OfflineRootLocation:
+    case LocationKind::OfflineFolderLocation:
+        openLocalFile(context.services.get<OfflineFilesStore>().offlineFileFor(entry));
+        co_return;
+    default:
+        openLocalFile(co_await cacheFileForOpening(context.services, std::move(entry)));
+    }
+}
+
+} // namespace tessary

@@ -1,0 +1,72 @@
+#include "browser/uploads/FolderUploads.h"
+
+#include "browser/uploads/QueuedMultipartUsage.h"
+#include "platform/Logger.h"
+#include "storage/ProfileSession.h"
+#include "transfers/FileUploadTask.h"
+#include "transfers/TransferManager.h"
+#include "transfers/TransfersNavigation.h"
+#include "transfers/UploadRunner.h"
+
+#include <QFileInfo>
+
+namespace tessary {
+
+namespace {
+
+// The upload of a local file; throws UploadSourceMissingError when the path names no file.
+LocalFileRef uploadSource(const QString& path, const QString& folderKey)
+{
+    LocalFileRef file(path, UploadDestination::intoFolderKey(folderKey));
+    if (!file.fingerprint || !QFileInfo(path).isFile())
+        throw UploadSourceMissingError(path);
+    return file;
+}
+
+// Runs the upload runner for a caller that does not wait, so that its failure is logged.
+QCoro::Task<> runLogged(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& error) {
+        instanceLogger().warning(QStringLiteral("The upload runner stopped"), QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace
+
+FolderUploads::FolderUploads(TransferManager& transferManager, ProfileSession& session)
+    : transferManager_(transferManager), session_(session)
+{
+}
+
+void FolderUploads::enqueueUpload(const QString& path, const QString& folderKey)
+{
+    transferManager_.enqueueUploads({uploadSource(path, folderKey)});
+    reportQueuedMultipartUpload(QFileInfo(path).size(), session_.activeProfile());
+}
+
+void FolderUploads::enqueueUploads(const QStringList& paths, const QString& folderKey)
+{
+    QList<LocalFileRef> files;
+    for (const QString& path : paths)
+        files.append(uploadSource(path, folderKey));
+    transferManager_.enqueueUploads(files);
+    for (const QString& path : paths)
+        reportQueuedMultipartUpload(QFileInfo(path).size(), session_.activeProfile());
+    showQueuedForUploadSnackbar(static_cast<int>(paths.size()));
+}
+
+void FolderUploads::enqueueUploadsAndRun(const QStringList& paths, const QString& folderKey)
+{
+    enqueueUploads(paths, folderKey);
+    runLogged(saveAndRunUploads());
+}
+
+QCoro::Task<> FolderUploads::saveAndRunUploads()
+{
+    co_await transferManager_.saveWaitingQueue();
+    co_await transferManager_.uploadRunner().run();
+}
+
+} // namespace tessary
