@@ -178,6 +178,53 @@ TEST_F(StreamingProxyFaults, ABlockThatFailsAuthenticationBreaksTheAnswerOffBefo
     EXPECT_EQ(log.lines().size(), 1) << log.lines().join('\n').toStdString();
 }
 
+TEST_F(StreamingProxyFaults, AReadFromTheStartDropsTheStoredHeaderAndOpensTheBlocksWithTheAddressNonce)
+{
+    // The stored header comes along with a read from the start, but the nonce is the address's,
+    // as for a read from any other block: damage to the magic changes nothing, while a damaged
+    // nonce the address was built from (as the preview reads it from the header) fails block 0.
+    QByteArray badMagic = object_.stored;
+    badMagic[0] = char(badMagic[0] ^ 0x01);
+    QByteArray badNonce = object_.stored;
+    badNonce[20] = char(badNonce[20] ^ 0x01);
+    struct Case {
+        const char* name;
+        QByteArray stored;
+        std::optional<qsizetype> dropAfterBytes;
+        bool complete;
+        const char* logged; // nullptr: nothing
+    };
+    const Case cases[] = {
+        {"damaged magic", badMagic, std::nullopt, true, nullptr},
+        {"damaged nonce", badNonce, std::nullopt, false, "Encrypted block 0 failed authentication"},
+        {"reply ending inside the header", object_.stored, 20, false, "reply ended early"},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [range, first] : {std::pair<const char*, qint64>{nullptr, 0}, {"bytes=0-", 0}, {"bytes=100-", 100}}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + (range ? range : "no range"));
+            const QByteArray stored = c.stored;
+            const std::optional<qsizetype> drop = c.dropAfterBytes;
+            serve([stored, drop](const LoopbackServer::Request& request) {
+                LoopbackServer::Response reply = rangeReply(stored, request);
+                reply.dropAfterBytes = drop;
+                return reply;
+            });
+            LogCapture log;
+            const PlayerReply reply = fetch(proxy_.port(), proxyTarget(standInUrl(*standIn_, object_.key), stored.mid(8, 24)),
+                                            range ? HeaderList{{"range", range}} : HeaderList());
+            EXPECT_EQ(reply.status, range ? 206 : 200);
+            EXPECT_EQ(reply.complete, c.complete);
+            EXPECT_TRUE(reply.body == (c.complete ? object_.plain.mid(first) : QByteArray()))
+                << reply.body.size() << " bytes";
+            EXPECT_FALSE(standIn_->requests().first().headers.contains("range"));
+            EXPECT_EQ(log.lines().size(), c.logged ? 1 : 0) << log.lines().join('\n').toStdString();
+            if (c.logged && !log.lines().isEmpty()) {
+                EXPECT_TRUE(log.lines().first().contains(QLatin1String(c.logged))) << log.lines().first().toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(StreamingProxyFaults, AnUpstreamConnectionThatBreaksBreaksTheAnswerOff)
 {
     const QByteArray stored = object_.stored;

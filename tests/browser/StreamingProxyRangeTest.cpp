@@ -21,14 +21,18 @@ TEST(StreamingProxyRange, RangeHeadersMapOntoTheBlocksThatHoldThemAndTheAnswerIs
     struct Case {
         const char* range; // nullptr: no range header
         qint64 plainTotal;
-        const char* upstreamRange;
+        const char* upstreamRange; // nullptr: none, the whole object
         int status;
         qint64 length;
         const char* contentRange; // nullptr: none
         qint64 skip;
     };
     const Case cases[] = {
-        {nullptr, 200000, "bytes=32-", 200, 200000, nullptr, 0},
+        {nullptr, 200000, nullptr, 200, 200000, nullptr, 0},
+        // To the end from the first block: the whole object, header included.
+        {"bytes=0-", 200000, nullptr, 206, 200000, "bytes 0-199999/200000", 0},
+        {"bytes=65535-", 200000, nullptr, 206, 134465, "bytes 65535-199999/200000", 65535},
+        {"bytes=65536-", 200000, "bytes=65584-", 206, 134464, "bytes 65536-199999/200000", 0},
         {"bytes=0-1", 200000, "bytes=32-65583", 206, 2, "bytes 0-1/200000", 0},
         {"bytes=65536-131071", 200000, "bytes=65584-131135", 206, 65536, "bytes 65536-131071/200000", 0},
         {"bytes=65536-65536", 200000, "bytes=65584-131135", 206, 1, "bytes 65536-65536/200000", 0},
@@ -40,13 +44,15 @@ TEST(StreamingProxyRange, RangeHeadersMapOntoTheBlocksThatHoldThemAndTheAnswerIs
         {"bytes=0-999999", 1, "bytes=32-1048863", 206, 1, "bytes 0-0/1", 0},
         {"bytes=200000-", 200000, "bytes=196688-", 416, 0, "bytes */200000", 0},
         {"bytes=200005-200010", 200000, "bytes=196688-262239", 416, 0, "bytes */200000", 0},
-        {nullptr, 0, "bytes=32-", 200, 0, nullptr, 0},
-        {"bytes=0-", 0, "bytes=32-", 416, 0, "bytes */0", 0},
+        {nullptr, 0, nullptr, 200, 0, nullptr, 0},
+        {"bytes=0-", 0, nullptr, 416, 0, "bytes */0", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.range ? c.range : "no range");
         const std::optional<PlainRange> range = c.range ? std::optional(parsePlainRange(c.range)) : std::nullopt;
-        EXPECT_EQ(encryptedSpanOf(range).rangeHeader(), QByteArray(c.upstreamRange));
+        const EncryptedSpan span = encryptedSpanOf(range);
+        EXPECT_EQ(text(span.rangeHeader()), c.upstreamRange ? c.upstreamRange : "(none)");
+        EXPECT_EQ(span.headerBytes(), span.first == 0 ? 32 : 0);
         const PlainAnswer answer = plainAnswer(range, c.plainTotal);
         EXPECT_EQ(answer.status, c.status);
         EXPECT_EQ(answer.contentLength, c.length);

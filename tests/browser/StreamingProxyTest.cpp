@@ -23,14 +23,17 @@ TEST(StreamingProxy, AnswersEachRangeWithExactlyItsPlaintextAndAsksOnlyForTheBlo
         qint64 size;
         const char* range; // nullptr: none
         const char* method;
-        const char* upstreamRange;
+        const char* upstreamRange; // nullptr: none, the whole object
         int status;
         const char* contentRange; // nullptr: none
         qint64 first;             // the plaintext slice answered
         qint64 length;            // also the content-length (HEAD: of the GET)
     };
     const Case cases[] = {
-        {200000, nullptr, "GET", "bytes=32-", 200, nullptr, 0, 200000},
+        {200000, nullptr, "GET", nullptr, 200, nullptr, 0, 200000},
+        // Read to the end from the first block, the object comes whole and its header is dropped.
+        {200000, "bytes=0-", "GET", nullptr, 206, "bytes 0-199999/200000", 0, 200000},
+        {200000, "bytes=100-", "GET", nullptr, 206, "bytes 100-199999/200000", 100, 199900},
         {200000, "bytes=0-1", "GET", "bytes=32-65583", 206, "bytes 0-1/200000", 0, 2},
         {200000, "bytes=65536-131071", "GET", "bytes=65584-131135", 206, "bytes 65536-131071/200000", 65536, 65536},
         {200000, "bytes=65536-65536", "GET", "bytes=65584-131135", 206, "bytes 65536-65536/200000", 65536, 1},
@@ -42,15 +45,17 @@ TEST(StreamingProxy, AnswersEachRangeWithExactlyItsPlaintextAndAsksOnlyForTheBlo
         {200000, "bytes=199990-250000", "GET", "bytes=196688-262239", 206, "bytes 199990-199999/200000", 199990, 10},
         {200000, "bytes=200005-200010", "GET", "bytes=196688-262239", 416, "bytes */200000", 0, 0},
         {200000, "bytes=300000-", "GET", "bytes=262240-", 416, nullptr, 0, 0},
-        {0, nullptr, "GET", "bytes=32-", 200, nullptr, 0, 0},
-        {0, "bytes=0-", "GET", "bytes=32-", 416, nullptr, 0, 0},
+        {0, nullptr, "GET", nullptr, 200, nullptr, 0, 0},
+        // The whole (empty) object names its size, unlike a refused range.
+        {0, "bytes=0-", "GET", nullptr, 416, "bytes */0", 0, 0},
         {200000, "bytes=70000-", "HEAD", "bytes=65584-", 206, "bytes 70000-199999/200000", 70000, 130000},
-        {1, nullptr, "GET", "bytes=32-", 200, nullptr, 0, 1},
-        {65535, nullptr, "GET", "bytes=32-", 200, nullptr, 0, 65535},
-        {65536, "bytes=65535-", "GET", "bytes=32-", 206, "bytes 65535-65535/65536", 65535, 1},
-        {131072, nullptr, "GET", "bytes=32-", 200, nullptr, 0, 131072},
+        {1, nullptr, "GET", nullptr, 200, nullptr, 0, 1},
+        {65535, nullptr, "GET", nullptr, 200, nullptr, 0, 65535},
+        {65536, "bytes=65535-", "GET", nullptr, 206, "bytes 65535-65535/65536", 65535, 1},
+        {131072, nullptr, "GET", nullptr, 200, nullptr, 0, 131072},
         {131072, "bytes=65536-", "GET", "bytes=65584-", 206, "bytes 65536-131071/131072", 65536, 65536},
-        {aboutThreeMiB, nullptr, "GET", "bytes=32-", 200, nullptr, 0, aboutThreeMiB},
+        {aboutThreeMiB, nullptr, "GET", nullptr, 200, nullptr, 0, aboutThreeMiB},
+        {aboutThreeMiB, "bytes=0-", "HEAD", nullptr, 206, "bytes 0-3150048/3150049", 0, aboutThreeMiB},
     };
 
     ProxyObjects& objects = ProxyObjects::instance();
@@ -79,7 +84,10 @@ TEST(StreamingProxy, AnswersEachRangeWithExactlyItsPlaintextAndAsksOnlyForTheBlo
         ASSERT_EQ(standIn.requests().size(), 1);
         const LoopbackServer::Request upstream = standIn.requests().first();
         EXPECT_EQ(upstream.method, "GET");
-        EXPECT_EQ(upstream.headers.value("range"), QByteArray(c.upstreamRange));
+        EXPECT_EQ(upstream.headers.contains("range"), c.upstreamRange != nullptr);
+        if (c.upstreamRange) {
+            EXPECT_EQ(upstream.headers.value("range"), QByteArray(c.upstreamRange));
+        }
         EXPECT_EQ(upstream.headers.value("via"), "1.1 tessary");
     }
 }
@@ -113,7 +121,7 @@ TEST(StreamingProxy, TheUpstreamRequestCarriesThePlayersFieldsButNotThoseOfItsCo
     EXPECT_EQ(sent.value("via"), "1.0 player-cache, 1.1 tessary");
     EXPECT_EQ(sent.value("accept-encoding"), "identity");
     EXPECT_EQ(sent.value("host"), QStringLiteral("127.0.0.1:%1").arg(standIn.port()).toUtf8());
-    EXPECT_EQ(sent.value("range"), "bytes=32-");
+    EXPECT_FALSE(sent.contains("range")); // from the start to the end: the whole object
     for (const char* hopByHop : {"x-hop", "keep-alive", "te"})
         EXPECT_FALSE(sent.contains(hopByHop)) << hopByHop;
 }

@@ -7,14 +7,15 @@
 
 namespace tessary {
 
-PlainRangeDecryptor::PlainRangeDecryptor(SharedSecret derivedKey, QByteArray fileNonce, qint64 firstBlock, qint64 skip,
-                                         qint64 length, qint64 replyLength)
+PlainRangeDecryptor::PlainRangeDecryptor(SharedSecret derivedKey, QByteArray fileNonce, qint64 firstBlock,
+                                         qint64 headerBytes, qint64 skip, qint64 length, qint64 replyLength)
     : derivedKey_(std::move(derivedKey))
     , fileNonce_(std::move(fileNonce))
     , firstBlock_(firstBlock)
+    , headerLeft_(headerBytes)
     , skip_(skip)
     , length_(length)
-    , replyLength_(replyLength)
+    , replyLength_(replyLength - headerBytes)
 {
 }
 
@@ -26,6 +27,11 @@ void PlainRangeDecryptor::startRun()
 
 void PlainRangeDecryptor::gather(QIODevice& reply)
 {
+    if (headerLeft_ > 0) {
+        headerLeft_ -= std::max<qint64>(reply.skip(headerLeft_), 0);
+        if (headerLeft_ > 0)
+            return;
+    }
     if (gathering_.isEmpty())
         startRun();
     const qint64 wanted = gathering_.size() - gathered_;

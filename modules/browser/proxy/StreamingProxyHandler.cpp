@@ -101,7 +101,8 @@ S3Headers upstreamHeaders(const HttpRequestHead& request, const QByteArray& apiU
         if (!staysWithPlayer(name, request))
             headers.set(QString::fromLatin1(name), QString::fromUtf8(*request.header(name)));
     }
-    headers.set(QStringLiteral("range"), QString::fromLatin1(span.rangeHeader()));
+    if (const std::optional<QByteArray> range = span.rangeHeader())
+        headers.set(QStringLiteral("range"), QString::fromLatin1(*range));
     QByteArray via = request.version + ' ' + streamingProxyName.toByteArray();
     if (const std::optional<QByteArray> existing = request.header("via"))
         via = *existing + ", " + via;
@@ -162,6 +163,26 @@ void answerMissingField(ProxyResponse& response, const QString& field, const QBy
     const QString message = QStringLiteral("Missing %1 in the client response").arg(field);
     instanceLogger().warning(message + QStringLiteral(". Range: ") + QString::fromLatin1(range));
     response.answerEmpty(500);
+}
+
+// The object's encrypted size from a success reply, which must hold exactly the span asked for:
+// the whole object as it is, a range by its content-range.
+qint64 encryptedTotal(const S3StreamedResponse& upstream, const EncryptedSpan& span, qint64 replyLength)
+{
+    if (span.whole()) {
+        if (upstream.statusCode() != 200)
+            throw ProxyUpstreamError(QStringLiteral("The storage service answered status %1 for the whole object")
+                                         .arg(upstream.statusCode()));
+        return replyLength;
+    }
+    const QString contentRange = upstream.headers().value(QStringLiteral("content-range"));
+    const std::optional<ContentRange> replyRange = parseContentRange(contentRange.toLatin1());
+    if (!replyRange || !replyRange->first || *replyRange->first != span.first
+        || replyLength != *replyRange->last - *replyRange->first + 1)
+        throw ProxyUpstreamError(QStringLiteral("The storage service answered another range than %1: %2, %3 bytes")
+                                     .arg(QString::fromLatin1(*span.rangeHeader()), contentRange)
+                                     .arg(replyLength));
+    return replyRange->total;
 }
 
 // What a run opened off the UI thread hands back: its plaintext, or the failure to rethrow there.
@@ -261,22 +282,18 @@ QCoro::Task<> streamingProxyHandler(SharedSecret derivedKey, HttpRequestHead req
         answerMissingField(response, QStringLiteral("content-length"), rangeText);
         co_return;
     }
-    if (!fields.contains(QStringLiteral("content-range"))) {
+    if (!span.whole() && !fields.contains(QStringLiteral("content-range"))) {
         answerMissingField(response, QStringLiteral("content-range"), rangeText);
         co_return;
     }
     if (upstream.statusCode() != 200 && upstream.statusCode() != 206)
         throw ProxyUpstreamError(QStringLiteral("The storage service answered status %1").arg(upstream.statusCode()));
     const std::optional<qint64> replyLength = parseLength(fields.value(QStringLiteral("content-length")));
-    const std::optional<ContentRange> replyRange = parseContentRange(fields.value(QStringLiteral("content-range")).toLatin1());
-    if (!replyLength || !replyRange || !replyRange->first || *replyRange->first != span.first
-        || *replyLength != *replyRange->last - *replyRange->first + 1)
-        throw ProxyUpstreamError(QStringLiteral("The storage service answered another range than %1: %2, %3 bytes")
-                                     .arg(QString::fromLatin1(span.rangeHeader()),
-                                          fields.value(QStringLiteral("content-range")),
-                                          fields.value(QStringLiteral("content-length"))));
+    if (!replyLength)
+        throw ProxyUpstreamError(QStringLiteral("The storage service answered a length of \"%1\"")
+                                     .arg(fields.value(QStringLiteral("content-length"))));
 
-    const PlainAnswer answer = plainAnswer(range, RcloneChunkCipher::plainSize(replyRange->total));
+    const PlainAnswer answer = plainAnswer(range, RcloneChunkCipher::plainSize(encryptedTotal(upstream, span, *replyLength)));
     if (answer.status == 416) {
         response.answerEmpty(416, {{"content-range", *answer.contentRange}});
         co_return;
@@ -284,8 +301,8 @@ QCoro::Task<> streamingProxyHandler(SharedSecret derivedKey, HttpRequestHead req
     response.writeHead(answer.status, plainHeaders(fields, answer));
     if (response.headOnly())
         co_return;
-    PlainRangeDecryptor decryptor(derivedKey, target.nonce, span.firstBlock, answer.skip, answer.contentLength,
-                                  *replyLength);
+    PlainRangeDecryptor decryptor(derivedKey, target.nonce, span.firstBlock, span.headerBytes(), answer.skip,
+                                  answer.contentLength, *replyLength);
     co_await streamPlaintext(upstream, decryptor, response);
 }
 

@@ -19,11 +19,12 @@ inline constexpr QByteArrayView streamingProxyName("tessary");
 // address, percent-decoded exactly once (a presigned address holds percent escapes of its own),
 // and "nonce", the file's 24-byte nonce as URL-safe Base64. Only GET and HEAD are answered (405
 // otherwise). A plaintext range maps onto the encrypted blocks that hold it; that range alone is
-// fetched (a HEAD fetches it too, as a presigned address signs its method) and the answer carries
-// exactly the plaintext asked for, its length and range in plaintext terms. Refused with 500
-// before any upstream request: a missing or malformed parameter or range. 500 too when the
-// storage service answers without a length or range (logged on "instance" with the player's
-// range) or with a status other than 200 or 206; 416 for a range starting at or past the end of
+// fetched, or the whole object without a range for a read from the first block to the end (a
+// HEAD fetches it too, as a presigned address signs its method), and the answer carries exactly
+// the plaintext asked for, its length and range in plaintext terms. Refused with 500 before any
+// upstream request: a missing or malformed parameter or range. 500 too when the storage service
+// answers without a length, or a range without its range (logged on "instance" with the
+// player's range), or with a status other than 200 or 206 (200 for the whole object); 416 for a range starting at or past the end of
 // the plaintext. A block that fails authentication breaks the answer off after the bytes sent so
 // far. Throws for the failures it does not answer itself; the connection answers them 500.
 QCoro::Task<> streamingProxyHandler(SharedSecret derivedKey, HttpRequestHead request, ProxyResponse& response);

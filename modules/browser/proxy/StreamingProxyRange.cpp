@@ -60,8 +60,15 @@ PlainRange parsePlainRange(QByteArrayView header)
     return {*start, end};
 }
 
-QByteArray EncryptedSpan::rangeHeader() const
+qint64 EncryptedSpan::headerBytes() const
 {
+    return first == 0 ? RcloneChunkCipher::headerSize : 0;
+}
+
+std::optional<QByteArray> EncryptedSpan::rangeHeader() const
+{
+    if (whole())
+        return std::nullopt;
     QByteArray header = "bytes=" + QByteArray::number(first) + '-';
     if (last)
         header += QByteArray::number(*last);
@@ -71,12 +78,12 @@ QByteArray EncryptedSpan::rangeHeader() const
 EncryptedSpan encryptedSpanOf(const std::optional<PlainRange>& range)
 {
     if (!range)
-        return {0, RcloneChunkCipher::headerSize, std::nullopt};
+        return {0, 0, std::nullopt};
     const RcloneChunkCipher::SeekPoint start = RcloneChunkCipher::seekPoint(range->start);
-    EncryptedSpan span{start.block, start.cipherOffset, std::nullopt};
-    if (range->end)
-        span.last = RcloneChunkCipher::seekPoint(*range->end).cipherOffset + RcloneChunkCipher::sealedBlockSize - 1;
-    return span;
+    if (!range->end)
+        return {start.block, start.block == 0 ? 0 : start.cipherOffset, std::nullopt};
+    const qint64 last = RcloneChunkCipher::seekPoint(*range->end).cipherOffset + RcloneChunkCipher::sealedBlockSize - 1;
+    return {start.block, start.cipherOffset, last};
 }
 
 std::optional<ContentRange> parseContentRange(QByteArrayView value)

@@ -23,15 +23,19 @@ struct PlainRange {
 PlainRange parsePlainRange(QByteArrayView header);
 
 // The encrypted bytes that hold a plaintext range: from the first byte of the block holding S to
-// the last byte of the block holding L, or to the object's end. Without a range, everything after
-// the header.
+// the last byte of the block holding L, or to the object's end. Without a range, or with one from
+// the first block to the end, the whole object, header included: fetched without a range, which a
+// storage service serves as it stores it (the S3 test server copies the object for any range).
 struct EncryptedSpan {
     qint64 firstBlock = 0;
     qint64 first = 0;
     std::optional<qint64> last;
 
-    // The upstream "range" header: "bytes=first-" or "bytes=first-last".
-    QByteArray rangeHeader() const;
+    bool whole() const { return first == 0 && !last; }
+    // The object's header bytes at the start of the span, before its first block.
+    qint64 headerBytes() const;
+    // The upstream "range" header: "bytes=first-" or "bytes=first-last"; none for the whole object.
+    std::optional<QByteArray> rangeHeader() const;
 };
 EncryptedSpan encryptedSpanOf(const std::optional<PlainRange>& range);
 
