@@ -49,7 +49,6 @@ int runOurs(const QString& bucket, qint64 size, const QString& folder)
     BrowserStateFixture browser;
     browser.env.session.setActiveProfile(downloadProfile(S3Peer::get(), bucket, false));
     browser.directories.temp = AppDirectory{folder + QStringLiteral("/temp")};
-    browser.services.provideValue(QStringLiteral("TransferManager"), browser.transfers);
     browser.services.provideValue(QStringLiteral("AppDirectories"), browser.directories);
     registerAppRoutes();
     Router router;

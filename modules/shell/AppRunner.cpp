@@ -7,6 +7,7 @@
 #include "account/ManagedLogin.h"
 #include "account/SignOut.h"
 #include "backup/HiveUploadedAssets.h"
+#include "browser/actions/EntryDownloads.h"
 #include "browser/uploads/ContentUploads.h"
 #include "browser/listing/DriveService.h"
 #include "browser/listing/DevicePhotoGallery.h"
@@ -410,6 +411,7 @@ void AppRunner::buildProviderTree()
     setFeatureUsageReporterLookup([&s]() -> FeatureUsageReporter& { return s.get<FeatureUsageReporter>(); });
     setAccountAccess(accountSession_.get());
     connectTransferFeedback(*r.transferManager, *r.session);
+    connectZipDownloadFeedback(*r.transferManager);
     trace_.record(QStringLiteral("providerTree"));
 }
 

@@ -3,7 +3,6 @@
 #include "core/CrashReporter.h"
 #include "platform/NetworkReachability.h"
 #include "transfers/TransferManager.h"
-#include "transfers/UploadRunner.h"
 
 namespace tessary {
 
@@ -28,7 +27,7 @@ void RestoredUploadsStarter::startWhenUp()
         return;
     pending_ = false;
     if (!manager_.waitingQueue().isEmpty())
-        startReported(QStringLiteral("The restored uploads"), manager_.uploadRunner().run());
+        startReported(QStringLiteral("The restored uploads"), manager_.runUploads());
 }
 
 } // namespace tessary

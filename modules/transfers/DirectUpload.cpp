@@ -17,37 +17,18 @@ QCoro::Task<std::optional<UploadResult>> TransferManager::uploadFile(LocalFileRe
     const QString fingerprint = *fileRef.fingerprint;
     const UploadSetup setup = UploadSetup::forFile(fileRef.destination, fileRef.name, profile, appVersion());
     const QString objectKey = setup.objectKey();
-    transfers_.put(fingerprint, UploadTransfer(fileRef, fileRef.path.value_or(QString()), appVersion(),
-                                               {.status = std::nullopt,
-                                                .cancelToken = setup.cancelToken(),
-                                                .profile = std::nullopt,
-                                                .type = type}));
+    reporter_.add(fingerprint, UploadTransfer(fileRef, fileRef.path.value_or(QString()), appVersion(),
+                                              {.status = std::nullopt,
+                                               .cancelToken = setup.cancelToken(),
+                                               .profile = std::nullopt,
+                                               .type = type}));
     updateNotification(type);
-    notifyListeners();
-    scheduleSave();
 
-    // Completion starts from the done event; awaited below. Folder sync's own uploads announce no
-    // synced path: the run that sent them has that side in step already.
-    auto finishing = std::make_shared<std::optional<QCoro::Task<>>>();
-    const bool syncAffected = type != FileTransferType::sync_upload;
-    auto transferEventHandler = [this, fingerprint, objectKey, syncAffected, finishing](const TransferEvent& event) {
-        switch (event.code) {
-        case TransferEventCode::done:
-            if (!*finishing)
-                finishing->emplace(onTransferFinished(fingerprint, objectKey, syncAffected));
-            return;
-        case TransferEventCode::progress:
-            if (event.percentage)
-                updateProgressPercentage(fingerprint, event.percentage);
-            return;
-        case TransferEventCode::failed:
-            markError(fingerprint, event.error.value_or(AppError()));
-            return;
-        }
-    };
-    const std::optional<UploadResult> stored = co_await uploadService_.upload(fileRef, setup, transferEventHandler);
-    if (*finishing)
-        co_await std::move(**finishing);
+    // Folder sync's own uploads announce no synced path: the run that sent them has that side in
+    // step already.
+    const UploadedObject uploaded{objectKey, type != FileTransferType::sync_upload};
+    const std::optional<UploadResult> stored =
+        co_await uploadService_.upload(fileRef, setup, reporter_.eventsOf(fingerprint, uploaded));
 
     updateNotification(type);
     notifyListeners();

@@ -6,7 +6,7 @@
 #include "transfers/DownloadObject.h"
 #include "transfers/DownloadPaths.h"
 #include "transfers/DownloadService.h"
-#include "transfers/TransferManager.h"
+#include "transfers/TransferReporter.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,7 +50,7 @@ void releaseReservation(const ChosenFile& chosen)
 
 } // namespace
 
-QCoro::Task<FileDownload> downloadFile(TransferManager& manager, DownloadService& service, RemoteEntry entry,
+QCoro::Task<FileDownload> downloadFile(TransferReporter& reporter, DownloadService& service, RemoteEntry entry,
                                        bool avoidOverwrite, QString localPath, DownloadTarget target,
                                        FileTransferType type, std::optional<StorageProfile> profile)
 {
@@ -79,35 +79,23 @@ QCoro::Task<FileDownload> downloadFile(TransferManager& manager, DownloadService
         transfer.localPath = chosen.path;
         if (chosen.path != localPath)
             transfer.savedName = QFileInfo(chosen.path).fileName();
-        manager.addTransfer(fingerprint, std::move(transfer));
+        reporter.add(fingerprint, std::move(transfer));
     } catch (...) {
         releaseReservation(chosen);
         throw;
     }
 
-    bool done = false;
-    auto onEvent = [&manager, &done, chosen, fingerprint](const TransferEvent& event) {
-        switch (event.code) {
-        case TransferEventCode::done:
-            done = true;
-            return;
-        case TransferEventCode::progress:
-            manager.updateProgressPercentage(fingerprint, event.percentage);
-            return;
-        case TransferEventCode::failed:
-            if (event.error)
-                manager.markError(fingerprint, *event.error);
+    const TransferEventCallback report = reporter.eventsOf(fingerprint);
+    auto onEvent = [report, chosen](const TransferEvent& event) {
+        report(event);
+        if (event.code == TransferEventCode::failed)
             releaseReservation(chosen);
-            return;
-        }
     };
     // An offline copy lives in the app's private data folder; every other download is a file the
     // user asked for in a folder of their own.
     const auto access = type == FileTransferType::offline ? DownloadedFileAccess::ownerOnly : DownloadedFileAccess::usual;
     std::optional<DownloadResult> result =
         co_await service.download(entry, std::move(profile), chosen.path, access, onEvent, cancelToken, fingerprint, target);
-    if (done)
-        co_await manager.onTransferFinished(fingerprint, QString());
     co_return FileDownload{fingerprint, std::move(result)};
 }
 

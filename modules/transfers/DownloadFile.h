@@ -9,7 +9,7 @@
 
 namespace tessary {
 
-class TransferManager;
+class TransferReporter;
 
 // A download registered with the manager: the transfer's fingerprint, and the reply's ETag and
 // time when the file is in place (none for a failed download and for a mirrored folder).
@@ -18,8 +18,8 @@ struct FileDownload {
     std::optional<DownloadResult> result;
 };
 
-// The download of an entry into a local file, registered as a DownloadTransfer of the manager
-// (the body of TransferManager.downloadEntry). Completes when the download has ended, done or
+// The download of an entry into a local file, registered with the reporter as a DownloadTransfer
+// of the manager's map, to which it reports (the body of TransferManager::downloadFile). Completes when the download has ended, done or
 // failed, with the transfer's fingerprint (lower-case hex SHA-256 of the chosen path); a failed
 // download ends the transfer in error and does not fail the call.
 //
@@ -37,7 +37,7 @@ struct FileDownload {
 // mirror: the download replaces the target only while the target's modification time (or its
 // absence) is still what it was when the download started; an edit made meanwhile wins and the
 // download fails with "Local file changed during the download".
-QCoro::Task<FileDownload> downloadFile(TransferManager& manager, DownloadService& service, RemoteEntry entry,
+QCoro::Task<FileDownload> downloadFile(TransferReporter& reporter, DownloadService& service, RemoteEntry entry,
                                   bool avoidOverwrite, QString localPath, DownloadTarget target = DownloadTarget::replace,
                                   FileTransferType type = FileTransferType::download,
                                   std::optional<StorageProfile> profile = std::nullopt);

@@ -26,24 +26,9 @@ QCoro::Task<std::optional<UploadResult>> TransferManager::uploadDroppedFile(QIOD
     ref.name = lastPathSegment(decryptRemotePath(objectKey, profile));
     UploadTransfer::Options transferOptions;
     transferOptions.cancelToken = setup.cancelToken();
-    transfers_.put(fingerprint, UploadTransfer(ref, fingerprint, appVersion(), transferOptions));
-    notifyListeners();
-    scheduleSave();
+    reporter_.add(fingerprint, UploadTransfer(ref, fingerprint, appVersion(), transferOptions));
 
-    auto onEvent = [this, fingerprint, objectKey](const TransferEvent& event) {
-        switch (event.code) {
-        case TransferEventCode::done:
-            onTransferFinished(fingerprint, objectKey);
-            break;
-        case TransferEventCode::progress:
-            updateProgressPercentage(fingerprint, event.percentage);
-            break;
-        case TransferEventCode::failed:
-            markError(fingerprint, event.error.value_or(initAppError()));
-            break;
-        }
-    };
-
+    const TransferEventCallback onEvent = reporter_.eventsOf(fingerprint, {objectKey});
     try {
         ObjectUploadOptions options = setup.options(onEvent);
         options.stream = stream;

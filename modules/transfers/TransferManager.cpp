@@ -18,10 +18,13 @@
 #include "transfers/MediaKind.h"
 #include "transfers/UploadRunner.h"
 #include "transfers/UploadService.h"
+#include "transfers/ZipDownload.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <cstdio>
 
 namespace tessary {
 
@@ -47,6 +50,13 @@ QCoro::Task<> startLogged(QCoro::Task<> task, QString what)
     } catch (const std::exception& error) {
         instanceLogger().warning(what + QStringLiteral(" failed"), errorText(error));
     }
+}
+
+// Worker diagnostics go to the console only, not to the app's log.
+void printToConsole(const QString& line)
+{
+    std::fputs((line + u'\n').toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
 }
 
 // The same upload: the same file for the same folder under the same task.
@@ -100,6 +110,7 @@ TransferManager::TransferManager(NotificationService& notifications, DownloadSer
                                  const DebounceTimerFactory& timers)
     : notifications_(notifications), downloadService_(downloadService), uploadService_(uploadService),
       session_(session),
+      reporter_(transfers_, progressThrottle_, [this](const TransferChange& change) { announce(change); }),
       transfersSlot_(transferQueueBox, transferQueueKey, transfersSaveDelay, longestSaveDelay, timers,
                      [this] { return activeStorageKey(); }, [this] { return transfers_.toJson().dump(); }),
       waitingQueueSlot_(waitingQueueBox, waitingQueueKey, waitingQueueSaveDelay, longestSaveDelay, timers,
@@ -110,8 +121,10 @@ TransferManager::TransferManager(NotificationService& notifications, DownloadSer
                                 queue.push_back(item.toJson());
                             return queue.dump();
                         }),
-      uploadRunner_(std::make_unique<UploadRunner>(*this, session))
+      uploadRunner_(std::make_unique<UploadRunner>(waitingQueue_, session))
 {
+    connect(uploadRunner_.get(), &UploadRunner::batchTaken, this, &TransferManager::takeUploadBatch);
+    connect(uploadRunner_.get(), &UploadRunner::workerReported, this, &TransferManager::applyWorkerMessage);
     connect(uploadRunner_.get(), &UploadRunner::finished, this, &TransferManager::uploadsFinished);
 }
 
@@ -346,11 +359,21 @@ void TransferManager::takeUploadBatch(const QList<QPair<QString, UploadTransfer>
     notifyListeners();
 }
 
+QCoro::Task<> TransferManager::runUploads()
+{
+    co_await saveWaitingQueue();
+    co_await uploadRunner_->run();
+}
+
+QCoro::Task<> TransferManager::uploadFiles(QList<LocalFileRef> files)
+{
+    enqueueUploads(files);
+    co_await runUploads();
+}
+
 void TransferManager::addTransfer(const QString& key, AnyTransfer transfer)
 {
-    transfers_.put(key, std::move(transfer));
-    notifyListeners();
-    scheduleSave();
+    reporter_.add(key, std::move(transfer));
 }
 
 void TransferManager::removeTransfers(const QList<QString>& keys)
@@ -380,86 +403,44 @@ void TransferManager::cancelTransfer(const QString& key)
 
 void TransferManager::markError(const QString& key, const AppError& error)
 {
-    AnyTransfer* transfer = transfers_.find(key);
-    if (!transfer)
-        return;
-    Transfer& base = transferBase(*transfer);
-    base.status = TransferQueueStatus::error;
-    base.backendError = error;
-    const bool forbiddenDownload = std::holds_alternative<DownloadTransfer>(*transfer) && error.status == 403;
-    updateNotification(transferType(*transfer));
-    notifyListeners();
-    scheduleSave();
-    if (forbiddenDownload)
-        Q_EMIT downloadForbidden();
+    reporter_.report(key, TransferEvent::failed(error));
 }
 
 void TransferManager::updateProgress(const QString& key, const TransferProgress& progress)
 {
-    AnyTransfer* transfer = transfers_.find(key);
-    if (!transfer)
-        return;
-    const QDateTime now = Clock::now();
-    if (!progressThrottle_.admits(progress, now))
-        return;
-    Transfer& base = transferBase(*transfer);
-    base.progress = progress;
-    base.status = TransferQueueStatus::inProgress;
-    updateNotification(transferType(*transfer));
-    progressThrottle_.recordShown(progress, now);
-    notifyListeners();
-}
-
-void TransferManager::updateProgressPercentage(const QString& key, std::optional<int> percentage)
-{
-    AnyTransfer* transfer = transfers_.find(key);
-    if (!transfer)
-        return;
-    if (const std::optional<qint64> size = transferSize(*transfer))
-        updateProgress(key, TransferProgress::init(*size, percentage));
-}
-
-void TransferManager::recordWorkerProgress(const QString& key, int percentage, qint64 bytesLeft)
-{
-    AnyTransfer* found = transfers_.find(key);
-    if (!found)
-        return;
-    Transfer& transfer = transferBase(*found);
-    transfer.progress = TransferProgress();
-    transfer.progress.percentage = percentage;
-    transfer.progress.bytesLeft = bytesLeft;
-    transfer.status = TransferQueueStatus::inProgress;
-    const QDateTime now = Clock::now();
-    if (!progressThrottle_.admits(transfer.progress, now))
-        return;
-    updateNotification(transferType(*found));
-    progressThrottle_.recordShown(transfer.progress, now);
-    notifyListeners();
+    reporter_.showProgress(key, progress);
 }
 
 QCoro::Task<> TransferManager::onTransferFinished(QString key, QString objectKey, bool syncAffected)
 {
-    AnyTransfer* transfer = transfers_.find(key);
-    if (!transfer || transferBase(*transfer).status == TransferQueueStatus::completed)
-        co_return;
-    transferBase(*transfer).status = TransferQueueStatus::completed;
-    const AnyTransfer finished = *transfer;
-    try {
-        co_await addUploadedEntry(objectKey, finished, syncAffected);
-    } catch (const std::exception& error) {
-        // The upload itself succeeded: record and show that even when its entry cannot be made.
-        instanceLogger().warning(QStringLiteral("Could not publish the uploaded entry: ") + transferName(finished),
-                                 errorText(error));
-    }
-    updateNotification(transferType(finished));
-    notifyListeners();
-    scheduleSave();
+    reporter_.report(key, TransferEvent::done(), {objectKey, syncAffected});
+    co_return;
 }
 
-QCoro::Task<> TransferManager::addUploadedEntry(QString objectKey, AnyTransfer transfer, bool syncAffected)
+void TransferManager::announce(const TransferChange& change)
 {
-    if (!std::holds_alternative<UploadTransfer>(transfer))
-        co_return;
+    if (change.completed && std::holds_alternative<UploadTransfer>(*change.completed)) {
+        try {
+            publishUploadedEntry(*change.completed, change.uploaded);
+        } catch (const std::exception& error) {
+            // The upload itself succeeded: record and show that even when its entry cannot be made.
+            instanceLogger().warning(QStringLiteral("Could not publish the uploaded entry: ") +
+                                         transferName(*change.completed),
+                                     errorText(error));
+        }
+    }
+    if (change.notification)
+        updateNotification(change.type);
+    notifyListeners();
+    if (change.save)
+        scheduleSave();
+    if (change.forbidden)
+        Q_EMIT downloadForbidden();
+}
+
+void TransferManager::publishUploadedEntry(AnyTransfer upload, const UploadedObject& uploaded)
+{
+    const QString& objectKey = uploaded.objectKey;
     const QString parent = parentFolderKey(objectKey);
     const auto& profile = session_.activeProfile();
     if (!profile)
@@ -470,13 +451,13 @@ QCoro::Task<> TransferManager::addUploadedEntry(QString objectKey, AnyTransfer t
     entry.id = objectKey;
     entry.name = lastPathSegment(plain);
     entry.filePath = plain;
-    entry.fileSize = transferSize(transfer);
+    entry.fileSize = transferSize(upload);
     entry.parentId = parent;
     entry.createdAt = Clock::now();
     entry.updatedAt = entry.createdAt;
     entry.type = entryTypeForPath(plain);
 
-    if (syncAffected)
+    if (uploaded.syncAffected)
         Q_EMIT syncedPathUploaded(objectKey);
     QMetaObject::invokeMethod(
         this,
@@ -485,6 +466,60 @@ QCoro::Task<> TransferManager::addUploadedEntry(QString objectKey, AnyTransfer t
                 Q_EMIT uploadedEntry(entry);
         },
         Qt::QueuedConnection);
+}
+
+bool TransferManager::isActiveProfile(const StorageProfile& profile) const
+{
+    const auto& active = session_.activeProfile();
+    // A saved profile changes fields of its own (usage counters, lastUsed) but keeps its boxes.
+    return active && (*active == profile || profileStorageKey(*active) == profileStorageKey(profile));
+}
+
+void TransferManager::applyWorkerMessage(const TransferProgress& message, const StorageProfile& uploadProfile)
+{
+    try {
+        applyActiveWorkerMessage(message, uploadProfile);
+    } catch (const std::exception& error) {
+        instanceLogger().warning(QStringLiteral("Could not apply an upload message"), errorText(error));
+    }
+}
+
+void TransferManager::applyActiveWorkerMessage(const TransferProgress& message, const StorageProfile& uploadProfile)
+{
+    if (!message.fingerprint)
+        return;
+    const QString key = *message.fingerprint;
+    if (!isActiveProfile(uploadProfile)) {
+        const QString storageKey = profileStorageKey(uploadProfile);
+        // The user switched profiles while the upload ran: its transfer is in that profile's
+        // stored map, not in the one shown now (which may hold the same path's upload).
+        if (message.done)
+            storeOutcomeForProfile(storageKey, key, TransferQueueStatus::completed, std::nullopt);
+        else if (message.error)
+            storeOutcomeForProfile(storageKey, key, TransferQueueStatus::error, message.error);
+        return;
+    }
+
+    const AnyTransfer* found = std::as_const(transfers_).find(key);
+    if (message.done) {
+        if (!found || !std::holds_alternative<UploadTransfer>(*found)) {
+            printToConsole("Adding to completedQueue failed. processingQueue item not found. Fingerprint [" + key + "]");
+        } else {
+            const LocalFileRef& file = std::get<UploadTransfer>(*found).fileUpload;
+            reporter_.report(key, TransferEvent::done(), {file.destination.objectKey(file.name, uploadProfile)});
+        }
+        printToConsole("[" + key + "] Complete");
+        return;
+    }
+    if (message.error) {
+        if (!found)
+            printToConsole("Adding to errorQueue failed. processingQueue item not found. Fingerprint [" + key + "]");
+        else
+            reporter_.report(key, TransferEvent::failed(message.error));
+        printToConsole("[" + key + "] Error");
+        return;
+    }
+    reporter_.keepWorkerProgress(key, message.percentage, message.bytesLeft);
 }
 
 void TransferManager::storeOutcomeForProfile(const QString& storageKey, const QString& key,
@@ -525,7 +560,7 @@ QCoro::Task<> TransferManager::dispose()
 QCoro::Task<QString> TransferManager::downloadFile(RemoteEntry entry, bool avoidOverwrite, QString localPath,
                                                   FileTransferType type, std::optional<StorageProfile> profile)
 {
-    const FileDownload download = co_await tessary::downloadFile(*this, downloadService_, std::move(entry), avoidOverwrite,
+    const FileDownload download = co_await tessary::downloadFile(reporter_, downloadService_, std::move(entry), avoidOverwrite,
                                                                  std::move(localPath), DownloadTarget::replace, type,
                                                                  std::move(profile));
     co_return download.fingerprint;
@@ -534,8 +569,25 @@ QCoro::Task<QString> TransferManager::downloadFile(RemoteEntry entry, bool avoid
 QCoro::Task<FileDownload> TransferManager::downloadMirror(RemoteEntry entry, QString localPath, FileTransferType type,
                                                           StorageProfile profile)
 {
-    co_return co_await tessary::downloadFile(*this, downloadService_, std::move(entry), false, std::move(localPath),
+    co_return co_await tessary::downloadFile(reporter_, downloadService_, std::move(entry), false, std::move(localPath),
                                              DownloadTarget::mirror, type, std::move(profile));
+}
+
+QCoro::Task<> TransferManager::downloadZip(QList<RemoteEntry> entries, QString folder,
+                                           std::optional<StorageProfile> profile, QString scratchFolder)
+{
+    // Removed with everything in it when the download ends, however it ends.
+    QTemporaryDir members(scratchFolder + QStringLiteral("/XXXXXX"));
+    if (!members.isValid())
+        throw DownloadError("Failed to create a folder for the archive: " + members.errorString());
+    ZipDownload zip(reporter_, entries, profile, members.path());
+    Q_EMIT zipDownloadQueued(int(zip.queued()));
+    try {
+        if (const std::optional<QString> name = co_await zip.writeArchive(folder))
+            Q_EMIT zipDownloadSaved(*name);
+    } catch (const DownloadError& error) {
+        Q_EMIT zipDownloadFailed(error.message());
+    }
 }
 
 QCoro::Task<bool> TransferManager::retryFailedDownload(QString key)

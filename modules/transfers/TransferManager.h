@@ -7,6 +7,7 @@
 #include "transfers/TransferMap.h"
 #include "transfers/TransferProgressThrottle.h"
 #include "transfers/TransferRecords.h"
+#include "transfers/TransferReporter.h"
 
 #include <QIODevice>
 #include <QList>
@@ -61,7 +62,8 @@ public:
     using DownloadPlaces = std::function<QList<DownloadPlace>(const RemoteEntry& entry)>;
     void setDownloadPlaces(DownloadPlaces places) { downloadPlaces_ = std::move(places); }
 
-    // Drains the waiting queue in batches on worker threads (UploadRunner.h).
+    // The upload runner (UploadRunner.h), for tests that watch it or hand it a worker's message;
+    // the app starts it through runUploads and uploadFiles.
     UploadRunner& uploadRunner() { return *uploadRunner_; }
 
     // Replace the collection with the active profile's stored one; they do not notify. A pending
@@ -90,6 +92,13 @@ public:
     // the map under their keys. Both boxes are written at once, the map first, so every upload of
     // the batch is stored in one of them at every moment.
     void takeUploadBatch(const QList<QPair<QString, UploadTransfer>>& batch);
+    // Writes the waiting queue, then drains it in batches on worker threads (UploadRunner::run);
+    // completes when the queue is empty. Started while a run goes on, it returns at once and the
+    // running one takes what was queued meanwhile. Throws NoActiveProfileError, leaving the rest
+    // queued, when a batch is formed without an active profile.
+    QCoro::Task<> runUploads();
+    // Queues an upload of each file (enqueueUploads), then runUploads.
+    QCoro::Task<> uploadFiles(QList<LocalFileRef> files);
 
     // The transfer map.
     // Registers a transfer under key, replacing one of the same key.
@@ -101,17 +110,13 @@ public:
     // transfer in error.
     void cancelTransfer(const QString& key);
 
-    // The reports of a running transfer; a key that is not in the map is ignored.
-    // A download refused with 403 is also announced (downloadForbidden).
+    // The reports of a running transfer, applied by the manager's reporter (TransferReporter.h);
+    // a key that is not in the map is ignored.
+    // Ends the transfer in error. A download refused with 403 is also announced
+    // (downloadForbidden).
     void markError(const QString& key, const AppError& error);
     // Shown (stored, notified) only when the shared throttle admits it; never saved.
     void updateProgress(const QString& key, const TransferProgress& progress);
-    // A request's report in percent of the transfer's own size, shown through updateProgress; a
-    // key that is not in the map, or a transfer of unknown size, is ignored.
-    void updateProgressPercentage(const QString& key, std::optional<int> percentage);
-    // A worker upload's report: stored every time, shown only when the shared throttle admits it;
-    // never saved.
-    void recordWorkerProgress(const QString& key, int percentage, qint64 bytesLeft);
     // Completes the transfer once; a second report for the same key does nothing. An upload's
     // remote entry is published (uploadedEntry, and syncedPathUploaded when syncAffected).
     QCoro::Task<> onTransferFinished(QString key, QString objectKey, bool syncAffected = true);
@@ -135,6 +140,17 @@ public:
     // the transfer's fingerprint and the reply's ETag and time once the file is in place.
     QCoro::Task<FileDownload> downloadMirror(RemoteEntry entry, QString localPath, FileTransferType type,
                                              StorageProfile profile);
+    // Downloads the files, each into a member file in a private folder made under scratchFolder
+    // (ZipDownload.h), and writes them as one archive "download_<epoch ms>.zip" into folder, with
+    // that profile (none: NoActiveProfileError ends the first file's transfer). Announces
+    // zipDownloadQueued once the files have started, then zipDownloadSaved, or zipDownloadFailed
+    // when the files stopped part-way (no profile, an address that cannot be signed) or the
+    // archive cannot be written; when no file arrived there is no archive and nothing more is
+    // announced (each transfer says why). The member files go in every case. Completes once the
+    // archive is written or dropped; throws DownloadError, before anything starts, when the
+    // private folder cannot be made.
+    QCoro::Task<> downloadZip(QList<RemoteEntry> entries, QString folder, std::optional<StorageProfile> profile,
+                              QString scratchFolder);
     // Runs the failed download under key again (DownloadTransfer::canRetry) into its file, with a
     // new cancel token; returns false at once when it cannot be retried. Leftover temporary files
     // of a download the app was closed in are removed first. The file is replaced only when it is
@@ -180,6 +196,12 @@ Q_SIGNALS:
     // The server refused a download with 403 (a managed account's daily quota, or the key's
     // rights).
     void downloadForbidden();
+    // A ZIP download started count files (downloadZip).
+    void zipDownloadQueued(int count);
+    // A ZIP download wrote its archive, under that name in its folder.
+    void zipDownloadSaved(const QString& name);
+    // A ZIP download wrote no archive, for that reason.
+    void zipDownloadFailed(const QString& reason);
 
 private:
     std::optional<QString> activeStorageKey() const;
@@ -197,8 +219,17 @@ private:
     DownloadTransfer withDownloadPlace(DownloadTransfer transfer) const;
     void readStoredWaitingQueue(const QString& text);
     void appendToQueue(const QList<UploadTransfer>& items);
-    // Publishes the remote entry of a finished upload (downloads publish nothing).
-    QCoro::Task<> addUploadedEntry(QString objectKey, AnyTransfer transfer, bool syncAffected);
+    // Tells of a change the reporter made: the finished upload's entry, the notification, the
+    // listeners, the save and a forbidden download, in that order.
+    void announce(const TransferChange& change);
+    // Publishes the remote entry of a finished upload.
+    void publishUploadedEntry(AnyTransfer upload, const UploadedObject& uploaded);
+    // A worker upload's message for that profile. Messages of another profile than the active one
+    // (the user switched meanwhile) change that profile's stored map (done and error) and nothing
+    // in memory. A failure is logged: nobody waits for the message.
+    void applyWorkerMessage(const TransferProgress& message, const StorageProfile& uploadProfile);
+    void applyActiveWorkerMessage(const TransferProgress& message, const StorageProfile& uploadProfile);
+    bool isActiveProfile(const StorageProfile& profile) const;
 
     NotificationService& notifications_;
     DownloadService& downloadService_;
@@ -207,6 +238,7 @@ private:
     TransferMap transfers_;
     QList<UploadTransfer> waitingQueue_;
     ProgressThrottle progressThrottle_;
+    TransferReporter reporter_;
     TransferBoxSlot transfersSlot_;
     TransferBoxSlot waitingQueueSlot_;
     std::unique_ptr<UploadRunner> uploadRunner_;

@@ -3,7 +3,6 @@
 #include "core/CrashReporter.h"
 #include "core/Feedback.h"
 #include "transfers/TransferManager.h"
-#include "transfers/UploadRunner.h"
 
 #include <algorithm>
 #include <array>
@@ -33,7 +32,7 @@ void startUploadRunner(TransferManager& manager)
     if (runnerStart())
         runnerStart()(manager);
     else
-        startReported(QStringLiteral("The upload runner"), manager.uploadRunner().run());
+        startReported(QStringLiteral("The upload runner"), manager.runUploads());
 }
 
 QCoro::Task<> runRetriedDownload(TransferManager& manager, QString key)

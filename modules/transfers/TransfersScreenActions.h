@@ -57,7 +57,7 @@ void deleteTransfer(TransferManager& manager, const TransferRow& row);
 // removed. Says "Transfers deleted", also when there was nothing.
 void deleteTabTransfers(TransferManager& manager, TransfersTab tab);
 
-// How a retry starts the upload runner; by default UploadRunner::run, not awaited, with
+// How a retry starts the upload runner; by default TransferManager::runUploads, not awaited, with
 // its failure logged. Tests put their own in (nullptr restores the default).
 using UploadRunnerStart = std::function<void(TransferManager&)>;
 void setUploadRunnerStartForTesting(UploadRunnerStart start);

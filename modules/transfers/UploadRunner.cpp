@@ -3,21 +3,11 @@
 #include "platform/Logger.h"
 #include "storage/ProfileSession.h"
 #include "transfers/FileUploadTask.h"
-#include "transfers/TransferManager.h"
 #include "transfers/UploadWorkerPool.h"
-
-#include <cstdio>
 
 namespace tessary {
 
 namespace {
-
-// Worker diagnostics go to the console only, not to the app's log.
-void printToConsole(const QString& line)
-{
-    std::fputs((line + u'\n').toLocal8Bit().constData(), stdout);
-    std::fflush(stdout);
-}
 
 // The map key of a waiting upload: its fingerprint, also when its file has gone since it was
 // queued (the fingerprint depends on the path alone).
@@ -32,19 +22,11 @@ QString waitingItemKey(const UploadTransfer& item)
     return *ref.fingerprint;
 }
 
-// Applies a message nobody awaits, so that its failure is logged instead of lost.
-QCoro::Task<> applyLogged(QCoro::Task<> applying)
-{
-    try {
-        co_await std::move(applying);
-    } catch (const std::exception& error) {
-        instanceLogger().warning(QStringLiteral("Could not apply an upload message"), QString::fromUtf8(error.what()));
-    }
-}
-
 } // namespace
 
-UploadRunner::UploadRunner(TransferManager& manager, ProfileSession& session) : manager_(manager), session_(session) {}
+UploadRunner::UploadRunner(const QList<UploadTransfer>& queue, ProfileSession& session) : queue_(queue), session_(session)
+{
+}
 
 QCoro::Task<> UploadRunner::run()
 {
@@ -62,7 +44,7 @@ QCoro::Task<> UploadRunner::run()
             }
             instanceLogger().info(QStringLiteral("No more items in the queue. Uploads have finished."));
             pool.close();
-        } while (!manager_.waitingQueue().isEmpty());
+        } while (!queue_.isEmpty());
     } catch (...) {
         active_ = false;
         throw;
@@ -73,8 +55,7 @@ QCoro::Task<> UploadRunner::run()
 
 QCoro::Task<bool> UploadRunner::runBatch(UploadWorkerPool& pool)
 {
-    const QList<UploadTransfer>& queue = manager_.waitingQueue();
-    const qsizetype count = std::min<qsizetype>(batchSize, queue.size());
+    const qsizetype count = std::min<qsizetype>(batchSize, queue_.size());
     if (count == 0)
         co_return false;
 
@@ -82,7 +63,7 @@ QCoro::Task<bool> UploadRunner::runBatch(UploadWorkerPool& pool)
     QList<QPair<QString, UploadTransfer>> taken;
     QList<std::shared_ptr<FileUploadTask>> tasks;
     for (qsizetype i = 0; i < count; ++i) {
-        UploadTransfer item = queue[i];
+        UploadTransfer item = queue_[i];
         const auto& profile = session_.activeProfile();
         if (!profile)
             throw NoActiveProfileError();
@@ -98,13 +79,13 @@ QCoro::Task<bool> UploadRunner::runBatch(UploadWorkerPool& pool)
         connect(
             task.get(), &FileUploadTask::message, this,
             [this, uploadProfile = *profile](const TransferProgress& message) {
-                applyLogged(onWorkerEvent(message, uploadProfile));
+                onWorkerEvent(message, uploadProfile);
             },
             Qt::QueuedConnection);
         tasks.append(std::move(task));
         taken.append({key, std::move(item)});
     }
-    manager_.takeUploadBatch(taken);
+    Q_EMIT batchTaken(taken);
 
     QList<UploadWorkerPool::Job> jobs;
     for (const auto& task : tasks)
@@ -113,52 +94,9 @@ QCoro::Task<bool> UploadRunner::runBatch(UploadWorkerPool& pool)
     co_return true;
 }
 
-bool UploadRunner::isActiveProfile(const StorageProfile& profile) const
+void UploadRunner::onWorkerEvent(const TransferProgress& message, const StorageProfile& uploadProfile)
 {
-    const auto& active = session_.activeProfile();
-    // A saved profile changes fields of its own (usage counters, lastUsed) but keeps its boxes.
-    return active && (*active == profile || profileStorageKey(*active) == profileStorageKey(profile));
-}
-
-QCoro::Task<> UploadRunner::onWorkerEvent(TransferProgress message, StorageProfile uploadProfile)
-{
-    if (!message.fingerprint)
-        co_return;
-    const QString key = *message.fingerprint;
-    if (!isActiveProfile(uploadProfile)) {
-        const QString storageKey = profileStorageKey(uploadProfile);
-        // The user switched profiles while the upload ran: its transfer is in that profile's
-        // stored map, not in the one shown now (which may hold the same path's upload).
-        if (message.done)
-            manager_.storeOutcomeForProfile(storageKey, key, TransferQueueStatus::completed, std::nullopt);
-        else if (message.error)
-            manager_.storeOutcomeForProfile(storageKey, key, TransferQueueStatus::error, message.error);
-        co_return;
-    }
-
-    const AnyTransfer* found = manager_.transfers().find(key);
-    if (message.done) {
-        if (!found || !std::holds_alternative<UploadTransfer>(*found)) {
-            printToConsole("Adding to completedQueue failed. processingQueue item not found. Fingerprint [" + key + "]");
-        } else {
-            const LocalFileRef& file = std::get<UploadTransfer>(*found).fileUpload;
-            const QString objectKey = file.destination.objectKey(file.name, uploadProfile);
-            co_await manager_.onTransferFinished(key, objectKey);
-        }
-        printToConsole("[" + key + "] Complete");
-        co_return;
-    }
-
-    if (message.error) {
-        if (!found)
-            printToConsole("Adding to errorQueue failed. processingQueue item not found. Fingerprint [" + key + "]");
-        else
-            manager_.markError(key, *message.error);
-        printToConsole("[" + key + "] Error");
-        co_return;
-    }
-
-    manager_.recordWorkerProgress(key, message.percentage, message.bytesLeft);
+    Q_EMIT workerReported(message, uploadProfile);
 }
 
 } // namespace tessary

@@ -9,19 +9,19 @@
 namespace tessary {
 
 class ProfileSession;
-class TransferManager;
 class UploadWorkerPool;
 
-// Drains the manager's waiting queue: takes up to batchSize waiting uploads into the map, runs
-// each as a FileUploadTask on a worker pool and applies the tasks' messages to the map, batch
-// after batch until the queue is empty. One run at a time per manager; finished() when a run has
-// emptied the queue.
+// Drains a waiting queue: takes up to batchSize waiting uploads (batchTaken, which moves them into
+// the map), runs each as a FileUploadTask on a worker pool and hands the tasks' messages on
+// (workerReported), batch after batch until the queue is empty. One run at a time; finished()
+// when a run has emptied the queue.
 class UploadRunner : public QObject {
     Q_OBJECT
 public:
     static constexpr int batchSize = 10;
 
-    UploadRunner(TransferManager& manager, ProfileSession& session);
+    // queue: the waiting queue the runner drains; it changes only through batchTaken.
+    UploadRunner(const QList<UploadTransfer>& queue, ProfileSession& session);
 
     // Completes when the queue is empty. A second call while it runs logs "Upload is already
     // running" and returns at once (the running one takes what was queued meanwhile). Throws
@@ -33,18 +33,19 @@ public:
     // One batch: takes the first waiting uploads into the map, runs them on the pool and
     // completes when the slowest has ended. False when the queue was empty.
     QCoro::Task<bool> runBatch(UploadWorkerPool& pool);
-    // Applies one message of a worker upload for that profile. Messages of another profile than
-    // the active one (the user switched meanwhile) change that profile's stored map (done and
-    // error) and nothing in memory.
-    QCoro::Task<> onWorkerEvent(TransferProgress message, StorageProfile uploadProfile);
+    // Hands on one message of a worker upload for that profile (workerReported).
+    void onWorkerEvent(const TransferProgress& message, const StorageProfile& uploadProfile);
 
 Q_SIGNALS:
+    // The first batch.size() waiting uploads are taken under their map keys; emitted before they
+    // start, and the queue must have lost them when the slot returns.
+    void batchTaken(const QList<QPair<QString, tessary::UploadTransfer>>& batch);
+    // A message of a worker upload that ran for that profile.
+    void workerReported(const tessary::TransferProgress& message, const tessary::StorageProfile& uploadProfile);
     void finished();
 
 private:
-    bool isActiveProfile(const StorageProfile& profile) const;
-
-    TransferManager& manager_;
+    const QList<UploadTransfer>& queue_;
     ProfileSession& session_;
     bool active_ = false;
 };

@@ -3,8 +3,11 @@
 #include "platform/Logger.h"
 #include "storage/SorviError.h"
 #include "transfers/DownloadErrors.h"
+#include "platform/Hashes.h"
+#include "transfers/DownloadObject.h"
 #include "transfers/DownloadPaths.h"
-#include "transfers/TransferManager.h"
+#include "transfers/DownloadRequest.h"
+#include "transfers/TransferReporter.h"
 
 #include <QFile>
 #include <memory>
@@ -95,37 +98,98 @@ void ZipDownloadArchive::writeTo(const QString& path) const
     archive.release(); // zip_close freed it
 }
 
-void onZipDownloadEvent(TransferManager& manager, ZipDownloadArchive& archive, const RemoteEntry& entry,
-                        const QString& fingerprint, const QString& memberFile, const TransferEvent& event)
+QString zipDownloadName()
 {
-    switch (event.code) {
-    case TransferEventCode::done: {
-        // A download's completion finishes at once (it publishes no entry); the task is done here.
-        [[maybe_unused]] const QCoro::Task<> finished = manager.onTransferFinished(fingerprint, QString());
-        archive.addMember(entry.name.value_or(entry.id), memberFile);
-        return;
-    }
-    case TransferEventCode::progress:
-        manager.updateProgressPercentage(fingerprint, event.percentage);
-        return;
-    case TransferEventCode::failed:
-        if (event.error)
-            manager.markError(fingerprint, *event.error);
-        return;
-    }
+    return QStringLiteral("download_") + QString::number(QDateTime::currentMSecsSinceEpoch()) + QStringLiteral(".zip");
 }
 
-void onZipDownloadError(TransferManager& manager, const QString& fingerprint, const std::exception_ptr& error)
+void onZipDownloadEvent(TransferReporter& reporter, ZipDownloadArchive& archive, const RemoteEntry& entry,
+                        const QString& fingerprint, const QString& memberFile, const TransferEvent& event)
+{
+    reporter.report(fingerprint, event);
+    if (event.code == TransferEventCode::done)
+        archive.addMember(entry.name.value_or(entry.id), memberFile);
+}
+
+void onZipDownloadError(TransferReporter& reporter, const QString& fingerprint, const std::exception_ptr& error)
 {
     if (isDownloadCancellation(error)) {
         AppError cancelled(QStringLiteral("Download cancelled"));
         cancelled.isCancel = true;
-        manager.markError(fingerprint, cancelled);
+        reporter.report(fingerprint, TransferEvent::failed(cancelled));
         return;
     }
     const QString text = downloadErrorText(error);
     instanceLogger().warning("Download transfer failed, fingerprint: " + fingerprint + "; Error: " + text);
-    manager.markError(fingerprint, AppError("Error: " + text));
+    reporter.report(fingerprint, TransferEvent::failed(AppError("Error: " + text)));
+}
+
+namespace {
+
+QCoro::Task<> downloadMember(TransferReporter& reporter, ZipDownloadArchive& archive, RemoteEntry entry,
+                             QString fingerprint, QString memberFile, QByteArray url,
+                             std::shared_ptr<S3CancelToken> token, StorageProfile profile)
+{
+    const TransferEventCallback onEvent = [&reporter, &archive, entry, fingerprint, memberFile](const TransferEvent& event) {
+        onZipDownloadEvent(reporter, archive, entry, fingerprint, memberFile, event);
+    };
+    try {
+        co_await downloadObject(memberFile, nullptr, url, onEvent, token, profile, false,
+                                DownloadedFileAccess::ownerOnly);
+    } catch (...) {
+        onZipDownloadError(reporter, fingerprint, std::current_exception());
+    }
+}
+
+} // namespace
+
+ZipDownload::ZipDownload(TransferReporter& reporter, const QList<RemoteEntry>& entries,
+                         const std::optional<StorageProfile>& profile, const QString& memberFolder)
+{
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const RemoteEntry& entry = entries[i];
+        const QString fingerprint = sha256Hex(entry.id.toUtf8());
+        DownloadTransfer::Options options;
+        options.cancelToken = std::make_shared<S3CancelToken>();
+        reporter.add(fingerprint, DownloadTransfer(entry, fingerprint, fingerprint, options));
+        try {
+            if (!profile)
+                throw NoActiveProfileError();
+            const QByteArray url = resolveDownloadUrl(entry, false, *profile);
+            downloads_.push_back(downloadMember(reporter, archive_, entry, fingerprint,
+                                                memberFolder + u'/' + QString::number(i), url, options.cancelToken,
+                                                *profile));
+        } catch (...) {
+            const QString text = downloadErrorText(std::current_exception());
+            reporter.report(fingerprint, TransferEvent::failed(AppError("Error: " + text)));
+            stopped_ = text;
+            break;
+        }
+    }
+}
+
+QCoro::Task<std::optional<QString>> ZipDownload::writeArchive(QString folder)
+{
+    for (QCoro::Task<>& download : downloads_)
+        co_await download;
+    if (stopped_) {
+        instanceLogger().warning(QStringLiteral("ZIP download stopped"), *stopped_);
+        throw DownloadError(*stopped_);
+    }
+    // Every file failed or was cancelled (each transfer says why): an archive without members
+    // would be no file at all.
+    if (archive_.memberNames().isEmpty()) {
+        instanceLogger().info(QStringLiteral("ZIP download: no file arrived, no archive written"));
+        co_return std::nullopt;
+    }
+    const QString name = zipDownloadName();
+    try {
+        archive_.writeTo(folder + u'/' + name);
+    } catch (const DownloadError& error) {
+        instanceLogger().warning(QStringLiteral("ZIP download failed"), error.message());
+        throw;
+    }
+    co_return name;
 }
 
 } // namespace tessary

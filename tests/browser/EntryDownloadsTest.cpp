@@ -94,6 +94,7 @@ protected:
         setAppVersion(QStringLiteral("1.0.0"));
         env.session.setActiveProfile(objects.profile());
         services.provideValue(QStringLiteral("AppDirectories"), directories);
+        connectZipDownloadFeedback(transfers);
         QObject::connect(&Feedback::instance(), &Feedback::snackRequested, &listener,
                          [this](const QString& text) { snacks.append(text); });
         run(router.navigate(Router::Operation::Go, QStringLiteral("/")));

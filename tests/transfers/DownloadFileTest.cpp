@@ -63,8 +63,10 @@ protected:
                      DownloadTarget target = DownloadTarget::replace,
                      FileTransferType type = FileTransferType::download)
     {
-        return run(downloadFile(*harness.manager, harness.downloads, entry, avoidOverwrite, localPath, target, type))
-            .fingerprint;
+        if (target == DownloadTarget::mirror)
+            return run(harness.manager->downloadMirror(entry, localPath, type, *harness.session.activeProfile()))
+                .fingerprint;
+        return run(harness.manager->downloadFile(entry, avoidOverwrite, localPath, type));
     }
 
     QTemporaryDir dir;

@@ -421,7 +421,7 @@ TEST_F(UploadRunnerTest, workerProgressIsStoredEveryTimeButShownAtMostOncePer350
         now = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000 + atMs);
         TransferProgress message = TransferProgress::init(1000, percentage);
         message.fingerprint = keys[index];
-        test::run(manager_->uploadRunner().onWorkerEvent(message, active));
+        manager_->uploadRunner().onWorkerEvent(message, active);
     };
 
     struct Step {

@@ -2,10 +2,10 @@
 // the transfer reports of its members.
 #include "storage/SorviError.h"
 #include "transfers/DownloadErrors.h"
+#include "transfers/TransferReporter.h"
 #include "transfers/ZipDownload.h"
 
-#include "support/DownloadHarness.h"
-#include "support/DownloadPeers.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -92,7 +92,10 @@ TEST(ZipDownload, SameNamesStayApartAndNoMemberNameEscapes)
 
 TEST(ZipDownload, MemberEventsReportToTheirTransfers)
 {
-    DownloadHarness harness(downloadProfile(S3Peer{}, QStringLiteral("bucket"), false));
+    TransferMap map;
+    ProgressThrottle throttle;
+    TransferReporter reporter(map, throttle, [](const TransferChange&) {});
+    const auto transfer = [&map](const QString& key) { return std::get<DownloadTransfer>(*map.find(key)); };
     QTemporaryDir dir;
     const QString member = dir.filePath(QStringLiteral("member"));
     writeFile(member, "data");
@@ -102,19 +105,19 @@ TEST(ZipDownload, MemberEventsReportToTheirTransfers)
     entry.name = QStringLiteral("a.txt");
     entry.fileSize = 4;
     for (const QString& key : {QStringLiteral("done"), QStringLiteral("cancelled"), QStringLiteral("failed")})
-        harness.manager->addTransfer(key, DownloadTransfer(entry, key, key));
+        reporter.add(key, DownloadTransfer(entry, key, key));
 
-    onZipDownloadEvent(*harness.manager, archive, entry, QStringLiteral("done"), member, TransferEvent::done());
-    EXPECT_EQ(harness.transfer(QStringLiteral("done")).status, TransferQueueStatus::completed);
+    onZipDownloadEvent(reporter, archive, entry, QStringLiteral("done"), member, TransferEvent::done());
+    EXPECT_EQ(transfer(QStringLiteral("done")).status, TransferQueueStatus::completed);
     EXPECT_EQ(archive.memberNames(), QStringList{QStringLiteral("a.txt")});
 
-    onZipDownloadError(*harness.manager, QStringLiteral("cancelled"), std::make_exception_ptr(RequestCancelledError()));
-    EXPECT_EQ(harness.transfer(QStringLiteral("cancelled")).backendError->message, QStringLiteral("Download cancelled"));
-    onZipDownloadError(*harness.manager, QStringLiteral("failed"),
+    onZipDownloadError(reporter, QStringLiteral("cancelled"), std::make_exception_ptr(RequestCancelledError()));
+    EXPECT_EQ(transfer(QStringLiteral("cancelled")).backendError->message, QStringLiteral("Download cancelled"));
+    onZipDownloadError(reporter, QStringLiteral("failed"),
                        std::make_exception_ptr(DownloadStatusError(403)));
-    EXPECT_EQ(harness.transfer(QStringLiteral("failed")).backendError->message,
+    EXPECT_EQ(transfer(QStringLiteral("failed")).backendError->message,
               QStringLiteral("Error: Exception: Error status code: 403"));
-    EXPECT_EQ(harness.transfer(QStringLiteral("failed")).status, TransferQueueStatus::error);
+    EXPECT_EQ(transfer(QStringLiteral("failed")).status, TransferQueueStatus::error);
 }
 
 } // namespace

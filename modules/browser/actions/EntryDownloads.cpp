@@ -3,26 +3,17 @@
 #include "browser/listing/DriveState.h"
 #include "core/AppDirectories.h"
 #include "core/Feedback.h"
-#include "core/RouteTable.h"
-#include "core/Router.h"
 #include "core/Services.h"
 #include "core/Translate.h"
-#include "platform/Hashes.h"
 #include "platform/Logger.h"
 #include "transfers/DownloadErrors.h"
-#include "transfers/DownloadObject.h"
 #include "transfers/DownloadPaths.h"
-#include "transfers/DownloadRequest.h"
 #include "transfers/OfflineFilesStore.h"
 #include "transfers/TransferManager.h"
 #include "transfers/TransfersNavigation.h"
-#include "transfers/ZipDownload.h"
 
-#include <QDateTime>
 #include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
-#include <vector>
 
 namespace tessary {
 
@@ -104,35 +95,7 @@ QCoro::Task<> startDownload(TransferManager& manager, RemoteEntry entry, QString
     }
 }
 
-// The profile the location's entries are read with; NoActiveProfileError without one.
-StorageProfile entriesProfile(Services& services)
-{
-    if (std::optional<StorageProfile> profile = services.get<DriveState>().locationProfile())
-        return *profile;
-    throw NoActiveProfileError();
-}
-
-QCoro::Task<> downloadMember(TransferManager& manager, ZipDownloadArchive& archive, RemoteEntry entry,
-                             QString fingerprint, QString memberFile, QByteArray url,
-                             std::shared_ptr<S3CancelToken> token, StorageProfile profile)
-{
-    const TransferEventCallback onEvent = [&manager, &archive, entry, fingerprint, memberFile](const TransferEvent& event) {
-        onZipDownloadEvent(manager, archive, entry, fingerprint, memberFile, event);
-    };
-    try {
-        co_await downloadObject(memberFile, nullptr, url, onEvent, token, profile, false,
-                                DownloadedFileAccess::ownerOnly);
-    } catch (...) {
-        onZipDownloadError(manager, fingerprint, std::current_exception());
-    }
-}
-
 } // namespace
-
-QString zipDownloadName()
-{
-    return QStringLiteral("download_") + QString::number(QDateTime::currentMSecsSinceEpoch()) + QStringLiteral(".zip");
-}
 
 QCoro::Task<> downloadEntries(EntryActionContext context, QList<RemoteEntry> entries)
 {
@@ -166,61 +129,22 @@ QCoro::Task<> queueZipDownload(EntryActionContext context, QList<RemoteEntry> en
     if (!folder)
         co_return;
     Services& services = context.services;
-    TransferManager& manager = services.get<TransferManager>();
     const AppDirectory zipFolder = services.get<AppDirectories>().temp.value().subdirectory(QStringLiteral("zip-download"));
-    // Removed with everything in it when the download ends, however it ends.
-    QTemporaryDir members(zipFolder.path + QStringLiteral("/XXXXXX"));
-    if (!members.isValid())
-        throw DownloadError("Failed to create a folder for the archive: " + members.errorString());
-    ZipDownloadArchive archive;
-    std::vector<QCoro::Task<>> downloads;
-    std::optional<QString> stopped;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const RemoteEntry& entry = entries[i];
-        const QString fingerprint = sha256Hex(entry.id.toUtf8());
-        DownloadTransfer::Options options;
-        options.cancelToken = std::make_shared<S3CancelToken>();
-        manager.addTransfer(fingerprint, DownloadTransfer(entry, fingerprint, fingerprint, options));
-        try {
-            const StorageProfile profile = entriesProfile(services);
-            const QByteArray url = resolveDownloadUrl(entry, false, profile);
-            downloads.push_back(downloadMember(manager, archive, entry, fingerprint, members.filePath(QString::number(i)),
-                                            url, options.cancelToken, profile));
-        } catch (...) {
-            const QString text = downloadErrorText(std::current_exception());
-            manager.markError(fingerprint, AppError("Error: " + text));
-            stopped = text;
-            break;
-        }
-    }
-    SnackOptions options;
-    options.action = SnackAction{translate(QStringLiteral("View")), [&router = context.router] {
-                                     router.push(locationOfNamedRoute(QStringLiteral("transfers")));
-                                 }};
-    // A run that stopped part-way queued only the files before the one it stopped at.
-    showSnackMessage(queuedText(QStringLiteral("Queued :count item(s) for ZIP download."), qsizetype(downloads.size())),
-                     options);
-    for (QCoro::Task<>& download : downloads)
-        co_await download;
-    if (stopped) {
-        instanceLogger().warning(QStringLiteral("ZIP download stopped"), *stopped);
-        showErrorToast(*stopped);
-        co_return;
-    }
-    // Every file failed or was cancelled (each transfer says why): an archive without members
-    // would be no file at all, so none is announced.
-    if (archive.memberNames().isEmpty()) {
-        instanceLogger().info(QStringLiteral("ZIP download: no file arrived, no archive written"));
-        co_return;
-    }
-    const QString name = zipDownloadName();
-    try {
-        archive.writeTo(*folder + u'/' + name);
-        showToast("File [" + name + "] saved to Downloads");
-    } catch (const DownloadError& error) {
-        instanceLogger().warning(QStringLiteral("ZIP download failed"), error.message());
-        showErrorToast(error.message());
-    }
+    co_await services.get<TransferManager>().downloadZip(std::move(entries), *folder,
+                                                         services.get<DriveState>().locationProfile(), zipFolder.path);
+}
+
+void connectZipDownloadFeedback(TransferManager& manager)
+{
+    QObject::connect(&manager, &TransferManager::zipDownloadQueued, &manager, [](int count) {
+        SnackOptions options;
+        options.action = SnackAction{translate(QStringLiteral("View")), [] { openTransfersScreen(TransfersTab::running); }};
+        showSnackMessage(queuedText(QStringLiteral("Queued :count item(s) for ZIP download."), count), options);
+    });
+    QObject::connect(&manager, &TransferManager::zipDownloadSaved, &manager,
+                     [](const QString& name) { showToast("File [" + name + "] saved to Downloads"); });
+    QObject::connect(&manager, &TransferManager::zipDownloadFailed, &manager,
+                     [](const QString& reason) { showErrorToast(reason); });
 }
 
 } // namespace tessary

@@ -9,6 +9,8 @@
 
 namespace tessary {
 
+class TransferManager;
+
 // The download actions of the entry menu: copies of remote files in the device's download folder
 // (deviceDownloadFolder), through the transfer manager so that their progress shows on the
 // transfers screen. Entries are read with the location's profile (a received share's own).
@@ -19,14 +21,14 @@ namespace tessary {
 // the selection kept; otherwise the selection is cleared.
 QCoro::Task<> downloadEntries(EntryActionContext context, QList<RemoteEntry> entries);
 
-// Downloads the files, each into a member file in a private folder under the app's temporary
-// folder, and writes them as one archive "download_<epoch ms>.zip" into the download folder.
-// Completes once the archive is written or dropped. A member that fails is left out (its transfer
-// says why), and when none arrived there is no archive and no toast; a stop part-way (no profile, an address that cannot be signed) or an archive that
-// cannot be written shows the reason and leaves no archive. The member files go in every case.
+// Downloads the files as one ZIP archive into the download folder (TransferManager::downloadZip),
+// its member files in a private folder under the app's temporary folder. Completes once the
+// archive is written or dropped; what the user hears of it comes from connectZipDownloadFeedback.
 QCoro::Task<> queueZipDownload(EntryActionContext context, QList<RemoteEntry> entries);
 
-// "download_" + milliseconds since the epoch + ".zip".
-QString zipDownloadName();
+// Shows what the manager announces of its ZIP downloads: how many files were queued (with a
+// "View" action that opens the transfers screen), the archive saved, or why there is none. Set up
+// once per manager at start-up.
+void connectZipDownloadFeedback(TransferManager& manager);
 
 } // namespace tessary

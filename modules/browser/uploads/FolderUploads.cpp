@@ -6,7 +6,6 @@
 #include "transfers/FileUploadTask.h"
 #include "transfers/TransferManager.h"
 #include "transfers/TransfersNavigation.h"
-#include "transfers/UploadRunner.h"
 
 #include <QFileInfo>
 
@@ -21,6 +20,14 @@ LocalFileRef uploadSource(const QString& path, const QString& folderKey)
     if (!file.fingerprint || !QFileInfo(path).isFile())
         throw UploadSourceMissingError(path);
     return file;
+}
+
+QList<LocalFileRef> uploadSources(const QStringList& paths, const QString& folderKey)
+{
+    QList<LocalFileRef> files;
+    for (const QString& path : paths)
+        files.append(uploadSource(path, folderKey));
+    return files;
 }
 
 // Runs the upload runner for a caller that does not wait, so that its failure is logged.
@@ -48,25 +55,27 @@ void FolderUploads::enqueueUpload(const QString& path, const QString& folderKey)
 
 void FolderUploads::enqueueUploads(const QStringList& paths, const QString& folderKey)
 {
-    QList<LocalFileRef> files;
-    for (const QString& path : paths)
-        files.append(uploadSource(path, folderKey));
-    transferManager_.enqueueUploads(files);
-    for (const QString& path : paths)
-        reportQueuedMultipartUpload(QFileInfo(path).size(), session_.activeProfile());
-    showQueuedForUploadSnackbar(static_cast<int>(paths.size()));
+    transferManager_.enqueueUploads(uploadSources(paths, folderKey));
+    reportQueued(paths);
 }
 
 void FolderUploads::enqueueUploadsAndRun(const QStringList& paths, const QString& folderKey)
 {
-    enqueueUploads(paths, folderKey);
-    runLogged(saveAndRunUploads());
+    const QList<LocalFileRef> files = uploadSources(paths, folderKey);
+    reportQueued(paths);
+    runLogged(transferManager_.uploadFiles(files));
 }
 
 QCoro::Task<> FolderUploads::saveAndRunUploads()
 {
-    co_await transferManager_.saveWaitingQueue();
-    co_await transferManager_.uploadRunner().run();
+    co_await transferManager_.runUploads();
+}
+
+void FolderUploads::reportQueued(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        reportQueuedMultipartUpload(QFileInfo(path).size(), session_.activeProfile());
+    showQueuedForUploadSnackbar(static_cast<int>(paths.size()));
 }
 
 } // namespace tessary

@@ -38,9 +38,10 @@ public:
     // Queues an upload of every path (all or none: a path that names no file throws
     // UploadSourceMissingError before anything is queued), and tells the user how many were queued.
     void enqueueUploads(const QStringList& paths, const QString& folderKey);
-    // enqueueUploads, then saveAndRunUploads without waiting for it (its failure is logged).
+    // enqueueUploads, then writes the waiting queue and runs the upload runner
+    // (TransferManager::uploadFiles) without waiting for it (its failure is logged).
     void enqueueUploadsAndRun(const QStringList& paths, const QString& folderKey);
-    // Writes the waiting queue, then runs the upload runner to its end.
+    // Writes the waiting queue, then runs the upload runner to its end (TransferManager::runUploads).
     QCoro::Task<> saveAndRunUploads();
 
     // The web side of a drop: each file streams to the folder outside the queue. Does nothing
@@ -52,6 +53,8 @@ public:
     void startWebFileUpload(DroppedWebFile item, qint64 size, const QString& folderKey);
 
 private:
+    // Tells the user (and the usage report) of the queued files.
+    void reportQueued(const QStringList& paths);
     QCoro::Task<> uploadDroppedWebFile(DroppedWebFile item, int count, QString folderKey);
 
     TransferManager& transferManager_;
