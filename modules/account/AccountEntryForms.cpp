@@ -2,7 +2,6 @@
 
 #include "account/AccountErrors.h"
 #include "account/AccountLinks.h"
-#include "account/AccountService.h"
 #include "core/Feedback.h"
 #include "core/Translate.h"
 #include "platform/Logger.h"
@@ -17,8 +16,9 @@ const QString passwordField = QStringLiteral("password");
 
 } // namespace
 
-AccountEntryForm::AccountEntryForm(QList<Field> fields, QString logText, QObject* parent)
-    : AccountForm(std::move(fields), false, parent), logText_(std::move(logText))
+AccountEntryForm::AccountEntryForm(QList<Field> fields, QString logText, AccountClient& client,
+                                   ProfileService& service, QObject* parent)
+    : AccountForm(std::move(fields), false, client, service, parent), logText_(std::move(logText))
 {
 }
 
@@ -42,15 +42,15 @@ QCoro::Task<> AccountEntryForm::run()
     }
 }
 
-SignUpForm::SignUpForm(QObject* parent)
+SignUpForm::SignUpForm(AccountClient& client, ProfileService& service, QObject* parent)
     : AccountEntryForm({{emailField, EmptyText::b, true}, {passwordField, EmptyText::b}}, QStringLiteral("Register error: "),
-                       parent)
+                       client, service, parent)
 {
 }
 
 QCoro::Task<> SignUpForm::call()
 {
-    co_await accountClient().signUp(email(), password(), accountRedirectAddress(AccountLinkPage::login));
+    co_await client().signUp(email(), password(), accountRedirectAddress(AccountLinkPage::login));
     showToast(QStringLiteral("Please activate your account by confirming the link in the e-mail message"));
     goTo(QStringLiteral("/login"));
 }
@@ -60,14 +60,15 @@ QList<QPair<QString, QString>> SignUpForm::fieldErrorsOf(const AppError& error) 
     return error.errors;
 }
 
-ForgotPasswordForm::ForgotPasswordForm(QObject* parent)
-    : AccountEntryForm({{emailField, EmptyText::b, true}}, QStringLiteral("Password request error: "), parent)
+ForgotPasswordForm::ForgotPasswordForm(AccountClient& client, ProfileService& service, QObject* parent)
+    : AccountEntryForm({{emailField, EmptyText::b, true}}, QStringLiteral("Password request error: "), client,
+                       service, parent)
 {
 }
 
 QCoro::Task<> ForgotPasswordForm::call()
 {
-    co_await accountClient().resetPasswordForEmail(email(), accountRedirectAddress(AccountLinkPage::passwordChange));
+    co_await client().resetPasswordForEmail(email(), accountRedirectAddress(AccountLinkPage::passwordChange));
     showSnackMessage(translate(QStringLiteral("If an e-mail exists you shall receive a password reset message")));
 }
 
@@ -82,8 +83,9 @@ void ForgotPasswordForm::authChanged(AccountClient::AuthChange change)
         goTo(QStringLiteral("/password-change"));
 }
 
-SetNewPasswordForm::SetNewPasswordForm(QObject* parent)
-    : AccountEntryForm({{passwordField, EmptyText::a}}, QStringLiteral("Set new password error: "), parent)
+SetNewPasswordForm::SetNewPasswordForm(AccountClient& client, ProfileService& service, QObject* parent)
+    : AccountEntryForm({{passwordField, EmptyText::a}}, QStringLiteral("Set new password error: "), client,
+                       service, parent)
 {
 }
 
@@ -91,7 +93,7 @@ QCoro::Task<> SetNewPasswordForm::call()
 {
     AccountUserUpdate update;
     update.password = password();
-    co_await accountClient().updateUser(std::move(update));
+    co_await client().updateUser(std::move(update));
     showSnackMessage(translate(QStringLiteral("Password has been set")));
     goTo(QStringLiteral("/"));
 }
@@ -101,8 +103,9 @@ QList<QPair<QString, QString>> SetNewPasswordForm::fieldErrorsOf(const AppError&
     return {{passwordField, error.message}};
 }
 
-ChangePasswordForm::ChangePasswordForm(QObject* parent)
-    : AccountEntryForm({{passwordField, EmptyText::b}}, QStringLiteral("Password change error: "), parent)
+ChangePasswordForm::ChangePasswordForm(AccountClient& client, ProfileService& service, QObject* parent)
+    : AccountEntryForm({{passwordField, EmptyText::b}}, QStringLiteral("Password change error: "), client,
+                       service, parent)
 {
 }
 
@@ -111,7 +114,7 @@ QCoro::Task<> ChangePasswordForm::call()
     QPointer<ChangePasswordForm> self(this);
     AccountUserUpdate update;
     update.password = password();
-    co_await accountClient().updateUser(std::move(update));
+    co_await client().updateUser(std::move(update));
     showToast(QStringLiteral("Password has been changed"));
     instanceLogger().info(QStringLiteral("Changed password"));
     if (self)
@@ -123,8 +126,9 @@ QList<QPair<QString, QString>> ChangePasswordForm::fieldErrorsOf(const AppError&
     return error.errors;
 }
 
-ChangeEmailForm::ChangeEmailForm(QObject* parent)
-    : AccountEntryForm({{emailField, EmptyText::b, true}}, QStringLiteral("Password request error: "), parent)
+ChangeEmailForm::ChangeEmailForm(AccountClient& client, ProfileService& service, QObject* parent)
+    : AccountEntryForm({{emailField, EmptyText::b, true}}, QStringLiteral("Password request error: "), client,
+                       service, parent)
 {
 }
 
@@ -134,7 +138,7 @@ QCoro::Task<> ChangeEmailForm::call()
     const QString address = email();
     AccountUserUpdate update;
     update.email = address;
-    co_await accountClient().updateUser(std::move(update));
+    co_await client().updateUser(std::move(update));
     showToast(QStringLiteral("In order to confirm e-mail change, please accept confirmation link that was sent to your "
                              "existing and new mailbox"));
     instanceLogger().info(QStringLiteral("Requested e-mail change to: ") + address);
@@ -149,11 +153,11 @@ QList<QPair<QString, QString>> ChangeEmailForm::fieldErrorsOf(const AppError& er
 
 QString ChangeEmailForm::checkValue(const Field&, const QString& value) const
 {
-    const AccountClient* client = accountClientOrNull();
-    if (!client || !client->currentSession() || !client->currentSession()->user.email)
+    const std::optional<AuthSession>& session = client().currentSession();
+    if (!session || !session->user.email)
         return {};
     const auto normalized = [](const QString& address) { return address.trimmed().toLower(); };
-    if (normalized(value) == normalized(*client->currentSession()->user.email))
+    if (normalized(value) == normalized(*session->user.email))
         return QStringLiteral("New e-mail must be different than existing one.");
     return {};
 }

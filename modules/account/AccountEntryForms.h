@@ -10,7 +10,8 @@ namespace tessary {
 class AccountEntryForm : public AccountForm {
     Q_OBJECT
 protected:
-    AccountEntryForm(QList<Field> fields, QString logText, QObject* parent);
+    AccountEntryForm(QList<Field> fields, QString logText, AccountClient& client, ProfileService& service,
+                     QObject* parent);
 
     // The client call, and the message and navigation of its success.
     virtual QCoro::Task<> call() = 0;
@@ -27,7 +28,7 @@ private:
 class SignUpForm : public AccountEntryForm {
     Q_OBJECT
 public:
-    explicit SignUpForm(QObject* parent = nullptr);
+    SignUpForm(AccountClient& client, ProfileService& service, QObject* parent = nullptr);
 
 protected:
     QCoro::Task<> call() override;
@@ -39,7 +40,7 @@ protected:
 class ForgotPasswordForm : public AccountEntryForm {
     Q_OBJECT
 public:
-    explicit ForgotPasswordForm(QObject* parent = nullptr);
+    ForgotPasswordForm(AccountClient& client, ProfileService& service, QObject* parent = nullptr);
 
 protected:
     QCoro::Task<> call() override;
@@ -51,7 +52,7 @@ protected:
 class SetNewPasswordForm : public AccountEntryForm {
     Q_OBJECT
 public:
-    explicit SetNewPasswordForm(QObject* parent = nullptr);
+    SetNewPasswordForm(AccountClient& client, ProfileService& service, QObject* parent = nullptr);
 
 protected:
     QCoro::Task<> call() override;
@@ -63,7 +64,7 @@ protected:
 class ChangePasswordForm : public AccountEntryForm {
     Q_OBJECT
 public:
-    explicit ChangePasswordForm(QObject* parent = nullptr);
+    ChangePasswordForm(AccountClient& client, ProfileService& service, QObject* parent = nullptr);
 
 Q_SIGNALS:
     void done();
@@ -78,7 +79,7 @@ protected:
 class ChangeEmailForm : public AccountEntryForm {
     Q_OBJECT
 public:
-    explicit ChangeEmailForm(QObject* parent = nullptr);
+    ChangeEmailForm(AccountClient& client, ProfileService& service, QObject* parent = nullptr);
 
 Q_SIGNALS:
     void done();

@@ -1,11 +1,9 @@
 #include "account/AccountForm.h"
 
-#include "account/AccountService.h"
 #include "account/EmailAddress.h"
 #include "core/AboutPage.h"
 #include "core/CrashReporter.h"
 #include "core/Router.h"
-#include "core/Services.h"
 #include "profiles/ProfileService.h"
 
 #include <QDebug>
@@ -18,12 +16,13 @@ const QString termsField = QStringLiteral("terms");
 
 } // namespace
 
-AccountForm::AccountForm(QList<Field> fields, bool withTerms, QObject* parent)
-    : QObject(parent), fields_(std::move(fields)), withTerms_(withTerms)
+AccountForm::AccountForm(QList<Field> fields, bool withTerms, AccountClient& client, ProfileService& service,
+                         QObject* parent)
+    : QObject(parent), fields_(std::move(fields)), withTerms_(withTerms), client_(client), service_(service)
 {
     // Connected to this object: the subscription ends with the form.
-    if (AccountClient* client = accountClientOrNull())
-        connect(client, &AccountClient::authStateChanged, this, [this](AccountClient::AuthChange change) { authChanged(change); });
+    connect(&client_, &AccountClient::authStateChanged, this, [this](AccountClient::AuthChange change) { authChanged(change); });
+    connect(&service_, &ProfileService::changed, this, &AccountForm::busyChanged);
 }
 
 AccountForm::~AccountForm() = default;
@@ -54,19 +53,7 @@ void AccountForm::setTermsAccepted(bool accepted)
 
 bool AccountForm::busy() const
 {
-    return running_ || (profileService_ && profileService_->busy());
-}
-
-void AccountForm::setServices(QObject* services)
-{
-    services_ = services;
-    if (profileService_)
-        disconnect(profileService_, nullptr, this, nullptr);
-    auto* tree = qobject_cast<Services*>(services);
-    profileService_ = tree ? &tree->get<ProfileService>() : nullptr;
-    if (profileService_)
-        connect(profileService_, &ProfileService::changed, this, &AccountForm::busyChanged);
-    Q_EMIT busyChanged();
+    return running_ || service_.busy();
 }
 
 QString AccountForm::messageFor(const Field& field) const
@@ -126,7 +113,7 @@ void AccountForm::showFieldErrors(const QList<QPair<QString, QString>>& errors)
 }
 
 AccountForm::BusyHold::BusyHold(AccountForm& form, bool shared)
-    : form_(&form), service_(shared ? form.profileService_ : nullptr)
+    : form_(&form), service_(shared ? &form.service_ : nullptr)
 {
     form.running_ = true;
     Q_EMIT form.busyChanged();

@@ -16,7 +16,7 @@ class ProfileService;
 // The state behind an account entry screen (sign-in, sign-up, forgotten password, set new
 // password): the values of its fields, the messages shown under them, the submit and the
 // screen's subscription to the account client's auth-state events, which lives exactly as long
-// as the form (the screen owns it). Each field's validator runs its own checks in order, then
+// as the form (the screen owns it; AccountScreens makes it). Each field's validator runs its own checks in order, then
 // shows the service's message for that field when the last submit brought one.
 class AccountForm : public QObject {
     Q_OBJECT
@@ -29,8 +29,6 @@ class AccountForm : public QObject {
     // A submit of this form runs, or the profile service is busy with an account form: the main
     // button and the submit on enter do nothing meanwhile.
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
-    // The app's provider tree (absent in screen tests): its ProfileService carries the busy flag.
-    Q_PROPERTY(QObject* services READ services WRITE setServices)
 
 public:
     ~AccountForm() override;
@@ -45,8 +43,6 @@ public:
     void setTermsAccepted(bool accepted);
     QVariantMap errors() const { return shown_; }
     bool busy() const;
-    QObject* services() const { return services_; }
-    void setServices(QObject* services);
 
     // Runs every field's validators; true when none has a message.
     Q_INVOKABLE bool validate();
@@ -67,7 +63,10 @@ protected:
         bool email = false;
     };
 
-    AccountForm(QList<Field> fields, bool withTerms, QObject* parent);
+    // The profile service carries the busy flag the account forms share.
+    AccountForm(QList<Field> fields, bool withTerms, AccountClient& client, ProfileService& service, QObject* parent);
+
+    AccountClient& client() const { return client_; }
 
     // The submit's own work once the form is valid; failures are reported by submit's caller.
     virtual QCoro::Task<> run() = 0;
@@ -81,8 +80,8 @@ protected:
     bool startSubmit();
     // The service's messages, shown under their fields.
     void showFieldErrors(const QList<QPair<QString, QString>>& errors);
-    // Holds the busy flag of the form and, when `shared`, the profile service's (when there is
-    // one) while it lives; both are cleared on every path, also when the form is gone first.
+    // Holds the busy flag of the form and, when `shared`, the profile service's while it lives;
+    // both are cleared on every path, also when the form is gone first.
     class BusyHold {
     public:
         BusyHold(AccountForm& form, bool shared);
@@ -109,8 +108,8 @@ private:
     QHash<QString, QString> fieldErrors_; // the service's, by field
     QVariantMap shown_;
     bool running_ = false;
-    QObject* services_ = nullptr;
-    QPointer<ProfileService> profileService_;
+    AccountClient& client_;
+    ProfileService& service_;
 };
 
 } // namespace tessary

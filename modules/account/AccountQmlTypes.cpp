@@ -8,15 +8,26 @@
 
 namespace tessary {
 
+namespace {
+
+template<typename State>
+void registerMadeState(const char* name, const char* maker)
+{
+    qmlRegisterUncreatableType<State>("Tessary.Account", 1, 0, name,
+                                      QStringLiteral("Made by accountScreens.") + QLatin1String(maker));
+}
+
+} // namespace
+
 void registerAccountQmlTypes()
 {
-    qmlRegisterType<AccountSettings>("Tessary.Account", 1, 0, "AccountSettingsState");
-    qmlRegisterType<SignInForm>("Tessary.Account", 1, 0, "SignInForm");
-    qmlRegisterType<SignUpForm>("Tessary.Account", 1, 0, "SignUpForm");
-    qmlRegisterType<ForgotPasswordForm>("Tessary.Account", 1, 0, "ForgotPasswordForm");
-    qmlRegisterType<SetNewPasswordForm>("Tessary.Account", 1, 0, "SetNewPasswordForm");
-    qmlRegisterType<ChangePasswordForm>("Tessary.Account", 1, 0, "ChangePasswordForm");
-    qmlRegisterType<ChangeEmailForm>("Tessary.Account", 1, 0, "ChangeEmailForm");
+    registerMadeState<AccountSettings>("AccountSettingsState", "settingsState(section)");
+    registerMadeState<SignInForm>("SignInForm", "signInForm(screen)");
+    registerMadeState<SignUpForm>("SignUpForm", "signUpForm(screen)");
+    registerMadeState<ForgotPasswordForm>("ForgotPasswordForm", "forgotPasswordForm(screen)");
+    registerMadeState<SetNewPasswordForm>("SetNewPasswordForm", "setNewPasswordForm(screen)");
+    registerMadeState<ChangePasswordForm>("ChangePasswordForm", "changePasswordForm(dialog)");
+    registerMadeState<ChangeEmailForm>("ChangeEmailForm", "changeEmailForm(dialog)");
 }
 
 } // namespace tessary

@@ -2,42 +2,27 @@
 
 #include "account/AccountClient.h"
 #include "platform/Logger.h"
-#include "platform/ProcessSlot.h"
+
+#include <QPointer>
 
 namespace tessary {
 
 namespace {
 
-ProcessSlot<AccountClient> clientSlot("accountClient");
-bool initialised = false;
+// The client whose start runs or has succeeded; a client built later counts as not started.
+QPointer<AccountClient> startedClient;
 
 } // namespace
 
-void setAccountClient(AccountClient* client)
+QCoro::Task<> initAccountService(AccountClient& client)
 {
-    clientSlot.set(client);
-    initialised = false;
-}
-
-AccountClient& accountClient()
-{
-    return clientSlot.get();
-}
-
-AccountClient* accountClientOrNull()
-{
-    return clientSlot.pointer();
-}
-
-QCoro::Task<> initAccountService()
-{
-    if (initialised)
+    if (startedClient == &client)
         co_return;
     // Set before the first wait: a call made meanwhile returns at once.
-    initialised = true;
+    startedClient = &client;
     QString failure;
     try {
-        co_await accountClient().initialize(configureAccountClient(), AccountSessionStorage());
+        co_await client.initialize(configureAccountClient(), AccountSessionStorage());
         co_return;
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
@@ -45,7 +30,8 @@ QCoro::Task<> initAccountService()
         failure = QStringLiteral("unknown error");
     }
     instanceLogger().warning(QStringLiteral("Auth init has failed with: ") + failure);
-    initialised = false;
+    if (startedClient == &client)
+        startedClient = nullptr;
 }
 
 } // namespace tessary

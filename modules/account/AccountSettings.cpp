@@ -2,20 +2,16 @@
 
 #include "account/AccountClient.h"
 #include "account/AccountErrors.h"
-#include "account/AccountService.h"
 #include "account/SignOut.h"
 #include "core/CrashReporter.h"
 #include "core/Feedback.h"
-#include "core/Services.h"
 #include "platform/Logger.h"
 #include "profiles/AccountAccess.h"
-#include "profiles/ProfileActivationSteps.h"
 #include "storage/ProfileSession.h"
 #include "transfers/OfflineFilesStore.h"
 #include "transfers/TransferManager.h"
 
 #include <QPointer>
-#include <stdexcept>
 
 namespace tessary {
 
@@ -28,9 +24,11 @@ bool isSignedInManagedAccount(const std::optional<StorageProfile>& profile)
     return userId && *userId == *profile->managedUserId;
 }
 
-AccountSettings::AccountSettings(QObject* parent) : QObject(parent)
+AccountSettings::AccountSettings(AccountClient& client, const ProfileSession& session, SignOutParts signOut,
+                                 QObject* parent)
+    : QObject(parent), client_(client), signOut_(std::move(signOut))
 {
-    const std::optional<StorageProfile> profile = activeProfileOrNull();
+    const std::optional<StorageProfile>& profile = session.activeProfile();
     twoFactorEnabled_ = profile && profile->totpFactorId.has_value();
 }
 
@@ -43,11 +41,11 @@ void AccountSettings::deleteAccount()
 
 QCoro::Task<> AccountSettings::runDeletion()
 {
-    auto* tree = qobject_cast<Services*>(services_);
-    if (!tree)
-        throw std::logic_error("The account section was not given the app's services");
-    TransferManager& transfers = tree->get<TransferManager>();
-    OfflineFilesStore& offlineFiles = tree->get<OfflineFilesStore>();
+    // The sign-out runs on after the section is gone.
+    AccountClient& client = client_;
+    const SignOutParts signOut = signOut_;
+    TransferManager& transfers = signOut.transfers();
+    OfflineFilesStore& offlineFiles = signOut.offlineFiles();
     // Cleared on every path; the section goes with the settings screen once the sign-out
     // navigates away.
     struct DeletingFlag {
@@ -63,7 +61,7 @@ QCoro::Task<> AccountSettings::runDeletion()
         QPointer<AccountSettings> self;
     } flag(*this);
     try {
-        co_await accountClient().deleteUser();
+        co_await client.deleteUser();
     } catch (const AccountServiceError& error) {
         showErrorToast(error.message());
         co_return;
@@ -72,8 +70,8 @@ QCoro::Task<> AccountSettings::runDeletion()
         showErrorToast(QStringLiteral("Unexpected error occurred"));
         co_return;
     }
-    const std::unique_ptr<ProfileActivationSteps> steps = makeProfileActivationSteps();
-    co_await signOutToS3Login(*steps, transfers, offlineFiles);
+    const std::unique_ptr<ProfileActivationSteps> steps = signOut.activationSteps();
+    co_await signOutToS3Login(*steps, client, transfers, offlineFiles);
     if (flag.self)
         Q_EMIT flag.self->deleted();
 }

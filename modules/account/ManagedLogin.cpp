@@ -6,7 +6,6 @@
 #include "core/Feedback.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
-#include "platform/ProcessSlot.h"
 #include "profiles/ProfileActivationSteps.h"
 #include "profiles/ProfileService.h"
 #include "storage/ManagedProfile.h"
@@ -21,8 +20,6 @@
 namespace tessary {
 
 namespace {
-
-ProcessSlot<ManagedLogin> loginSlot("managedLogin");
 
 qint64 nowSeconds()
 {
@@ -80,16 +77,6 @@ struct LoginFlag {
 };
 
 } // namespace
-
-void setManagedLogin(ManagedLogin* login)
-{
-    loginSlot.set(login);
-}
-
-ManagedLogin& managedLogin()
-{
-    return loginSlot.get();
-}
 
 ManagedLogin::ManagedLogin(AccountClient& client, HostedLookup hosted, ProfileSession& session, AccountLinks links)
     : client_(client), hosted_(std::move(hosted)), session_(session), links_(std::move(links))

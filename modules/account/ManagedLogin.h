@@ -92,9 +92,4 @@ private:
     std::optional<QFuture<std::optional<StorageProfile>>> renewal_;
 };
 
-// The process's managed login, installed by start-up (tests install their own); nullptr clears
-// it. Throws std::logic_error before one is installed.
-void setManagedLogin(ManagedLogin* login);
-ManagedLogin& managedLogin();
-
 } // namespace tessary

@@ -6,16 +6,17 @@
 #include "core/CrashReporter.h"
 #include "core/Feedback.h"
 #include "platform/Logger.h"
-#include "profiles/ProfileActivationSteps.h"
 #include "storage/AppError.h"
 
 namespace tessary {
 
-SignInForm::SignInForm(QObject* parent)
-    : AccountForm({{QStringLiteral("email"), EmptyText::a, true}, {QStringLiteral("password"), EmptyText::a}}, true, parent)
+SignInForm::SignInForm(AccountClient& client, ProfileService& service, ManagedLogin& login,
+                       ProfileActivationStepsFactory activationSteps, QObject* parent)
+    : AccountForm({{QStringLiteral("email"), EmptyText::a, true}, {QStringLiteral("password"), EmptyText::a}}, true, client,
+                  service, parent),
+      login_(login), activationSteps_(std::move(activationSteps))
 {
-    if (accountClientOrNull())
-        startReported(QStringLiteral("Account service start"), initAccountService());
+    startReported(QStringLiteral("Account service start"), initAccountService(client));
 }
 
 void SignInForm::authChanged(AccountClient::AuthChange change)
@@ -24,11 +25,12 @@ void SignInForm::authChanged(AccountClient::AuthChange change)
     case AccountClient::AuthChange::signedIn:
     case AccountClient::AuthChange::tokenRefreshed:
     case AccountClient::AuthChange::userUpdated:
-        // Inside the started task, so that a run without the login's wiring reports it instead
-        // of throwing out of the event's delivery.
-        startReported(QStringLiteral("Login"), []() -> QCoro::Task<> {
-            co_await managedLogin().handleLogin(makeProfileActivationSteps());
-        }());
+        // Inside the started task, so that steps that cannot be built are reported instead of
+        // thrown out of the event's delivery.
+        startReported(QStringLiteral("Login"),
+                      [](ManagedLogin& login, ProfileActivationStepsFactory steps) -> QCoro::Task<> {
+                          co_await login.handleLogin(steps());
+                      }(login_, activationSteps_));
         break;
     case AccountClient::AuthChange::passwordRecovery:
         goTo(QStringLiteral("/password-change"));
@@ -45,7 +47,7 @@ QCoro::Task<> SignInForm::run()
     QPointer<SignInForm> self(this);
     BusyHold hold(*this, false);
     try {
-        co_await accountClient().signInWithPassword(email(), password());
+        co_await client().signInWithPassword(email(), password());
     } catch (const AppError& error) {
         if (self && !error.errors.isEmpty())
             self->showFieldErrors(error.errors);

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "account/AccountForm.h"
+#include "profiles/ProfileActivationSteps.h"
 
 namespace tessary {
+
+class ManagedLogin;
 
 // The sign-in screen's state ("/login"): e-mail, password and the terms box. Built with the
 // screen, it starts the account service without waiting and listens to its auth-state events
@@ -11,12 +14,18 @@ namespace tessary {
 class SignInForm : public AccountForm {
     Q_OBJECT
 public:
-    explicit SignInForm(QObject* parent = nullptr);
+    // The login builds its activation steps when a sign-in arrives.
+    SignInForm(AccountClient& client, ProfileService& service, ManagedLogin& login,
+               ProfileActivationStepsFactory activationSteps, QObject* parent = nullptr);
 
 protected:
     // signInWithEmail: the signedIn event that follows drives the login.
     QCoro::Task<> run() override;
     void authChanged(AccountClient::AuthChange change) override;
+
+private:
+    ManagedLogin& login_;
+    ProfileActivationStepsFactory activationSteps_;
 };
 
 } // namespace tessary

@@ -2,7 +2,6 @@
 
 #include "account/AccountClient.h"
 #include "account/AccountErrors.h"
-#include "account/AccountService.h"
 #include "account/JsonHttpClient.h"
 #include "core/CrashReporter.h"
 #include "platform/Logger.h"
@@ -43,15 +42,15 @@ QCoro::Task<> signOutAccountForProfile(AccountClient& client, StorageProfile pro
     }
 }
 
-QCoro::Task<> signOutToS3Login(ProfileActivationSteps& steps, TransferManager& transferManager,
+QCoro::Task<> signOutToS3Login(ProfileActivationSteps& steps, AccountClient& client, TransferManager& transferManager,
                                OfflineFilesStore& offlineFiles)
 {
     co_await ProfileService::stopProfileServices(steps);
     ProfileSession& session = steps.session();
     // Not waited for: the client drops its session at once, and telling the service may take
     // long or fail without the local sign-out depending on it.
-    if (AccountClient* client = accountClientOrNull(); client && session.activeProfile())
-        startReported(QStringLiteral("The account sign-out"), signOutAccountForProfile(*client, *session.activeProfile()));
+    if (session.activeProfile())
+        startReported(QStringLiteral("The account sign-out"), signOutAccountForProfile(client, *session.activeProfile()));
     // While the profile is still active: its pending queue saves land in its own boxes, and the
     // emptied collections are never written over them.
     co_await transferManager.clearForSignOut();

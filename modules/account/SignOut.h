@@ -19,7 +19,7 @@ QCoro::Task<> signOutAccountForProfile(AccountClient& client, StorageProfile pro
 
 // The drawer's "Sign out" once confirmed, and the end of an account deletion:
 //  1. stops the profile's running services;
-//  2. starts the account's sign-out for the active profile without waiting for it (its failure is
+//  2. starts the client's sign-out for the active profile without waiting for it (its failure is
 //     logged, never thrown), so no step below needs the network;
 //  3. writes the transfer queues' pending saves while the profile is still active;
 //  4. removes the active profile (removeActiveProfileForSignOut: a managed one stays listed without
@@ -28,7 +28,7 @@ QCoro::Task<> signOutAccountForProfile(AccountClient& client, StorageProfile pro
 //  6. empties, in memory only, the transfers, the waiting queue and the offline ids;
 //  7. opens "/loginS3" through the steps' navigation.
 // There is no share-intent state to clear on this platform.
-QCoro::Task<> signOutToS3Login(ProfileActivationSteps& steps, TransferManager& transferManager,
+QCoro::Task<> signOutToS3Login(ProfileActivationSteps& steps, AccountClient& client, TransferManager& transferManager,
                                OfflineFilesStore& offlineFiles);
 
 } // namespace tessary

@@ -2,12 +2,10 @@
 
 #include "core/AboutPage.h"
 #include "core/CrashReporter.h"
-#include "core/FeatureUsageReporter.h"
 #include "core/Feedback.h"
-#include "core/Services.h"
 #include "core/Translate.h"
 #include "platform/Logger.h"
-#include "profiles/ProfileActivationSteps.h"
+#include "profiles/FeatureUseReport.h"
 #include "profiles/ProfileService.h"
 #include "storage/AppError.h"
 #include "storage/EndpointNormalization.h"
@@ -15,6 +13,7 @@
 #include "storage/S3Listings.h"
 
 #include <QCoroFuture>
+#include <QPointer>
 #include <QPromise>
 #include <QRegularExpression>
 #include <QTimer>
@@ -26,12 +25,6 @@ namespace {
 const QStringList textFields{QStringLiteral("keyId"), QStringLiteral("applicationKey"),
                              QStringLiteral("bucketName"), QStringLiteral("endpoint")};
 const QString termsField = QStringLiteral("terms");
-
-ConnectS3Form::StepsFactory& stepsFactoryForTesting()
-{
-    static ConnectS3Form::StepsFactory factory;
-    return factory;
-}
 
 QString withoutWhiteSpace(const QString& text)
 {
@@ -69,13 +62,14 @@ QCoro::Task<std::optional<bool>> versioningWithin(StorageProfile profile, int li
 
 } // namespace
 
-ConnectS3Form::ConnectS3Form(QObject* parent) : QObject(parent) {}
-ConnectS3Form::~ConnectS3Form() = default;
-
-void ConnectS3Form::setStepsFactoryForTesting(StepsFactory factory)
+ConnectS3Form::ConnectS3Form(ProfileService& service, ProfileActivationStepsFactory activationSteps,
+                             UsageReporter reporter, QObject* parent)
+    : QObject(parent), service_(service), activationSteps_(std::move(activationSteps)), reporter_(std::move(reporter))
 {
-    stepsFactoryForTesting() = std::move(factory);
+    connect(&service_, &ProfileService::changed, this, &ConnectS3Form::busyChanged);
 }
+
+ConnectS3Form::~ConnectS3Form() = default;
 
 void ConnectS3Form::setValue(const QString& field, const QString& text)
 {
@@ -106,21 +100,7 @@ void ConnectS3Form::clearError(const QString& field)
 
 bool ConnectS3Form::busy() const
 {
-    return submitting_ || (profileService_ && profileService_->busy());
-}
-
-void ConnectS3Form::setServices(QObject* services)
-{
-    services_ = services;
-    if (profileService_)
-        disconnect(profileService_, nullptr, this, nullptr);
-    // Looked up here, not from QML: an object handed to QML by a method would become the
-    // script engine's to delete.
-    auto* tree = qobject_cast<Services*>(services);
-    profileService_ = tree ? &tree->get<ProfileService>() : nullptr;
-    if (profileService_)
-        connect(profileService_, &ProfileService::changed, this, &ConnectS3Form::busyChanged);
-    Q_EMIT busyChanged();
+    return submitting_ || service_.busy();
 }
 
 void ConnectS3Form::setSubmitting(bool submitting)
@@ -171,13 +151,6 @@ void ConnectS3Form::pickBucket()
     startReported(QStringLiteral("Listing the buckets"), pickBucketFromEndpoint());
 }
 
-std::unique_ptr<ProfileActivationSteps> ConnectS3Form::activationSteps()
-{
-    if (stepsFactoryForTesting())
-        return stepsFactoryForTesting()(*this);
-    return makeProfileActivationSteps();
-}
-
 QCoro::Task<StorageProfile> ConnectS3Form::testVersioning(StorageProfile profile)
 {
     const std::optional<bool> versioning = co_await versioningWithin(profile, versioningLimitMs_);
@@ -207,7 +180,7 @@ QCoro::Task<> ConnectS3Form::submitS3Login()
         profile = co_await testVersioning(std::move(profile));
         if (!self)
             co_return;
-        std::unique_ptr<ProfileActivationSteps> steps = activationSteps();
+        std::unique_ptr<ProfileActivationSteps> steps = activationSteps_();
         co_await ProfileService::activateProfile(*steps, std::move(profile));
     } catch (const AppError& error) {
         if (!self)
@@ -245,7 +218,7 @@ QCoro::Task<> ConnectS3Form::pickBucketFromEndpoint()
         }
     }
     StorageProfile profile = buildProfileFromForm();
-    reportFeatureUse(QStringLiteral("bucket_listing"), profile);
+    startFeatureUseReport(reporter_(), QStringLiteral("bucket_listing"), profile);
     QPointer<ConnectS3Form> self(this);
     ProgressDialogOptions progress;
     progress.message = QStringLiteral("Loading buckets...");

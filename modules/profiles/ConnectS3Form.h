@@ -1,12 +1,12 @@
 #pragma once
 
+#include "profiles/ProfileActivationSteps.h"
 #include "storage/StorageProfile.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -15,15 +15,13 @@
 
 namespace tessary {
 
-class AppRoot;
-class AppStateScope;
+class FeatureUsageReporter;
 class ProfileActivationSteps;
 class ProfileService;
-class Router;
-class Services;
 
 // The state of the connect-S3 screen (S3LoginFormState): the field values, the messages under
-// the fields, and the connect and bucket-picker flows. The screen is a thin QML view over it.
+// the fields, and the connect and bucket-picker flows. The screen is a thin QML view over it;
+// ProfilesScreens makes it.
 class ConnectS3Form : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString keyId READ keyId WRITE setKeyId NOTIFY valuesChanged)
@@ -34,16 +32,16 @@ class ConnectS3Form : public QObject {
     Q_PROPERTY(bool showSecret MEMBER showSecret_ NOTIFY valuesChanged)
     // Field name -> message shown under it ("keyId", ..., "endpoint", "terms").
     Q_PROPERTY(QVariantMap fieldErrors READ fieldErrors NOTIFY errorsChanged)
+    // A submit of this form runs, or the profile service is busy with an account form.
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
-    // The provider tree (the QML context's services); the form follows its ProfileService's busy
-    // flag.
-    Q_PROPERTY(QObject* services READ services WRITE setServices)
 
 public:
     static constexpr int versioningTimeLimitMs = 5000;
-    using StepsFactory = std::function<std::unique_ptr<ProfileActivationSteps>(ConnectS3Form&)>;
+    using UsageReporter = std::function<FeatureUsageReporter&()>;
 
-    explicit ConnectS3Form(QObject* parent = nullptr);
+    // The steps are built for each activation; the reporter is asked for at the first report.
+    ConnectS3Form(ProfileService& service, ProfileActivationStepsFactory activationSteps, UsageReporter reporter,
+                  QObject* parent = nullptr);
     ~ConnectS3Form() override;
 
     QString keyId() const { return values_.value(QStringLiteral("keyId")); }
@@ -59,8 +57,6 @@ public:
 
     QVariantMap fieldErrors() const { return shown_; }
     bool busy() const;
-    QObject* services() const { return services_; }
-    void setServices(QObject* services);
 
     // The profile the form describes: white space removed from every field, bucket and endpoint
     // lower-cased, soft delete off, everything else absent.
@@ -76,9 +72,8 @@ public:
     // The bucket picker: lists the key pair's buckets and offers them (bucketsLoaded).
     QCoro::Task<> pickBucketFromEndpoint();
 
-    // Tests: the limit of the versioning test, and the activation steps to use.
+    // Tests: the limit of the versioning test.
     void setVersioningTimeLimitMs(int ms) { versioningLimitMs_ = ms; }
-    static void setStepsFactoryForTesting(StepsFactory factory);
 
 Q_SIGNALS:
     void valuesChanged();
@@ -91,7 +86,6 @@ private:
     void setValue(const QString& field, const QString& text);
     void clearError(const QString& field);
     void setSubmitting(bool submitting);
-    std::unique_ptr<ProfileActivationSteps> activationSteps();
     QCoro::Task<StorageProfile> testVersioning(StorageProfile profile);
 
     QHash<QString, QString> values_;
@@ -101,8 +95,9 @@ private:
     bool showSecret_ = false;
     bool submitting_ = false;
     int versioningLimitMs_ = versioningTimeLimitMs;
-    QObject* services_ = nullptr;
-    QPointer<ProfileService> profileService_;
+    ProfileService& service_;
+    ProfileActivationStepsFactory activationSteps_;
+    UsageReporter reporter_;
 };
 
 } // namespace tessary

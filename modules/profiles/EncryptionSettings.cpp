@@ -1,10 +1,10 @@
 #include "profiles/EncryptionSettings.h"
 
 #include "core/CrashReporter.h"
-#include "core/FeatureUsageReporter.h"
 #include "core/Feedback.h"
 #include "crypto/KeyMaterial.h"
 #include "platform/Logger.h"
+#include "profiles/FeatureUseReport.h"
 #include "storage/ProfileSession.h"
 #include "storage/ProfileStore.h"
 #include "storage/SecureValues.h"
@@ -130,9 +130,10 @@ QCoro::Task<> setFilenameEncryptionEnabled(ProfileSession& session, bool on)
     session.notifyListeners();
 }
 
-EncryptionSettingsState::EncryptionSettingsState(QObject* parent) : QObject(parent)
+EncryptionSettingsState::EncryptionSettingsState(ProfileSession& session, UsageReporter reporter, QObject* parent)
+    : QObject(parent), session_(session), reporter_(std::move(reporter))
 {
-    if (const std::optional<StorageProfile> active = activeProfileOrNull()) {
+    if (const std::optional<StorageProfile>& active = session_.activeProfile()) {
         e2eeOn_ = active->encryptionKey.has_value();
         filenameEncryptionOn_ = active->filepathEncryptionEnabled.value_or(false);
     }
@@ -150,7 +151,7 @@ QString EncryptionSettingsState::keyError(const QString& key) const
 
 QString EncryptionSettingsState::masterKeyText() const
 {
-    const std::optional<SharedSecret>& key = profileSession().masterEncryptionKey();
+    const std::optional<SharedSecret>& key = session_.masterEncryptionKey();
     return key ? key->bytes().toText() : QString();
 }
 
@@ -234,7 +235,8 @@ QCoro::Task<> EncryptionSettingsState::enableE2eeWithExistingKey(QString key)
 QCoro::Task<> EncryptionSettingsState::enable(SharedSecret key, bool snackBeforeReports)
 {
     QPointer<EncryptionSettingsState> self(this);
-    ProfileSession& session = profileSession();
+    ProfileSession& session = session_;
+    UsageReporter reporter = reporter_;
     co_await setProfileEncryptionKey(session, std::move(key));
     if (self)
         self->setSwitches(true, self->filenameEncryptionOn_);
@@ -244,8 +246,8 @@ QCoro::Task<> EncryptionSettingsState::enable(SharedSecret key, bool snackBefore
     const auto snack = [] { showSnackMessage(QStringLiteral("E2EE enabled")); };
     if (snackBeforeReports)
         snack();
-    reportFeatureUse(QStringLiteral("rclone_e2e"));
-    reportFeatureUse(QStringLiteral("filepath_encryption"));
+    startFeatureUseReport(reporter(), QStringLiteral("rclone_e2e"));
+    startFeatureUseReport(reporter(), QStringLiteral("filepath_encryption"));
     if (!snackBeforeReports)
         snack();
     instanceLogger().info(QStringLiteral("Existing E2EE enabled"));
@@ -254,7 +256,7 @@ QCoro::Task<> EncryptionSettingsState::enable(SharedSecret key, bool snackBefore
 QCoro::Task<> EncryptionSettingsState::disableE2ee()
 {
     QPointer<EncryptionSettingsState> self(this);
-    ProfileSession& session = profileSession();
+    ProfileSession& session = session_;
     co_await setProfileEncryptionKey(session, std::nullopt);
     if (self)
         self->setSwitches(false, self->filenameEncryptionOn_);
@@ -269,12 +271,12 @@ QCoro::Task<> EncryptionSettingsState::changeFilenameEncryption(bool on)
     if (on && !e2eeOn_)
         throw std::logic_error("Filename encryption can't be enabled if E2E encryption isn't configured.");
     QPointer<EncryptionSettingsState> self(this);
-    co_await setFilenameEncryptionEnabled(profileSession(), on);
+    co_await setFilenameEncryptionEnabled(session_, on);
     if (!self)
         co_return;
     self->setSwitches(self->e2eeOn_, on);
     if (on) {
-        reportFeatureUse(QStringLiteral("filepath_encryption"));
+        startFeatureUseReport(self->reporter_(), QStringLiteral("filepath_encryption"));
         showToast(QStringLiteral("Filename encryption enabled"));
     }
 }

@@ -11,6 +11,7 @@
 
 namespace tessary {
 
+class FeatureUsageReporter;
 class ProfileSession;
 
 // The key form's check: "Please enter key" for an empty text, "Key must be Base64 encoded" when
@@ -36,9 +37,9 @@ SecretBytes masterKeyFromPassword(const QString& password);
 QCoro::Task<> setProfileEncryptionKey(ProfileSession& session, std::optional<SharedSecret> key);
 QCoro::Task<> setFilenameEncryptionEnabled(ProfileSession& session, bool on);
 
-// The state of the Security section's encryption switches (EncryptionSettingsSection.qml), read
-// from the active profile of profileSession() when it is built and changed only by its actions. An
-// action that fails leaves the switches as they were.
+// The state of the Security section's encryption switches (EncryptionSettingsSection.qml), made by
+// ProfilesScreens, read from the session's active profile when it is built and changed only by its
+// actions. An action that fails leaves the switches as they were.
 class EncryptionSettingsState : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool e2eeOn READ e2eeOn NOTIFY switchesChanged)
@@ -46,7 +47,10 @@ class EncryptionSettingsState : public QObject {
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 
 public:
-    explicit EncryptionSettingsState(QObject* parent = nullptr);
+    using UsageReporter = std::function<FeatureUsageReporter&()>;
+
+    // The reporter is asked for at the first report.
+    EncryptionSettingsState(ProfileSession& session, UsageReporter reporter, QObject* parent = nullptr);
 
     bool e2eeOn() const { return e2eeOn_; }
     bool filenameEncryptionOn() const { return filenameEncryptionOn_; }
@@ -83,6 +87,8 @@ private:
     void run(const QString& action, const std::function<QCoro::Task<>()>& start);
     void setSwitches(bool e2ee, bool filename);
 
+    ProfileSession& session_;
+    UsageReporter reporter_;
     bool e2eeOn_ = false;
     bool filenameEncryptionOn_ = false;
     bool busy_ = false;

@@ -11,7 +11,7 @@ class ProfileSession;
 
 // What activating a profile stops, reloads and restarts. The services behind the steps (browser,
 // sync, backup, transfers, account) sit above this module, so the shell implements the steps over
-// the app's real services and installs a factory for the screens; tests derive their own to
+// the app's real services and hands a factory of them to the screens; tests derive their own to
 // record the order of the steps.
 class ProfileActivationSteps {
 public:
@@ -43,10 +43,7 @@ public:
     virtual void navigate(const QString& location) = 0;
 };
 
-// The steps the screens activate profiles with: built by the factory the shell installs at
-// start-up. Throws std::logic_error when none is installed.
+// Builds the steps of one activation; the shell hands one over the app's services to the screens.
 using ProfileActivationStepsFactory = std::function<std::unique_ptr<ProfileActivationSteps>()>;
-void setProfileActivationStepsFactory(ProfileActivationStepsFactory factory);
-std::unique_ptr<ProfileActivationSteps> makeProfileActivationSteps();
 
 } // namespace tessary

@@ -10,9 +10,12 @@ namespace tessary {
 
 void registerProfilesQmlTypes()
 {
-    qmlRegisterType<ProfilesScreenState>("Tessary.Profiles", 1, 0, "ProfilesScreenState");
-    qmlRegisterType<ConnectS3Form>("Tessary.Profiles", 1, 0, "ConnectS3Form");
-    qmlRegisterType<EncryptionSettingsState>("Tessary.Encryption", 1, 0, "EncryptionSettingsState");
+    qmlRegisterUncreatableType<ProfilesScreenState>("Tessary.Profiles", 1, 0, "ProfilesScreenState",
+                                                    QStringLiteral("Made by profilesScreens.profilesState(screen)"));
+    qmlRegisterUncreatableType<ConnectS3Form>("Tessary.Profiles", 1, 0, "ConnectS3Form",
+                                              QStringLiteral("Made by profilesScreens.connectForm(screen)"));
+    qmlRegisterUncreatableType<EncryptionSettingsState>("Tessary.Encryption", 1, 0, "EncryptionSettingsState",
+                                                        QStringLiteral("Made by profilesScreens.encryptionState(section)"));
 }
 
 } // namespace tessary

@@ -19,12 +19,6 @@ namespace tessary {
 
 namespace {
 
-ProfilesScreenState::StepsFactory& stepsFactoryForTesting()
-{
-    static ProfilesScreenState::StepsFactory factory;
-    return factory;
-}
-
 QString failureText(const std::exception_ptr& failure)
 {
     try {
@@ -76,29 +70,26 @@ QList<StorageProfile> mergedProfileList(const ProfileSession& session)
     return list;
 }
 
-ProfilesScreenState::ProfilesScreenState(QObject* parent) : QObject(parent)
+ProfilesScreenState::ProfilesScreenState(ProfileSession& session, ProfileActivationStepsFactory activationSteps,
+                                         AccountAccess* account, QObject* parent)
+    : QObject(parent), session_(session), activationSteps_(std::move(activationSteps)), account_(account)
 {
-    connect(&profileSession(), &ProfileSession::changed, this, &ProfilesScreenState::reload);
+    connect(&session_, &ProfileSession::changed, this, &ProfilesScreenState::reload);
     reload();
 }
 
 ProfilesScreenState::~ProfilesScreenState() = default;
 
-void ProfilesScreenState::setStepsFactoryForTesting(StepsFactory factory)
-{
-    stepsFactoryForTesting() = std::move(factory);
-}
-
 void ProfilesScreenState::reload()
 {
-    const std::optional<StorageProfile>& active = profileSession().activeProfile();
+    const std::optional<StorageProfile>& active = session_.activeProfile();
     activeId_ = active ? idOf(*active) : std::nullopt;
     try {
-        profiles_ = mergedProfileList(profileSession());
+        profiles_ = mergedProfileList(session_);
     } catch (const std::exception& error) {
         // An unreadable legacy record: the saved profiles are still listed.
         instanceLogger().warning(QStringLiteral("The legacy profile cannot be read: ") + QString::fromUtf8(error.what()));
-        profiles_ = profileSession().profiles().value_or(QList<StorageProfile>());
+        profiles_ = session_.profiles().value_or(QList<StorageProfile>());
         std::stable_sort(profiles_.begin(), profiles_.end(), profileListedBefore);
     }
     Q_EMIT tilesChanged();
@@ -125,13 +116,6 @@ void ProfilesScreenState::setBusy(bool busy)
 {
     busy_ = busy;
     Q_EMIT busyChanged();
-}
-
-std::shared_ptr<ProfileActivationSteps> ProfilesScreenState::activationSteps()
-{
-    if (stepsFactoryForTesting())
-        return stepsFactoryForTesting()();
-    return makeProfileActivationSteps();
 }
 
 void ProfilesScreenState::switchTo(int index)
@@ -164,7 +148,8 @@ void ProfilesScreenState::remove(int index)
 
 QCoro::Task<> ProfilesScreenState::switchToProfile(StorageProfile profile)
 {
-    const std::shared_ptr<ProfileActivationSteps> steps = activationSteps();
+    const std::shared_ptr<ProfileActivationSteps> steps = activationSteps_();
+    AccountAccess* const account = account_;
     QPointer<ProfilesScreenState> self(this);
     setBusy(true);
     ProgressDialogGuard progress; // "Please wait..."
@@ -174,9 +159,9 @@ QCoro::Task<> ProfilesScreenState::switchToProfile(StorageProfile profile)
             StorageProfile validated = co_await ProfileService::validateProfileCredentials(profile);
             co_await ProfileService::activateProfile(*steps, std::move(validated));
         } else if (profile.keyId.isEmpty()) {
-            co_await switchToUnfetchedManagedProfile(*steps, profile);
+            co_await switchToUnfetchedManagedProfile(*steps, account, profile);
         } else {
-            co_await switchToManagedProfile(*steps, profile);
+            co_await switchToManagedProfile(*steps, account, profile);
         }
     } catch (...) {
         failure = std::current_exception();
@@ -204,10 +189,10 @@ void ProfilesScreenState::offerSwitchAnyway(std::shared_ptr<ProfileActivationSte
     showSnackMessage(QStringLiteral("Login has failed."), options);
 }
 
-QCoro::Task<> ProfilesScreenState::switchToUnfetchedManagedProfile(ProfileActivationSteps& steps, StorageProfile profile)
+QCoro::Task<> ProfilesScreenState::switchToUnfetchedManagedProfile(ProfileActivationSteps& steps, AccountAccess* account,
+                                                                   StorageProfile profile)
 {
     co_await steps.initAccountService();
-    AccountAccess* account = accountAccess();
     std::optional<QString> user;
     if (account)
         user = co_await account->restoredUserId();
@@ -240,7 +225,8 @@ QCoro::Task<> ProfilesScreenState::switchToUnfetchedManagedProfile(ProfileActiva
     co_await ProfileService::activateProfile(steps, std::move(*fetched));
 }
 
-QCoro::Task<> ProfilesScreenState::switchToManagedProfile(ProfileActivationSteps& steps, StorageProfile profile)
+QCoro::Task<> ProfilesScreenState::switchToManagedProfile(ProfileActivationSteps& steps, AccountAccess* account,
+                                                          StorageProfile profile)
 {
     std::exception_ptr refused;
     try {
@@ -251,13 +237,15 @@ QCoro::Task<> ProfilesScreenState::switchToManagedProfile(ProfileActivationSteps
         refused = std::current_exception();
     }
     instanceLogger().info(QStringLiteral("Invalid S3 credentials. Refetching. Error: ") + failureText(refused));
-    if (std::optional<StorageProfile> fresh = co_await refetchManagedCredentials(std::move(profile)))
+    if (std::optional<StorageProfile> fresh
+        = co_await refetchManagedCredentials(steps.session(), account, std::move(profile)))
         co_await ProfileService::activateProfile(steps, std::move(*fresh));
 }
 
-QCoro::Task<std::optional<StorageProfile>> ProfilesScreenState::refetchManagedCredentials(StorageProfile profile)
+QCoro::Task<std::optional<StorageProfile>>
+ProfilesScreenState::refetchManagedCredentials(ProfileSession& session, AccountAccess* account, StorageProfile profile)
 {
-    const std::optional<StorageProfile> active = profileSession().activeProfile();
+    const std::optional<StorageProfile> active = session.activeProfile();
     if (!active)
         co_return std::nullopt;
     if (active->managedUserId != profile.managedUserId) {
@@ -267,7 +255,6 @@ QCoro::Task<std::optional<StorageProfile>> ProfilesScreenState::refetchManagedCr
             + active->managedUserId.value_or(QStringLiteral("null")));
         co_return std::nullopt;
     }
-    AccountAccess* account = accountAccess();
     std::optional<QString> user;
     try {
         if (account)
@@ -299,9 +286,9 @@ QCoro::Task<> ProfilesScreenState::removeStoredProfile(StorageProfile profile)
     }
     std::exception_ptr failure;
     try {
-        if (AccountAccess* account = accountAccess())
-            co_await account->signOutAccountForProfile(profile);
-        co_await removeProfile(profileSession(), std::move(profile));
+        if (account_)
+            co_await account_->signOutAccountForProfile(profile);
+        co_await removeProfile(session_, std::move(profile));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "profiles/ProfileActivationSteps.h"
 #include "storage/StorageProfile.h"
 
 #include <QCoro/QCoroTask>
@@ -12,8 +13,8 @@
 
 namespace tessary {
 
+class AccountAccess;
 class ProfileSession;
-class ProfileActivationSteps;
 
 // The order of the profiles screen: managed profiles first (managedUserId descending, absent
 // counted as ""), then the most recently used (lastUsed descending, absent counted as 0), then
@@ -26,8 +27,8 @@ bool profileListedBefore(const StorageProfile& a, const StorageProfile& b);
 QList<StorageProfile> mergedProfileList(const ProfileSession& session);
 
 // The state of the profiles screen ("/profiles"): the tiles, switching to a tile's profile and
-// removing one. The screen is a thin QML view over it. The list is read from profileSession() and
-// rebuilt whenever the session changes.
+// removing one. The screen is a thin QML view over it; ProfilesScreens makes it. The list is read
+// from the session and rebuilt whenever the session changes.
 class ProfilesScreenState : public QObject {
     Q_OBJECT
     // One map per tile, in list order: title (bucket name, "" for a managed profile), managed,
@@ -36,9 +37,9 @@ class ProfilesScreenState : public QObject {
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 
 public:
-    using StepsFactory = std::function<std::unique_ptr<ProfileActivationSteps>()>;
-
-    explicit ProfilesScreenState(QObject* parent = nullptr);
+    // The steps are built for each switch. Without an account (nullptr) nobody is signed in.
+    ProfilesScreenState(ProfileSession& session, ProfileActivationStepsFactory activationSteps, AccountAccess* account,
+                        QObject* parent = nullptr);
     ~ProfilesScreenState() override;
 
     QVariantList tiles() const;
@@ -55,13 +56,12 @@ public:
     // which activates the profile as stored.
     QCoro::Task<> switchToProfile(StorageProfile profile);
     // Fresh S3 credentials for a managed profile of the signed-in account, or none.
-    static QCoro::Task<std::optional<StorageProfile>> refetchManagedCredentials(StorageProfile profile);
+    static QCoro::Task<std::optional<StorageProfile>> refetchManagedCredentials(ProfileSession& session,
+                                                                                AccountAccess* account,
+                                                                                StorageProfile profile);
     // Signs a managed profile's account out, then removes the profile; a failure propagates and
     // leaves the profile saved.
     QCoro::Task<> removeStoredProfile(StorageProfile profile);
-
-    // Tests: the activation steps every switch uses.
-    static void setStepsFactoryForTesting(StepsFactory factory);
 
 Q_SIGNALS:
     void tilesChanged();
@@ -71,12 +71,16 @@ Q_SIGNALS:
 private:
     void reload();
     void setBusy(bool busy);
-    std::shared_ptr<ProfileActivationSteps> activationSteps();
     // Static: the screen may be gone before a switch ends (the activation replaces it).
-    static QCoro::Task<> switchToUnfetchedManagedProfile(ProfileActivationSteps& steps, StorageProfile profile);
-    static QCoro::Task<> switchToManagedProfile(ProfileActivationSteps& steps, StorageProfile profile);
+    static QCoro::Task<> switchToUnfetchedManagedProfile(ProfileActivationSteps& steps, AccountAccess* account,
+                                                         StorageProfile profile);
+    static QCoro::Task<> switchToManagedProfile(ProfileActivationSteps& steps, AccountAccess* account,
+                                                StorageProfile profile);
     static void offerSwitchAnyway(std::shared_ptr<ProfileActivationSteps> steps, StorageProfile profile);
 
+    ProfileSession& session_;
+    ProfileActivationStepsFactory activationSteps_;
+    AccountAccess* account_;
     QList<StorageProfile> profiles_;
     std::optional<QString> activeId_;
     bool busy_ = false;

@@ -27,8 +27,8 @@ struct AppActivationSteps::QueueLoads {
 };
 
 AppActivationSteps::AppActivationSteps(Services& services, AppStateScope& scope, AppRoot& root,
-                                       std::function<void(const QString&)> navigate)
-    : services_(services), scope_(scope), root_(root), navigate_(std::move(navigate))
+                                       AccountClient& accountClient, std::function<void(const QString&)> navigate)
+    : services_(services), scope_(scope), root_(root), accountClient_(accountClient), navigate_(std::move(navigate))
 {
 }
 
@@ -68,7 +68,7 @@ void AppActivationSteps::clearBrowserState()
 
 QCoro::Task<> AppActivationSteps::initAccountService()
 {
-    co_await tessary::initAccountService();
+    co_await tessary::initAccountService(accountClient_);
 }
 
 void AppActivationSteps::startQueueLoads()

@@ -7,16 +7,17 @@
 
 namespace tessary {
 
+class AccountClient;
 class AppRoot;
 class AppStateScope;
 class Services;
 
-// The activation steps over the app's real services: from the provider tree, the app-state scope
-// and the root. Start-up installs a factory of these for the profile screens.
+// The activation steps over the app's real services: from the provider tree, the app-state scope,
+// the root and the account client. Start-up hands a factory of these to the profile screens.
 class AppActivationSteps : public ProfileActivationSteps {
 public:
     // navigate replaces the current location of the root navigation.
-    AppActivationSteps(Services& services, AppStateScope& scope, AppRoot& root,
+    AppActivationSteps(Services& services, AppStateScope& scope, AppRoot& root, AccountClient& accountClient,
                        std::function<void(const QString&)> navigate);
     ~AppActivationSteps() override;
 
@@ -40,6 +41,7 @@ private:
     Services& services_;
     AppStateScope& scope_;
     AppRoot& root_;
+    AccountClient& accountClient_;
     std::function<void(const QString&)> navigate_;
     std::shared_ptr<QueueLoads> loads_;
 };

@@ -1,5 +1,6 @@
 #include "shell/AppRunner.h"
 
+#include "account/AccountScreens.h"
 #include "account/AccountService.h"
 #include "account/BootstrapConfig.h"
 #include "account/EnrolmentReporter.h"
@@ -36,6 +37,7 @@
 #include "platform/Platform.h"
 #include "profiles/AccountAccess.h"
 #include "profiles/ProfileService.h"
+#include "profiles/ProfilesScreens.h"
 #include "shell/AppActivationSteps.h"
 #include "shell/AppRoutes.h"
 #include "shell/AppRoot.h"
@@ -95,10 +97,10 @@ const char* const builtInBootstrapText = R"json({
 
 // The drawer's sign-out once confirmed. Takes the objects, not the drawer: the drawer closes (and
 // its state goes) while this runs.
-QCoro::Task<> signOutOfApp(Services& services, AppStateScope& scope, AppRoot& root)
+QCoro::Task<> signOutOfApp(Services& services, AppStateScope& scope, AppRoot& root, AccountClient& accountClient)
 {
-    AppActivationSteps steps(services, scope, root, navigateLater);
-    co_await signOutToS3Login(steps, services.get<TransferManager>(), services.get<OfflineFilesStore>());
+    AppActivationSteps steps(services, scope, root, accountClient, navigateLater);
+    co_await signOutToS3Login(steps, accountClient, services.get<TransferManager>(), services.get<OfflineFilesStore>());
     AppShell::instance().notifyProfileChanged();
 }
 
@@ -111,14 +113,13 @@ AppRunner::~AppRunner()
     engine_.reset();
     shellScreens_.reset();
     syncScreens_.reset();
+    profilesScreens_.reset();
+    accountScreens_.reset();
     root_.reset();
     scope_.reset();
     if (loggingStarted_)
         stopLogging();
-    setProfileActivationStepsFactory({});
     setAccountAccess(nullptr);
-    setManagedLogin(nullptr);
-    setAccountClient(nullptr);
     setFeatureUsageReporterLookup({});
     setTransferManager(nullptr);
     setContentUploads(nullptr);
@@ -166,16 +167,13 @@ QCoro::Task<> AppRunner::runApplication()
     if (Platform::hasLocalAppFolders())
         initBoxStore();
 
-    // 9. Managed accounts start the account service without waiting for it. Its client is
-    // there from now on for every later caller of initAccountService.
-    setAccountClient(&accountClient_);
+    // 9. Managed accounts start the account service without waiting for it.
     managedLogin_ = std::make_unique<ManagedLogin>(
         accountClient_, [this]() -> const HostedStorageClient& { return services_->get<HostedStorageClient>(); },
         *refs_.session);
-    setManagedLogin(managedLogin_.get());
     accountSession_ = std::make_unique<AccountSession>(accountClient_, *managedLogin_);
     if (const auto profile = activeProfileOrNull(); profile && profile->managedUserId) {
-        startReported(QStringLiteral("Account service start"), initAccountService());
+        startReported(QStringLiteral("Account service start"), initAccountService(accountClient_));
         trace_.record(QStringLiteral("initAccountService"));
     }
 
@@ -424,17 +422,22 @@ void AppRunner::startRootView()
     root_ = std::make_unique<AppRoot>(*refs_.bootstrapConfig, *refs_.profileService, *services_, *scope_, trace_);
     root_->router()->setRedirectHooks(managedLogin_->redirectHooks());
     trace_.record(QStringLiteral("AppRoot"));
-    setProfileActivationStepsFactory([this]() -> std::unique_ptr<ProfileActivationSteps> {
-        return std::make_unique<AppActivationSteps>(*services_, *scope_, *root_, navigateLater);
-    });
     registerShellQmlTypes();
     shellScreens_ = std::make_unique<ShellScreens>(*services_, emptyPreviewCache, [this] {
-        return signOutOfApp(*services_, *scope_, *root_);
+        return signOutOfApp(*services_, *scope_, *root_, accountClient_);
     });
 
     syncScreens_ = std::make_unique<SyncScreens>(SyncScreens::Parts{
         *refs_.session, *refs_.syncSettingsRepository, *refs_.syncStateRepository, *refs_.syncFoldersState,
         *refs_.syncRunner, *refs_.syncEngine, [this]() -> SyncConflictsState& { return services_->get<SyncConflictsState>(); }});
+
+    profilesScreens_ = std::make_unique<ProfilesScreens>(ProfilesScreens::Parts{
+        *refs_.session, *refs_.profileService, [this] { return activationSteps(); }, accountSession_.get(),
+        [this]() -> FeatureUsageReporter& { return services_->get<FeatureUsageReporter>(); }});
+    accountScreens_ = std::make_unique<AccountScreens>(AccountScreens::Parts{
+        accountClient_, *managedLogin_, *refs_.session, *refs_.profileService, [this] { return activationSteps(); },
+        [this]() -> TransferManager& { return *refs_.transferManager; },
+        [this]() -> OfflineFilesStore& { return *refs_.offlineFilesStore; }});
 
     engine_ = std::make_unique<QQmlApplicationEngine>();
     prepareEngineForBrowser(*engine_);
@@ -443,6 +446,8 @@ void AppRunner::startRootView()
     context->setContextProperty(QStringLiteral("appSettings"), refs_.settings);
     context->setContextProperty(QStringLiteral("shellScreens"), shellScreens_.get());
     context->setContextProperty(QStringLiteral("syncScreens"), syncScreens_.get());
+    context->setContextProperty(QStringLiteral("profilesScreens"), profilesScreens_.get());
+    context->setContextProperty(QStringLiteral("accountScreens"), accountScreens_.get());
     context->setContextProperty(QStringLiteral("appRoot"), root_.get());
     context->setContextProperty(QStringLiteral("appStateScope"), scope_.get());
     engine_->addImageProvider(GalleryImageProvider::providerName, new GalleryImageProvider(*refs_.mediaGallery));
@@ -459,6 +464,11 @@ void AppRunner::startRootView()
 
     showMainWindow(*window);
     root_->initState();
+}
+
+std::unique_ptr<ProfileActivationSteps> AppRunner::activationSteps()
+{
+    return std::make_unique<AppActivationSteps>(*services_, *scope_, *root_, accountClient_, navigateLater);
 }
 
 void AppRunner::showMainWindow(QQuickWindow& window)

@@ -14,6 +14,7 @@ class QQuickWindow;
 
 namespace tessary {
 
+class AccountScreens;
 class AppRoot;
 class AppRootTranslations;
 class AppSettings;
@@ -26,7 +27,9 @@ class DriveState;
 class EntryCache;
 class NotificationService;
 class OfflineFilesStore;
+class ProfileActivationSteps;
 class ProfileService;
+class ProfilesScreens;
 class SearchIndex;
 class Services;
 class ShellScreens;
@@ -64,6 +67,8 @@ public:
     AppStateScope* scope() const { return scope_.get(); }
     AppRoot* root() const { return root_.get(); }
     QQmlApplicationEngine* engine() const { return engine_.get(); }
+    // The steps a profile is activated with, over the app's services; once the root view started.
+    std::unique_ptr<ProfileActivationSteps> activationSteps();
 
 private:
     QCoro::Task<> loadSettings();
@@ -108,6 +113,8 @@ private:
     std::unique_ptr<AppRoot> root_;
     std::unique_ptr<ShellScreens> shellScreens_;
     std::unique_ptr<SyncScreens> syncScreens_;
+    std::unique_ptr<ProfilesScreens> profilesScreens_;
+    std::unique_ptr<AccountScreens> accountScreens_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     AccountClient accountClient_; // the hosted account service's client, for the whole run
     std::unique_ptr<ManagedLogin> managedLogin_;     // the managed-profile login, once the session is loaded

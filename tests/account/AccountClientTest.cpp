@@ -1,6 +1,6 @@
 // The account service client against a stand-in of the service: the session's life in the test
 // peer's real keyring (sign-in, restore, renewal, refusal, sign-out), the error kinds the app
-// shows differently, and initAccountService's once-per-run start.
+// shows differently, and initAccountService's once-per-client start.
 #include "account/AccountClient.h"
 
 #include "account/AccountErrors.h"
@@ -338,19 +338,17 @@ TEST(AccountClient, EachOperationSendsItsRequest)
 namespace {
 
 // initAccountService over the keyring in memory, with the client and its configuration the way
-// start-up installs them.
+// start-up has them.
 struct ServiceScenario {
     ServiceScenario()
     {
         qputenv("TESSARY_ACCOUNT_URL", service.baseUrl().toUtf8());
         qputenv("TESSARY_ACCOUNT_KEY", anonymousKey.toUtf8());
         service.addUser(QStringLiteral("u1"), email, password);
-        setAccountClient(&client);
         QObject::connect(&client, &AccountClient::authStateChanged, [this](Change change) { events.append(change); });
     }
     ~ServiceScenario()
     {
-        setAccountClient(nullptr);
         qunsetenv("TESSARY_ACCOUNT_URL");
         qunsetenv("TESSARY_ACCOUNT_KEY");
         Platform::resetOverride();
@@ -377,9 +375,9 @@ struct ServiceScenario {
     QList<Change> events;
 };
 
-QCoro::Task<> initAndMark(bool& done)
+QCoro::Task<> initAndMark(AccountClient& client, bool& done)
 {
-    co_await initAccountService();
+    co_await initAccountService(client);
     done = true;
 }
 
@@ -391,23 +389,23 @@ TEST(InitAccountService, RunsOnceAndItsCallerHearsTheRestoredSessionAfterTheCall
     s.storeSession();
     const int callsBefore = int(s.service.calls().size());
 
-    initAccountService();
+    initAccountService(s.client);
     // Subscribed only now, as the sign-in screen does: the event is still to come.
     QList<Change> heard;
-    QObject::connect(&accountClient(), &AccountClient::authStateChanged, [&heard](Change change) { heard.append(change); });
+    QObject::connect(&s.client, &AccountClient::authStateChanged, [&heard](Change change) { heard.append(change); });
     test::waitUntil([&heard] { return !heard.isEmpty(); });
     EXPECT_EQ(heard, QList<Change>({Change::signedIn}));
-    EXPECT_EQ(accountClient().currentUserId(), "u1");
+    EXPECT_EQ(s.client.currentUserId(), "u1");
 
-    test::run(initAccountService());
+    test::run(initAccountService(s.client));
     QCoreApplication::processEvents();
     EXPECT_EQ(heard.size(), 1);
     EXPECT_EQ(s.service.calls().size(), callsBefore);
 
     // What the profile screens see of it, and their sign-out.
-    ManagedLogin login(accountClient(), []() -> const HostedStorageClient& { throw std::logic_error("no hosted storage"); },
+    ManagedLogin login(s.client, []() -> const HostedStorageClient& { throw std::logic_error("no hosted storage"); },
                        s.env.session);
-    AccountSession access(accountClient(), login);
+    AccountSession access(s.client, login);
     EXPECT_EQ(access.currentUserId(), "u1");
     StorageProfile managed;
     managed.managedUserId = QStringLiteral("u1");
@@ -424,9 +422,9 @@ TEST(InitAccountService, ASecondCallWhileTheFirstWaitsReturnsAtOnce)
     s.service.holdReplies();
     bool firstDone = false;
     bool secondDone = false;
-    auto first = initAndMark(firstDone);
+    auto first = initAndMark(s.client, firstDone);
     test::waitUntil([&s] { return s.service.calls().size() == 2; });
-    auto second = initAndMark(secondDone);
+    auto second = initAndMark(s.client, secondDone);
     EXPECT_TRUE(secondDone);
     EXPECT_FALSE(firstDone);
     s.service.releaseReplies();
@@ -461,7 +459,7 @@ TEST(InitAccountService, AFailedStartIsLoggedAndTheNextCallStartsAgain)
         c.breakIt(s);
         {
             test::LogCapture log;
-            test::run(initAccountService());
+            test::run(initAccountService(s.client));
             ASSERT_FALSE(log.lines().isEmpty());
             const QString failure = log.lines().constLast();
             EXPECT_TRUE(failure.startsWith("WARNING Auth init has failed with: ")) << failure.toStdString();
@@ -474,7 +472,7 @@ TEST(InitAccountService, AFailedStartIsLoggedAndTheNextCallStartsAgain)
         EXPECT_EQ(s.service.calls().size(), callsBefore);
 
         c.mendIt(s);
-        test::run(initAccountService());
+        test::run(initAccountService(s.client));
         test::waitUntil([&s] { return !s.events.isEmpty(); });
         EXPECT_EQ(s.events, QList<Change>({Change::signedIn}));
     }
@@ -489,8 +487,8 @@ TEST(InitAccountService, PosingAsTheWebNoStoredSessionIsRestored)
     EXPECT_TRUE(test::run(storage.hasAccessToken()));
     EXPECT_FALSE(test::run(storage.accessToken()));
 
-    test::run(initAccountService());
-    EXPECT_FALSE(test::run(accountClient().initialSession()).has_value());
+    test::run(initAccountService(s.client));
+    EXPECT_FALSE(test::run(s.client.initialSession()).has_value());
     QCoreApplication::processEvents();
     EXPECT_TRUE(s.events.isEmpty());
 }

@@ -6,6 +6,7 @@
 #include "core/Router.h"
 #include "profiles/ConnectS3Form.h"
 #include "profiles/EncryptionSettings.h"
+#include "profiles/ProfileService.h"
 #include "profiles/ProfileSettingSwitches.h"
 #include "shell/DesktopTray.h"
 #include "shell/DriveMount.h"
@@ -32,7 +33,7 @@ protected:
     void activateFreshProfile()
     {
         test::run(saveAndActivateProfile(env.session, peer.profile(bucket)));
-        encryption = std::make_unique<EncryptionSettingsState>();
+        encryption = std::make_unique<EncryptionSettingsState>(env.session, usageReporter());
     }
 
     void startDriveMount()
@@ -40,6 +41,11 @@ protected:
         for (QAction* action : tray.menu().actions())
             if (action->text() == QLatin1String("Start drive mount"))
                 action->trigger();
+    }
+
+    std::function<FeatureUsageReporter&()> usageReporter()
+    {
+        return [this]() -> FeatureUsageReporter& { return reporter; };
     }
 
     static QProcessEnvironment noRclone()
@@ -61,7 +67,7 @@ protected:
     StorageUsageTileState tile{env.session, stats, reporter};
     Router router;
     DriveMount mount{noRclone()};
-    DesktopTray tray{[this]() -> FeatureUsageReporter& { return reporter; }, router, mount};
+    DesktopTray tray{usageReporter(), router, mount};
     std::unique_ptr<EncryptionSettingsState> encryption;
 };
 
@@ -118,7 +124,8 @@ TEST_F(FeatureUsageSites, EachSiteReportsItsFeatureOnceWhenUsed)
 TEST_F(FeatureUsageSites, ListingBucketsReportsForTheKeyPairBeingSetUp)
 {
     activateFreshProfile();
-    ConnectS3Form form;
+    ProfileService service;
+    ConnectS3Form form(service, nullptr, usageReporter());
     form.setKeyId(QStringLiteral("AKIA-being-set-up"));
     form.setApplicationKey(peer.secretKey);
     form.setEndpoint(peer.endpoint);

@@ -42,10 +42,7 @@ LoginScenario::LoginScenario()
     qputenv("TESSARY_ACCOUNT_URL", account.baseUrl().toUtf8());
     qputenv("TESSARY_ACCOUNT_KEY", anonymousKey.toUtf8());
     qputenv("TESSARY_WEB_APP_URL", "https://app.tessary.example");
-    setAccountClient(&client);
-    run(initAccountService());
-    setManagedLogin(&login);
-    setProfileActivationStepsFactory([this] { return steps(); });
+    run(initAccountService(client));
     feedback_ = QObject::connect(&Feedback::instance(), &Feedback::snackRequested,
                                  [this](const QString& text) { shown.append(text); });
 }
@@ -54,9 +51,6 @@ LoginScenario::~LoginScenario()
 {
     QObject::disconnect(feedback_);
     hideProgressDialog();
-    setProfileActivationStepsFactory({});
-    setManagedLogin(nullptr);
-    setAccountClient(nullptr);
     qunsetenv("TESSARY_ACCOUNT_URL");
     qunsetenv("TESSARY_ACCOUNT_KEY");
     qunsetenv("TESSARY_WEB_APP_URL");

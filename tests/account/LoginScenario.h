@@ -2,12 +2,13 @@
 
 // The managed login over real parts: the account service and the hosted storage service as
 // loopback stand-ins, whose "/session" hands out the S3 test server's key pair and a fresh bucket,
-// the account client and the managed login installed as start-up installs them, an in-memory
+// the account client started and the managed login built as start-up does, an in-memory
 // keyring, a fixed clock, and activation steps that record where they navigate.
 #include "account/AccountClient.h"
 #include "account/HostedStorageClient.h"
 #include "account/ManagedLogin.h"
 #include "profiles/ProfileActivationSteps.h"
+#include "profiles/ProfileService.h"
 #include "support/MemoryAppEnvironment.h"
 #include "support/TestPeers.h"
 
@@ -56,6 +57,7 @@ public:
     AccountClient client;
     std::optional<HostedStorageClient> hostedClient;
     ManagedLogin login;
+    ProfileService profiles;
     QStringList navigations;
     // Toasts and snack messages, in order.
     QStringList shown;

@@ -299,7 +299,7 @@ TEST(HandleLogin, TheEncryptionOfAProfileKeptWithBlankKeysSurvives)
 TEST(HandleLogin, TheSignInScreenListensWhileItLivesAndDropsEventsDuringALogin)
 {
     LoginScenario s;
-    auto form = std::make_unique<SignInForm>();
+    auto form = std::make_unique<SignInForm>(s.client, s.profiles, s.login, [&s] { return s.steps(); });
     s.signIn(); // signedIn: the form starts a login
     test::waitUntil([&s] { return s.navigations == QStringList{"/"}; });
     EXPECT_EQ(s.hostedCalls(), QStringList{"/session"});
@@ -377,15 +377,9 @@ namespace {
 
 // The profiles screen's switch to a managed profile, with the account as start-up installs it.
 struct ProfilesScreenSwitch {
-    explicit ProfilesScreenSwitch(LoginScenario& s) : access(s.client, s.login)
+    explicit ProfilesScreenSwitch(LoginScenario& s)
+        : access(s.client, s.login), state(s.env.session, [&s] { return s.steps(); }, &access)
     {
-        setAccountAccess(&access);
-        ProfilesScreenState::setStepsFactoryForTesting([&s] { return s.steps(); });
-    }
-    ~ProfilesScreenSwitch()
-    {
-        ProfilesScreenState::setStepsFactoryForTesting(nullptr);
-        setAccountAccess(nullptr);
     }
     void to(const StorageProfile& profile) { test::run(state.switchToProfile(profile)); }
 

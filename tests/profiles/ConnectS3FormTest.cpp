@@ -4,10 +4,12 @@
 #include "platform/Logger.h"
 #include "platform/SecureStorage.h"
 #include "profiles/ConnectS3Form.h"
+#include "profiles/ProfileService.h"
 #include "storage/ProfileSession.h"
 #include "storage/ProfileStore.h"
 #include "support/Async.h"
 #include "support/MemoryAppEnvironment.h"
+#include "support/RecordingUsageReporter.h"
 #include "support/ShellActivationSteps.h"
 #include "support/TestPeers.h"
 
@@ -19,7 +21,8 @@ using namespace tessary;
 
 TEST(ConnectS3Form, ProfileFromFormRemovesWhiteSpaceAndLowersOnlyBucketAndEndpoint)
 {
-    ConnectS3Form form;
+    ProfileService service;
+    ConnectS3Form form(service, nullptr, nullptr);
     form.setKeyId(" AKIA ABC\tDEF ");
     form.setApplicationKey("Sec ret/Key+ ");
     form.setBucketName(" My-Bucket ");
@@ -36,7 +39,8 @@ TEST(ConnectS3Form, ProfileFromFormRemovesWhiteSpaceAndLowersOnlyBucketAndEndpoi
 
 TEST(ConnectS3Form, ValidationNamesEveryEmptyFieldAndTheTerms)
 {
-    ConnectS3Form form;
+    ProfileService service;
+    ConnectS3Form form(service, nullptr, nullptr);
     form.setKeyId("key");
     EXPECT_FALSE(form.validate());
     const QVariantMap errors = form.fieldErrors();
@@ -63,10 +67,6 @@ protected:
     {
         SecureStorage::setInstanceForTesting(&keyring); // in place of the environment's in-memory one
         test::run(settings.load());
-        ConnectS3Form::setStepsFactoryForTesting([this](ConnectS3Form&) {
-            return std::make_unique<test::ShellActivationSteps>(session,
-                                                                [this](const QString& to) { navigations.append(to); });
-        });
         logListener = RootLogger::addListener([this](const LogRecord& record) {
             logs.append(record.loggerName + ": " + record.message);
         });
@@ -74,7 +74,6 @@ protected:
     void TearDown() override
     {
         RootLogger::removeListener(logListener);
-        ConnectS3Form::setStepsFactoryForTesting(nullptr);
         test::run(removeActiveProfile(session));
     }
 
@@ -95,6 +94,14 @@ protected:
     QStringList navigations;
     QStringList logs;
     int logListener = 0;
+    ProfileService service;
+    test::RecordingUsageReporter reporter;
+    ConnectS3Form form{service,
+                       [this] {
+                           return std::make_unique<test::ShellActivationSteps>(
+                               session, [this](const QString& to) { navigations.append(to); });
+                       },
+                       [this]() -> FeatureUsageReporter& { return reporter; }};
 };
 
 } // namespace
@@ -102,7 +109,6 @@ protected:
 TEST_F(ConnectS3FormPeerTest, ConnectValidatesTestsVersioningActivatesAndLandsAtRoot)
 {
     const QString bucket = peer.freshBucket(true);
-    ConnectS3Form form;
     fill(form, bucket.toUpper() + " ");
     test::run(form.submitS3Login());
 
@@ -124,7 +130,6 @@ TEST_F(ConnectS3FormPeerTest, ConnectValidatesTestsVersioningActivatesAndLandsAt
 
 TEST_F(ConnectS3FormPeerTest, MissingBucketShowsTheS3ErrorUnderTheEndpointAndKeepsTheValues)
 {
-    ConnectS3Form form;
     fill(form, "no-such-bucket-here");
     test::run(form.submitS3Login());
 
@@ -150,7 +155,6 @@ TEST_F(ConnectS3FormPeerTest, MissingBucketShowsTheS3ErrorUnderTheEndpointAndKee
 
 TEST_F(ConnectS3FormPeerTest, VersioningTestThatDoesNotAnswerInTimeLeavesTheFlagUnset)
 {
-    ConnectS3Form form;
     fill(form, peer.freshBucket());
     form.setVersioningTimeLimitMs(0);
     test::run(form.submitS3Login());
@@ -162,7 +166,6 @@ TEST_F(ConnectS3FormPeerTest, VersioningTestThatDoesNotAnswerInTimeLeavesTheFlag
 
 TEST_F(ConnectS3FormPeerTest, BucketPickerNeedsKeysAndEndpointThenListsBuckets)
 {
-    ConnectS3Form form;
     QSignalSpy loaded(&form, &ConnectS3Form::bucketsLoaded);
     test::run(form.pickBucketFromEndpoint());
     form.setKeyId(peer.accessKey);

@@ -13,6 +13,7 @@
 #include "support/Async.h"
 #include "support/TestPeers.h"
 #include "support/KeyText.h"
+#include "support/RecordingUsageReporter.h"
 
 #include <QSignalSpy>
 
@@ -27,11 +28,19 @@ protected:
         test::run(saveAndActivateProfile(session, ownKeyProfile(bucket)));
     }
 
+    // The section's state of the active profile as it is now.
+    EncryptionSettingsState sectionState()
+    {
+        return EncryptionSettingsState(session, [this]() -> FeatureUsageReporter& { return reporter; });
+    }
+
     StorageProfile storedActive() { return *test::run(readActiveCredentials()); }
     QList<StorageProfile> storedList()
     {
         return profileListFromJsonText(*test::run(readSecureValue(secureKeys::profiles))).profiles;
     }
+
+    test::RecordingUsageReporter reporter;
 };
 
 } // namespace
@@ -41,7 +50,7 @@ TEST_F(EncryptionSettings, PasswordKeyEncryptsNamesAsRcloneDoesWithTheSamePasswo
     activate(QStringLiteral("photos"));
     activate(QStringLiteral("documents")); // the active one, last in the stored list
     activate(QStringLiteral("photos"));
-    EncryptionSettingsState state;
+    EncryptionSettingsState state = sectionState();
     const QString password = QStringLiteral("correct horse bätterie");
     test::run(state.enableE2eeWithPassword(password));
 
@@ -75,7 +84,7 @@ TEST_F(EncryptionSettings, PasswordKeyEncryptsNamesAsRcloneDoesWithTheSamePasswo
 TEST_F(EncryptionSettings, ExistingKeyIsStoredAsEnteredWhateverItsLength)
 {
     activate(QStringLiteral("photos"));
-    EncryptionSettingsState state;
+    EncryptionSettingsState state = sectionState();
     for (const QString& key : {QStringLiteral("AQ=="), QStringLiteral("Qm9yZWFsaXNEZWx0YTEyMw=="),
                               QString::fromLatin1(QByteArray(100, 'k').toBase64())}) {
         SCOPED_TRACE(key.toStdString());
@@ -99,7 +108,7 @@ TEST_F(EncryptionSettings, KeyFormChecks)
         {"=", "Key must decode to at least one byte"},
         {"====", "Key must decode to at least one byte"},
     };
-    EncryptionSettingsState state;
+    EncryptionSettingsState state = sectionState();
     for (const auto& [key, message] : cases) {
         SCOPED_TRACE(key.toStdString());
         const QString shown = state.keyError(key);
@@ -117,7 +126,7 @@ TEST_F(EncryptionSettings, KeyThatDecodesToNoBytesIsNeverStored)
 {
     activate(QStringLiteral("photos"));
     const auto before = keyring.entries();
-    EncryptionSettingsState state;
+    EncryptionSettingsState state = sectionState();
     for (const QString& key : {QString(), QStringLiteral("=")}) {
         EXPECT_THROW(test::run(state.enableE2eeWithExistingKey(key)), std::invalid_argument);
         EXPECT_THROW(test::run(setProfileEncryptionKey(session, SecretBytes::fromUtf8(key))), std::invalid_argument);
@@ -129,7 +138,7 @@ TEST_F(EncryptionSettings, KeyThatDecodesToNoBytesIsNeverStored)
 TEST_F(EncryptionSettings, KeyringFailureLeavesSwitchesAndStateAsTheyWere)
 {
     activate(QStringLiteral("photos"));
-    EncryptionSettingsState state;
+    EncryptionSettingsState state = sectionState();
     QSignalSpy finished(&state, &EncryptionSettingsState::actionFinished);
     const auto storedBefore = keyring.entries();
     const std::optional<StorageProfile> activeBefore = session.activeProfile();
@@ -159,7 +168,7 @@ TEST_F(EncryptionSettings, KeyringFailureLeavesSwitchesAndStateAsTheyWere)
 TEST_F(EncryptionSettings, DisablingDropsTheKeyMaterialEverywhere)
 {
     activate(QStringLiteral("photos"));
-    EncryptionSettingsState state;
+    EncryptionSettingsState state = sectionState();
     test::run(state.enableE2eeWithPassword(QStringLiteral("pw")));
     test::run(state.disableE2ee());
 
@@ -180,7 +189,7 @@ TEST_F(EncryptionSettings, FilenameEncryptionNeedsEndToEndEncryption)
 {
     activate(QStringLiteral("photos"));
     test::FeedbackRecorder feedback;
-    EncryptionSettingsState state;
+    EncryptionSettingsState state = sectionState();
     EXPECT_FALSE(state.mayToggleFilenameEncryption(true));
     EXPECT_TRUE(state.mayToggleFilenameEncryption(false));
     test::waitUntil([&] { return !feedback.shown.isEmpty(); });

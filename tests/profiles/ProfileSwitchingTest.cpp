@@ -90,14 +90,9 @@ protected:
         BoxStore::instance().closeAll();
         BoxStore::instance().init(boxes.path());
         setAppVersion(QStringLiteral("2.0.0"));
-        ProfilesScreenState::setStepsFactoryForTesting([this] {
-            steps.append(std::make_shared<StepsRecord>());
-            return std::make_unique<QueueReloadSteps>(session, manager, steps.last());
-        });
     }
     void TearDown() override
     {
-        ProfilesScreenState::setStepsFactoryForTesting(nullptr);
         BoxStore::instance().closeAll();
         ProfilesFixture::TearDown();
     }
@@ -120,6 +115,18 @@ protected:
         file.close();
         LocalFileRef ref(path, UploadDestination::intoFolderKey(QStringLiteral("docs/")));
         return UploadTransfer(ref, *ref.fingerprint, appVersion());
+    }
+
+    // Each switch's steps are recorded in `steps`; nobody is signed in.
+    ProfilesScreenState screenState()
+    {
+        return ProfilesScreenState(
+            session,
+            [this] {
+                steps.append(std::make_shared<StepsRecord>());
+                return std::make_unique<QueueReloadSteps>(session, manager, steps.last());
+            },
+            nullptr);
     }
 
     int indexOf(const ProfilesScreenState& state, const QString& bucket)
@@ -164,7 +171,7 @@ TEST_F(ProfileSwitching, SwitchingValidatesActivatesAndLoadsTheNewProfilesQueues
     test::run(manager.loadWaitingQueue());
     ASSERT_TRUE(manager.waitingQueue().isEmpty());
 
-    ProfilesScreenState state;
+    ProfilesScreenState state = screenState();
     test::run(state.switchToProfile(state.profiles().at(indexOf(state, second.bucketName))));
 
     ASSERT_EQ(steps.size(), 1);
@@ -196,7 +203,7 @@ TEST_F(ProfileSwitching, FailedValidationActivatesOnlyThroughSwitchAnyway)
     test::run(saveProfileToList(session, gone));
 
     test::FeedbackRecorder feedback;
-    ProfilesScreenState state;
+    ProfilesScreenState state = screenState();
     test::run(state.switchToProfile(state.profiles().at(indexOf(state, gone.bucketName))));
 
     ASSERT_EQ(steps.size(), 1);
@@ -236,7 +243,7 @@ TEST_F(ProfileSwitching, ManagedProfilesWithoutAnAccountSessionDoNotSwitch)
     test::run(saveProfileToList(session, refused));
 
     test::FeedbackRecorder feedback;
-    ProfilesScreenState state;
+    ProfilesScreenState state = screenState();
     test::run(state.switchToProfile(state.profiles().at(indexOf(state, "managed-" + firstUser))));
     test::run(state.switchToProfile(state.profiles().at(indexOf(state, refused.bucketName))));
     test::waitUntil([&] { return !feedback.shown.isEmpty(); });
@@ -260,7 +267,7 @@ TEST_F(ProfileSwitching, RemovingAProfileDropsItsTileAndAFailedRemovalKeepsIt)
 {
     test::run(saveAndActivateProfile(session, ownKeyProfile(QStringLiteral("kept"), 1)));
     test::run(saveProfileToList(session, ownKeyProfile(QStringLiteral("dropped"), 2)));
-    ProfilesScreenState state;
+    ProfilesScreenState state = screenState();
     QList<bool> finished;
     QObject::connect(&state, &ProfilesScreenState::removeFinished, [&](bool removed) { finished.append(removed); });
 

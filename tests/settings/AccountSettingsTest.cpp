@@ -52,7 +52,7 @@ TEST(AccountSettings, TheSectionIsForTheSignedInUsersManagedProfile)
     s.account->signIn();
     const StorageProfile managed = *s.session.activeProfile();
     EXPECT_TRUE(isSignedInManagedAccount(managed));
-    EXPECT_FALSE(AccountSettings().twoFactorEnabled());
+    EXPECT_FALSE(AccountSettings(s.account->client, s.session, s.signOutParts()).twoFactorEnabled());
 
     StorageProfile otherUser = managed;
     otherUser.managedUserId = QStringLiteral("u2");
@@ -67,7 +67,7 @@ TEST(AccountSettings, ASecondFactorOfTheAccountShowsAsOn)
     s.account->service->addUser(SignedInAccount::userId, SignedInAccount::email, SignedInAccount::password, true);
     s.account->signIn();
     ASSERT_TRUE(s.session.activeProfile()->totpFactorId);
-    EXPECT_TRUE(AccountSettings().twoFactorEnabled());
+    EXPECT_TRUE(AccountSettings(s.account->client, s.session, s.signOutParts()).twoFactorEnabled());
 }
 
 TEST(AccountSettings, TheNewEmailIsCheckedInOrder)
@@ -88,7 +88,7 @@ TEST(AccountSettings, TheNewEmailIsCheckedInOrder)
         {QStringLiteral("  ANN@Example.COM "), invalid}, // blanks are no address; the new one is refused either way
         {QStringLiteral("ann.new@example.com"), QString()},
     };
-    ChangeEmailForm form;
+    ChangeEmailForm form(s.account->client, s.account->profiles);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.email.toStdString());
         form.setEmail(c.email);
@@ -103,7 +103,7 @@ TEST(AccountSettings, APasswordChangeIsToastedLoggedAndTakesEffect)
     const QString newPassword = QStringLiteral("a new and longer password");
     ShownMessages shown;
     test::LogCapture log;
-    ChangePasswordForm form;
+    ChangePasswordForm form(s.account->client, s.account->profiles);
     QSignalSpy done(&form, &ChangePasswordForm::done);
 
     form.submit(); // empty: refused before anything is sent
@@ -148,11 +148,11 @@ TEST(AccountSettings, AFailedChangeKeepsTheDialogOpen)
         test::LogCapture log;
         std::unique_ptr<AccountEntryForm> form;
         if (c.email) {
-            auto emailForm = std::make_unique<ChangeEmailForm>();
+            auto emailForm = std::make_unique<ChangeEmailForm>(s.account->client, s.account->profiles);
             emailForm->setEmail(QStringLiteral("ann.new@example.com"));
             form = std::move(emailForm);
         } else {
-            auto passwordForm = std::make_unique<ChangePasswordForm>();
+            auto passwordForm = std::make_unique<ChangePasswordForm>(s.account->client, s.account->profiles);
             passwordForm->setPassword(QStringLiteral("another password"));
             form = std::move(passwordForm);
         }
@@ -172,7 +172,7 @@ TEST(AccountSettings, AnEmailChangeIsToastedAndLogged)
     SignedInScenario s;
     ShownMessages shown;
     test::LogCapture log;
-    ChangeEmailForm form;
+    ChangeEmailForm form(s.account->client, s.account->profiles);
     QSignalSpy done(&form, &ChangeEmailForm::done);
     form.setEmail(QStringLiteral("ann.new@example.com"));
     form.submit();
@@ -211,8 +211,7 @@ TEST(AccountSettings, DeletingTheAccount)
         const StorageProfile before = *s.session.activeProfile();
         s.navigated.clear();
         ShownMessages shown;
-        AccountSettings settings;
-        settings.setServices(&s.services);
+        AccountSettings settings(s.account->client, s.session, s.signOutParts());
         QSignalSpy deleted(&settings, &AccountSettings::deleted);
 
         settings.deleteAccount();

@@ -55,13 +55,13 @@ protected:
         return UploadTransfer(ref, *ref.fingerprint, appVersion());
     }
 
-    // Activates the profile through the steps start-up installed and waits for the navigation
+    // Activates the profile through the steps start-up builds and waits for the navigation
     // that ends the activation.
     void activate(const StorageProfile& profile)
     {
         bool navigated = false;
         const auto connection = QObject::connect(router(), &Router::navigated, [&] { navigated = true; });
-        test::run(ProfileService::activateProfile(*makeProfileActivationSteps(), profile));
+        test::run(ProfileService::activateProfile(*runner->activationSteps(), profile));
         test::waitUntil([&] { return navigated; });
         QObject::disconnect(connection);
     }

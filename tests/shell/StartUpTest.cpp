@@ -235,7 +235,7 @@ TEST_F(StartUpTest, UploadsLeftWaitingStartAfterTheQueueLoads)
             startApp();
             storeQueue();
             profileSession().setActiveProfile(profile);
-            makeProfileActivationSteps()->startQueueLoads();
+            runner->activationSteps()->startQueueLoads();
         } else {
             storeActiveProfile(profile);
             BoxStore::instance().closeAll();

@@ -27,12 +27,21 @@ SignOutScenario::SignOutScenario()
             file.write("offline copy");
         co_return QStringLiteral("offline-fingerprint");
     });
-    services.provideValue(QStringLiteral("TransferManager"), *manager);
-    services.provideValue(QStringLiteral("OfflineFilesStore"), *offline);
     account = std::make_unique<SignedInAccount>(session);
-    setProfileActivationStepsFactory([this] {
+    account->activationSteps = activationSteps();
+}
+
+ProfileActivationStepsFactory SignOutScenario::activationSteps()
+{
+    return [this] {
         return std::make_unique<ShellActivationSteps>(session, [this](const QString& location) { navigated.append(location); });
-    });
+    };
+}
+
+AccountSettings::SignOutParts SignOutScenario::signOutParts()
+{
+    return {activationSteps(), [this]() -> TransferManager& { return *manager; },
+            [this]() -> OfflineFilesStore& { return *offline; }};
 }
 
 SignOutScenario::~SignOutScenario()
@@ -78,7 +87,7 @@ std::optional<QString> SignOutScenario::stored(const StorageProfile& profile, co
 void SignOutScenario::signOut()
 {
     ShellActivationSteps steps(session, [this](const QString& location) { navigated.append(location); });
-    run(signOutToS3Login(steps, *manager, *offline));
+    run(signOutToS3Login(steps, account->client, *manager, *offline));
 }
 
 } // namespace tessary::test

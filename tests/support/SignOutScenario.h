@@ -4,10 +4,10 @@
 // test peers' keyring under a service name of the case's own, boxes and the data folder in
 // temporary folders, a real transfer manager and offline store, and a hosted account ready to sign
 // in (SignedInAccount).
+#include "account/AccountSettings.h"
 #include "browser/listing/DriveService.h"
 #include "core/AppDirectories.h"
 #include "core/NotificationService.h"
-#include "core/Services.h"
 #include "platform/SecureStorage.h"
 #include "support/MemoryAppEnvironment.h"
 #include "support/SignedInAccount.h"
@@ -38,6 +38,11 @@ public:
     std::optional<QString> stored(const StorageProfile& profile, const QString& box, const QString& key);
     // signOutToS3Login with steps that record the navigation in `navigated`.
     void signOut();
+    // Activation steps that record their navigation in `navigated`.
+    ProfileActivationStepsFactory activationSteps();
+    // What the account section's sign-out uses: those steps, the transfer manager and the offline
+    // store.
+    AccountSettings::SignOutParts signOutParts();
 
     QTemporaryDir boxDir;
     QTemporaryDir dataDir;
@@ -53,8 +58,6 @@ public:
     UploadService uploads;
     std::unique_ptr<TransferManager> manager;
     std::unique_ptr<OfflineFilesStore> offline;
-    // The provider tree with the transfer manager and the offline store.
-    Services services;
     std::unique_ptr<SignedInAccount> account;
     QStringList navigated;
 

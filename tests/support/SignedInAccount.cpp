@@ -5,7 +5,6 @@
 #include "core/AppGlobals.h"
 #include "account/AccountSessionStorage.h"
 #include "profiles/AccountAccess.h"
-#include "profiles/ProfileActivationSteps.h"
 #include "storage/ProfileSession.h"
 #include "storage/SecureValues.h"
 #include "support/Async.h"
@@ -39,31 +38,26 @@ SignedInAccount::SignedInAccount(ProfileSession& profileSession)
     hostedClient = std::make_unique<HostedStorageClient>(appSettings(), std::move(options));
     login = std::make_unique<ManagedLogin>(client, [this]() -> const HostedStorageClient& { return *hostedClient; }, session);
     access = std::make_unique<AccountSession>(client, *login);
-    setAccountClient(&client);
-    setManagedLogin(login.get());
     setAccountAccess(access.get());
-    setProfileActivationStepsFactory([this] {
+    activationSteps = [this] {
         return std::make_unique<ShellActivationSteps>(session, [this](const QString& location) { navigated.append(location); });
-    });
+    };
     qputenv("TESSARY_ACCOUNT_URL", service->baseUrl().toUtf8());
     qputenv("TESSARY_ACCOUNT_KEY", anonymousKey.toUtf8());
     run(deleteSecureValue(AccountSessionStorage::sessionKey));
-    run(initAccountService());
+    run(initAccountService(client));
 }
 
 SignedInAccount::~SignedInAccount()
 {
     qunsetenv("TESSARY_ACCOUNT_URL");
     qunsetenv("TESSARY_ACCOUNT_KEY");
-    setProfileActivationStepsFactory(nullptr);
     setAccountAccess(nullptr);
-    setManagedLogin(nullptr);
-    setAccountClient(nullptr);
 }
 
 void SignedInAccount::signIn(const QString& withPassword)
 {
-    SignInForm form;
+    SignInForm form(client, profiles, *login, activationSteps);
     form.setEmail(email);
     form.setPassword(withPassword);
     form.setTermsAccepted(true);

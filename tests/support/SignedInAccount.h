@@ -3,12 +3,14 @@
 // A hosted account signed in the way the app signs in: stand-ins of the account service and the
 // hosted storage service on 127.0.0.1, whose credentials are those of a fresh bucket on the S3
 // test server; the account client started by initAccountService from the configuration the app
-// reads; the managed login and the account session installed as start-up installs them; and the
-// sign-in form, whose submit leads through the auth-state event to the managed login.
+// reads; the managed login and the account session (installed as the account access) as start-up
+// builds them; and the sign-in form, whose submit leads through the auth-state event to the managed login.
 #include "account/AccountClient.h"
 #include "account/AccountSession.h"
 #include "account/HostedStorageClient.h"
 #include "account/ManagedLogin.h"
+#include "profiles/ProfileActivationSteps.h"
+#include "profiles/ProfileService.h"
 #include "support/AccountPeers.h"
 #include "support/TestPeers.h"
 
@@ -25,8 +27,8 @@ public:
     static inline const QString email = QStringLiteral("ann@example.com");
     static inline const QString password = QStringLiteral("correct horse battery");
 
-    // Uses the profile session and the secure storage installed now; installs the activation
-    // steps factory (navigation recorded in `navigated`).
+    // Uses the profile session and the secure storage installed now; the sign-in's activation
+    // steps record their navigation in `navigated` (until activationSteps is replaced).
     explicit SignedInAccount(ProfileSession& session);
     ~SignedInAccount();
     SignedInAccount(const SignedInAccount&) = delete;
@@ -47,7 +49,9 @@ public:
     std::unique_ptr<HostedStorageClient> hostedClient;
     std::unique_ptr<ManagedLogin> login;
     std::unique_ptr<AccountSession> access;
+    ProfileService profiles;
     QStringList navigated;
+    ProfileActivationStepsFactory activationSteps;
 };
 
 } // namespace tessary::test

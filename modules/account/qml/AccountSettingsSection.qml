@@ -12,17 +12,16 @@ ColumnLayout {
     id: section
     spacing: 0
 
-    // The provider tree of the app (absent in screen tests).
-    readonly property QtObject appServices: typeof services !== "undefined" ? services : null
     readonly property real dialogWidth: Math.min(Overlay.overlay ? Overlay.overlay.width * 0.9 : 450, 450)
     readonly property alias passwordDialog: passwordDialog
     readonly property alias emailDialog: emailDialog
     readonly property alias deleteDialog: deleteDialog
 
-    AccountSettingsState {
-        id: account
-        services: section.appServices
-        onDeleted: deleteDialog.close()
+    readonly property AccountSettingsState accountState: accountScreens.settingsState(section)
+
+    Connections {
+        target: section.accountState
+        function onDeleted() { deleteDialog.close() }
     }
 
     SettingsTile {
@@ -40,8 +39,8 @@ ColumnLayout {
     // The second factor is not offered yet: the switch shows the profile's state and stays put.
     SettingsSwitchTile {
         objectName: "twoFactorSwitch"
-        title: account.twoFactorEnabled ? "Disable 2FA" : "Enable 2FA"
-        value: account.twoFactorEnabled
+        title: section.accountState.twoFactorEnabled ? "Disable 2FA" : "Enable 2FA"
+        value: section.accountState.twoFactorEnabled
         subtitleOn: "Feature not yet available. Planned delivery ~Q3 2023"
         subtitleOff: subtitleOn
         glyphOn: "security"
@@ -97,18 +96,19 @@ ColumnLayout {
         title: "Provide new password"
         submitText: "Change"
         form: ColumnLayout {
-            property alias formState: passwordForm
-            ChangePasswordForm {
-                id: passwordForm
-                onDone: passwordDialog.close()
+            id: passwordColumn
+            readonly property ChangePasswordForm formState: accountScreens.changePasswordForm(passwordColumn)
+            Connections {
+                target: passwordColumn.formState
+                function onDone() { passwordDialog.close() }
             }
             TextField {
                 objectName: "changePasswordField"
                 placeholderText: "Password"
-                echoMode: passwordForm.passwordShown ? TextInput.Normal : TextInput.Password
-                text: passwordForm.password
-                onTextEdited: passwordForm.password = text
-                onAccepted: passwordForm.submit()
+                echoMode: passwordColumn.formState.passwordShown ? TextInput.Normal : TextInput.Password
+                text: passwordColumn.formState.password
+                onTextEdited: passwordColumn.formState.password = text
+                onAccepted: passwordColumn.formState.submit()
                 rightPadding: showButton.width
                 Layout.fillWidth: true
                 ToolButton {
@@ -116,15 +116,15 @@ ColumnLayout {
                     objectName: "changePasswordShow"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    text: passwordForm.passwordShown ? "visibility_off" : "visibility"
+                    text: passwordColumn.formState.passwordShown ? "visibility_off" : "visibility"
                     font.family: "Material Icons"
                     font.pixelSize: 20
                     // Material buttons upper-case their text, which would break the icon's name.
                     font.capitalization: Font.MixedCase
-                    onClicked: passwordForm.passwordShown = !passwordForm.passwordShown
+                    onClicked: passwordColumn.formState.passwordShown = !passwordColumn.formState.passwordShown
                 }
             }
-            ErrorLine { objectName: "changePasswordError"; text: passwordForm.errors.password || "" }
+            ErrorLine { objectName: "changePasswordError"; text: passwordColumn.formState.errors.password || "" }
         }
     }
 
@@ -134,21 +134,22 @@ ColumnLayout {
         title: "Provide new e-mail address"
         submitText: "Request change"
         form: ColumnLayout {
-            property alias formState: emailForm
-            ChangeEmailForm {
-                id: emailForm
-                onDone: emailDialog.close()
+            id: emailColumn
+            readonly property ChangeEmailForm formState: accountScreens.changeEmailForm(emailColumn)
+            Connections {
+                target: emailColumn.formState
+                function onDone() { emailDialog.close() }
             }
             TextField {
                 objectName: "changeEmailField"
                 placeholderText: "E-mail"
                 inputMethodHints: Qt.ImhEmailCharactersOnly
-                text: emailForm.email
-                onTextEdited: emailForm.email = text
-                onAccepted: emailForm.submit()
+                text: emailColumn.formState.email
+                onTextEdited: emailColumn.formState.email = text
+                onAccepted: emailColumn.formState.submit()
                 Layout.fillWidth: true
             }
-            ErrorLine { objectName: "changeEmailError"; text: emailForm.errors.email || "" }
+            ErrorLine { objectName: "changeEmailError"; text: emailColumn.formState.errors.email || "" }
         }
     }
 
@@ -217,15 +218,15 @@ ColumnLayout {
                 objectName: "deleteAccountConfirm"
                 text: "Delete anyway"
                 flat: true
-                enabled: !account.deleting
+                enabled: !section.accountState.deleting
                 Material.foreground: Material.Red
-                onClicked: account.deleteAccount()
+                onClicked: section.accountState.deleteAccount()
             }
             Button {
                 objectName: "deleteAccountCancel"
                 text: "Cancel"
                 flat: true
-                enabled: !account.deleting
+                enabled: !section.accountState.deleting
                 onClicked: deleteDialog.close()
             }
         }

@@ -11,28 +11,21 @@ LoginPageLayout {
     id: screen
     property var route
     property var arguments
-    readonly property alias entryForm: entry
+    readonly property ForgotPasswordForm entryForm: accountScreens.forgotPasswordForm(screen)
 
     title: "Enter your email address, so we can send you a password reset link."
 
-    readonly property var appServices: typeof services !== "undefined" ? services : null
-
-    ForgotPasswordForm {
-        id: entry
-        services: screen.appServices
-    }
-
     EmailField {
-        entry: entry
-        field.onAccepted: entry.submit()
+        entry: screen.entryForm
+        field.onAccepted: screen.entryForm.submit()
     }
     Button {
         objectName: "submitButton"
         text: "Continue"
         highlighted: true
-        enabled: !entry.busy
+        enabled: !screen.entryForm.busy
         Layout.fillWidth: true
-        onClicked: entry.submit()
+        onClicked: screen.entryForm.submit()
     }
     Button {
         objectName: "goBackLink"

@@ -10,25 +10,18 @@ LoginPageLayout {
     id: screen
     property var route
     property var arguments
-    readonly property alias entryForm: entry
+    readonly property SetNewPasswordForm entryForm: accountScreens.setNewPasswordForm(screen)
 
     title: "Set new password"
 
-    readonly property var appServices: typeof services !== "undefined" ? services : null
-
-    SetNewPasswordForm {
-        id: entry
-        services: screen.appServices
-    }
-
-    PasswordField { entry: entry }
+    PasswordField { entry: screen.entryForm }
     Button {
         objectName: "submitButton"
         text: "Confirm"
         highlighted: true
-        enabled: !entry.busy
+        enabled: !screen.entryForm.busy
         Layout.fillWidth: true
-        onClicked: entry.submit()
+        onClicked: screen.entryForm.submit()
     }
     Button {
         objectName: "goBackLink"

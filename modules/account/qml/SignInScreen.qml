@@ -11,24 +11,16 @@ LoginPageLayout {
     id: screen
     property var route
     property var arguments
-    readonly property alias entryForm: entry
+    readonly property SignInForm entryForm: accountScreens.signInForm(screen)
 
     title: "Sign in to your account"
 
-    // The app's provider tree from the start-up's context (absent in screen tests).
-    readonly property var appServices: typeof services !== "undefined" ? services : null
-
-    SignInForm {
-        id: entry
-        services: screen.appServices
-    }
-
-    EmailField { entry: entry }
-    PasswordField { entry: entry }
+    EmailField { entry: screen.entryForm }
+    PasswordField { entry: screen.entryForm }
     TermsAcceptanceField {
-        checked: entry.termsAccepted
-        error: entry.errors.terms || ""
-        onToggled: checked => entry.termsAccepted = checked
+        checked: screen.entryForm.termsAccepted
+        error: screen.entryForm.errors.terms || ""
+        onToggled: checked => screen.entryForm.termsAccepted = checked
     }
     Button {
         objectName: "forgotPasswordLink"
@@ -41,9 +33,9 @@ LoginPageLayout {
         objectName: "submitButton"
         text: "Sign in"
         highlighted: true
-        enabled: !entry.busy
+        enabled: !screen.entryForm.busy
         Layout.fillWidth: true
-        onClicked: entry.submit()
+        onClicked: screen.entryForm.submit()
     }
 
     footerLinks: [

@@ -10,26 +10,19 @@ LoginPageLayout {
     id: screen
     property var route
     property var arguments
-    readonly property alias entryForm: entry
+    readonly property SignUpForm entryForm: accountScreens.signUpForm(screen)
 
     title: "Create a new account"
 
-    readonly property var appServices: typeof services !== "undefined" ? services : null
-
-    SignUpForm {
-        id: entry
-        services: screen.appServices
-    }
-
-    EmailField { entry: entry }
-    PasswordField { entry: entry }
+    EmailField { entry: screen.entryForm }
+    PasswordField { entry: screen.entryForm }
     Button {
         objectName: "submitButton"
         text: "Sign up"
         highlighted: true
-        enabled: !entry.busy
+        enabled: !screen.entryForm.busy
         Layout.fillWidth: true
-        onClicked: entry.submit()
+        onClicked: screen.entryForm.submit()
     }
 
     footerLinks: LinkRow {

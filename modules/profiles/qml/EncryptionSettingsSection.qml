@@ -11,14 +11,14 @@ import "qrc:/qml/core/feedback"
 ColumnLayout {
     id: section
     spacing: 0
-    readonly property alias encryptionState: encryption
+    readonly property EncryptionSettingsState encryptionState: profilesScreens.encryptionState(section)
 
     readonly property string rcloneLink: "<a href=\"https://rclone.org/crypt/\">Rclone</a>"
     readonly property real dialogWidth: Math.min((Overlay.overlay ? Overlay.overlay.width : 500) * 0.9, 450)
 
-    EncryptionSettingsState {
-        id: encryption
-        onActionFinished: (action, ok) => {
+    Connections {
+        target: section.encryptionState
+        function onActionFinished(action, ok) {
             if (!ok)
                 return
             if (action === "enable") {
@@ -55,7 +55,7 @@ ColumnLayout {
             Switch {
                 objectName: row.objectName + "Switch"
                 checked: row.on
-                enabled: !encryption.busy
+                enabled: !encryptionState.busy
                 onToggled: {
                     // The switch shows the saved state; the dialog decides whether it changes.
                     checked = Qt.binding(() => row.on)
@@ -77,27 +77,27 @@ ColumnLayout {
     SwitchRow {
         objectName: "e2eeRow"
         title: "E2E encryption"
-        subtitle: encryption.e2eeOn
+        subtitle: encryptionState.e2eeOn
                   ? "Uploaded files are encrypted using Rclone compatible cipher before leaving this device"
                   : "Turn on to encrypt your file contents before uploading"
-        on: encryption.e2eeOn
+        on: encryptionState.e2eeOn
         onToggledTo: value => (value ? e2eeOnDialog : e2eeOffDialog).open()
     }
     SwitchRow {
         objectName: "filenameRow"
         title: "Filename encryption"
-        subtitle: encryption.filenameEncryptionOn
+        subtitle: encryptionState.filenameEncryptionOn
                   ? "Uploaded file and directory names are encrypted using Rclone compatible cipher"
                   : "Turn on to encrypt your file and directory names before uploading"
-        on: encryption.filenameEncryptionOn
+        on: encryptionState.filenameEncryptionOn
         onToggledTo: value => {
-            if (encryption.mayToggleFilenameEncryption(value))
+            if (encryptionState.mayToggleFilenameEncryption(value))
                 (value ? filenameOnDialog : filenameOffDialog).open()
         }
     }
     ItemDelegate {
         objectName: "showKeyEntry"
-        visible: encryption.e2eeOn
+        visible: encryptionState.e2eeOn
         text: "Show encryption key"
         Layout.fillWidth: true
         onClicked: keyDisplayDialog.open()
@@ -194,8 +194,8 @@ ColumnLayout {
                 objectName: "confirmDisableButton"
                 text: "Disable"
                 flat: true
-                enabled: !encryption.busy
-                onClicked: encryption.disable()
+                enabled: !encryptionState.busy
+                onClicked: encryptionState.disable()
             }
         }
     }
@@ -245,7 +245,7 @@ ColumnLayout {
                 objectName: form.objectName + "Accept"
                 text: "Accept"
                 flat: true
-                enabled: !encryption.busy
+                enabled: !encryptionState.busy
                 onClicked: form.accept()
             }
         }
@@ -258,9 +258,9 @@ ColumnLayout {
         label: "Password"
         secret: true
         onAccept: {
-            errorText = encryption.passwordError(field.text)
+            errorText = encryptionState.passwordError(field.text)
             if (errorText === "")
-                encryption.enableWithPassword(field.text)
+                encryptionState.enableWithPassword(field.text)
         }
     }
 
@@ -271,9 +271,9 @@ ColumnLayout {
         label: "Encryption key (base64)"
         hint: "E.g.: Qm9yZWFsaXNEZWx0YTEyMw=="
         onAccept: {
-            errorText = encryption.keyError(field.text)
+            errorText = encryptionState.keyError(field.text)
             if (errorText === "")
-                encryption.enableWithExistingKey(field.text)
+                encryptionState.enableWithExistingKey(field.text)
         }
     }
 
@@ -297,7 +297,7 @@ ColumnLayout {
                 objectName: "enableFilenameButton"
                 text: "Enable"
                 flat: true
-                onClicked: { filenameOnDialog.close(); encryption.setFilenameEncryption(true) }
+                onClicked: { filenameOnDialog.close(); encryptionState.setFilenameEncryption(true) }
             }
         }
     }
@@ -322,7 +322,7 @@ ColumnLayout {
                 objectName: "disableFilenameButton"
                 text: "Disable"
                 flat: true
-                onClicked: { filenameOffDialog.close(); encryption.setFilenameEncryption(false) }
+                onClicked: { filenameOffDialog.close(); encryptionState.setFilenameEncryption(false) }
             }
         }
     }
@@ -337,7 +337,7 @@ ColumnLayout {
         anchors.centerIn: parent
         width: section.dialogWidth
         // Read only when shown: the key is on screen only behind this explicit entry.
-        onAboutToShow: keyText.text = encryption.masterKeyText()
+        onAboutToShow: keyText.text = encryptionState.masterKeyText()
         onClosed: keyText.text = ""
         TextEdit {
             id: keyText

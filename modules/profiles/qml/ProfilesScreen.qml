@@ -12,11 +12,11 @@ Page {
     id: screen
     property var route
     property var arguments
-    readonly property alias profilesState: profiles
+    readonly property ProfilesScreenState profilesState: profilesScreens.profilesState(screen)
 
-    ProfilesScreenState {
-        id: profiles
-        onRemoveFinished: removed => { if (removed) removeDialog.close() }
+    Connections {
+        target: screen.profilesState
+        function onRemoveFinished(removed) { if (removed) removeDialog.close() }
     }
 
     header: RouteHeader {
@@ -34,15 +34,15 @@ Page {
         id: list
         objectName: "profileList"
         anchors.fill: parent
-        model: profiles.tiles
+        model: profilesState.tiles
         delegate: ItemDelegate {
             id: tile
             required property var modelData
             required property int index
             objectName: "profileTile_" + index
             width: ListView.view.width
-            enabled: !profiles.busy
-            onClicked: profiles.switchTo(index)
+            enabled: !profilesState.busy
+            onClicked: profilesState.switchTo(index)
 
             background: Rectangle {
                 objectName: "tileHighlight"
@@ -132,8 +132,8 @@ Page {
                 objectName: "removeConfirm"
                 text: "Remove"
                 flat: true
-                enabled: !profiles.busy
-                onClicked: profiles.remove(removeDialog.profileIndex)
+                enabled: !profilesState.busy
+                onClicked: profilesState.remove(removeDialog.profileIndex)
             }
         }
     }

@@ -1,3 +1,4 @@
+#include "account/AccountScreens.h"
 #include "core/Feedback.h"
 #include "core/Router.h"
 #include "shell/AppRoutes.h"
@@ -6,6 +7,7 @@
 
 #include "../LoginScenario.h"
 
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
 #include <memory>
@@ -13,7 +15,8 @@
 using namespace tessary;
 
 // What the account screens' tests set up and read: the services' stand-ins and the S3 test server
-// (LoginScenario, made anew for each test), the app's router, and the activations a login starts.
+// (LoginScenario, made anew for each test, with the screens' maker over it), the app's router, and
+// the activations a login starts.
 class AccountProbe : public QObject {
     Q_OBJECT
 
@@ -27,10 +30,16 @@ public:
         });
     }
 
+    // The screens opened from now on are made by the maker over the new scenario.
     Q_INVOKABLE void reset()
     {
+        screens_.reset();
         scenario_.reset();
         scenario_ = std::make_unique<test::LoginScenario>();
+        test::LoginScenario& s = *scenario_;
+        screens_ = std::make_unique<AccountScreens>(AccountScreens::Parts{
+            s.client, s.login, s.env.session, s.profiles, [&s] { return s.steps(); }, nullptr, nullptr});
+        engine_->rootContext()->setContextProperty(QStringLiteral("accountScreens"), screens_.get());
         router_.go(QStringLiteral("/login"));
     }
     // Toasts and snack messages so far.
@@ -74,11 +83,18 @@ public:
     // Where screenshots of the screens go (tests/account/screenshots.sh sets it), or "".
     Q_INVOKABLE QString screenshotFolder() const { return qEnvironmentVariable("TESSARY_SCREENSHOTS"); }
 
-    void finish() { scenario_.reset(); }
+    void attach(QQmlEngine& engine) { engine_ = &engine; }
+    void finish()
+    {
+        screens_.reset();
+        scenario_.reset();
+    }
 
 private:
     Router router_; // the app's router: the first one built
+    QQmlEngine* engine_ = nullptr;
     std::unique_ptr<test::LoginScenario> scenario_;
+    std::unique_ptr<AccountScreens> screens_;
 };
 
 class Setup : public QObject {
@@ -92,6 +108,7 @@ public Q_SLOTS:
         probe_ = std::make_unique<AccountProbe>();
         qmlRegisterSingletonInstance("Tessary.AccountProbe", 1, 0, "AccountProbe", probe_.get());
     }
+    void qmlEngineAvailable(QQmlEngine* engine) { probe_->attach(*engine); }
     void cleanupTestCase() { probe_->finish(); }
 
 private:

@@ -3,15 +3,18 @@
 #include "core/WarningOnce.h"
 #include "profiles/EncryptionSettings.h"
 #include "profiles/ProfileSettingSwitches.h"
-#include "profiles/ProfilesScreen.h"
+#include "profiles/ProfileService.h"
+#include "profiles/ProfilesScreens.h"
 #include "shell/AppRoutes.h"
 #include "shell/ShellQmlTypes.h"
 #include "storage/ProfileSession.h"
 #include "storage/ProfileStore.h"
 #include "support/Async.h"
 #include "support/MemoryAppEnvironment.h"
+#include "support/RecordingUsageReporter.h"
 #include "support/ShellActivationSteps.h"
 
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -145,20 +148,30 @@ public Q_SLOTS:
         env_ = std::make_unique<test::MemoryAppEnvironment>();
         probe_ = std::make_unique<ProfilesProbe>(env_->settings, env_->keyring, env_->preferences);
         router_ = std::make_unique<Router>(); // the app's router, for the screen's "add" button
-        ProfilesScreenState::setStepsFactoryForTesting([this] {
-            return std::make_unique<test::ShellActivationSteps>(
-                env_->session, [this](const QString& location) { probe_->recordNavigation(location); });
-        });
+        screens_ = std::make_unique<ProfilesScreens>(ProfilesScreens::Parts{
+            env_->session, service_,
+            [this] {
+                return std::make_unique<test::ShellActivationSteps>(
+                    env_->session, [this](const QString& location) { probe_->recordNavigation(location); });
+            },
+            nullptr, [this]() -> FeatureUsageReporter& { return reporter_; }});
         qmlRegisterSingletonInstance("Tessary.ProfilesProbe", 1, 0, "ProfilesProbe", probe_.get());
+    }
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        engine->rootContext()->setContextProperty(QStringLiteral("profilesScreens"), screens_.get());
     }
     void cleanupTestCase()
     {
-        ProfilesScreenState::setStepsFactoryForTesting(nullptr);
+        screens_.reset();
         env_.reset();
     }
 
 private:
     std::unique_ptr<test::MemoryAppEnvironment> env_;
+    ProfileService service_;
+    test::RecordingUsageReporter reporter_;
+    std::unique_ptr<ProfilesScreens> screens_;
     std::unique_ptr<ProfilesProbe> probe_;
     std::unique_ptr<Router> router_;
 };

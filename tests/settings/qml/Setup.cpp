@@ -1,7 +1,13 @@
+#include "account/AccountClient.h"
+#include "account/AccountScreens.h"
+#include "account/HostedStorageClient.h"
+#include "account/ManagedLogin.h"
 #include "core/AboutPage.h"
 #include "core/AppDirectories.h"
 #include "core/Services.h"
 #include "profiles/AccountAccess.h"
+#include "profiles/ProfileService.h"
+#include "profiles/ProfilesScreens.h"
 #include "shell/ShellScreens.h"
 #include "shell/AppRoutes.h"
 #include "shell/ShellQmlTypes.h"
@@ -9,6 +15,7 @@
 #include "storage/ProfileSession.h"
 #include "support/Async.h"
 #include "support/MemoryAppEnvironment.h"
+#include "support/RecordingUsageReporter.h"
 #include "support/TestPeers.h"
 
 #include <QDir>
@@ -180,17 +187,32 @@ public Q_SLOTS:
         services_.provideValue(QStringLiteral("ProfileSession"), env_->session);
 
         probe_ = std::make_unique<SettingsProbe>(services_, env_->preferences, env_->keyring);
+        // The encryption section activates no profile, and the account section's forms are
+        // checked here, never sent: a client that was never started, and no sign-out.
+        profilesScreens_ = std::make_unique<ProfilesScreens>(ProfilesScreens::Parts{
+            env_->session, profileService_, nullptr, nullptr,
+            [this]() -> FeatureUsageReporter& { return usageRecord_; }});
+        login_ = std::make_unique<ManagedLogin>(
+            accountClient_, []() -> const HostedStorageClient& { throw std::logic_error("No hosted storage here"); },
+            env_->session);
+        accountScreens_ = std::make_unique<AccountScreens>(AccountScreens::Parts{
+            accountClient_, *login_, env_->session, profileService_, nullptr, nullptr, nullptr});
         qmlRegisterSingletonInstance("Tessary.SettingsProbe", 1, 0, "SettingsProbe", probe_.get());
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         engine->rootContext()->setContextProperty(QStringLiteral("services"), &services_);
         engine->rootContext()->setContextProperty(QStringLiteral("appSettings"), &env_->settings);
+        engine->rootContext()->setContextProperty(QStringLiteral("profilesScreens"), profilesScreens_.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("accountScreens"), accountScreens_.get());
         probe_->attach(*engine);
     }
     void cleanupTestCase()
     {
         setAccountAccess(nullptr);
+        accountScreens_.reset();
+        login_.reset();
+        profilesScreens_.reset();
         env_.reset();
     }
 
@@ -200,6 +222,12 @@ private:
     AppDirectories directories_;
     Services services_;
     std::unique_ptr<SettingsProbe> probe_;
+    ProfileService profileService_;
+    test::RecordingUsageReporter usageRecord_; // the encryption section's reports stay here
+    std::unique_ptr<ProfilesScreens> profilesScreens_;
+    AccountClient accountClient_;
+    std::unique_ptr<ManagedLogin> login_;
+    std::unique_ptr<AccountScreens> accountScreens_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(settings_qml, Setup)

@@ -10,7 +10,8 @@
 #include "core/Services.h"
 #include "platform/BoxStore.h"
 #include "platform/Preferences.h"
-#include "profiles/ConnectS3Form.h"
+#include "profiles/ProfileService.h"
+#include "profiles/ProfilesScreens.h"
 #include "shell/AppRoutes.h"
 #include "shell/AppShell.h"
 #include "shell/ShellQmlTypes.h"
@@ -19,6 +20,7 @@
 #include "storage/ProfileStore.h"
 #include "support/Async.h"
 #include "support/LoopbackServer.h"
+#include "support/RecordingUsageReporter.h"
 #include "support/ShellActivationSteps.h"
 #include "support/TestPeers.h"
 
@@ -152,24 +154,28 @@ public Q_SLOTS:
         ReleaseCheck::instance().setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
         router_ = std::make_unique<Router>();
         probe_ = std::make_unique<ShellProbe>(*settings_);
-        ConnectS3Form::setStepsFactoryForTesting([this](ConnectS3Form&) {
-            return std::make_unique<test::ShellActivationSteps>(profileSession(), [this](const QString& location) {
-                QTimer::singleShot(0, router_.get(), [this, location] {
-                    AppShell::instance().notifyProfileChanged();
-                    router_->go(location);
+        profilesScreens_ = std::make_unique<ProfilesScreens>(ProfilesScreens::Parts{
+            session_, profileService_,
+            [this] {
+                return std::make_unique<test::ShellActivationSteps>(session_, [this](const QString& location) {
+                    QTimer::singleShot(0, router_.get(), [this, location] {
+                        AppShell::instance().notifyProfileChanged();
+                        router_->go(location);
+                    });
                 });
-            });
-        });
+            },
+            nullptr, [this]() -> FeatureUsageReporter& { return usageRecord_; }});
         qmlRegisterSingletonInstance("Tessary.ShellProbe", 1, 0, "ShellProbe", probe_.get());
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         engine->rootContext()->setContextProperty(QStringLiteral("appSettings"), settings_.get());
         engine->rootContext()->setContextProperty(QStringLiteral("shellScreens"), screens_.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("profilesScreens"), profilesScreens_.get());
     }
     void cleanupTestCase()
     {
-        ConnectS3Form::setStepsFactoryForTesting(nullptr);
+        profilesScreens_.reset();
         setAppSettings(nullptr);
         setProfileSession(nullptr);
         Preferences::setInstanceForTesting(nullptr);
@@ -186,6 +192,9 @@ private:
     AppDirectories directories_; // no document cache
     Services services_;
     std::unique_ptr<ShellScreens> screens_;
+    ProfileService profileService_;
+    test::RecordingUsageReporter usageRecord_; // the connect form's reports stay here
+    std::unique_ptr<ProfilesScreens> profilesScreens_;
     std::unique_ptr<Router> router_;
     std::unique_ptr<ShellProbe> probe_;
 };

@@ -12,77 +12,73 @@ LoginPageLayout {
     id: screen
     property var route
     property var arguments
-    readonly property alias connectForm: form
+    readonly property ConnectS3Form connectForm: profilesScreens.connectForm(screen)
 
     title: "Connect with your account"
 
-    // The app's provider tree from the start-up's context (absent in screen tests).
-    readonly property var appServices: typeof services !== "undefined" ? services : null
-
-    ConnectS3Form {
-        id: form
-        services: screen.appServices
-        onBucketsLoaded: names => bucketDialog.offer(names)
+    Connections {
+        target: screen.connectForm
+        function onBucketsLoaded(names) { bucketDialog.offer(names) }
     }
 
     FormTextField {
         label: "Access key ID"
         field.objectName: "keyIdField"
-        error: form.fieldErrors.keyId || ""
-        field.onTextChanged: form.keyId = field.text
+        error: connectForm.fieldErrors.keyId || ""
+        field.onTextChanged: connectForm.keyId = field.text
     }
     FormTextField {
         id: secretField
         label: "Secret access key"
         field.objectName: "applicationKeyField"
-        error: form.fieldErrors.applicationKey || ""
-        field.echoMode: form.showSecret ? TextInput.Normal : TextInput.Password
+        error: connectForm.fieldErrors.applicationKey || ""
+        field.echoMode: connectForm.showSecret ? TextInput.Normal : TextInput.Password
         field.rightPadding: 44
-        field.onTextChanged: form.applicationKey = field.text
+        field.onTextChanged: connectForm.applicationKey = field.text
         ToolButton {
             objectName: "showSecretButton"
             parent: secretField.field
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            contentItem: MaterialIcon { codePoint: form.showSecret ? 0xE8F4 : 0xE8F5; color: Material.hintTextColor }
-            onClicked: form.showSecret = !form.showSecret
+            contentItem: MaterialIcon { codePoint: connectForm.showSecret ? 0xE8F4 : 0xE8F5; color: Material.hintTextColor }
+            onClicked: connectForm.showSecret = !connectForm.showSecret
         }
     }
     FormTextField {
         id: bucketField
         label: "Bucket name"
         field.objectName: "bucketNameField"
-        error: form.fieldErrors.bucketName || ""
+        error: connectForm.fieldErrors.bucketName || ""
         field.rightPadding: 44
-        field.onTextChanged: form.bucketName = field.text
+        field.onTextChanged: connectForm.bucketName = field.text
         ToolButton {
             objectName: "pickBucketButton"
             parent: bucketField.field
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             contentItem: MaterialIcon { codePoint: 0xE896; color: Material.hintTextColor }
-            onClicked: form.pickBucket()
+            onClicked: connectForm.pickBucket()
         }
     }
     FormTextField {
         label: "S3 endpoint"
         field.objectName: "endpointField"
-        error: form.fieldErrors.endpoint || ""
-        field.onTextChanged: form.endpoint = field.text
-        field.onAccepted: if (!form.busy) form.submit()
+        error: connectForm.fieldErrors.endpoint || ""
+        field.onTextChanged: connectForm.endpoint = field.text
+        field.onAccepted: if (!connectForm.busy) connectForm.submit()
     }
     TermsAcceptanceField {
-        checked: form.termsAccepted
-        error: form.fieldErrors.terms || ""
-        onToggled: checked => form.termsAccepted = checked
+        checked: connectForm.termsAccepted
+        error: connectForm.fieldErrors.terms || ""
+        onToggled: checked => connectForm.termsAccepted = checked
     }
     Button {
         objectName: "connectButton"
         text: "Connect"
         highlighted: true
-        enabled: !form.busy
+        enabled: !connectForm.busy
         Layout.fillWidth: true
-        onClicked: form.submit()
+        onClicked: connectForm.submit()
     }
 
     footerLinks: RowLayout {
