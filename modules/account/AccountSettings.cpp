@@ -15,11 +15,10 @@
 
 namespace tessary {
 
-bool isSignedInManagedAccount(const std::optional<StorageProfile>& profile)
+bool isSignedInManagedAccount(const AccountAccess* account, const std::optional<StorageProfile>& profile)
 {
     if (!profile || !profile->managedUserId)
         return false;
-    const AccountAccess* account = accountAccess();
     const std::optional<QString> userId = account ? account->currentUserId() : std::nullopt;
     return userId && *userId == *profile->managedUserId;
 }

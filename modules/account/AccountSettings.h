@@ -11,18 +11,19 @@
 
 namespace tessary {
 
+class AccountAccess;
 class AccountClient;
 class OfflineFilesStore;
 class ProfileSession;
 class TransferManager;
 
 // A signed-in managed account: the profile has a managedUserId and the account backend's current
-// session belongs to that same user.
-bool isSignedInManagedAccount(const std::optional<StorageProfile>& profile);
+// session belongs to that same user. Without an account (nullptr) nobody is signed in.
+bool isSignedInManagedAccount(const AccountAccess* account, const std::optional<StorageProfile>& profile);
 
 // The account section of the settings screen (QML "AccountSettingsState" of "Tessary.Account",
-// made by AccountScreens): the two-factor placeholder and the deletion of the account. The password and e-mail dialogs
-// have forms of their own (ChangePasswordForm, ChangeEmailForm).
+// made by AccountScreens): the two-factor placeholder and the deletion of the account. The
+// password and e-mail dialogs have forms of their own (ChangePasswordForm, ChangeEmailForm).
 class AccountSettings : public QObject {
     Q_OBJECT
     // Whether the active profile had a second factor when the section opened.

@@ -10,8 +10,8 @@ namespace tessary {
 
 // What the profile screens need of the hosted account, which lives above them: who is signed in
 // (a managed profile belongs to one account user), ending that session, and the hosted storage
-// credentials of that user. Start-up installs the account's implementation; without one nobody is
-// signed in.
+// credentials of that user. Start-up hands the account's implementation to the screens that ask;
+// without one nobody is signed in.
 class AccountAccess {
 public:
     virtual ~AccountAccess() = default;
@@ -32,8 +32,5 @@ public:
     // quiet, behind the progress dialog "Requesting new session...". Request failures propagate.
     virtual QCoro::Task<std::optional<StorageProfile>> fetchCredentials(bool quiet) = 0;
 };
-
-void setAccountAccess(AccountAccess* access); // nullptr: nobody is signed in (tests, shutdown)
-AccountAccess* accountAccess();
 
 } // namespace tessary

@@ -1,7 +1,6 @@
 #include "profiles/ProfileSettingSwitches.h"
 
-#include "core/CrashReporter.h"
-#include "core/FeatureUsageReporter.h"
+#include "profiles/FeatureUseReport.h"
 #include "storage/ProfileSession.h"
 #include "storage/ProfileStore.h"
 
@@ -15,41 +14,41 @@ namespace {
 // Saves a changed copy: the active profile of the app state changes only with a successful save.
 // On a failure the listeners are told anyway, so a switch the user flipped shows the saved value
 // again.
-QCoro::Task<> saveSwitch(std::optional<bool> StorageProfile::*field, bool value)
+QCoro::Task<> saveSwitch(ProfileSession& session, std::optional<bool> StorageProfile::*field, bool value)
 {
-    StorageProfile profile = requireActiveProfile();
+    StorageProfile profile = session.requireActiveProfile();
     profile.*field = value;
     std::exception_ptr failure;
     try {
-        co_await saveAndActivateProfile(profileSession(), std::move(profile));
+        co_await saveAndActivateProfile(session, std::move(profile));
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        profileSession().notifyListeners();
+        session.notifyListeners();
         std::rethrow_exception(failure);
     }
 }
 
 } // namespace
 
-QCoro::Task<> setMultipartUploadEnabled(bool value)
+QCoro::Task<> setMultipartUploadEnabled(ProfileSession& session, FeatureUsageReporter& reporter, bool value)
 {
     if (value)
-        reportFeatureUse(QStringLiteral("multipart_upload"));
-    co_await saveSwitch(&StorageProfile::multipartUploadEnabled, value);
+        startFeatureUseReport(reporter, QStringLiteral("multipart_upload"));
+    co_await saveSwitch(session, &StorageProfile::multipartUploadEnabled, value);
 }
 
-QCoro::Task<> setMd5VerificationEnabled(bool value)
+QCoro::Task<> setMd5VerificationEnabled(ProfileSession& session, FeatureUsageReporter& reporter, bool value)
 {
     if (value)
-        reportFeatureUse(QStringLiteral("md5_verification"));
-    co_await saveSwitch(&StorageProfile::md5VerificationEnabled, value);
+        startFeatureUseReport(reporter, QStringLiteral("md5_verification"));
+    co_await saveSwitch(session, &StorageProfile::md5VerificationEnabled, value);
 }
 
-QCoro::Task<> setSupportVersioning(bool value)
+QCoro::Task<> setSupportVersioning(ProfileSession& session, bool value)
 {
-    co_await saveSwitch(&StorageProfile::supportVersioning, value);
+    co_await saveSwitch(session, &StorageProfile::supportVersioning, value);
 }
 
 } // namespace tessary

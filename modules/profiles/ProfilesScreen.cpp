@@ -277,6 +277,9 @@ ProfilesScreenState::refetchManagedCredentials(ProfileSession& session, AccountA
 QCoro::Task<> ProfilesScreenState::removeStoredProfile(StorageProfile profile)
 {
     QPointer<ProfilesScreenState> self(this);
+    // The removal ends even when the screen goes meanwhile.
+    ProfileSession& session = session_;
+    AccountAccess* const account = account_;
     setBusy(true);
     std::optional<ProgressDialogGuard> progress;
     if (profile.managedUserId) {
@@ -286,9 +289,9 @@ QCoro::Task<> ProfilesScreenState::removeStoredProfile(StorageProfile profile)
     }
     std::exception_ptr failure;
     try {
-        if (account_)
-            co_await account_->signOutAccountForProfile(profile);
-        co_await removeProfile(session_, std::move(profile));
+        if (account)
+            co_await account->signOutAccountForProfile(profile);
+        co_await removeProfile(session, std::move(profile));
     } catch (...) {
         failure = std::current_exception();
     }

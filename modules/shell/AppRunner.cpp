@@ -119,7 +119,6 @@ AppRunner::~AppRunner()
     scope_.reset();
     if (loggingStarted_)
         stopLogging();
-    setAccountAccess(nullptr);
     setFeatureUsageReporterLookup({});
     setTransferManager(nullptr);
     setContentUploads(nullptr);
@@ -407,7 +406,6 @@ void AppRunner::buildProviderTree()
         return s.own(QStringLiteral("ShareLinkState"), std::make_unique<ShareLinkState>());
     });
     setFeatureUsageReporterLookup([&s]() -> FeatureUsageReporter& { return s.get<FeatureUsageReporter>(); });
-    setAccountAccess(accountSession_.get());
     connectTransferFeedback(*r.transferManager, *r.session);
     connectZipDownloadFeedback(*r.transferManager);
     trace_.record(QStringLiteral("providerTree"));
@@ -425,7 +423,7 @@ void AppRunner::startRootView()
     registerShellQmlTypes();
     shellScreens_ = std::make_unique<ShellScreens>(*services_, emptyPreviewCache, [this] {
         return signOutOfApp(*services_, *scope_, *root_, accountClient_);
-    });
+    }, accountSession_.get());
 
     syncScreens_ = std::make_unique<SyncScreens>(SyncScreens::Parts{
         *refs_.session, *refs_.syncSettingsRepository, *refs_.syncStateRepository, *refs_.syncFoldersState,

@@ -52,9 +52,11 @@ QCoro::Task<> withoutResult(QCoro::Task<bool> task)
 
 SettingsScreenState::SettingsScreenState(AppSettings& settings, ProfileSession& session,
                                          std::optional<AppDirectory> documentCache,
-                                         ThumbnailCacheEmptier emptyThumbnails, QObject* parent)
+                                         ThumbnailCacheEmptier emptyThumbnails,
+                                         std::function<FeatureUsageReporter&()> reporter,
+                                         const AccountAccess* account, QObject* parent)
     : QObject(parent), settings_(settings), session_(session), documentCache_(std::move(documentCache)),
-      emptyThumbnails_(std::move(emptyThumbnails))
+      emptyThumbnails_(std::move(emptyThumbnails)), reporter_(std::move(reporter)), account_(account)
 {
     connect(&settings_, &AppSettings::changed, this, &SettingsScreenState::changed);
     connect(&session_, &ProfileSession::changed, this, &SettingsScreenState::changed);
@@ -64,7 +66,7 @@ SettingsScreenState::SettingsScreenState(AppSettings& settings, ProfileSession& 
 void SettingsScreenState::load()
 {
     const std::optional<StorageProfile>& profile = session_.activeProfile();
-    signedInManaged_ = isSignedInManagedAccount(profile);
+    signedInManaged_ = isSignedInManagedAccount(account_, profile);
     if (profile) {
         versioning_ = profile->supportVersioning.value_or(true);
         md5_ = profile->md5VerificationEnabled.value_or(false);
@@ -129,19 +131,21 @@ void SettingsScreenState::setHideDotFiles(bool value)
 void SettingsScreenState::setVersioning(bool value)
 {
     startReported(QStringLiteral("Versioning switch"),
-                  storeSwitch(&SettingsScreenState::versioning_, value, tessary::setSupportVersioning(value)));
+                  storeSwitch(&SettingsScreenState::versioning_, value, tessary::setSupportVersioning(session_, value)));
 }
 
 void SettingsScreenState::setMd5Verification(bool value)
 {
     startReported(QStringLiteral("MD5 verification switch"),
-                  storeSwitch(&SettingsScreenState::md5_, value, tessary::setMd5VerificationEnabled(value)));
+                  storeSwitch(&SettingsScreenState::md5_, value,
+                              tessary::setMd5VerificationEnabled(session_, reporter_(), value)));
 }
 
 void SettingsScreenState::setMultipartUpload(bool value)
 {
     startReported(QStringLiteral("Multipart upload switch"),
-                  storeSwitch(&SettingsScreenState::multipart_, value, tessary::setMultipartUploadEnabled(value)));
+                  storeSwitch(&SettingsScreenState::multipart_, value,
+                              tessary::setMultipartUploadEnabled(session_, reporter_(), value)));
 }
 
 QCoro::Task<> SettingsScreenState::storeSwitch(bool SettingsScreenState::*field, bool value, QCoro::Task<> write)

@@ -12,7 +12,9 @@
 
 namespace tessary {
 
+class AccountAccess;
 class AppSettings;
+class FeatureUsageReporter;
 class ProfileSession;
 
 // The state behind the settings screen (QML "SettingsState" of "Tessary.Settings", made by
@@ -59,9 +61,11 @@ public:
 
     // documentCache: the folder the document cache tiles measure and empty, when there is one.
     // emptyThumbnails: how the previews empty a profile's thumbnail cache; without it the "Clear
-    // thumbnail cache" action says it is not available.
+    // thumbnail cache" action says it is not available. reporter: asked for when a switch that
+    // reports its feature is set. account: who is signed in (nullptr: nobody).
     SettingsScreenState(AppSettings& settings, ProfileSession& session, std::optional<AppDirectory> documentCache,
-                        ThumbnailCacheEmptier emptyThumbnails, QObject* parent = nullptr);
+                        ThumbnailCacheEmptier emptyThumbnails, std::function<FeatureUsageReporter&()> reporter,
+                        const AccountAccess* account, QObject* parent = nullptr);
 
     QString themeMode() const;
     bool hideDotFiles() const;
@@ -113,6 +117,8 @@ private:
     ProfileSession& session_;
     std::optional<AppDirectory> documentCache_;
     ThumbnailCacheEmptier emptyThumbnails_;
+    std::function<FeatureUsageReporter&()> reporter_;
+    const AccountAccess* account_;
     bool signedInManaged_ = false;
     bool versioning_ = true;
     bool md5_ = false;

@@ -12,15 +12,18 @@
 namespace tessary {
 
 ShellScreens::ShellScreens(Services& services, SettingsScreenState::ThumbnailCacheEmptier emptyThumbnails,
-                           AppDrawerState::SignOut signOut, QObject* parent)
-    : QObject(parent), services_(services), emptyThumbnails_(std::move(emptyThumbnails)), signOut_(std::move(signOut))
+                           AppDrawerState::SignOut signOut, const AccountAccess* account, QObject* parent)
+    : QObject(parent), services_(services), emptyThumbnails_(std::move(emptyThumbnails)), signOut_(std::move(signOut)),
+      account_(account)
 {
 }
 
 SettingsScreenState* ShellScreens::settingsState(QObject* screen) const
 {
-    return itemOwnedState(new SettingsScreenState(services_.get<AppSettings>(), services_.get<ProfileSession>(),
-                                               services_.get<AppDirectories>().temp, emptyThumbnails_, screen));
+    Services& services = services_;
+    return itemOwnedState(new SettingsScreenState(
+        services.get<AppSettings>(), services.get<ProfileSession>(), services.get<AppDirectories>().temp, emptyThumbnails_,
+        [&services]() -> FeatureUsageReporter& { return services.get<FeatureUsageReporter>(); }, account_, screen));
 }
 
 StorageUsageTileState* ShellScreens::storageUsageTileState(QObject* tile) const

@@ -7,6 +7,7 @@
 
 namespace tessary {
 
+class AccountAccess;
 class Services;
 class StorageUsageTileState;
 
@@ -17,8 +18,9 @@ class ShellScreens : public QObject {
     Q_OBJECT
 public:
     // emptyThumbnails may be empty: the settings screen then says the action is not available.
+    // account: who is signed in, for the settings screen (nullptr: nobody).
     ShellScreens(Services& services, SettingsScreenState::ThumbnailCacheEmptier emptyThumbnails,
-                 AppDrawerState::SignOut signOut, QObject* parent = nullptr);
+                 AppDrawerState::SignOut signOut, const AccountAccess* account, QObject* parent = nullptr);
 
     // Each state is owned by (and gone with) the item it is made for.
     Q_INVOKABLE tessary::SettingsScreenState* settingsState(QObject* screen) const;
@@ -29,6 +31,7 @@ private:
     Services& services_;
     SettingsScreenState::ThumbnailCacheEmptier emptyThumbnails_;
     AppDrawerState::SignOut signOut_;
+    const AccountAccess* account_;
 };
 
 } // namespace tessary

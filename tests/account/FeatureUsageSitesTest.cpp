@@ -84,14 +84,14 @@ TEST_F(FeatureUsageSites, EachSiteReportsItsFeatureOnceWhenUsed)
     const auto nothing = [] {};
     const auto e2eeOn = [this] { test::run(encryption->enableE2eeWithExistingKey(QStringLiteral("AQ=="))); };
     const Case cases[] = {
-        {"switching MD5 verification on", nothing, [] { test::run(setMd5VerificationEnabled(true)); },
-         {"md5_verification"}},
-        {"switching MD5 verification off", nothing, [] { test::run(setMd5VerificationEnabled(false)); },
-         {}},
-        {"switching multipart upload on", nothing, [] { test::run(setMultipartUploadEnabled(true)); },
-         {"multipart_upload"}},
+        {"switching MD5 verification on", nothing,
+         [this] { test::run(setMd5VerificationEnabled(env.session, reporter, true)); }, {"md5_verification"}},
+        {"switching MD5 verification off", nothing,
+         [this] { test::run(setMd5VerificationEnabled(env.session, reporter, false)); }, {}},
+        {"switching multipart upload on", nothing,
+         [this] { test::run(setMultipartUploadEnabled(env.session, reporter, true)); }, {"multipart_upload"}},
         {"switching multipart upload off", nothing,
-         [] { test::run(setMultipartUploadEnabled(false)); }, {}},
+         [this] { test::run(setMultipartUploadEnabled(env.session, reporter, false)); }, {}},
         {"enabling encryption with a password", nothing,
          [this] { test::run(encryption->enableE2eeWithPassword(QStringLiteral("pass word"))); },
          {"rclone_e2e", "filepath_encryption"}},

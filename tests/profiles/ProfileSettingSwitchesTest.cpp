@@ -8,6 +8,7 @@
 #include "storage/ProfileStore.h"
 
 #include "support/Async.h"
+#include "support/RecordingUsageReporter.h"
 
 #include <QSignalSpy>
 #include <functional>
@@ -18,14 +19,15 @@ namespace {
 
 struct SwitchCase {
     const char* name;
-    std::function<QCoro::Task<>(bool)> set;
+    std::function<QCoro::Task<>(ProfileSession&, FeatureUsageReporter&, bool)> set;
     std::optional<bool> StorageProfile::*field;
 };
 
 const QList<SwitchCase> switches{
     {"multipart upload", setMultipartUploadEnabled, &StorageProfile::multipartUploadEnabled},
     {"MD5 verification", setMd5VerificationEnabled, &StorageProfile::md5VerificationEnabled},
-    {"versioning", setSupportVersioning, &StorageProfile::supportVersioning},
+    {"versioning", [](ProfileSession& session, FeatureUsageReporter&, bool value) { return setSupportVersioning(session, value); },
+     &StorageProfile::supportVersioning},
 };
 
 class ProfileSettingSwitches : public test::ProfilesFixture {
@@ -35,6 +37,8 @@ protected:
         Clock::reset();
         ProfilesFixture::TearDown();
     }
+
+    test::RecordingUsageReporter reporter;
 };
 
 } // namespace
@@ -48,7 +52,7 @@ TEST_F(ProfileSettingSwitches, EachSwitchSavesTheActiveProfileAndStampsLastUsed)
             SCOPED_TRACE(std::string(c.name) + (value ? " on" : " off"));
             const qint64 now = 1700000000 + (value ? 1 : 0);
             Clock::setForTesting([now] { return QDateTime::fromSecsSinceEpoch(now); });
-            test::run(c.set(value));
+            test::run(c.set(session, reporter, value));
 
             EXPECT_EQ(session.activeProfile().value().*c.field, value);
             EXPECT_EQ(session.activeProfile()->lastUsed, now);
@@ -76,7 +80,7 @@ TEST_F(ProfileSettingSwitches, AFailedSaveLeavesTheProfileAsItWasAndThrows)
         SCOPED_TRACE(c.name);
         QSignalSpy told(&session, &ProfileSession::changed);
         const bool flipped = !(before.value().*c.field).value();
-        EXPECT_THROW(test::run(c.set(flipped)), SecureStorageError);
+        EXPECT_THROW(test::run(c.set(session, reporter, flipped)), SecureStorageError);
         EXPECT_EQ(session.activeProfile(), before);
         // A switch bound to the session reads the saved value again.
         EXPECT_EQ(told.count(), 1);
@@ -88,7 +92,7 @@ TEST_F(ProfileSettingSwitches, WithoutAnActiveProfileNothingIsSaved)
 {
     for (const SwitchCase& c : switches) {
         SCOPED_TRACE(c.name);
-        EXPECT_THROW(test::run(c.set(true)), NoActiveProfileError);
+        EXPECT_THROW(test::run(c.set(session, reporter, true)), NoActiveProfileError);
     }
     EXPECT_TRUE(keyring.entries().isEmpty());
 }

@@ -48,16 +48,17 @@ struct SignedInScenario : test::SignOutScenario {
 TEST(AccountSettings, TheSectionIsForTheSignedInUsersManagedProfile)
 {
     test::SignOutScenario s;
-    EXPECT_FALSE(isSignedInManagedAccount(s.session.activeProfile()));
+    const AccountAccess* account = s.account->access.get();
+    EXPECT_FALSE(isSignedInManagedAccount(account, s.session.activeProfile()));
     s.account->signIn();
     const StorageProfile managed = *s.session.activeProfile();
-    EXPECT_TRUE(isSignedInManagedAccount(managed));
+    EXPECT_TRUE(isSignedInManagedAccount(account, managed));
     EXPECT_FALSE(AccountSettings(s.account->client, s.session, s.signOutParts()).twoFactorEnabled());
 
     StorageProfile otherUser = managed;
     otherUser.managedUserId = QStringLiteral("u2");
-    EXPECT_FALSE(isSignedInManagedAccount(otherUser));
-    EXPECT_FALSE(isSignedInManagedAccount(test::placeholderProfile(QStringLiteral("plain"))));
+    EXPECT_FALSE(isSignedInManagedAccount(account, otherUser));
+    EXPECT_FALSE(isSignedInManagedAccount(account, test::placeholderProfile(QStringLiteral("plain"))));
 }
 
 TEST(AccountSettings, ASecondFactorOfTheAccountShowsAsOn)

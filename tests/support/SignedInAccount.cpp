@@ -4,7 +4,6 @@
 #include "account/SignInForm.h"
 #include "core/AppGlobals.h"
 #include "account/AccountSessionStorage.h"
-#include "profiles/AccountAccess.h"
 #include "storage/ProfileSession.h"
 #include "storage/SecureValues.h"
 #include "support/Async.h"
@@ -38,7 +37,6 @@ SignedInAccount::SignedInAccount(ProfileSession& profileSession)
     hostedClient = std::make_unique<HostedStorageClient>(appSettings(), std::move(options));
     login = std::make_unique<ManagedLogin>(client, [this]() -> const HostedStorageClient& { return *hostedClient; }, session);
     access = std::make_unique<AccountSession>(client, *login);
-    setAccountAccess(access.get());
     activationSteps = [this] {
         return std::make_unique<ShellActivationSteps>(session, [this](const QString& location) { navigated.append(location); });
     };
@@ -52,7 +50,6 @@ SignedInAccount::~SignedInAccount()
 {
     qunsetenv("TESSARY_ACCOUNT_URL");
     qunsetenv("TESSARY_ACCOUNT_KEY");
-    setAccountAccess(nullptr);
 }
 
 void SignedInAccount::signIn(const QString& withPassword)

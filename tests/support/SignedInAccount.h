@@ -3,8 +3,8 @@
 // A hosted account signed in the way the app signs in: stand-ins of the account service and the
 // hosted storage service on 127.0.0.1, whose credentials are those of a fresh bucket on the S3
 // test server; the account client started by initAccountService from the configuration the app
-// reads; the managed login and the account session (installed as the account access) as start-up
-// builds them; and the sign-in form, whose submit leads through the auth-state event to the managed login.
+// reads; the managed login and the account session as start-up builds them; and the sign-in
+// form, whose submit leads through the auth-state event to the managed login.
 #include "account/AccountClient.h"
 #include "account/AccountSession.h"
 #include "account/HostedStorageClient.h"

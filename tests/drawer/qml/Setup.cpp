@@ -125,7 +125,7 @@ public Q_SLOTS:
         services_.provideValue<FeatureUsageReporter>(QStringLiteral("FeatureUsageReporter"), *reporter_);
         router_ = std::make_unique<Router>();
         probe_ = std::make_unique<DrawerProbe>(env_->settings);
-        screens_ = std::make_unique<ShellScreens>(services_, nullptr, [this] { return probe_->signOut(); });
+        screens_ = std::make_unique<ShellScreens>(services_, nullptr, [this] { return probe_->signOut(); }, nullptr);
         qmlRegisterSingletonInstance("Tessary.DrawerProbe", 1, 0, "DrawerProbe", probe_.get());
     }
     void qmlEngineAvailable(QQmlEngine* engine)

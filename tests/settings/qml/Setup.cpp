@@ -88,7 +88,6 @@ public:
         profile.multipartUploadEnabled = flag("multipartUploadEnabled");
         profileSession().setActiveProfile(profile);
         account_.userId = sessionUserId.isEmpty() ? std::nullopt : std::optional(sessionUserId);
-        setAccountAccess(&account_);
     }
 
     // A field of the active profile in memory: true, false or "absent".
@@ -147,7 +146,7 @@ public:
 private:
     void useScreens(SettingsScreenState::ThumbnailCacheEmptier emptyThumbnails)
     {
-        auto screens = std::make_unique<ShellScreens>(services_, std::move(emptyThumbnails), nullptr);
+        auto screens = std::make_unique<ShellScreens>(services_, std::move(emptyThumbnails), nullptr, &account_);
         if (engine_)
             showScreensMadeBy(*screens);
         screens_ = std::move(screens);
@@ -185,6 +184,7 @@ public Q_SLOTS:
         services_.provideValue(QStringLiteral("AppDirectories"), directories_);
         services_.provideValue(QStringLiteral("AppSettings"), env_->settings);
         services_.provideValue(QStringLiteral("ProfileSession"), env_->session);
+        services_.provideValue<FeatureUsageReporter>(QStringLiteral("FeatureUsageReporter"), usageRecord_);
 
         probe_ = std::make_unique<SettingsProbe>(services_, env_->preferences, env_->keyring);
         // The encryption section activates no profile, and the account section's forms are
@@ -209,7 +209,6 @@ public Q_SLOTS:
     }
     void cleanupTestCase()
     {
-        setAccountAccess(nullptr);
         accountScreens_.reset();
         login_.reset();
         profilesScreens_.reset();
@@ -223,7 +222,7 @@ private:
     Services services_;
     std::unique_ptr<SettingsProbe> probe_;
     ProfileService profileService_;
-    test::RecordingUsageReporter usageRecord_; // the encryption section's reports stay here
+    test::RecordingUsageReporter usageRecord_; // the switches' reports stay here
     std::unique_ptr<ProfilesScreens> profilesScreens_;
     AccountClient accountClient_;
     std::unique_ptr<ManagedLogin> login_;

@@ -149,7 +149,7 @@ public Q_SLOTS:
         services_.provideValue(QStringLiteral("AppDirectories"), directories_);
         services_.provideValue(QStringLiteral("StorageUsageStats"), *stats_);
         services_.provideValue<FeatureUsageReporter>(QStringLiteral("FeatureUsageReporter"), *reporter_);
-        screens_ = std::make_unique<ShellScreens>(services_, nullptr, nullptr);
+        screens_ = std::make_unique<ShellScreens>(services_, nullptr, nullptr, nullptr);
         // Until a test serves releases: a closed loopback port, never the real release service.
         ReleaseCheck::instance().setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
         router_ = std::make_unique<Router>();
