@@ -13,6 +13,7 @@
 #include "browser/listing/DevicePhotoGallery.h"
 #include "browser/listing/DriveState.h"
 #include "browser/BrowserQmlTypes.h"
+#include "browser/listing/BrowserParts.h"
 #include "browser/listing/EntryCache.h"
 #include "browser/editing/MoveCopyClipboard.h"
 #include "browser/preview/PreviewSeams.h"
@@ -111,6 +112,7 @@ AppRunner::~AppRunner()
     engine_.reset();
     shellScreens_.reset();
     syncScreens_.reset();
+    browserParts_.reset();
     root_.reset();
     scope_.reset();
     if (loggingStarted_)
@@ -357,7 +359,13 @@ void AppRunner::createServices()
     r.syncEngine->setRemovedEntriesHandler([state = r.driveState](const QStringList& objectKeys) {
         state->removeEntriesFromListing(objectKeys, true);
     });
-    installPreviewSeams(s);
+    // The browser's lazy parts are the provider tree's entries, so each is still built once.
+    browserParts_ = std::make_unique<BrowserParts>(BrowserParts{
+        *r.driveState, *r.entryCache, *r.searchIndex, *r.offlineFilesStore, *r.transferManager, *r.session, *r.settings,
+        *r.directories, [&s]() -> MoveCopyClipboard& { return s.get<MoveCopyClipboard>(); },
+        [&s]() -> PreviewState& { return s.get<PreviewState>(); }, [&s]() -> ShareLinkState& { return s.get<ShareLinkState>(); },
+        [&s]() -> FeatureUsageReporter& { return s.get<FeatureUsageReporter>(); }});
+    installPreviewSeams(*browserParts_);
     trace_.record(QStringLiteral("services"));
 }
 

@@ -41,7 +41,7 @@ public:
         preview.setEntry(video_);
     }
 
-    void tap() { test::run(openEntry(EntryActionContext{services, router, *driveState.location()}, video_)); }
+    void tap() { test::run(openEntry(EntryActionContext{parts, router, *driveState.location()}, video_)); }
 
     // The listed entry, the cached one and the preview state's, which must agree.
     std::optional<QString> streamUrl()

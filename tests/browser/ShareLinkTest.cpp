@@ -425,7 +425,7 @@ TEST_F(ShareLinkTest, ShareActionOpensTheScreenOnTheChosenEntries)
     Location root;
     initRootLocation(root);
 
-    run(createEntryAction(DriveContextAction::shareableLink, EntryActionContext{services, router, root}, entries)->run());
+    run(createEntryAction(DriveContextAction::shareableLink, EntryActionContext{parts, router, root}, entries)->run());
 
     EXPECT_EQ(reporter.features(), QStringList{"sharing"});
     EXPECT_FALSE(shareLink.link());

@@ -7,6 +7,10 @@
 namespace tessary::test {
 
 BrowserStateFixture::BrowserStateFixture()
+    : parts{driveState, entryCache, searchIndex, offlineFiles, transfers, env.session, env.settings, directories,
+            [this]() -> MoveCopyClipboard& { return clipboard; }, [this]() -> PreviewState& { return preview; },
+            [this]() -> ShareLinkState& { return shareLink; },
+            []() -> FeatureUsageReporter& { throw MissingProviderError("The browser fixture has no usage reporter"); }}
 {
     directories.data = AppDirectory{dataDir.path()};
     run(env.settings.load());
@@ -21,6 +25,7 @@ BrowserStateFixture::BrowserStateFixture()
     services.provideValue(QStringLiteral("DriveState"), driveState);
     services.provideValue(QStringLiteral("PreviewState"), preview);
     services.provideValue(QStringLiteral("SearchIndex"), searchIndex);
+    services.provideValue(QStringLiteral("AppDirectories"), directories);
 }
 
 void BrowserStateFixture::openLocation(Location location)

@@ -133,7 +133,7 @@ void VersionsScreenState::showActions(int row)
     if (!services_ || row < 0 || row >= versions_.size())
         return;
     // The sheet runs the chosen action on its own; nobody awaits it here.
-    showVersionActionSheet({versions_.at(row)}, *services_);
+    showVersionActionSheet({versions_.at(row)}, services_->get<DriveState>().driveService());
 }
 
 } // namespace tessary

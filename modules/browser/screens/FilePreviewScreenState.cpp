@@ -6,6 +6,7 @@
 #include "browser/preview/OpenWithSystemApp.h"
 #include "browser/preview/PreviewState.h"
 #include "browser/listing/ReportedRun.h"
+#include "browser/screens/ServicesBinding.h"
 #include "core/Router.h"
 #include "core/Services.h"
 #include "platform/Platform.h"
@@ -106,7 +107,7 @@ void FilePreviewScreenState::page(PageDirection direction)
     if (!target || !driveState.location())
         return;
     Q_EMIT leaving();
-    runReporting(replacePreview(EntryActionContext{*services_, *router, *driveState.location()}, *target,
+    runReporting(replacePreview(EntryActionContext{browserPartsOf(*services_), *router, *driveState.location()}, *target,
                                      driveState.locationProfile()),
                       QStringLiteral("Paging to ") + target->id);
 }
@@ -122,7 +123,7 @@ void FilePreviewScreenState::openInSystemApp()
     Router* router = ActiveRouter::instance().router();
     if (!services_ || !entry_ || !router || !services_->get<DriveState>().location())
         return;
-    const EntryActionContext context{*services_, *router, *services_->get<DriveState>().location()};
+    const EntryActionContext context{browserPartsOf(*services_), *router, *services_->get<DriveState>().location()};
     runReporting(openWithSystemApp(context, *entry_), QStringLiteral("Opening ") + entry_->id);
 }
 
@@ -132,7 +133,7 @@ void FilePreviewScreenState::showActions()
     if (!services_ || !entry_ || !router || !services_->get<DriveState>().location())
         return;
     // The menu runs the picked action and reports its failure itself.
-    showEntryActions({*entry_}, EntryActionContext{*services_, *router, *services_->get<DriveState>().location()}, true);
+    showEntryActions({*entry_}, EntryActionContext{browserPartsOf(*services_), *router, *services_->get<DriveState>().location()}, true);
 }
 
 } // namespace tessary

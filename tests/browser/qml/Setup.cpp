@@ -120,7 +120,7 @@ public:
             const auto chosen = co_await showEntryActions(entries, context);
             self->result_ = chosen ? driveContextActionName(*chosen) : QStringLiteral("none");
             Q_EMIT self->changed();
-        }(this, entries, EntryActionContext{browser_.services, router_, location});
+        }(this, entries, EntryActionContext{browser_.parts, router_, location});
     }
 
     // The entry menu on the attached window, or null.
