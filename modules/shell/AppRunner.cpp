@@ -14,6 +14,7 @@
 #include "browser/listing/DriveState.h"
 #include "browser/BrowserQmlTypes.h"
 #include "browser/listing/BrowserParts.h"
+#include "browser/screens/BrowserScreens.h"
 #include "browser/listing/EntryCache.h"
 #include "browser/editing/MoveCopyClipboard.h"
 #include "browser/preview/PreviewSeams.h"
@@ -112,6 +113,7 @@ AppRunner::~AppRunner()
     engine_.reset();
     shellScreens_.reset();
     syncScreens_.reset();
+    browserScreens_.reset();
     browserParts_.reset();
     root_.reset();
     scope_.reset();
@@ -444,6 +446,8 @@ void AppRunner::startRootView()
         *refs_.session, *refs_.syncSettingsRepository, *refs_.syncStateRepository, *refs_.syncFoldersState,
         *refs_.syncRunner, *refs_.syncEngine, [this]() -> SyncConflictsState& { return services_->get<SyncConflictsState>(); }});
 
+    browserScreens_ = std::make_unique<BrowserScreens>(*browserParts_);
+
     engine_ = std::make_unique<QQmlApplicationEngine>();
     prepareEngineForBrowser(*engine_);
     QQmlContext* context = engine_->rootContext();
@@ -451,6 +455,7 @@ void AppRunner::startRootView()
     context->setContextProperty(QStringLiteral("appSettings"), refs_.settings);
     context->setContextProperty(QStringLiteral("shellScreens"), shellScreens_.get());
     context->setContextProperty(QStringLiteral("syncScreens"), syncScreens_.get());
+    context->setContextProperty(QStringLiteral("browserScreens"), browserScreens_.get());
     context->setContextProperty(QStringLiteral("appRoot"), root_.get());
     context->setContextProperty(QStringLiteral("appStateScope"), scope_.get());
     engine_->addImageProvider(GalleryImageProvider::providerName, new GalleryImageProvider(*refs_.mediaGallery));

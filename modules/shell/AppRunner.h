@@ -30,6 +30,7 @@ class ProfileService;
 class SearchIndex;
 class Services;
 class ShellScreens;
+class BrowserScreens;
 class SyncScreens;
 class SyncEngine;
 class SyncFoldersState;
@@ -111,6 +112,7 @@ private:
     std::unique_ptr<ShellScreens> shellScreens_;
     std::unique_ptr<SyncScreens> syncScreens_;
     std::unique_ptr<BrowserParts> browserParts_;
+    std::unique_ptr<BrowserScreens> browserScreens_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     AccountClient accountClient_; // the hosted account service's client, for the whole run
     std::unique_ptr<ManagedLogin> managedLogin_;     // the managed-profile login, once the session is loaded

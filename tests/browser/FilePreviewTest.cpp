@@ -221,8 +221,7 @@ TEST_F(FilePreviewTest, pagingThroughTheListing)
         test::run(router.navigate(Router::Operation::Go, filePreviewLocation(c.from.id)));
         const qsizetype requestsBefore = standIn.requests().size();
 
-        FilePreviewScreenState state;
-        state.setServices(&services);
+        FilePreviewScreenState state{parts};
         state.open(c.from.id, false);
         ASSERT_TRUE(state.found());
         int leaving = 0;
@@ -255,8 +254,7 @@ TEST_F(FilePreviewTest, screenFindsItsEntryOrGoesHome)
     driveState.applyEntries({photo});
     test::run(router.navigate(Router::Operation::Push, filePreviewLocation(photo.id)));
 
-    FilePreviewScreenState state;
-    state.setServices(&services);
+    FilePreviewScreenState state{parts};
     state.open(photo.id, false);
     EXPECT_TRUE(state.found());
     EXPECT_EQ(preview.entry(), photo);

@@ -65,7 +65,6 @@ protected:
         ASSERT_TRUE(dataDir.isValid());
         bucket = peer.freshBucket();
         useProfile(peer.profile(bucket));
-        screen.setServices(&services);
         screen.setAddressesForTesting({viewer, QStringLiteral("https://roadmap.example/secure-sharing")});
         QObject::connect(&Feedback::instance(), &Feedback::snackRequested, &screen,
                          [this](const QString& text, const QVariant&, int durationMs) {
@@ -127,7 +126,7 @@ protected:
 
     S3Peer peer = S3Peer::get();
     QString bucket;
-    ShareLinkScreenState screen;
+    ShareLinkScreenState screen{shareLink};
     QList<Snack> snacks;
 };
 
