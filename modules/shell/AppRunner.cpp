@@ -126,7 +126,6 @@ AppRunner::~AppRunner()
     setFeatureUsageReporterLookup({});
     setTransferManager(nullptr);
     setContentUploads(nullptr);
-    setRootBrowserState(nullptr);
     setProfileSession(nullptr);
     setAppSettings(nullptr);
     services_.reset();
@@ -349,7 +348,6 @@ void AppRunner::createServices()
                                                            return runner->syncAffectedPairs(std::move(profile),
                                                                                             std::move(objectKey));
                                                        }));
-    setRootBrowserState(r.driveState);
     // An Android folder import copies its documents below the data folder; nothing makes the
     // folder on other platforms, which never import that way.
     const QString importCopies = r.directories->data ? r.directories->data->path + QStringLiteral("/imports") : QString();

@@ -26,7 +26,6 @@
 #include "support/LogCapture.h"
 #include "support/LoopbackServer.h"
 #include "support/QtPrinters.h"
-#include "support/RecordingUsageReporter.h"
 #include "support/TestPeers.h"
 #include "support/UploadPeers.h"
 
@@ -415,7 +414,6 @@ TEST_F(ShareLinkTest, ViewerAddressMissingIsRefusedBeforeAnythingIsStored)
 // The menu's "Share link": reported, the last link cleared, and the screen opened on the entries.
 TEST_F(ShareLinkTest, ShareActionOpensTheScreenOnTheChosenEntries)
 {
-    RecordingUsageReporter reporter;
     Router router;
     run(router.navigate(Router::Operation::Go, QStringLiteral("/")));
     shareLink.setLink(QStringLiteral("https://viewer.example/s/earlier"));
@@ -426,7 +424,7 @@ TEST_F(ShareLinkTest, ShareActionOpensTheScreenOnTheChosenEntries)
 
     run(createEntryAction(DriveContextAction::shareableLink, EntryActionContext{parts, router, root}, entries)->run());
 
-    EXPECT_EQ(reporter.features(), QStringList{"sharing"});
+    EXPECT_EQ(usageReports.features(), QStringList{"sharing"});
     EXPECT_FALSE(shareLink.link());
     ASSERT_EQ(router.routeName(), "shareableLink");
     screen.open(router.pages().last().arguments.value(QStringLiteral("entries")));

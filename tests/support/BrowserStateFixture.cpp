@@ -10,10 +10,12 @@ BrowserStateFixture::BrowserStateFixture()
     : parts{driveState, entryCache, searchIndex, offlineFiles, transfers, env.session, env.settings, directories,
             [this]() -> MoveCopyClipboard& { return clipboard; }, [this]() -> PreviewState& { return preview; },
             [this]() -> ShareLinkState& { return shareLink; },
-            []() -> FeatureUsageReporter& { throw MissingProviderError("The browser fixture has no usage reporter"); }}
+            [this]() -> FeatureUsageReporter& { return usageReports; }}
 {
     directories.data = AppDirectory{dataDir.path()};
     run(env.settings.load());
+    // Only the parts reach usageReports: a report sent around them is lost.
+    setFeatureUsageReporterLookup({});
     setVersioning(std::nullopt);
     services.provideValue(QStringLiteral("AppSettings"), env.settings);
     services.provideValue(QStringLiteral("ProfileSession"), env.session);

@@ -12,6 +12,7 @@
 #include "core/NotificationService.h"
 #include "core/Services.h"
 #include "support/MemoryAppEnvironment.h"
+#include "support/RecordingUsageReporter.h"
 #include "support/ScriptedPhotoGallery.h"
 #include "transfers/DownloadService.h"
 #include "transfers/OfflineFilesStore.h"
@@ -26,8 +27,8 @@ namespace tessary::test {
 // clipboard, the share-link state, the browser's parts over them all and a provider tree holding
 // what the listing views read ("DriveState", "MoveCopyClipboard", "ShareLinkState", "AppSettings",
 // "EntryCache", "OfflineFilesStore", "PreviewState", "SearchIndex", "AppDirectories"). Entries come
-// in through the state's append operations; nothing reaches a server. The parts have no usage
-// reporter: a report through them fails as a lookup in the tree would.
+// in through the state's append operations; nothing reaches a server. The parts report feature
+// uses to usageReports.
 class BrowserStateFixture {
 public:
     BrowserStateFixture();
@@ -58,6 +59,7 @@ public:
     MoveCopyClipboard clipboard{driveState};
     PreviewState preview{offlineFiles, directories, drive, env.session};
     ShareLinkState shareLink;
+    RecordingUsageReporter usageReports;
     BrowserParts parts;
     Services services;
 };
