@@ -49,7 +49,6 @@ int runOurs(const QString& bucket, qint64 size, const QString& folder)
     BrowserStateFixture browser;
     browser.env.session.setActiveProfile(downloadProfile(S3Peer::get(), bucket, false));
     browser.directories.temp = AppDirectory{folder + QStringLiteral("/temp")};
-    browser.services.provideValue(QStringLiteral("AppDirectories"), browser.directories);
     registerAppRoutes();
     Router router;
     run(router.navigate(Router::Operation::Go, QStringLiteral("/")));
@@ -59,7 +58,7 @@ int runOurs(const QString& bucket, qint64 size, const QString& folder)
     for (int i = 0; i < objectCount; ++i)
         entries.append(BrowserStateFixture::file(objectKey(i), QStringLiteral("file"), size));
 
-    const double seconds = secondsOf([&] { run(queueZipDownload(EntryActionContext{browser.services, router, root}, entries)); });
+    const double seconds = secondsOf([&] { run(queueZipDownload(EntryActionContext{browser.parts, router, root}, entries)); });
     const QStringList archives = QDir(downloads).entryList({QStringLiteral("download_*.zip")}, QDir::Files);
     if (archives.size() != 1)
         qFatal("no archive was written");

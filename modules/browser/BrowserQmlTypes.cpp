@@ -26,8 +26,8 @@ namespace tessary {
 
 void registerBrowserQmlTypes()
 {
+    const QString madeByScreens = QStringLiteral("Made by browserScreens for the screen it shows on");
     qmlRegisterType<EntryListing>("Tessary.Browser", 1, 0, "EntryListing");
-    qmlRegisterType<FilePreviewScreenState>("Tessary.Browser", 1, 0, "FilePreviewScreenState");
     qmlRegisterType<BrowserScreenState>("Tessary.Browser", 1, 0, "BrowserScreenState");
     qmlRegisterType<BrowserAppBarState>("Tessary.Browser", 1, 0, "BrowserAppBarState");
     qmlRegisterType<DestinationPickerScreenState>("Tessary.Browser", 1, 0, "DestinationPickerScreenState");
@@ -35,9 +35,10 @@ void registerBrowserQmlTypes()
     qmlRegisterType<ListingToolbarState>("Tessary.Browser", 1, 0, "ListingToolbarState");
     qmlRegisterType<GalleryAssetImage>("Tessary.Browser", 1, 0, "GalleryAssetImage");
     qmlRegisterType<ThumbnailSource>("Tessary.Browser", 1, 0, "ThumbnailSource");
-    qmlRegisterType<ShareLinkScreenState>("Tessary.Browser", 1, 0, "ShareLinkScreenState");
-    qmlRegisterType<VersionsScreenState>("Tessary.Browser", 1, 0, "VersionsScreenState");
-    qmlRegisterType<SearchScreenState>("Tessary.Browser", 1, 0, "SearchScreenState");
+    qmlRegisterUncreatableType<FilePreviewScreenState>("Tessary.Browser", 1, 0, "FilePreviewScreenState", madeByScreens);
+    qmlRegisterUncreatableType<ShareLinkScreenState>("Tessary.Browser", 1, 0, "ShareLinkScreenState", madeByScreens);
+    qmlRegisterUncreatableType<VersionsScreenState>("Tessary.Browser", 1, 0, "VersionsScreenState", madeByScreens);
+    qmlRegisterUncreatableType<SearchScreenState>("Tessary.Browser", 1, 0, "SearchScreenState", madeByScreens);
     qmlRegisterType<TextPreviewState>("Tessary.Browser", 1, 0, "TextPreviewState");
     qmlRegisterType<PdfPreviewState>("Tessary.Browser", 1, 0, "PdfPreviewState");
     qmlRegisterType<PlayerPreviewState>("Tessary.Browser", 1, 0, "PlayerPreviewState");

@@ -14,6 +14,8 @@
 #include "browser/listing/DevicePhotoGallery.h"
 #include "browser/listing/DriveState.h"
 #include "browser/BrowserQmlTypes.h"
+#include "browser/listing/BrowserParts.h"
+#include "browser/screens/BrowserScreens.h"
 #include "browser/listing/EntryCache.h"
 #include "browser/editing/MoveCopyClipboard.h"
 #include "browser/preview/PreviewSeams.h"
@@ -115,6 +117,8 @@ AppRunner::~AppRunner()
     syncScreens_.reset();
     profilesScreens_.reset();
     accountScreens_.reset();
+    browserScreens_.reset();
+    browserParts_.reset();
     root_.reset();
     scope_.reset();
     if (loggingStarted_)
@@ -122,7 +126,6 @@ AppRunner::~AppRunner()
     setFeatureUsageReporterLookup({});
     setTransferManager(nullptr);
     setContentUploads(nullptr);
-    setRootBrowserState(nullptr);
     setProfileSession(nullptr);
     setAppSettings(nullptr);
     services_.reset();
@@ -342,7 +345,6 @@ void AppRunner::createServices()
                                                            return runner->syncAffectedPairs(std::move(profile),
                                                                                             std::move(objectKey));
                                                        }));
-    setRootBrowserState(r.driveState);
     // An Android folder import copies its documents below the data folder; nothing makes the
     // folder on other platforms, which never import that way.
     const QString importCopies = r.directories->data ? r.directories->data->path + QStringLiteral("/imports") : QString();
@@ -354,7 +356,13 @@ void AppRunner::createServices()
     r.syncEngine->setRemovedEntriesHandler([state = r.driveState](const QStringList& objectKeys) {
         state->removeEntriesFromListing(objectKeys, true);
     });
-    installPreviewSeams(s);
+    // The browser's lazy parts are the provider tree's entries, so each is still built once.
+    browserParts_ = std::make_unique<BrowserParts>(BrowserParts{
+        *r.driveState, *r.entryCache, *r.searchIndex, *r.offlineFilesStore, *r.transferManager, *r.session, *r.settings,
+        *r.directories, [&s]() -> MoveCopyClipboard& { return s.get<MoveCopyClipboard>(); },
+        [&s]() -> PreviewState& { return s.get<PreviewState>(); }, [&s]() -> ShareLinkState& { return s.get<ShareLinkState>(); },
+        [&s]() -> FeatureUsageReporter& { return s.get<FeatureUsageReporter>(); }});
+    installPreviewSeams(*browserParts_);
     trace_.record(QStringLiteral("services"));
 }
 
@@ -436,6 +444,7 @@ void AppRunner::startRootView()
         accountClient_, *managedLogin_, *refs_.session, *refs_.profileService, [this] { return activationSteps(); },
         [this]() -> TransferManager& { return *refs_.transferManager; },
         [this]() -> OfflineFilesStore& { return *refs_.offlineFilesStore; }});
+    browserScreens_ = std::make_unique<BrowserScreens>(*browserParts_);
 
     engine_ = std::make_unique<QQmlApplicationEngine>();
     prepareEngineForBrowser(*engine_);
@@ -446,6 +455,7 @@ void AppRunner::startRootView()
     context->setContextProperty(QStringLiteral("syncScreens"), syncScreens_.get());
     context->setContextProperty(QStringLiteral("profilesScreens"), profilesScreens_.get());
     context->setContextProperty(QStringLiteral("accountScreens"), accountScreens_.get());
+    context->setContextProperty(QStringLiteral("browserScreens"), browserScreens_.get());
     context->setContextProperty(QStringLiteral("appRoot"), root_.get());
     context->setContextProperty(QStringLiteral("appStateScope"), scope_.get());
     engine_->addImageProvider(GalleryImageProvider::providerName, new GalleryImageProvider(*refs_.mediaGallery));

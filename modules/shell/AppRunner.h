@@ -33,6 +33,7 @@ class ProfilesScreens;
 class SearchIndex;
 class Services;
 class ShellScreens;
+class BrowserScreens;
 class SyncScreens;
 class SyncEngine;
 class SyncFoldersState;
@@ -42,6 +43,7 @@ class SyncStateRepository;
 class TransferManager;
 class UploadService;
 struct AppDirectories;
+struct BrowserParts;
 struct BootstrapConfig;
 
 // The app runner: the start-up sequence that builds every long-lived service once, in a fixed
@@ -64,6 +66,7 @@ public:
 
     const QStringList& trace() const { return trace_.steps; }
     Services& services() { return *services_; }
+    BrowserParts& browserParts() { return *browserParts_; }
     AppStateScope* scope() const { return scope_.get(); }
     AppRoot* root() const { return root_.get(); }
     QQmlApplicationEngine* engine() const { return engine_.get(); }
@@ -115,6 +118,8 @@ private:
     std::unique_ptr<SyncScreens> syncScreens_;
     std::unique_ptr<ProfilesScreens> profilesScreens_;
     std::unique_ptr<AccountScreens> accountScreens_;
+    std::unique_ptr<BrowserParts> browserParts_;
+    std::unique_ptr<BrowserScreens> browserScreens_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     AccountClient accountClient_; // the hosted account service's client, for the whole run
     std::unique_ptr<ManagedLogin> managedLogin_;     // the managed-profile login, once the session is loaded

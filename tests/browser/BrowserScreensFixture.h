@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/listing/BrowserParts.h"
 #include "browser/screens/BrowserScreenState.h"
 #include "browser/editing/MoveCopyClipboard.h"
 #include "core/Services.h"
@@ -22,12 +23,21 @@ protected:
         UploadRunnerDriveTest::SetUp();
         putObjectsUnsigned(peer_, bucket_, {QStringLiteral("a.txt"), QStringLiteral("docs/"), QStringLiteral("docs/inner.txt")});
         clipboard_ = std::make_unique<MoveCopyClipboard>(*driveState_);
+        parts_ = std::make_unique<BrowserParts>(BrowserParts{
+            *driveState_, entryCache_, *searchIndex_, *offlineFiles_, *manager_, session_, *settings_, directories_,
+            [this]() -> MoveCopyClipboard& { return *clipboard_; },
+            []() -> PreviewState& { throw MissingProviderError("The screens' fixture has no preview state"); },
+            []() -> ShareLinkState& { throw MissingProviderError("The screens' fixture has no share-link state"); },
+            [this]() -> FeatureUsageReporter& { return usageReporter_; }});
         services_.provideValue(QStringLiteral("AppSettings"), *settings_);
         services_.provideValue(QStringLiteral("ProfileSession"), session_);
         services_.provideValue(QStringLiteral("TransferManager"), *manager_);
         services_.provideValue(QStringLiteral("EntryCache"), entryCache_);
         services_.provideValue(QStringLiteral("MoveCopyClipboard"), *clipboard_);
         services_.provideValue(QStringLiteral("DriveState"), *driveState_);
+        services_.provideValue(QStringLiteral("SearchIndex"), *searchIndex_);
+        services_.provideValue(QStringLiteral("OfflineFilesStore"), *offlineFiles_);
+        services_.provideValue(QStringLiteral("AppDirectories"), directories_);
         // Remote listings ask the app's session for the profile.
         setProfileSession(&session_);
         proxy_->clearRequests();
@@ -35,6 +45,7 @@ protected:
     void TearDown() override
     {
         setProfileSession(nullptr);
+        parts_.reset();
         clipboard_.reset();
         UploadRunnerDriveTest::TearDown();
     }
@@ -76,6 +87,7 @@ protected:
     }
 
     std::unique_ptr<MoveCopyClipboard> clipboard_;
+    std::unique_ptr<BrowserParts> parts_;
     Services services_;
 };
 

@@ -121,7 +121,7 @@ TEST_F(BrowserScreensTest, aTappedFolderIsPushedWithItsLocationAndATapWhileSelec
     hooks.activeProfile = [this](bool) -> QCoro::Task<std::optional<StorageProfile>> { co_return session_.activeProfile(); };
     router.setRedirectHooks(hooks);
     run(router.navigate(Router::Operation::Go, QStringLiteral("/")));
-    const EntryActionContext context{services_, router, *driveState_->location()};
+    const EntryActionContext context{*parts_, router, *driveState_->location()};
 
     run(openEntry(context, listed(QStringLiteral("docs/"))));
     waitUntil([&] { return router.routeName() == QLatin1String("folder"); });

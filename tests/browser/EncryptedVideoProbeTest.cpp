@@ -15,7 +15,6 @@
 #include "support/DownloadPeers.h"
 #include "support/DriveMountFixture.h"
 #include "support/LoopbackServer.h"
-#include "support/RecordingUsageReporter.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -41,7 +40,7 @@ public:
         preview.setEntry(video_);
     }
 
-    void tap() { test::run(openEntry(EntryActionContext{services, router, *driveState.location()}, video_)); }
+    void tap() { test::run(openEntry(EntryActionContext{parts, router, *driveState.location()}, video_)); }
 
     // The listed entry, the cached one and the preview state's, which must agree.
     std::optional<QString> streamUrl()
@@ -56,7 +55,6 @@ public:
 
     Router router;
     test::FeedbackRecorder feedback;
-    test::RecordingUsageReporter usage;
 
 private:
     RemoteEntry video_;
@@ -106,7 +104,7 @@ TEST(EncryptedVideoOnProxyPort, anRcloneVideoStreamsThroughTheProxy)
     player.send("GET", target);
     EXPECT_TRUE(player.waitForReply().body == object.plain);
 
-    EXPECT_EQ(open.usage.features(), QStringList{usageFeatureName(UsageFeature::encVidStreaming)});
+    EXPECT_EQ(open.usageReports.features(), QStringList{usageFeatureName(UsageFeature::encVidStreaming)});
     settle();
     ASSERT_EQ(open.feedback.toasts().size(), 1);
     EXPECT_EQ(open.feedback.toasts().first().text, experimentalPlayoutMessage);
@@ -153,7 +151,7 @@ TEST(EncryptedVideoProbe, objectsOutsideTheFormat)
     plain.tap();
     EXPECT_TRUE(plain.previewShown());
     EXPECT_FALSE(plain.streamUrl());
-    EXPECT_TRUE(plain.usage.features().isEmpty());
+    EXPECT_TRUE(plain.usageReports.features().isEmpty());
     EXPECT_FALSE(plain.dialogShowing());
 
     EncryptedVideoOpen cut(profile, video(QStringLiteral("short.mp4")));
@@ -163,7 +161,7 @@ TEST(EncryptedVideoProbe, objectsOutsideTheFormat)
     EXPECT_FALSE(cut.streamUrl());
     EXPECT_FALSE(cut.dialogShowing());
     EXPECT_TRUE(cut.feedback.toasts().isEmpty());
-    EXPECT_TRUE(cut.usage.features().isEmpty());
+    EXPECT_TRUE(cut.usageReports.features().isEmpty());
 }
 
 // Replies no S3 server gives, from a stand-in at the entry's ready address: a 403 opens the plain
@@ -215,7 +213,7 @@ TEST(EncryptedVideoProbe, theWebSaysItCannotStream)
     EXPECT_FALSE(open.previewShown());
     EXPECT_FALSE(open.streamUrl());
     EXPECT_FALSE(open.dialogShowing());
-    EXPECT_EQ(open.usage.features(), QStringList{usageFeatureName(UsageFeature::encVidStreaming)});
+    EXPECT_EQ(open.usageReports.features(), QStringList{usageFeatureName(UsageFeature::encVidStreaming)});
     ASSERT_EQ(open.feedback.toasts().size(), 1);
     EXPECT_EQ(open.feedback.toasts().first().text, encryptedVideoOnWebMessage);
     EXPECT_TRUE(open.feedback.toasts().first().error);

@@ -80,7 +80,7 @@ protected:
     }
     void TearDown() override { Platform::resetOverride(); }
 
-    EntryActionContext contextIn(Kind kind) { return EntryActionContext{services, router, locationOf(kind)}; }
+    EntryActionContext contextIn(Kind kind) { return EntryActionContext{parts, router, locationOf(kind)}; }
 
     // The labels of the menu for the entries, as its rows show them.
     QStringList menu(Kind kind, const QList<RemoteEntry>& entries, EntryMenuSituation situation = {})

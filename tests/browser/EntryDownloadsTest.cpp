@@ -93,7 +93,6 @@ protected:
         // Uploads stamp the running version on what they store.
         setAppVersion(QStringLiteral("1.0.0"));
         env.session.setActiveProfile(objects.profile());
-        services.provideValue(QStringLiteral("AppDirectories"), directories);
         connectZipDownloadFeedback(transfers);
         QObject::connect(&Feedback::instance(), &Feedback::snackRequested, &listener,
                          [this](const QString& text) { snacks.append(text); });
@@ -109,7 +108,7 @@ protected:
 
     QString downloads() const { return downloadsHome.filePath(QStringLiteral("Downloads")); }
     QString bucket() const { return objects.profile().bucketName; }
-    EntryActionContext contextIn(Location location) { return EntryActionContext{services, router, location}; }
+    EntryActionContext contextIn(Location location) { return EntryActionContext{parts, router, location}; }
     EntryActionContext inRoot()
     {
         Location location;
@@ -519,7 +518,7 @@ TEST_F(EntryDownloadsTest, theEditedTextGoesUpWithItsUtf8ByteCount)
     env.session.setActiveProfile(downloadProfile(peer, bucket(), false));
     const QString key = QStringLiteral("edit/notes.txt");
     const QByteArray bytes = QStringLiteral("Grüße, ✓\n").toUtf8();
-    EXPECT_TRUE(run(uploadEditedText(services, key, bytes)));
+    EXPECT_TRUE(run(uploadEditedText(transfers, key, bytes)));
     const ProcessResult fetched = runProcess(QStringLiteral("/usr/bin/aws"),
                                              {QStringLiteral("--endpoint-url"), peer.endpoint, QStringLiteral("s3"),
                                               QStringLiteral("cp"), "s3://" + bucket() + u'/' + key, QStringLiteral("-")},
@@ -535,14 +534,14 @@ TEST_F(EntryDownloadsTest, theEditedTextGoesUpWithItsUtf8ByteCount)
     standIn.endpoint = refusing.baseUrl();
     standIn.port = refusing.port();
     env.session.setActiveProfile(standIn.profile(QStringLiteral("refused")));
-    EXPECT_FALSE(run(uploadEditedText(services, key, bytes)));
+    EXPECT_FALSE(run(uploadEditedText(transfers, key, bytes)));
 }
 
 // The text view's Save through the app's own save action: what it stored reads back through
 // rclone's crypt remote (encrypted profile) and through awscli (plain profile).
 TEST_F(EntryDownloadsTest, theTextViewsSaveReadsBackThroughRcloneAndAwscli)
 {
-    installPreviewSeams(services);
+    installPreviewSeams(parts);
     const S3Peer peer = S3Peer::get();
     const QByteArray original("first line\n");
     const QString added = QStringLiteral("Grüße aus Zürich ✓ 東京\n");
@@ -592,7 +591,7 @@ TEST_F(EntryDownloadsTest, theTextViewsSaveReadsBackThroughRcloneAndAwscli)
 // the text but takes no PUT): the view stays in editing with the edited text and shows the failure.
 TEST_F(EntryDownloadsTest, aRefusedSaveKeepsEditingAndTheEditedText)
 {
-    installPreviewSeams(services);
+    installPreviewSeams(parts);
     const QByteArray original("draft\n");
     LoopbackServer refusing([&](const LoopbackServer::Request& request) {
         if (request.method == "GET")

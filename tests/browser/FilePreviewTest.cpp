@@ -143,7 +143,7 @@ TEST_F(FilePreviewTest, openEntryOfAFileByLocationProfileAndPlatform)
         test::FeedbackRecorder feedback;
 
         const RemoteEntry entry = served(QStringLiteral("media/clip.") + c.type, c.type);
-        test::run(openEntry(EntryActionContext{services, router, locationOf(c.location)}, entry));
+        test::run(openEntry(EntryActionContext{parts, router, locationOf(c.location)}, entry));
         settle();
 
         EXPECT_EQ(previewedId(), c.opens ? entry.id : QString());
@@ -167,7 +167,7 @@ TEST_F(FilePreviewTest, openEntryOfAFileByLocationProfileAndPlatform)
     const RemoteEntry clip = served(QStringLiteral("media/selected.mp4"), QStringLiteral("video"));
     driveState.setEntrySelected(QStringLiteral("other.png"), true);
     const qsizetype requestsBefore = standIn.requests().size();
-    test::run(openEntry(EntryActionContext{services, router, locationOf(Kind::RootLocation)}, clip));
+    test::run(openEntry(EntryActionContext{parts, router, locationOf(Kind::RootLocation)}, clip));
     EXPECT_EQ(driveState.selection().ids(), (QStringList{QStringLiteral("other.png"), clip.id}));
     EXPECT_EQ(router.depth(), 1);
     EXPECT_EQ(standIn.requests().size(), requestsBefore);
@@ -221,8 +221,7 @@ TEST_F(FilePreviewTest, pagingThroughTheListing)
         test::run(router.navigate(Router::Operation::Go, filePreviewLocation(c.from.id)));
         const qsizetype requestsBefore = standIn.requests().size();
 
-        FilePreviewScreenState state;
-        state.setServices(&services);
+        FilePreviewScreenState state{parts};
         state.open(c.from.id, false);
         ASSERT_TRUE(state.found());
         int leaving = 0;
@@ -255,8 +254,7 @@ TEST_F(FilePreviewTest, screenFindsItsEntryOrGoesHome)
     driveState.applyEntries({photo});
     test::run(router.navigate(Router::Operation::Push, filePreviewLocation(photo.id)));
 
-    FilePreviewScreenState state;
-    state.setServices(&services);
+    FilePreviewScreenState state{parts};
     state.open(photo.id, false);
     EXPECT_TRUE(state.found());
     EXPECT_EQ(preview.entry(), photo);

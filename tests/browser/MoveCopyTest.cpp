@@ -110,7 +110,7 @@ protected:
         }
     }
 
-    EntryActionContext context() { return EntryActionContext{services_, router_, *driveState_->location()}; }
+    EntryActionContext context() { return EntryActionContext{*parts_, router_, *driveState_->location()}; }
 
     // A tap on a listed entry; a folder's page is awaited with its listing.
     void tap(const QString& id)

@@ -26,7 +26,6 @@
 #include "support/LogCapture.h"
 #include "support/LoopbackServer.h"
 #include "support/QtPrinters.h"
-#include "support/RecordingUsageReporter.h"
 #include "support/TestPeers.h"
 #include "support/UploadPeers.h"
 
@@ -65,7 +64,6 @@ protected:
         ASSERT_TRUE(dataDir.isValid());
         bucket = peer.freshBucket();
         useProfile(peer.profile(bucket));
-        screen.setServices(&services);
         screen.setAddressesForTesting({viewer, QStringLiteral("https://roadmap.example/secure-sharing")});
         QObject::connect(&Feedback::instance(), &Feedback::snackRequested, &screen,
                          [this](const QString& text, const QVariant&, int durationMs) {
@@ -127,7 +125,7 @@ protected:
 
     S3Peer peer = S3Peer::get();
     QString bucket;
-    ShareLinkScreenState screen;
+    ShareLinkScreenState screen{shareLink};
     QList<Snack> snacks;
 };
 
@@ -416,7 +414,6 @@ TEST_F(ShareLinkTest, ViewerAddressMissingIsRefusedBeforeAnythingIsStored)
 // The menu's "Share link": reported, the last link cleared, and the screen opened on the entries.
 TEST_F(ShareLinkTest, ShareActionOpensTheScreenOnTheChosenEntries)
 {
-    RecordingUsageReporter reporter;
     Router router;
     run(router.navigate(Router::Operation::Go, QStringLiteral("/")));
     shareLink.setLink(QStringLiteral("https://viewer.example/s/earlier"));
@@ -425,9 +422,9 @@ TEST_F(ShareLinkTest, ShareActionOpensTheScreenOnTheChosenEntries)
     Location root;
     initRootLocation(root);
 
-    run(createEntryAction(DriveContextAction::shareableLink, EntryActionContext{services, router, root}, entries)->run());
+    run(createEntryAction(DriveContextAction::shareableLink, EntryActionContext{parts, router, root}, entries)->run());
 
-    EXPECT_EQ(reporter.features(), QStringList{"sharing"});
+    EXPECT_EQ(usageReports.features(), QStringList{"sharing"});
     EXPECT_FALSE(shareLink.link());
     ASSERT_EQ(router.routeName(), "shareableLink");
     screen.open(router.pages().last().arguments.value(QStringLiteral("entries")));

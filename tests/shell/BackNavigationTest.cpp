@@ -41,7 +41,7 @@ TEST_F(BackNavigation, PoppingAFolderPageListsTheParentAgain)
     const QStringList root{QStringLiteral("docs/"), QStringLiteral("a.txt")};
     test::waitUntil([&] { return !drive.loading() && listed() == root; });
 
-    test::run(openEntry(EntryActionContext{runner->services(), router, *drive.location()}, drive.entries().first()));
+    test::run(openEntry(EntryActionContext{runner->browserParts(), router, *drive.location()}, drive.entries().first()));
     test::waitUntil([&] { return !drive.loading() && listed() == QStringList{QStringLiteral("docs/inner.txt")}; });
     ASSERT_EQ(router.depth(), 2);
 

@@ -7,9 +7,15 @@
 namespace tessary::test {
 
 BrowserStateFixture::BrowserStateFixture()
+    : parts{driveState, entryCache, searchIndex, offlineFiles, transfers, env.session, env.settings, directories,
+            [this]() -> MoveCopyClipboard& { return clipboard; }, [this]() -> PreviewState& { return preview; },
+            [this]() -> ShareLinkState& { return shareLink; },
+            [this]() -> FeatureUsageReporter& { return usageReports; }}
 {
     directories.data = AppDirectory{dataDir.path()};
     run(env.settings.load());
+    // Only the parts reach usageReports: a report sent around them is lost.
+    setFeatureUsageReporterLookup({});
     setVersioning(std::nullopt);
     services.provideValue(QStringLiteral("AppSettings"), env.settings);
     services.provideValue(QStringLiteral("ProfileSession"), env.session);
@@ -21,6 +27,7 @@ BrowserStateFixture::BrowserStateFixture()
     services.provideValue(QStringLiteral("DriveState"), driveState);
     services.provideValue(QStringLiteral("PreviewState"), preview);
     services.provideValue(QStringLiteral("SearchIndex"), searchIndex);
+    services.provideValue(QStringLiteral("AppDirectories"), directories);
 }
 
 void BrowserStateFixture::openLocation(Location location)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/listing/BrowserParts.h"
 #include "browser/listing/DriveService.h"
 #include "browser/listing/DriveState.h"
 #include "browser/listing/EntryCache.h"
@@ -11,6 +12,7 @@
 #include "core/NotificationService.h"
 #include "core/Services.h"
 #include "support/MemoryAppEnvironment.h"
+#include "support/RecordingUsageReporter.h"
 #include "support/ScriptedPhotoGallery.h"
 #include "transfers/DownloadService.h"
 #include "transfers/OfflineFilesStore.h"
@@ -22,11 +24,11 @@
 namespace tessary::test {
 
 // A real browser state over the app's stores in memory and a temporary data folder, with the
-// clipboard, the share-link state and a provider tree holding what the listing views and the
-// entry actions read ("DriveState", "MoveCopyClipboard", "ShareLinkState", "AppSettings",
-// "EntryCache", "OfflineFilesStore", "PreviewState", "SearchIndex"). Entries come in through the
-// state's append operations;
-// nothing reaches a server.
+// clipboard, the share-link state, the browser's parts over them all and a provider tree holding
+// what the listing views read ("DriveState", "MoveCopyClipboard", "ShareLinkState", "AppSettings",
+// "EntryCache", "OfflineFilesStore", "PreviewState", "SearchIndex", "AppDirectories"). Entries come
+// in through the state's append operations; nothing reaches a server. The parts report feature
+// uses to usageReports.
 class BrowserStateFixture {
 public:
     BrowserStateFixture();
@@ -57,6 +59,8 @@ public:
     MoveCopyClipboard clipboard{driveState};
     PreviewState preview{offlineFiles, directories, drive, env.session};
     ShareLinkState shareLink;
+    RecordingUsageReporter usageReports;
+    BrowserParts parts;
     Services services;
 };
 

@@ -8,12 +8,11 @@
 #include "browser/preview/OpenWithSystemApp.h"
 #include "browser/preview/PreviewDispatch.h"
 #include "browser/listing/ReportedRun.h"
+#include "browser/listing/UsageReport.h"
 #include "browser/share/ShareLinkState.h"
-#include "core/FeatureUsageReporter.h"
 #include "core/Feedback.h"
 #include "core/RouteTable.h"
 #include "core/Router.h"
-#include "core/Services.h"
 #include "core/Translate.h"
 #include "core/UsageFeature.h"
 #include "storage/AppError.h"
@@ -106,8 +105,8 @@ ShareLinkAction::ShareLinkAction(EntryActionContext context, QList<RemoteEntry> 
 
 QCoro::Task<> ShareLinkAction::run()
 {
-    reportFeatureUse(usageFeatureName(UsageFeature::sharing));
-    context().services.get<ShareLinkState>().clearLink();
+    startUsageReport(context().parts.usageReporter(), usageFeatureName(UsageFeature::sharing));
+    context().parts.shareLink().clearLink();
     co_await context().router.navigate(Router::Operation::Push, shareLinkLocation(), QVariant::fromValue(entries()));
 }
 
@@ -137,7 +136,7 @@ MoveCopyAction::MoveCopyAction(DriveContextAction action, EntryActionContext con
 
 QCoro::Task<> MoveCopyAction::run()
 {
-    return context().services.get<MoveCopyClipboard>().start(context(), hideCopy_, entries());
+    return context().parts.clipboard().start(context(), hideCopy_, entries());
 }
 
 CopyToOwnDriveAction::CopyToOwnDriveAction(EntryActionContext context, QList<RemoteEntry> entries)
@@ -155,7 +154,7 @@ DeleteAction::DeleteAction(EntryActionContext context, QList<RemoteEntry> entrie
 QCoro::Task<> DeleteAction::run()
 {
     requireActiveProfile();
-    DriveState& state = context().services.get<DriveState>();
+    DriveState& state = context().parts.driveState;
     const std::function<QCoro::Task<>()> work = [&]() { return deleteWithConfirmation(state, entries()); };
     co_await showingFailureAsSnack(work, true);
 }
@@ -168,7 +167,7 @@ RestoreAction::RestoreAction(EntryActionContext context, QList<RemoteEntry> entr
 
 QCoro::Task<> RestoreAction::run()
 {
-    DriveState& state = context().services.get<DriveState>();
+    DriveState& state = context().parts.driveState;
     const std::function<QCoro::Task<>()> work = [&]() -> QCoro::Task<> {
         const bool restored = co_await restoreTrashEntries(state, entries());
         if (restored)
@@ -185,8 +184,8 @@ RestoreVersionAction::RestoreVersionAction(EntryActionContext context, QList<Rem
 
 QCoro::Task<> RestoreVersionAction::run()
 {
-    reportFeatureUse(usageFeatureName(UsageFeature::restoreVersion));
-    DriveState& state = context().services.get<DriveState>();
+    startUsageReport(context().parts.usageReporter(), usageFeatureName(UsageFeature::restoreVersion));
+    DriveState& state = context().parts.driveState;
     std::optional<QString> failure;
     try {
         co_await restoreLastVersionsOfSelection(state, entries());
@@ -208,7 +207,7 @@ DeleteForeverAction::DeleteForeverAction(EntryActionContext context, QList<Remot
 
 QCoro::Task<> DeleteForeverAction::run()
 {
-    DriveState& state = context().services.get<DriveState>();
+    DriveState& state = context().parts.driveState;
     const std::function<QCoro::Task<>()> work = [&]() -> QCoro::Task<> {
         co_await deleteWithConfirmation(state, entries());
         state.clearSelection();
@@ -224,7 +223,7 @@ DeleteVersionsForeverAction::DeleteVersionsForeverAction(EntryActionContext cont
 
 QCoro::Task<> DeleteVersionsForeverAction::run()
 {
-    DriveState& state = context().services.get<DriveState>();
+    DriveState& state = context().parts.driveState;
     const std::function<QCoro::Task<>()> work = [&]() -> QCoro::Task<> {
         co_await deleteAllVersionsOfSelection(state, entries());
     };
@@ -257,7 +256,7 @@ ZipDownloadAction::ZipDownloadAction(EntryActionContext context, QList<RemoteEnt
 QCoro::Task<> ZipDownloadAction::run()
 {
     if (!std::any_of(entries().begin(), entries().end(), [](const RemoteEntry& entry) { return entry.isFolder(); }))
-        reportFeatureUse(usageFeatureName(UsageFeature::zipping));
+        startUsageReport(context().parts.usageReporter(), usageFeatureName(UsageFeature::zipping));
     return queueZipDownload(context(), entries());
 }
 
@@ -277,7 +276,7 @@ QCoro::Task<> ShowVersionsAction::run()
 ToggleOfflineAction::Look ToggleOfflineAction::lookFor(const EntryActionContext& context,
                                                        const QList<RemoteEntry>& entries)
 {
-    const QStringList& offlineIds = context.services.get<OfflineFilesStore>().offlineIds();
+    const QStringList& offlineIds = context.parts.offlineFiles.offlineIds();
     const bool allKept = std::all_of(entries.begin(), entries.end(),
                                      [&](const RemoteEntry& entry) { return offlineIds.contains(entry.id); });
     if (allKept)
@@ -299,8 +298,8 @@ ToggleOfflineAction::ToggleOfflineAction(Look look, EntryActionContext context, 
 
 QCoro::Task<> ToggleOfflineAction::run()
 {
-    OfflineFilesStore& store = context().services.get<OfflineFilesStore>();
-    DriveState& drive = context().services.get<DriveState>();
+    OfflineFilesStore& store = context().parts.offlineFiles;
+    DriveState& drive = context().parts.driveState;
     QList<RemoteEntry> missing;
     for (const RemoteEntry& entry : entries()) {
         if (!store.isMarkedOffline(entry))

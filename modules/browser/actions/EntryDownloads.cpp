@@ -3,7 +3,6 @@
 #include "browser/listing/DriveState.h"
 #include "core/AppDirectories.h"
 #include "core/Feedback.h"
-#include "core/Services.h"
 #include "core/Translate.h"
 #include "platform/Logger.h"
 #include "transfers/DownloadErrors.h"
@@ -104,13 +103,13 @@ QCoro::Task<> downloadEntries(EntryActionContext context, QList<RemoteEntry> ent
     const std::optional<QString> folder = deviceDownloadFolder();
     if (!folder)
         co_return;
-    DriveState& drive = context.services.get<DriveState>();
+    DriveState& drive = context.parts.driveState;
     if (isOfflineKind(context.location.kind)) {
-        const OfflineFilesStore& store = context.services.get<OfflineFilesStore>();
+        const OfflineFilesStore& store = context.parts.offlineFiles;
         for (const RemoteEntry& entry : entries)
             copyOfflineCopy(store, entry, *folder);
     } else {
-        TransferManager& manager = context.services.get<TransferManager>();
+        TransferManager& manager = context.parts.transfers;
         const std::optional<StorageProfile> profile = drive.locationProfile();
         for (const RemoteEntry& entry : entries)
             startDownload(manager, entry, localDownloadPath(*folder, entry), profile);
@@ -128,10 +127,9 @@ QCoro::Task<> queueZipDownload(EntryActionContext context, QList<RemoteEntry> en
     const std::optional<QString> folder = deviceDownloadFolder();
     if (!folder)
         co_return;
-    Services& services = context.services;
-    const AppDirectory zipFolder = services.get<AppDirectories>().temp.value().subdirectory(QStringLiteral("zip-download"));
-    co_await services.get<TransferManager>().downloadZip(std::move(entries), *folder,
-                                                         services.get<DriveState>().locationProfile(), zipFolder.path);
+    BrowserParts& parts = context.parts;
+    const AppDirectory zipFolder = parts.directories.temp.value().subdirectory(QStringLiteral("zip-download"));
+    co_await parts.transfers.downloadZip(std::move(entries), *folder, parts.driveState.locationProfile(), zipFolder.path);
 }
 
 void connectZipDownloadFeedback(TransferManager& manager)

@@ -2,11 +2,9 @@
 
 #include "browser/actions/ChosenActionRun.h"
 #include "browser/listing/DriveService.h"
-#include "browser/listing/DriveState.h"
 #include "browser/actions/EntryActionSheet.h"
 #include "browser/actions/EntryDeletion.h"
 #include "core/Feedback.h"
-#include "core/Services.h"
 #include "core/Translate.h"
 #include "storage/SorviError.h"
 
@@ -20,11 +18,6 @@ namespace {
 using Action = VersionContextAction;
 
 const QList<Action> allActions = {Action::open, Action::preview, Action::download, Action::delete_, Action::restore};
-
-const DriveService& driveOf(Services& services)
-{
-    return services.get<DriveState>().driveService();
-}
 
 } // namespace
 
@@ -45,9 +38,9 @@ QString versionContextActionText(VersionContextAction action)
     return QStringLiteral("VersionContextAction.") + versionContextActionName(action);
 }
 
-VersionAction::VersionAction(VersionContextAction action, Services& services, QList<EntryVersion> versions,
+VersionAction::VersionAction(VersionContextAction action, const DriveService& drive, QList<EntryVersion> versions,
                              QString icon, QString label)
-    : action_(action), services_(services), versions_(std::move(versions)), icon_(std::move(icon)),
+    : action_(action), drive_(drive), versions_(std::move(versions)), icon_(std::move(icon)),
       label_(std::move(label))
 {
 }
@@ -78,8 +71,8 @@ NotYetLook notYetLook(VersionContextAction action)
 
 } // namespace
 
-VersionNotYetAction::VersionNotYetAction(VersionContextAction action, Services& services, QList<EntryVersion> versions)
-    : VersionAction(action, services, std::move(versions), notYetLook(action).icon, notYetLook(action).label)
+VersionNotYetAction::VersionNotYetAction(VersionContextAction action, const DriveService& drive, QList<EntryVersion> versions)
+    : VersionAction(action, drive, std::move(versions), notYetLook(action).icon, notYetLook(action).label)
 {
 }
 
@@ -89,8 +82,8 @@ QCoro::Task<> VersionNotYetAction::run()
     co_return;
 }
 
-VersionDeleteAction::VersionDeleteAction(Services& services, QList<EntryVersion> versions)
-    : VersionAction(Action::delete_, services, std::move(versions), QStringLiteral("delete"), QStringLiteral("Delete"))
+VersionDeleteAction::VersionDeleteAction(const DriveService& drive, QList<EntryVersion> versions)
+    : VersionAction(Action::delete_, drive, std::move(versions), QStringLiteral("delete"), QStringLiteral("Delete"))
 {
 }
 
@@ -101,7 +94,7 @@ QCoro::Task<> VersionDeleteAction::run()
         ? QStringLiteral("Removing delete marker will undelete the object and make the latest version visible again")
         : QString();
     const std::function<QCoro::Task<>()> work = [this]() -> QCoro::Task<> {
-        co_await driveOf(services()).deleteVersionList(versions());
+        co_await drive().deleteVersionList(versions());
         showToast(translate(QStringLiteral("Entry deleted. Changes will be visible once screen is refreshed.")));
     };
     const PermanentDeleteFailure failureText = [](const std::exception& error) -> std::optional<QString> {
@@ -112,8 +105,8 @@ QCoro::Task<> VersionDeleteAction::run()
     co_await confirmPermanentDelete(message, work, failureText);
 }
 
-VersionRestoreAction::VersionRestoreAction(Services& services, QList<EntryVersion> versions)
-    : VersionAction(Action::restore, services, std::move(versions), QStringLiteral("restore"), QStringLiteral("Restore"))
+VersionRestoreAction::VersionRestoreAction(const DriveService& drive, QList<EntryVersion> versions)
+    : VersionAction(Action::restore, drive, std::move(versions), QStringLiteral("restore"), QStringLiteral("Restore"))
 {
 }
 
@@ -125,20 +118,20 @@ QCoro::Task<> VersionRestoreAction::run()
             options.message = translate(QStringLiteral("Restoring..."));
             return options;
         }());
-        co_await driveOf(services()).restoreVersions(versions());
+        co_await drive().restoreVersions(versions());
     }
     showToast(translate(QStringLiteral("Entry restored. Changes will be visible once screen is refreshed.")));
 }
 
-std::unique_ptr<VersionAction> createVersionAction(VersionContextAction action, Services& services,
+std::unique_ptr<VersionAction> createVersionAction(VersionContextAction action, const DriveService& drive,
                                                    QList<EntryVersion> versions)
 {
     switch (action) {
     case Action::open:
     case Action::preview:
-    case Action::download: return std::make_unique<VersionNotYetAction>(action, services, std::move(versions));
-    case Action::delete_: return std::make_unique<VersionDeleteAction>(services, std::move(versions));
-    case Action::restore: return std::make_unique<VersionRestoreAction>(services, std::move(versions));
+    case Action::download: return std::make_unique<VersionNotYetAction>(action, drive, std::move(versions));
+    case Action::delete_: return std::make_unique<VersionDeleteAction>(drive, std::move(versions));
+    case Action::restore: return std::make_unique<VersionRestoreAction>(drive, std::move(versions));
     }
     throw std::invalid_argument("No version action for the value " + std::to_string(int(action)));
 }
@@ -154,14 +147,14 @@ QList<VersionContextAction> allowedVersionActions(const EntryVersion& version)
 }
 
 QCoro::Task<std::optional<VersionContextAction>> showVersionActionSheet(QList<EntryVersion> versions,
-                                                                        Services& services)
+                                                                        const DriveService& drive)
 {
     if (versions.isEmpty())
         co_return std::nullopt;
     std::vector<std::unique_ptr<VersionAction>> actions;
     QVariantList rows;
     for (const Action value : allowedVersionActions(versions.first())) {
-        actions.push_back(createVersionAction(value, services, versions));
+        actions.push_back(createVersionAction(value, drive, versions));
         const VersionAction& action = *actions.back();
         rows.append(sheetRowValue(int(value), versionContextActionName(value), action.icon(), translate(action.label())));
     }

@@ -10,7 +10,7 @@
 
 namespace tessary {
 
-class Services;
+class DriveService;
 
 // What the versions screen's sheet offers for one version, in this order.
 enum class VersionContextAction { open, preview, download, delete_, restore };
@@ -21,7 +21,7 @@ QString versionContextActionName(VersionContextAction action);
 QString versionContextActionText(VersionContextAction action);
 
 // One operation on versions, as a row of the versions sheet offers it. The rules look at the
-// first version. Runs with the provider tree of the screen that opened the sheet.
+// first version. Runs on the remote listings of the screen that opened the sheet.
 class VersionAction {
 public:
     virtual ~VersionAction() = default;
@@ -36,13 +36,13 @@ public:
     virtual QCoro::Task<> run() = 0;
 
 protected:
-    VersionAction(VersionContextAction action, Services& services, QList<EntryVersion> versions, QString icon,
+    VersionAction(VersionContextAction action, const DriveService& drive, QList<EntryVersion> versions, QString icon,
                   QString label);
-    Services& services() const { return services_; }
+    const DriveService& drive() const { return drive_; }
 
 private:
     VersionContextAction action_;
-    Services& services_;
+    const DriveService& drive_;
     QList<EntryVersion> versions_;
     QString icon_;
     QString label_;
@@ -51,25 +51,25 @@ private:
 // Open, preview and download of a single version are not offered yet: a toast says so.
 class VersionNotYetAction : public VersionAction {
 public:
-    VersionNotYetAction(VersionContextAction action, Services& services, QList<EntryVersion> versions);
+    VersionNotYetAction(VersionContextAction action, const DriveService& drive, QList<EntryVersion> versions);
     QCoro::Task<> run() override;
 };
 
 // Deletes the versions for good after "Are you sure?"; the screen's list stays as it was.
 class VersionDeleteAction : public VersionAction {
 public:
-    VersionDeleteAction(Services& services, QList<EntryVersion> versions);
+    VersionDeleteAction(const DriveService& drive, QList<EntryVersion> versions);
     QCoro::Task<> run() override;
 };
 
 // Copies the versions over their keys under "Restoring...".
 class VersionRestoreAction : public VersionAction {
 public:
-    VersionRestoreAction(Services& services, QList<EntryVersion> versions);
+    VersionRestoreAction(const DriveService& drive, QList<EntryVersion> versions);
     QCoro::Task<> run() override;
 };
 
-std::unique_ptr<VersionAction> createVersionAction(VersionContextAction action, Services& services,
+std::unique_ptr<VersionAction> createVersionAction(VersionContextAction action, const DriveService& drive,
                                                    QList<EntryVersion> versions);
 
 // The actions the sheet offers for a version: a delete marker only delete; the latest stored
@@ -80,6 +80,6 @@ QList<VersionContextAction> allowedVersionActions(const EntryVersion& version);
 // tapped action and then runs it on its own (its failure shown as an error toast); a dismissed
 // sheet completes with nothing.
 QCoro::Task<std::optional<VersionContextAction>> showVersionActionSheet(QList<EntryVersion> versions,
-                                                                        Services& services);
+                                                                        const DriveService& drive);
 
 } // namespace tessary

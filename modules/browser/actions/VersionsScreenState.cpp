@@ -1,10 +1,8 @@
 #include "browser/actions/VersionsScreenState.h"
 
 #include "browser/listing/DriveService.h"
-#include "browser/listing/DriveState.h"
 #include "browser/actions/VersionActions.h"
 #include "core/Feedback.h"
-#include "core/Services.h"
 #include "core/Utilities.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
@@ -42,18 +40,7 @@ AppError versionsListingError(const std::exception& failure)
                                  QStringLiteral("Exception: ")));
 }
 
-VersionsScreenState::VersionsScreenState(QObject* parent) : QObject(parent) {}
-
-QObject* VersionsScreenState::services() const
-{
-    return services_;
-}
-
-void VersionsScreenState::setServices(QObject* services)
-{
-    services_ = qobject_cast<Services*>(services);
-    Q_EMIT changed();
-}
+VersionsScreenState::VersionsScreenState(const DriveService& drive, QObject* parent) : QObject(parent), drive_(drive) {}
 
 QString VersionsScreenState::title() const
 {
@@ -112,9 +99,7 @@ QCoro::Task<> VersionsScreenState::loadVersions(QString path)
     std::optional<AppError> failure;
     QList<EntryVersion> versions;
     try {
-        if (!services_)
-            throw std::logic_error("The versions screen has no services");
-        versions = co_await services_->get<DriveState>().driveService().listEntryVersions(path, true, false);
+        versions = co_await drive_.listEntryVersions(path, true, false);
     } catch (const std::exception& error) {
         failure = versionsListingError(error);
     }
@@ -130,10 +115,10 @@ QCoro::Task<> VersionsScreenState::loadVersions(QString path)
 
 void VersionsScreenState::showActions(int row)
 {
-    if (!services_ || row < 0 || row >= versions_.size())
+    if (row < 0 || row >= versions_.size())
         return;
     // The sheet runs the chosen action on its own; nobody awaits it here.
-    showVersionActionSheet({versions_.at(row)}, *services_);
+    showVersionActionSheet({versions_.at(row)}, drive_);
 }
 
 } // namespace tessary

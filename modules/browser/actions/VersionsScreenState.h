@@ -15,7 +15,7 @@
 
 namespace tessary {
 
-class Services;
+class DriveService;
 
 // A version tile's title: the time in local time, "Tue, 05 Mar 2024 14:03:09" with English names.
 QString versionTileTitle(const EntryVersion& version);
@@ -32,7 +32,6 @@ AppError versionsListingError(const std::exception& failure);
 // hands over the key (load); deleting or restoring from the screen does not reload them.
 class VersionsScreenState : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* services READ services WRITE setServices NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
@@ -45,10 +44,8 @@ class VersionsScreenState : public QObject {
     Q_PROPERTY(bool appleSpinner READ appleSpinner CONSTANT)
 
 public:
-    explicit VersionsScreenState(QObject* parent = nullptr);
+    explicit VersionsScreenState(const DriveService& drive, QObject* parent = nullptr);
 
-    QObject* services() const;
-    void setServices(QObject* services);
     // "Versions: " + the last segment of the plain path (empty until it is known).
     QString title() const;
     bool loading() const { return loading_; }
@@ -73,7 +70,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QPointer<Services> services_;
+    const DriveService& drive_;
     QString titleName_;
     bool loading_ = true;
     std::optional<AppError> error_;

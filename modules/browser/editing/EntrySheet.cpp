@@ -3,7 +3,6 @@
 #include "browser/listing/DriveState.h"
 #include "browser/editing/EntrySheetState.h"
 #include "core/QmlDialog.h"
-#include "core/Services.h"
 
 #include <QQmlEngine>
 #include <QUrl>
@@ -44,12 +43,12 @@ QCoro::Task<std::optional<RemoteEntry>> openEntrySheet(DriveState& driveState, Q
 QCoro::Task<std::optional<RemoteEntry>> showEntrySheet(EntryActionContext context, RemoteEntry entry)
 {
     const QString kind = entry.type;
-    return openEntrySheet(context.services.get<DriveState>(), kind, std::move(entry));
+    return openEntrySheet(context.parts.driveState, kind, std::move(entry));
 }
 
 QCoro::Task<std::optional<RemoteEntry>> showEntrySheet(EntryActionContext context, QString kind)
 {
-    return openEntrySheet(context.services.get<DriveState>(), std::move(kind), std::nullopt);
+    return openEntrySheet(context.parts.driveState, std::move(kind), std::nullopt);
 }
 
 } // namespace tessary

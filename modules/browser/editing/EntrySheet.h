@@ -12,7 +12,7 @@ namespace tessary {
 // The create and rename dialog (EntrySheet.qml over EntrySheetState), opened modally on the
 // window of the root navigator. Completes with the created or renamed entry, or with none when
 // the dialog was dismissed without a successful submission. The entry goes into the listing of
-// the browser state (context.services' DriveState) and into the folder it shows.
+// the browser state (the context's DriveState) and into the folder it shows.
 
 // Renames the entry; the dialog's kind is the entry's type.
 QCoro::Task<std::optional<RemoteEntry>> showEntrySheet(EntryActionContext context, RemoteEntry entry);

@@ -5,7 +5,6 @@
 #include "core/Feedback.h"
 #include "core/RouteTable.h"
 #include "core/Router.h"
-#include "core/Services.h"
 #include "core/Translate.h"
 #include "storage/ProfileSession.h"
 #include "storage/RemotePath.h"
@@ -101,8 +100,8 @@ QList<FolderPage> destinationPages(const RemoteEntry& destination, const Storage
 
 QCoro::Task<> placePickedEntries(EntryActionContext context, EntryMoveType moveType)
 {
-    const QList<RemoteEntry> entries = context.services.get<MoveCopyClipboard>().entries();
-    const RemoteEntry destination = pickerDestination(context.services.get<DriveState>().location());
+    const QList<RemoteEntry> entries = context.parts.clipboard().entries();
+    const RemoteEntry destination = pickerDestination(context.parts.driveState.location());
     if (!canPlaceInto(entries, destination)) {
         showSnackMessage(QStringLiteral("You cannot move or copy a file to itself or any of its subfolders."));
         co_return;
@@ -117,10 +116,10 @@ QCoro::Task<> runCopyOrMove(EntryActionContext context, EntryMoveType moveType, 
     {
         const ProgressShown progress(moveType == EntryMoveType::move ? QStringLiteral("Moving...")
                                                                      : QStringLiteral("Copying..."));
-        DriveState& driveState = context.services.get<DriveState>();
+        DriveState& driveState = context.parts.driveState;
         try {
             co_await driveState.copyOrMoveEntries(entries, destination, moveType);
-            context.services.get<MoveCopyClipboard>().clear();
+            context.parts.clipboard().clear();
             co_await showDestination(context.router, driveState, destination);
         } catch (const SorviError& error) {
             storageFailure = error.message();

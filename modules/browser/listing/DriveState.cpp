@@ -21,8 +21,6 @@ namespace tessary {
 
 namespace {
 
-DriveState* rootState = nullptr;
-
 QString withoutTrailingSlash(QString path)
 {
     while (path.endsWith(u'/'))
@@ -36,18 +34,6 @@ bool listsUploads(LocationKind kind)
 }
 
 } // namespace
-
-DriveState& rootBrowserState()
-{
-    if (!rootState)
-        throw std::logic_error("The browser state is not set");
-    return *rootState;
-}
-
-void setRootBrowserState(DriveState* state)
-{
-    rootState = state;
-}
 
 DriveState::DriveState(DriveService& driveService, EntryCache& entryCache, SearchIndex& searchIndex,
                        OfflineFilesStore& offlineFilesStore, AppSettings& appSettings, ProfileSession& session,

@@ -260,8 +260,4 @@ private:
     DriveEntryListModel* entryModel_;
 };
 
-// The DriveState of the provider tree, which start-up sets; throws std::logic_error before.
-DriveState& rootBrowserState();
-void setRootBrowserState(DriveState* state); // nullptr clears it (tests, shutdown)
-
 } // namespace tessary

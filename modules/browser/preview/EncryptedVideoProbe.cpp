@@ -1,13 +1,12 @@
 #include "browser/preview/EncryptedVideoProbe.h"
 
 #include "browser/listing/DriveState.h"
+#include "browser/listing/UsageReport.h"
 #include "browser/preview/PreviewDispatch.h"
 #include "browser/preview/PreviewState.h"
 #include "browser/proxy/StreamingProxy.h"
 #include "core/AboutPage.h"
-#include "core/FeatureUsageReporter.h"
 #include "core/Feedback.h"
-#include "core/Services.h"
 #include "core/UsageFeature.h"
 #include "crypto/RcloneChunkCipher.h"
 #include "platform/Logger.h"
@@ -33,11 +32,11 @@ QString errorText(const std::exception& error)
 }
 
 // The entry with its proxy address wherever an entry of its id is kept, so the players read it.
-void giveStreamAddress(Services& services, RemoteEntry entry, const QString& address)
+void giveStreamAddress(BrowserParts& parts, RemoteEntry entry, const QString& address)
 {
     entry.streamUrl = address;
-    services.get<DriveState>().replaceEntry(entry);
-    PreviewState& preview = services.get<PreviewState>();
+    parts.driveState.replaceEntry(entry);
+    PreviewState& preview = parts.preview();
     if (preview.entry().id == entry.id)
         preview.setEntry(entry);
 }
@@ -48,7 +47,7 @@ QCoro::Task<> streamThroughProxy(EntryActionContext context, RemoteEntry entry, 
 {
     const QString address = streamingProxyAddress(url, nonce);
     startStreamingProxy(profile);
-    giveStreamAddress(context.services, entry, address);
+    giveStreamAddress(context.parts, entry, address);
     if (Platform::playsProxyStreamsInSystemPlayer()) {
         openExternalUrl(QUrl(address));
         co_return;
@@ -68,7 +67,7 @@ QCoro::Task<> probe(EntryActionContext context, RemoteEntry entry, StorageProfil
     }
     if (header.size() < headerSize)
         throw std::runtime_error("The object ends inside its header");
-    reportFeatureUse(usageFeatureName(UsageFeature::encVidStreaming));
+    startUsageReport(context.parts.usageReporter(), usageFeatureName(UsageFeature::encVidStreaming));
     if (!Platform::streamsEncryptedVideo()) {
         Feedback::instance().showErrorToast(encryptedVideoOnWebMessage);
         co_return;

@@ -5,7 +5,6 @@
 #include "browser/preview/PreviewDispatch.h"
 #include "core/Feedback.h"
 #include "core/Router.h"
-#include "core/Services.h"
 #include "platform/Platform.h"
 
 namespace tessary {
@@ -21,7 +20,7 @@ bool isTrash(LocationKind kind)
 
 QCoro::Task<> openFileEntry(EntryActionContext context, RemoteEntry entry)
 {
-    const std::optional<StorageProfile> profile = context.services.get<DriveState>().locationProfile();
+    const std::optional<StorageProfile> profile = context.parts.driveState.locationProfile();
     if (!profile)
         throw NoActiveProfileError();
     // A versioned trash lists delete markers, whose content is an older version.

@@ -7,7 +7,6 @@
 #include "core/AppDirectories.h"
 #include "core/Feedback.h"
 #include "core/ProfileDataDirectory.h"
-#include "core/Services.h"
 #include "platform/Hashes.h"
 #include "platform/Logger.h"
 #include "storage/AppError.h"
@@ -36,10 +35,10 @@ bool openUrl(const QUrl& url)
     return QDesktopServices::openUrl(url);
 }
 
-QCoro::Task<std::optional<QString>> galleryFile(Services& services, QString id)
+QCoro::Task<std::optional<QString>> galleryFile(DriveState& driveState, QString id)
 {
     try {
-        const std::optional<GalleryAsset> asset = co_await services.get<DriveState>().gallery().asset(id);
+        const std::optional<GalleryAsset> asset = co_await driveState.gallery().asset(id);
         if (asset && !asset->storedFilePath.isEmpty())
             co_return asset->storedFilePath;
     } catch (const std::exception& error) {
@@ -48,12 +47,12 @@ QCoro::Task<std::optional<QString>> galleryFile(Services& services, QString id)
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> cacheFileForOpening(Services& services, RemoteEntry entry)
+QCoro::Task<std::optional<QString>> cacheFileForOpening(BrowserParts& parts, RemoteEntry entry)
 {
     try {
-        co_return co_await downloadToPreviewCache(services, std::move(entry));
+        co_return co_await downloadToPreviewCache(parts, std::move(entry));
     } catch (...) {
-        onPreviewError(std::current_exception(), services.get<DriveState>().locationProfile());
+        onPreviewError(std::current_exception(), parts.driveState.locationProfile());
     }
     co_return std::nullopt;
 }
@@ -74,13 +73,13 @@ QString previewCacheFile(const AppDirectories& directories, const StorageProfile
     return folder.path + u'/' + safeLocalFileName(entry.name.value_or(entry.id));
 }
 
-QCoro::Task<std::optional<QString>> downloadToPreviewCache(Services& services, RemoteEntry entry)
+QCoro::Task<std::optional<QString>> downloadToPreviewCache(BrowserParts& parts, RemoteEntry entry)
 {
     DownloadProgressDialog dialog(entry);
-    const std::optional<StorageProfile> profile = services.get<DriveState>().locationProfile();
+    const std::optional<StorageProfile> profile = parts.driveState.locationProfile();
     if (!profile)
         throw NoActiveProfileError();
-    const QString target = previewCacheFile(services.get<AppDirectories>(), *profile, entry);
+    const QString target = previewCacheFile(parts.directories, *profile, entry);
     const QByteArray url = resolveDownloadUrl(entry, false, *profile);
     const std::optional<QString> file = target;
     if (!co_await dialog.download(file, nullptr, url, *profile, DownloadedFileAccess::ownerOnly))
@@ -100,14 +99,14 @@ QCoro::Task<> openWithSystemApp(EntryActionContext context, RemoteEntry entry)
 {
     switch (context.location.kind) {
     case LocationKind::DeviceAlbumsLocation:
-        openLocalFile(co_await galleryFile(context.services, entry.id));
+        openLocalFile(co_await galleryFile(context.parts.driveState, entry.id));
         co_return;
     case LocationKind::OfflineRootLocation:
     case LocationKind::OfflineFolderLocation:
-        openLocalFile(context.services.get<OfflineFilesStore>().offlineFileFor(entry));
+        openLocalFile(context.parts.offlineFiles.offlineFileFor(entry));
         co_return;
     default:
-        openLocalFile(co_await cacheFileForOpening(context.services, std::move(entry)));
+        openLocalFile(co_await cacheFileForOpening(context.parts, std::move(entry)));
     }
 }
 

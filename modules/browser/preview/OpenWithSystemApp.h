@@ -12,7 +12,6 @@
 
 namespace tessary {
 
-class Services;
 struct AppDirectories;
 
 // Opens the entry's file in the system's application for its kind (the "Open" action and the
@@ -31,7 +30,7 @@ QString previewCacheFile(const AppDirectories& directories, const StorageProfile
 // dismissible progress dialog shows; dismissing it cancels the download. The file, or none when
 // the download failed ("Could not download file, try again") or was cancelled (no message).
 // Failures that are not the download's own propagate.
-QCoro::Task<std::optional<QString>> downloadToPreviewCache(Services& services, RemoteEntry entry);
+QCoro::Task<std::optional<QString>> downloadToPreviewCache(BrowserParts& parts, RemoteEntry entry);
 
 // Asks the system to open the local file with its default application; none does nothing, a
 // refusal shows "No installed application can open this file.". Never through a shell.

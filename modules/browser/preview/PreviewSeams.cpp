@@ -1,7 +1,6 @@
 #include "browser/preview/PreviewSeams.h"
 
 #include "browser/preview/OpenWithSystemApp.h"
-#include "core/Services.h"
 #include "core/ServicesNotAvailable.h"
 #include "storage/ObjectUpload.h"
 #include "transfers/TransferManager.h"
@@ -17,23 +16,23 @@ PreviewSeams& previewSeams()
     return seams;
 }
 
-QCoro::Task<bool> uploadEditedText(Services& services, QString key, QByteArray bytes)
+QCoro::Task<bool> uploadEditedText(TransferManager& transfers, QString key, QByteArray bytes)
 {
     QBuffer stream(&bytes);
     stream.open(QIODevice::ReadOnly);
     const QString extension = QFileInfo(key).suffix().toLower();
     const std::optional<UploadResult> result =
-        co_await services.get<TransferManager>().uploadDroppedFile(&stream, bytes.size(), extension, key);
+        co_await transfers.uploadDroppedFile(&stream, bytes.size(), extension, key);
     co_return result.has_value();
 }
 
-void installPreviewSeams(Services& services)
+void installPreviewSeams(BrowserParts& parts)
 {
-    previewSeams().saveEditedText = [&services](RemoteEntry entry, QByteArray bytes) {
-        return uploadEditedText(services, entry.id, std::move(bytes));
+    previewSeams().saveEditedText = [&parts](RemoteEntry entry, QByteArray bytes) {
+        return uploadEditedText(parts.transfers, entry.id, std::move(bytes));
     };
-    previewSeams().downloadToPreviewCache = [&services](RemoteEntry entry) {
-        return downloadToPreviewCache(services, std::move(entry));
+    previewSeams().downloadToPreviewCache = [&parts](RemoteEntry entry) {
+        return downloadToPreviewCache(parts, std::move(entry));
     };
 }
 

@@ -10,7 +10,8 @@
 
 namespace tessary {
 
-class Services;
+struct BrowserParts;
+class TransferManager;
 
 // What the previews hand to the download and save actions, which sit beside them in the browser
 // and are installed at start-up. Until one is installed, the call fails with
@@ -26,13 +27,13 @@ struct PreviewSeams {
 
 PreviewSeams& previewSeams();
 
-// Installs the app's: saving uploads the bytes over the entry's object through the services'
+// Installs the app's: saving uploads the bytes over the entry's object through the parts'
 // transfer manager (uploadEditedText), the preview cache download runs with its progress dialog.
-void installPreviewSeams(Services& services);
+void installPreviewSeams(BrowserParts& parts);
 
 // A streamed upload of the bytes to the object key, registered as a transfer like any other;
 // whether it gave a result.
-QCoro::Task<bool> uploadEditedText(Services& services, QString key, QByteArray bytes);
+QCoro::Task<bool> uploadEditedText(TransferManager& transfers, QString key, QByteArray bytes);
 
 // Through the installed seams, or NotAvailableYetError.
 QCoro::Task<bool> saveEditedText(RemoteEntry entry, QByteArray bytes);

@@ -11,18 +11,19 @@ Page {
     id: screen
     property var route
     property var arguments
-    readonly property alias state: previewState
+    readonly property FilePreviewScreenState state: previewState
+    readonly property FilePreviewScreenState previewState: browserScreens.filePreviewState(screen)
     readonly property alias body: body
 
     readonly property var appServices: typeof services !== "undefined" ? services : null
     readonly property bool pages: previewState.found && !previewState.textView
 
-    FilePreviewScreenState {
-        id: previewState
-        services: screen.appServices
-        Component.onCompleted: open(screen.arguments ? screen.arguments.id : "",
-                                    screen.arguments ? screen.arguments.forceTextPreview === true : false)
-        onLeaving: {
+    Component.onCompleted: previewState.open(screen.arguments ? screen.arguments.id : "",
+                                             screen.arguments ? screen.arguments.forceTextPreview === true : false)
+
+    Connections {
+        target: screen.previewState
+        function onLeaving() {
             if (body.item && typeof body.item.disposePlayer === "function")
                 body.item.disposePlayer()
         }

@@ -15,17 +15,13 @@ Page {
     id: screen
     property var route
     property var arguments
-    readonly property alias state: searchState
+    readonly property SearchScreenState state: searchState
+    readonly property SearchScreenState searchState: browserScreens.searchState(screen)
     readonly property alias field: searchField
     // Whether the index prompt has run (once, after the first frame).
     property bool prompted: false
 
     readonly property var appServices: typeof services !== "undefined" ? services : null
-
-    SearchScreenState {
-        id: searchState
-        services: screen.appServices
-    }
 
     Component.onCompleted: {
         searchState.open()

@@ -13,16 +13,11 @@ Page {
     id: screen
     property var route
     property var arguments
-    readonly property alias state: shareState
+    readonly property ShareLinkScreenState state: shareState
+    readonly property ShareLinkScreenState shareState: browserScreens.shareLinkState(screen)
 
-    readonly property var appServices: typeof services !== "undefined" ? services : null
-
-    ShareLinkScreenState {
-        id: shareState
-        services: screen.appServices
-        // Before the form is shown: the route's entries are the files of this share.
-        Component.onCompleted: open(screen.arguments ? screen.arguments.entries : undefined)
-    }
+    // Before the form is shown: the route's entries are the files of this share.
+    Component.onCompleted: shareState.open(screen.arguments ? screen.arguments.entries : undefined)
 
     header: ToolBar {
         Material.background: Material.theme === Material.Dark ? Core.palette(true)["background-alt"] : Material.primary

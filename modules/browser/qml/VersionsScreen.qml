@@ -16,16 +16,11 @@ Page {
     property var route
     property var arguments
     readonly property bool appFrame: true
-    readonly property alias state: versionsState
+    readonly property VersionsScreenState state: versionsState
+    readonly property VersionsScreenState versionsState: browserScreens.versionsState(screen)
 
-    readonly property var appServices: typeof services !== "undefined" ? services : null
     // Material green, and its accent on the dark theme: the latest version's icons.
     readonly property color latestColor: Material.theme === Material.Dark ? "#69F0AE" : "#4CAF50"
-
-    VersionsScreenState {
-        id: versionsState
-        services: screen.appServices
-    }
 
     Component.onCompleted: versionsState.load(screen.arguments ? screen.arguments.path : "")
 

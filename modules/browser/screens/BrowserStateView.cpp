@@ -27,7 +27,7 @@ std::optional<EntryActionContext> BrowserStateView::actionContext() const
     Router* router = ActiveRouter::instance().router();
     if (!router || !driveState_ || !driveState_->location())
         return std::nullopt;
-    return EntryActionContext{*binding_.services(), *router, *driveState_->location()};
+    return EntryActionContext{browserPartsOf(*binding_.services()), *router, *driveState_->location()};
 }
 
 } // namespace tessary

@@ -20,7 +20,7 @@ QCoro::Task<> openCreatedFolder(EntryActionContext context)
         co_return;
     Location folder;
     initFolderLocation(folder, *created, std::nullopt, true);
-    co_await context.services.get<MoveCopyClipboard>().openLocationInPicker(context, std::move(folder));
+    co_await context.parts.clipboard().openLocationInPicker(context, std::move(folder));
 }
 
 } // namespace

@@ -233,7 +233,7 @@ void EntryListing::open(const RemoteEntry& entry)
     Router* router = ActiveRouter::instance().router();
     if (!router || !driveState_->location())
         return;
-    runReporting(openEntry(EntryActionContext{*binding_.services(), *router, *driveState_->location()}, entry),
+    runReporting(openEntry(EntryActionContext{browserPartsOf(*binding_.services()), *router, *driveState_->location()}, entry),
                  QStringLiteral("Opening ") + entry.id);
 }
 
@@ -244,7 +244,7 @@ void EntryListing::showActions(const QString& id)
     if (!router || !entry || !driveState_->location())
         return;
     // The menu runs the picked action and reports its failure itself.
-    showEntryActions({*entry}, EntryActionContext{*binding_.services(), *router, *driveState_->location()});
+    showEntryActions({*entry}, EntryActionContext{browserPartsOf(*binding_.services()), *router, *driveState_->location()});
 }
 
 void EntryListing::retry()

@@ -1,5 +1,6 @@
 #include "browser/screens/FilePreviewScreenState.h"
 
+#include "browser/listing/BrowserParts.h"
 #include "browser/listing/DriveState.h"
 #include "browser/preview/EncryptedVideoProbe.h"
 #include "browser/actions/EntryActionMenu.h"
@@ -7,7 +8,6 @@
 #include "browser/preview/PreviewState.h"
 #include "browser/listing/ReportedRun.h"
 #include "core/Router.h"
-#include "core/Services.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -35,18 +35,7 @@ QCoro::Task<> replacePreview(EntryActionContext context, RemoteEntry entry, std:
 
 } // namespace
 
-FilePreviewScreenState::FilePreviewScreenState(QObject* parent) : QObject(parent) {}
-
-QObject* FilePreviewScreenState::services() const { return services_; }
-
-void FilePreviewScreenState::setServices(QObject* services)
-{
-    auto* tree = qobject_cast<Services*>(services);
-    if (tree == services_)
-        return;
-    services_ = tree;
-    Q_EMIT changed();
-}
+FilePreviewScreenState::FilePreviewScreenState(BrowserParts& parts, QObject* parent) : QObject(parent), parts_(parts) {}
 
 QVariantMap FilePreviewScreenState::entryValue() const
 {
@@ -66,9 +55,9 @@ bool FilePreviewScreenState::textView() const { return entry_ && view() == Previ
 
 bool FilePreviewScreenState::galleryAsset() const
 {
-    if (!services_ || !entry_)
+    if (!entry_)
         return false;
-    const std::optional<Location>& location = services_->get<DriveState>().location();
+    const std::optional<Location>& location = parts_.driveState.location();
     return location && location->kind == LocationKind::DeviceAlbumsLocation;
 }
 
@@ -79,18 +68,16 @@ void FilePreviewScreenState::open(const QString& id, bool forceText)
     id_ = id;
     forceText_ = forceText;
     entry_.reset();
-    if (services_) {
-        PreviewState& preview = services_->get<PreviewState>();
-        if (preview.entry().id.isEmpty() || preview.entry().id != id) {
-            const QList<RemoteEntry>& entries = services_->get<DriveState>().entries();
-            const auto same = std::find_if(entries.begin(), entries.end(),
-                                           [&](const RemoteEntry& entry) { return entry.id == id; });
-            if (same != entries.end())
-                preview.setEntry(*same);
-        }
-        if (preview.entry().id == id && !id.isEmpty())
-            entry_ = preview.entry();
+    PreviewState& preview = parts_.preview();
+    if (preview.entry().id.isEmpty() || preview.entry().id != id) {
+        const QList<RemoteEntry>& entries = parts_.driveState.entries();
+        const auto same = std::find_if(entries.begin(), entries.end(),
+                                       [&](const RemoteEntry& entry) { return entry.id == id; });
+        if (same != entries.end())
+            preview.setEntry(*same);
     }
+    if (preview.entry().id == id && !id.isEmpty())
+        entry_ = preview.entry();
     if (!entry_)
         navigateLater(QStringLiteral("/"));
     Q_EMIT changed();
@@ -99,14 +86,14 @@ void FilePreviewScreenState::open(const QString& id, bool forceText)
 void FilePreviewScreenState::page(PageDirection direction)
 {
     Router* router = ActiveRouter::instance().router();
-    if (!services_ || !entry_ || !router || textView())
+    if (!entry_ || !router || textView())
         return;
-    DriveState& driveState = services_->get<DriveState>();
+    DriveState& driveState = parts_.driveState;
     const std::optional<RemoteEntry> target = pagedEntry(driveState.entries(), entry_->id, direction);
     if (!target || !driveState.location())
         return;
     Q_EMIT leaving();
-    runReporting(replacePreview(EntryActionContext{*services_, *router, *driveState.location()}, *target,
+    runReporting(replacePreview(EntryActionContext{parts_, *router, *driveState.location()}, *target,
                                      driveState.locationProfile()),
                       QStringLiteral("Paging to ") + target->id);
 }
@@ -120,19 +107,19 @@ void FilePreviewScreenState::dragEnded(double velocity)
 void FilePreviewScreenState::openInSystemApp()
 {
     Router* router = ActiveRouter::instance().router();
-    if (!services_ || !entry_ || !router || !services_->get<DriveState>().location())
+    if (!entry_ || !router || !parts_.driveState.location())
         return;
-    const EntryActionContext context{*services_, *router, *services_->get<DriveState>().location()};
+    const EntryActionContext context{parts_, *router, *parts_.driveState.location()};
     runReporting(openWithSystemApp(context, *entry_), QStringLiteral("Opening ") + entry_->id);
 }
 
 void FilePreviewScreenState::showActions()
 {
     Router* router = ActiveRouter::instance().router();
-    if (!services_ || !entry_ || !router || !services_->get<DriveState>().location())
+    if (!entry_ || !router || !parts_.driveState.location())
         return;
     // The menu runs the picked action and reports its failure itself.
-    showEntryActions({*entry_}, EntryActionContext{*services_, *router, *services_->get<DriveState>().location()}, true);
+    showEntryActions({*entry_}, EntryActionContext{parts_, *router, *parts_.driveState.location()}, true);
 }
 
 } // namespace tessary

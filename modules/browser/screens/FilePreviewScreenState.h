@@ -12,15 +12,14 @@
 
 namespace tessary {
 
-class Services;
+struct BrowserParts;
 
 // The state behind the file preview screen of the route "filePreview" (QML
 // "FilePreviewScreenState" of "Tessary.Browser"): the entry of the route's id among the browser's
-// current entries, the view it shows in, and paging to the entry before or after it. The screen
-// hands it the provider tree and calls open() with the route's arguments.
+// current entries, the view it shows in, and paging to the entry before or after it. Made with the
+// browser's parts; the screen calls open() with the route's arguments.
 class FilePreviewScreenState : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* services READ services WRITE setServices NOTIFY changed)
     Q_PROPERTY(bool found READ found NOTIFY changed)
     Q_PROPERTY(QVariantMap entry READ entryValue NOTIFY changed)
     Q_PROPERTY(QUrl viewSource READ viewSource NOTIFY changed)
@@ -32,10 +31,8 @@ class FilePreviewScreenState : public QObject {
     Q_PROPERTY(bool showsOpenButton READ showsOpenButton CONSTANT)
 
 public:
-    explicit FilePreviewScreenState(QObject* parent = nullptr);
+    explicit FilePreviewScreenState(BrowserParts& parts, QObject* parent = nullptr);
 
-    QObject* services() const;
-    void setServices(QObject* services);
     bool found() const { return entry_.has_value(); }
     QVariantMap entryValue() const;
     QUrl viewSource() const;
@@ -69,7 +66,7 @@ private:
     void page(PageDirection direction);
     PreviewView view() const;
 
-    Services* services_ = nullptr;
+    BrowserParts& parts_;
     QString id_;
     bool forceText_ = false;
     std::optional<RemoteEntry> entry_;

@@ -5,13 +5,12 @@
 #include "browser/editing/MoveCopyClipboard.h"
 #include "browser/preview/OpenFileEntry.h"
 #include "core/Router.h"
-#include "core/Services.h"
 
 namespace tessary {
 
 QCoro::Task<> openEntry(EntryActionContext context, RemoteEntry entry)
 {
-    MoveCopyClipboard& clipboard = context.services.get<MoveCopyClipboard>();
+    MoveCopyClipboard& clipboard = context.parts.clipboard();
     if (clipboard.picking()) {
         // The destination picker walks folders only; a file is no destination.
         if (entry.type != QLatin1String("folder"))
@@ -21,7 +20,7 @@ QCoro::Task<> openEntry(EntryActionContext context, RemoteEntry entry)
         co_await clipboard.openLocationInPicker(std::move(context), std::move(folder));
         co_return;
     }
-    DriveState& driveState = context.services.get<DriveState>();
+    DriveState& driveState = context.parts.driveState;
     if (!driveState.selection().isEmpty()) {
         driveState.setEntrySelected(entry.id, !driveState.selection().contains(entry.id));
         co_return;

@@ -1,5 +1,6 @@
 #include "browser/screens/SearchScreenState.h"
 
+#include "browser/listing/BrowserParts.h"
 #include "browser/listing/DriveState.h"
 #include "browser/listing/FileTypeIcon.h"
 #include "browser/editing/MoveCopyClipboard.h"
@@ -18,28 +19,20 @@ const QString typeKey = QStringLiteral("type");
 
 } // namespace
 
-SearchScreenState::SearchScreenState(QObject* parent) : QObject(parent) {}
-
-void SearchScreenState::setServices(Services* services)
+SearchScreenState::SearchScreenState(BrowserParts& parts, QObject* parent)
+    : QObject(parent), parts_(parts), driveState_(parts.driveState), searchIndex_(parts.searchIndex)
 {
-    if (!binding_.rebind(services))
-        return;
-    driveState_ = services ? &services->get<DriveState>() : nullptr;
-    searchIndex_ = services ? &services->get<SearchIndex>() : nullptr;
-    if (services) {
-        binding_.keep({connect(driveState_, &DriveState::changed, this, &SearchScreenState::followDriveState),
-                       connect(searchIndex_, &SearchIndex::changed, this, &SearchScreenState::changed)});
-    }
-    Q_EMIT changed();
+    connect(&driveState_, &DriveState::changed, this, &SearchScreenState::followDriveState);
+    connect(&searchIndex_, &SearchIndex::changed, this, &SearchScreenState::changed);
 }
 
 const Location* SearchScreenState::searchLocation() const { return location_ ? &*location_ : nullptr; }
 
 bool SearchScreenState::showsOwnLocation() const
 {
-    if (!driveState_ || !location_ || !driveState_->location())
+    if (!location_ || !driveState_.location())
         return false;
-    const Location& shown = *driveState_->location();
+    const Location& shown = *driveState_.location();
     return shown.kind == LocationKind::SearchResultsLocation && shown.query == location_->query;
 }
 
@@ -48,11 +41,11 @@ void SearchScreenState::followDriveState()
     // The picker stands in for the listing; what a load without query or type found (the root's
     // rows) is no result to keep.
     if (showsPicker() && showsOwnLocation())
-        driveState_->resetListing();
+        driveState_.resetListing();
     Q_EMIT changed();
 }
 
-bool SearchScreenState::rebuilding() const { return searchIndex_ && searchIndex_->rebuilding(); }
+bool SearchScreenState::rebuilding() const { return searchIndex_.rebuilding(); }
 
 QString SearchScreenState::fieldHint() const
 {
@@ -99,7 +92,7 @@ bool SearchScreenState::appleSpinner() const { return Platform::showsAppleActivi
 
 void SearchScreenState::open()
 {
-    if (!driveState_ || opened_)
+    if (opened_)
         return;
     opened_ = true;
     // The screen's route needs a profile; without one there is no index to ask about.
@@ -108,24 +101,24 @@ void SearchScreenState::open()
     Location location;
     initSearchResultsLocation(location);
     location_ = location;
-    driveState_->openLocation(std::move(location));
+    driveState_.openLocation(std::move(location));
     followDriveState();
 }
 
 void SearchScreenState::prompt()
 {
-    if (!searchIndex_ || !activeProfileOrNull())
+    if (!activeProfileOrNull())
         return;
-    startReported(QStringLiteral("The search index prompt"), askAboutSearchIndex(*searchIndex_, refreshTime_));
+    startReported(QStringLiteral("The search index prompt"), askAboutSearchIndex(searchIndex_, refreshTime_));
 }
 
 void SearchScreenState::reopen()
 {
-    if (!driveState_ || !location_)
+    if (!location_)
         return;
     // Back from a destination picker opened on a result: the pick ends here.
-    binding_.services()->get<MoveCopyClipboard>().clear(false);
-    driveState_->openLocation(*location_);
+    parts_.clipboard().clear(false);
+    driveState_.openLocation(*location_);
 }
 
 void SearchScreenState::edit(const QString& text)
@@ -148,14 +141,14 @@ void SearchScreenState::setParam(const QString& key, const std::optional<QString
     // As the browser state does: an unchanged value is no change, so both copies stay alike.
     if (location_->query.value(key) != value)
         location_->query.set(key, value);
-    driveState_->setQueryParam(key, value, reload);
+    driveState_.setQueryParam(key, value, reload);
 }
 
 void SearchScreenState::rebuild()
 {
     const std::optional<StorageProfile> profile = activeProfileOrNull();
-    if (searchIndex_ && profile)
-        startReported(QStringLiteral("The search index rebuild"), searchIndex_->rebuild(*profile));
+    if (profile)
+        startReported(QStringLiteral("The search index rebuild"), searchIndex_.rebuild(*profile));
 }
 
 } // namespace tessary

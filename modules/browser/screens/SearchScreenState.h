@@ -1,7 +1,6 @@
 #pragma once
 
 #include "browser/listing/Location.h"
-#include "browser/screens/ServicesBinding.h"
 
 #include <QObject>
 #include <QString>
@@ -13,15 +12,15 @@ namespace tessary {
 
 class DriveState;
 class SearchIndex;
+struct BrowserParts;
 
 // The state behind the search screen (QML "SearchScreenState" of "Tessary.Browser"): the screen's
 // own SearchResultsLocation and what the screen shows of it (the field's hint, the clear button,
 // the type picker or the selected type), the index's rebuilding flag, and what the field, the
-// buttons and the chips do. It reads DriveState and SearchIndex from the provider tree it is
-// given.
+// buttons and the chips do. It reads DriveState, SearchIndex and the move/copy clipboard of the
+// parts it is made with.
 class SearchScreenState : public QObject {
     Q_OBJECT
-    Q_PROPERTY(tessary::Services* services READ services WRITE setServices NOTIFY changed)
     Q_PROPERTY(bool rebuilding READ rebuilding NOTIFY changed)
     Q_PROPERTY(QString fieldHint READ fieldHint NOTIFY changed)
     Q_PROPERTY(bool hasQuery READ hasQuery NOTIFY changed)
@@ -37,10 +36,8 @@ public:
     // Texts of more characters than this search as they are typed; shorter ones on submit only.
     static constexpr int shortestTypedQuery = 3;
 
-    explicit SearchScreenState(QObject* parent = nullptr);
+    SearchScreenState(BrowserParts& parts, QObject* parent = nullptr);
 
-    Services* services() const { return binding_.services(); }
-    void setServices(Services* services);
     bool rebuilding() const;
     QString fieldHint() const;
     bool hasQuery() const;
@@ -82,9 +79,9 @@ private:
     void followDriveState();
     void setParam(const QString& key, const std::optional<QString>& value, bool reload = true);
 
-    ServicesBinding binding_;
-    DriveState* driveState_ = nullptr;
-    SearchIndex* searchIndex_ = nullptr;
+    BrowserParts& parts_;
+    DriveState& driveState_;
+    SearchIndex& searchIndex_;
     std::optional<Location> location_;
     std::optional<qint64> refreshTime_;
     bool opened_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/listing/BrowserParts.h"
 #include "core/Services.h"
 
 #include <QList>
@@ -23,5 +24,8 @@ private:
     QPointer<Services> services_;
     QList<QMetaObject::Connection> connections_;
 };
+
+// The browser's parts over the tree's entries, made on the first call and kept with the tree.
+BrowserParts& browserPartsOf(Services& tree);
 
 } // namespace tessary

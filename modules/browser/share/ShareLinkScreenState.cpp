@@ -5,7 +5,6 @@
 #include "browser/share/ShareLinkState.h"
 #include "core/CrashReporter.h"
 #include "core/Feedback.h"
-#include "core/Services.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/Platform.h"
@@ -52,44 +51,29 @@ QCoro::Task<> runCreation(ShareLinkState& state, ShareLinkAddresses addresses)
 
 } // namespace
 
-ShareLinkScreenState::ShareLinkScreenState(QObject* parent) : QObject(parent) {}
-
-void ShareLinkScreenState::setServices(QObject* services)
+ShareLinkScreenState::ShareLinkScreenState(ShareLinkState& state, QObject* parent) : QObject(parent), state_(state)
 {
-    if (services_ == services)
-        return;
-    disconnect(stateConnection_);
-    // Anything but the provider tree leaves the screen empty (a screen built outside the app).
-    services_ = qobject_cast<Services*>(services);
-    if (ShareLinkState* shared = state())
-        stateConnection_ = connect(shared, &ShareLinkState::changed, this, &ShareLinkScreenState::changed);
-    Q_EMIT changed();
+    connect(&state_, &ShareLinkState::changed, this, &ShareLinkScreenState::changed);
 }
 
-ShareLinkState* ShareLinkScreenState::state() const
-{
-    auto* tree = qobject_cast<Services*>(services_);
-    return tree ? &tree->get<ShareLinkState>() : nullptr;
-}
 
 QString ShareLinkScreenState::title() const
 {
-    return QStringLiteral("Files (%1)").arg(state() ? state()->fileCount() : 0);
+    return QStringLiteral("Files (%1)").arg(state_.fileCount());
 }
 
-bool ShareLinkScreenState::initialised() const { return state() && state()->initialised(); }
-bool ShareLinkScreenState::busy() const { return state() && state()->busy(); }
-bool ShareLinkScreenState::raw() const { return state() && state()->raw(); }
+bool ShareLinkScreenState::initialised() const { return state_.initialised(); }
+bool ShareLinkScreenState::busy() const { return state_.busy(); }
+bool ShareLinkScreenState::raw() const { return state_.raw(); }
 
 void ShareLinkScreenState::setRaw(bool raw)
 {
-    if (ShareLinkState* shared = state())
-        shared->setRaw(raw);
+    state_.setRaw(raw);
 }
 
-bool ShareLinkScreenState::showsRawSwitch() const { return state() && state()->fileCount() < 2; }
-bool ShareLinkScreenState::hasLink() const { return state() && state()->link(); }
-QString ShareLinkScreenState::link() const { return state() ? state()->linkText() : QString(); }
+bool ShareLinkScreenState::showsRawSwitch() const { return state_.fileCount() < 2; }
+bool ShareLinkScreenState::hasLink() const { return state_.link().has_value(); }
+QString ShareLinkScreenState::link() const { return state_.linkText(); }
 
 QString ShareLinkScreenState::createLabel() const
 {
@@ -100,14 +84,14 @@ bool ShareLinkScreenState::canShare() const { return Platform::hasShareSheet(); 
 
 bool ShareLinkScreenState::asksBeforeCopy() const
 {
-    return state() && state()->linkCarriesKey();
+    return state_.linkCarriesKey();
 }
 
 QDateTime ShareLinkScreenState::validUntil() const
 {
-    if (ShareLinkState* shared = state(); shared && shared->expiresAt()) {
+    if (state_.expiresAt()) {
         try {
-            return parseShareLinkExpiresAt(*shared->expiresAt());
+            return parseShareLinkExpiresAt(*state_.expiresAt());
         } catch (const ShareLinkExpiryError&) {
             // Shown as the default; creating with it reports the bad value.
         }
@@ -119,23 +103,18 @@ void ShareLinkScreenState::open(const QVariant& entries)
 {
     earliest_ = Clock::now();
     latest_ = earliest_.addSecs(fieldRangeSeconds);
-    if (ShareLinkState* shared = state())
-        shared->setFiles(entries.value<QList<RemoteEntry>>());
+    state_.setFiles(entries.value<QList<RemoteEntry>>());
     Q_EMIT changed();
 }
 
 void ShareLinkScreenState::setValidUntil(const QDateTime& time)
 {
-    if (ShareLinkState* shared = state())
-        shared->setExpiresAt(shareLinkExpiresAtText(time));
+    state_.setExpiresAt(shareLinkExpiresAtText(time));
 }
 
 QCoro::Task<> ShareLinkScreenState::createLink()
 {
-    ShareLinkState* shared = state();
-    if (!shared)
-        throw std::logic_error("The share screen was not given the app's services");
-    return runCreation(*shared, addresses_);
+    return runCreation(state_, addresses_);
 }
 
 void ShareLinkScreenState::create()
@@ -145,19 +124,17 @@ void ShareLinkScreenState::create()
 
 void ShareLinkScreenState::copy()
 {
-    ShareLinkState* shared = state();
-    if (!shared || !shared->link())
+    if (!state_.link())
         return;
-    QGuiApplication::clipboard()->setText(*shared->link());
+    QGuiApplication::clipboard()->setText(*state_.link());
     showSnackMessage(copiedMessage);
 }
 
 void ShareLinkScreenState::share()
 {
-    ShareLinkState* shared = state();
-    if (!shared || !shared->link())
+    if (!state_.link())
         return;
-    startReported(QStringLiteral("Sharing a link"), shareText(*shared->link(), title()));
+    startReported(QStringLiteral("Sharing a link"), shareText(*state_.link(), title()));
 }
 
 } // namespace tessary

@@ -4,23 +4,20 @@
 
 #include <QDateTime>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QCoro/QCoroTask>
 
 namespace tessary {
 
-class Services;
 class ShareLinkState;
 
 // The state behind the share-link screen (QML "ShareLinkScreenState" of "Tessary.Browser"): the
-// form's values as the screen shows them and its actions over the provider tree's ShareLinkState.
-// The screen hands it the provider tree and calls open() with the route's entries when it is
-// first built. Creating runs on the active profile.
+// form's values as the screen shows them and its actions over the app's ShareLinkState, which it
+// is made with. The screen calls open() with the route's entries when it is first built. Creating
+// runs on the active profile.
 class ShareLinkScreenState : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* services READ services WRITE setServices NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(bool initialised READ initialised NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -43,10 +40,8 @@ public:
     static inline const QString generatedMessage = QStringLiteral("Link generated");
     static constexpr int failureMessageMs = 10000;
 
-    explicit ShareLinkScreenState(QObject* parent = nullptr);
+    explicit ShareLinkScreenState(ShareLinkState& state, QObject* parent = nullptr);
 
-    QObject* services() const { return services_; }
-    void setServices(QObject* services);
     QString title() const;
     bool initialised() const;
     bool busy() const;
@@ -84,10 +79,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    ShareLinkState* state() const;
-
-    QPointer<QObject> services_;
-    QMetaObject::Connection stateConnection_;
+    ShareLinkState& state_;
     ShareLinkAddresses addresses_ = ShareLinkAddresses::configured();
     QDateTime earliest_;
     QDateTime latest_;

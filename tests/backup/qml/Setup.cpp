@@ -354,6 +354,7 @@ public Q_SLOTS:
         services_.provideValue(QStringLiteral("MoveCopyClipboard"), *clipboard_);
         services_.provideValue(QStringLiteral("ShareLinkState"), shareLink_);
         services_.provideValue(QStringLiteral("PreviewState"), *preview_);
+        services_.provideValue(QStringLiteral("AppDirectories"), harness_->directories);
         services_.provideValue<FeatureUsageReporter>(QStringLiteral("FeatureUsageReporter"), reporter_);
         router_ = std::make_unique<Router>();
         probe_ = std::make_unique<BackupProbe>(*scope_, *gallery_, *harness_, *drive_, reporter_, pictures_);

@@ -56,7 +56,7 @@ public:
     {
         Location location;
         initRootLocation(location);
-        showAddContentSheet(*uploads_, EntryActionContext{browser_.services, router_, location},
+        showAddContentSheet(*uploads_, EntryActionContext{browser_.parts, router_, location},
                             [this](EntryActionContext, QString kind) -> QCoro::Task<> {
                                 createdKinds_.append(kind);
                                 Q_EMIT changed();

@@ -52,7 +52,7 @@ public:
             const std::optional<RemoteEntry> entry = co_await showEntrySheet(context, kind);
             self->result_ = entry ? entry->id : QStringLiteral("none");
             Q_EMIT self->changed();
-        }(this, EntryActionContext{browser_.services, router_, *browser_.driveState.location()}, kind);
+        }(this, EntryActionContext{browser_.parts, router_, *browser_.driveState.location()}, kind);
     }
 
     // The dialog renaming the file of that plain path at the root (names are not encrypted).
@@ -69,7 +69,7 @@ public:
             const std::optional<RemoteEntry> renamed = co_await showEntrySheet(context, entry);
             self->result_ = renamed ? renamed->id : QStringLiteral("none");
             Q_EMIT self->changed();
-        }(this, EntryActionContext{browser_.services, router_, *browser_.driveState.location()}, entry);
+        }(this, EntryActionContext{browser_.parts, router_, *browser_.driveState.location()}, entry);
     }
 
     // Screenshots for a person to look at, in the build tree beside the test program.

@@ -58,7 +58,7 @@ public:
         for (const RemoteEntry& entry : browser_.driveState.entries())
             if (ids.contains(entry.id))
                 entries.append(entry);
-        const EntryActionContext context{browser_.services, *ActiveRouter::instance().router(),
+        const EntryActionContext context{browser_.parts, *ActiveRouter::instance().router(),
                                          *browser_.driveState.location()};
         startReported(QStringLiteral("Starting the pick"), browser_.clipboard.start(context, hideCopy, entries));
     }

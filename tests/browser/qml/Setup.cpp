@@ -7,6 +7,7 @@
 #include "SearchProbe.h"
 #include "ShareLinkProbe.h"
 #include "VersionsProbe.h"
+#include "browser/screens/BrowserScreens.h"
 #include "browser/BrowserQmlTypes.h"
 #include "browser/listing/DriveService.h"
 #include "browser/listing/DriveState.h"
@@ -120,7 +121,7 @@ public:
             const auto chosen = co_await showEntryActions(entries, context);
             self->result_ = chosen ? driveContextActionName(*chosen) : QStringLiteral("none");
             Q_EMIT self->changed();
-        }(this, entries, EntryActionContext{browser_.services, router_, location});
+        }(this, entries, EntryActionContext{browser_.parts, router_, location});
     }
 
     // The entry menu on the attached window, or null.
@@ -266,6 +267,9 @@ public Q_SLOTS:
         engine->rootContext()->setContextProperty(QStringLiteral("driveState"), &listing_->state());
         // The provider tree as the app hands it to every screen.
         engine->rootContext()->setContextProperty(QStringLiteral("services"), &browser_->services);
+        // The screens' states as the app makes them.
+        screens_ = std::make_unique<BrowserScreens>(browser_->parts);
+        engine->rootContext()->setContextProperty(QStringLiteral("browserScreens"), screens_.get());
     }
     void cleanupTestCase()
     {
@@ -282,11 +286,13 @@ public Q_SLOTS:
         versionsProbe_.reset();
         searchProbe_.reset();
         probe_.reset();
+        screens_.reset();
         browser_.reset();
     }
 
 private:
     std::unique_ptr<test::BrowserStateFixture> browser_;
+    std::unique_ptr<BrowserScreens> screens_;
     std::unique_ptr<EntryActionsProbe> probe_;
     std::unique_ptr<test::ListingProbe> listingProbe_;
     std::unique_ptr<test::ShareLinkProbe> shareLinkProbe_;

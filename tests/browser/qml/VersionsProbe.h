@@ -66,7 +66,7 @@ public:
         sheetResult_ = QStringLiteral("pending");
         [](VersionsProbe* self, EntryVersion version) -> QCoro::Task<> {
             const QList<EntryVersion> versions{version};
-            const auto chosen = co_await showVersionActionSheet(versions, self->browser_.services);
+            const auto chosen = co_await showVersionActionSheet(versions, self->browser_.drive);
             self->sheetResult_ = chosen ? versionContextActionName(*chosen) : QStringLiteral("none");
             Q_EMIT self->changed();
         }(this, version);
