@@ -6,6 +6,7 @@
 #include "account/HostedStorageClient.h"
 #include "account/ManagedLogin.h"
 #include "account/SignOut.h"
+#include "backup/BackupScreens.h"
 #include "backup/HiveUploadedAssets.h"
 #include "browser/actions/EntryDownloads.h"
 #include "browser/uploads/ContentUploads.h"
@@ -111,6 +112,7 @@ AppRunner::~AppRunner()
     engine_.reset();
     shellScreens_.reset();
     syncScreens_.reset();
+    backupScreens_.reset();
     root_.reset();
     scope_.reset();
     if (loggingStarted_)
@@ -292,7 +294,9 @@ void AppRunner::createServices()
     r.syncStateRepository = &s.own(QStringLiteral("SyncStateRepository"),
                                    std::make_unique<SyncStateRepository>(*r.directories));
     r.downloadService = &s.own(QStringLiteral("DownloadService"),
-                               std::make_unique<DownloadService>(*r.session));
+                               std::make_unique<DownloadService>(*r.session, [this]() -> FeatureUsageReporter& {
+                                   return services_->get<FeatureUsageReporter>();
+                               }));
     r.uploadService = &s.own(QStringLiteral("UploadService"),
                              std::make_unique<UploadService>());
     r.syncSettingsRepository = &s.own(QStringLiteral("SyncSettingsRepository"),
@@ -434,7 +438,13 @@ void AppRunner::startRootView()
 
     syncScreens_ = std::make_unique<SyncScreens>(SyncScreens::Parts{
         *refs_.session, *refs_.syncSettingsRepository, *refs_.syncStateRepository, *refs_.syncFoldersState,
-        *refs_.syncRunner, *refs_.syncEngine, [this]() -> SyncConflictsState& { return services_->get<SyncConflictsState>(); }});
+        *refs_.syncRunner, *refs_.syncEngine, [this]() -> SyncConflictsState& { return services_->get<SyncConflictsState>(); },
+        [this]() -> FeatureUsageReporter& { return services_->get<FeatureUsageReporter>(); }});
+
+    backupScreens_ = std::make_unique<BackupScreens>(BackupScreens::Parts{
+        [this]() -> BackupService& { return scope_->backupService(); },
+        [this]() -> BackupItemSetNotifier& { return scope_->backupItems(); }, *refs_.driveState,
+        [this]() -> FeatureUsageReporter& { return services_->get<FeatureUsageReporter>(); }});
 
     engine_ = std::make_unique<QQmlApplicationEngine>();
     prepareEngineForBrowser(*engine_);
@@ -443,6 +453,7 @@ void AppRunner::startRootView()
     context->setContextProperty(QStringLiteral("appSettings"), refs_.settings);
     context->setContextProperty(QStringLiteral("shellScreens"), shellScreens_.get());
     context->setContextProperty(QStringLiteral("syncScreens"), syncScreens_.get());
+    context->setContextProperty(QStringLiteral("backupScreens"), backupScreens_.get());
     context->setContextProperty(QStringLiteral("appRoot"), root_.get());
     context->setContextProperty(QStringLiteral("appStateScope"), scope_.get());
     engine_->addImageProvider(GalleryImageProvider::providerName, new GalleryImageProvider(*refs_.mediaGallery));

@@ -19,6 +19,7 @@ class AppRootTranslations;
 class AppSettings;
 class ProfileSession;
 class AppStateScope;
+class BackupScreens;
 class PicturesFolderGallery;
 class DownloadService;
 class DriveService;
@@ -108,6 +109,7 @@ private:
     std::unique_ptr<AppRoot> root_;
     std::unique_ptr<ShellScreens> shellScreens_;
     std::unique_ptr<SyncScreens> syncScreens_;
+    std::unique_ptr<BackupScreens> backupScreens_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     AccountClient accountClient_; // the hosted account service's client, for the whole run
     std::unique_ptr<ManagedLogin> managedLogin_;     // the managed-profile login, once the session is loaded
