@@ -60,6 +60,7 @@
 #include "transfers/DownloadService.h"
 #include "transfers/OfflineFilesStore.h"
 #include "transfers/TransferManager.h"
+#include "transfers/TransfersScreens.h"
 #include "transfers/UploadService.h"
 
 #include <QCoreApplication>
@@ -113,6 +114,7 @@ AppRunner::~AppRunner()
     shellScreens_.reset();
     syncScreens_.reset();
     backupScreens_.reset();
+    transfersScreens_.reset();
     root_.reset();
     scope_.reset();
     if (loggingStarted_)
@@ -446,6 +448,8 @@ void AppRunner::startRootView()
         [this]() -> BackupItemSetNotifier& { return scope_->backupItems(); }, *refs_.driveState,
         [this]() -> FeatureUsageReporter& { return services_->get<FeatureUsageReporter>(); }});
 
+    transfersScreens_ = std::make_unique<TransfersScreens>(TransfersScreens::Parts{*refs_.transferManager});
+
     engine_ = std::make_unique<QQmlApplicationEngine>();
     prepareEngineForBrowser(*engine_);
     QQmlContext* context = engine_->rootContext();
@@ -454,6 +458,7 @@ void AppRunner::startRootView()
     context->setContextProperty(QStringLiteral("shellScreens"), shellScreens_.get());
     context->setContextProperty(QStringLiteral("syncScreens"), syncScreens_.get());
     context->setContextProperty(QStringLiteral("backupScreens"), backupScreens_.get());
+    context->setContextProperty(QStringLiteral("transfersScreens"), transfersScreens_.get());
     context->setContextProperty(QStringLiteral("appRoot"), root_.get());
     context->setContextProperty(QStringLiteral("appStateScope"), scope_.get());
     engine_->addImageProvider(GalleryImageProvider::providerName, new GalleryImageProvider(*refs_.mediaGallery));

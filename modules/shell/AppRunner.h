@@ -38,6 +38,7 @@ class SyncRunner;
 class SyncSettingsRepository;
 class SyncStateRepository;
 class TransferManager;
+class TransfersScreens;
 class UploadService;
 struct AppDirectories;
 struct BootstrapConfig;
@@ -110,6 +111,7 @@ private:
     std::unique_ptr<ShellScreens> shellScreens_;
     std::unique_ptr<SyncScreens> syncScreens_;
     std::unique_ptr<BackupScreens> backupScreens_;
+    std::unique_ptr<TransfersScreens> transfersScreens_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     AccountClient accountClient_; // the hosted account service's client, for the whole run
     std::unique_ptr<ManagedLogin> managedLogin_;     // the managed-profile login, once the session is loaded
