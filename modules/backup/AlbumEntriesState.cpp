@@ -5,7 +5,6 @@
 #include "browser/listing/Location.h"
 #include "core/CrashReporter.h"
 #include "core/Router.h"
-#include "core/Services.h"
 
 #include <cstdio>
 
@@ -25,43 +24,19 @@ QString kindName(DeviceAlbumKind kind)
 
 } // namespace
 
-AlbumEntriesState::AlbumEntriesState(QObject* parent) : QObject(parent) {}
-
-QObject* AlbumEntriesState::services() const { return services_; }
-QObject* AlbumEntriesState::backupServiceObject() const { return backup_; }
-
-void AlbumEntriesState::setServices(QObject* services)
+AlbumEntriesState::AlbumEntriesState(DriveState& drive, BackupService& backup, QObject* parent)
+    : QObject(parent), drive_(drive), backup_(backup)
 {
-    if (services_ == services)
-        return;
-    if (DriveState* drive = driveState())
-        disconnect(drive, nullptr, this, nullptr);
-    // Anything but the provider tree leaves the screen empty (a screen built outside the app).
-    services_ = qobject_cast<Services*>(services);
-    if (DriveState* drive = driveState())
-        connect(drive, &DriveState::changed, this, &AlbumEntriesState::changed);
-    Q_EMIT servicesChanged();
-    Q_EMIT changed();
+    connect(&drive_, &DriveState::changed, this, &AlbumEntriesState::changed);
 }
-
-void AlbumEntriesState::setBackupService(QObject* service)
-{
-    if (backup_ == service)
-        return;
-    backup_ = qobject_cast<BackupService*>(service);
-    Q_EMIT servicesChanged();
-}
-
-DriveState* AlbumEntriesState::driveState() const { return services_ ? &services_->get<DriveState>() : nullptr; }
 
 QVariantList AlbumEntriesState::albums() const
 {
     QVariantList rows;
-    if (DriveState* drive = driveState())
-        for (const DeviceAlbum& album : drive->albumsInOrder())
-            rows.append(QVariantMap{{QStringLiteral("id"), album.id},
-                                    {QStringLiteral("label"), QStringLiteral("%1 (%2)").arg(album.name).arg(album.assetCount)},
-                                    {QStringLiteral("kind"), kindName(album.kind)}});
+    for (const DeviceAlbum& album : drive_.albumsInOrder())
+        rows.append(QVariantMap{{QStringLiteral("id"), album.id},
+                                {QStringLiteral("label"), QStringLiteral("%1 (%2)").arg(album.name).arg(album.assetCount)},
+                                {QStringLiteral("kind"), kindName(album.kind)}});
     return rows;
 }
 
@@ -69,22 +44,17 @@ void AlbumEntriesState::open()
 {
     std::printf("useEffect() - AlbumEntriesScreen\n");
     std::fflush(stdout);
-    if (backup_)
-        startReported(QStringLiteral("Backup refresh"), backup_->refreshBackupInfo());
-    DriveState* drive = driveState();
-    if (!drive)
-        return;
+    startReported(QStringLiteral("Backup refresh"), backup_.refreshBackupInfo());
     Location location;
-    initDeviceAlbumsLocation(location, drive->selectedAlbum());
-    drive->openLocation(std::move(location));
+    initDeviceAlbumsLocation(location, drive_.selectedAlbum());
+    drive_.openLocation(std::move(location));
 }
 
 void AlbumEntriesState::chooseAlbum(const QString& id)
 {
-    DriveState* drive = driveState();
-    if (!drive || !drive->albums().contains(id))
+    if (!drive_.albums().contains(id))
         return;
-    drive->setSelectedAlbum(drive->albums().value(id));
+    drive_.setSelectedAlbum(drive_.albums().value(id));
     if (Router* router = ActiveRouter::instance().router())
         router->pushNamed(QStringLiteral("albumEntries"));
 }

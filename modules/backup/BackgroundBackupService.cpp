@@ -47,17 +47,11 @@ qint64 freshToken()
     return token;
 }
 
-BackgroundBackupService::Options& backgroundOptions()
-{
-    static BackgroundBackupService::Options options;
-    return options;
-}
-
 // The background isolate's entry point: its own instance, answering the host's calls until the
 // isolate ends.
-void nativeEntry()
+void nativeEntry(const BackgroundBackupService::Options& options)
 {
-    auto service = std::make_shared<BackgroundBackupService>(QString(), std::nullopt, backgroundOptions());
+    auto service = std::make_shared<BackgroundBackupService>(QString(), std::nullopt, options);
     service->attach();
     BackgroundIsolate::keepUntilStop(std::move(service));
 }
@@ -85,14 +79,9 @@ BackgroundBackupService::~BackgroundBackupService()
     }
 }
 
-qint64 BackgroundBackupService::backgroundEntryHandle()
+qint64 BackgroundBackupService::backgroundEntryHandle(Options options)
 {
-    return IsolateEntryPoints::callbackHandle(&nativeEntry);
-}
-
-void BackgroundBackupService::setBackgroundOptions(Options options)
-{
-    backgroundOptions() = std::move(options);
+    return IsolateEntryPoints::callbackHandle([options = std::move(options)] { nativeEntry(options); });
 }
 
 QCoro::Task<bool> BackgroundBackupService::isForegroundServiceEnabled()

@@ -56,18 +56,15 @@ public:
 
     using Options = BackgroundBackupOptions;
 
-
     // notificationTitle: what the host's notification says while it works. entryHandle: the
     // handle by which the host starts the background entry point; without one the service
     // cannot be enabled.
     BackgroundBackupService(QString notificationTitle, std::optional<qint64> entryHandle, Options options = {});
     ~BackgroundBackupService();
 
-    // The raw callback handle of the background entry point, which the host starts an isolate at.
-    static qint64 backgroundEntryHandle();
-    // What the entry point builds the background isolate's instance with; set before the host
-    // starts one (start-up, or a test host).
-    static void setBackgroundOptions(Options options);
+    // The raw callback handle of the background entry point, which the host starts an isolate at;
+    // the isolate's instance is built with the options (a test host's folders and profiles).
+    static qint64 backgroundEntryHandle(Options options = {});
 
     // The foreground channel. Failures count as "no": the host may be missing or old.
     // Whether the host's background service is enabled; false on any failure.

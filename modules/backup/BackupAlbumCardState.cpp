@@ -4,22 +4,13 @@
 #include "platform/Logger.h"
 #include "platform/MediaGallery.h"
 
+#include <QPointer>
+
 namespace tessary {
 
-BackupAlbumCardState::BackupAlbumCardState(QObject* parent) : QObject(parent) {}
-
-QObject* BackupAlbumCardState::backupServiceObject() const
+BackupAlbumCardState::BackupAlbumCardState(BackupService& service, QObject* parent)
+    : QObject(parent), service_(service)
 {
-    return service_;
-}
-
-void BackupAlbumCardState::setBackupService(QObject* service)
-{
-    auto* backup = qobject_cast<BackupService*>(service);
-    if (service_ == backup)
-        return;
-    service_ = backup;
-    reload();
 }
 
 void BackupAlbumCardState::setAlbumId(const QString& id)
@@ -36,17 +27,17 @@ void BackupAlbumCardState::reload()
     assetCount_ = -1;
     coverAssetId_.clear();
     Q_EMIT changed();
-    if (service_ && !albumId_.isEmpty())
+    if (!albumId_.isEmpty())
         load(++generation_);
 }
 
 QCoro::Task<> BackupAlbumCardState::load(quint64 generation)
 {
     QPointer<BackupAlbumCardState> self(this);
-    MediaGallery& gallery = service_->gallery();
+    MediaGallery& gallery = service_.gallery();
     const QString id = albumId_;
     bool hasThumbnail = false;
-    for (const AvailableAlbum& album : service_->state().availableAlbums) {
+    for (const AvailableAlbum& album : service_.state().availableAlbums) {
         if (album.id == id)
             hasThumbnail = album.thumbnailData.has_value();
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QCoro/QCoroTask>
 
@@ -10,15 +9,14 @@ namespace tessary {
 class BackupService;
 
 // What one album card of the album selection page asks the gallery (QML "BackupAlbumCardState"
-// of "Tessary.Backup"): the album's asset count and the asset its picture shows. The card hands
-// it the backup service and the album's id; the answers follow without blocking the card, which
-// reads "0" until then.
+// of "Tessary.Backup"): the album's asset count and the asset its picture shows. Made by
+// BackupScreens; the card hands it the album's id, and the answers follow without blocking the
+// card, which reads "0" until then.
 //
 // The picture is the album's first asset, drawn by the gallery's image provider off the UI
 // thread; an album whose thumbnail the album load found none for has no picture asset.
 class BackupAlbumCardState : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* backupService READ backupServiceObject WRITE setBackupService NOTIFY sourceChanged)
     Q_PROPERTY(QString albumId READ albumId WRITE setAlbumId NOTIFY sourceChanged)
     // -1 until the gallery answered.
     Q_PROPERTY(int assetCount READ assetCount NOTIFY changed)
@@ -26,10 +24,8 @@ class BackupAlbumCardState : public QObject {
     Q_PROPERTY(QString coverAssetId READ coverAssetId NOTIFY changed)
 
 public:
-    explicit BackupAlbumCardState(QObject* parent = nullptr);
+    explicit BackupAlbumCardState(BackupService& service, QObject* parent = nullptr);
 
-    QObject* backupServiceObject() const;
-    void setBackupService(QObject* service);
     const QString& albumId() const { return albumId_; }
     void setAlbumId(const QString& id);
     int assetCount() const { return assetCount_; }
@@ -43,7 +39,7 @@ private:
     void reload();
     QCoro::Task<> load(quint64 generation);
 
-    QPointer<BackupService> service_;
+    BackupService& service_;
     QString albumId_;
     int assetCount_ = -1;
     QString coverAssetId_;

@@ -5,19 +5,13 @@
 #include "platform/Logger.h"
 #include "platform/MediaGallery.h"
 
+#include <QPointer>
+
 namespace tessary {
 
-BackupAlbumPreviewState::BackupAlbumPreviewState(QObject* parent) : QObject(parent) {}
-
-QObject* BackupAlbumPreviewState::backupServiceObject() const
+BackupAlbumPreviewState::BackupAlbumPreviewState(BackupService& service, QObject* parent)
+    : QObject(parent), service_(service)
 {
-    return service_;
-}
-
-void BackupAlbumPreviewState::setBackupService(QObject* service)
-{
-    service_ = qobject_cast<BackupService*>(service);
-    Q_EMIT changed();
 }
 
 void BackupAlbumPreviewState::setAlbumId(const QString& id)
@@ -28,14 +22,13 @@ void BackupAlbumPreviewState::setAlbumId(const QString& id)
 
 void BackupAlbumPreviewState::open()
 {
-    if (service_)
-        load();
+    load();
 }
 
 QCoro::Task<> BackupAlbumPreviewState::load()
 {
     QPointer<BackupAlbumPreviewState> self(this);
-    MediaGallery& gallery = service_->gallery();
+    MediaGallery& gallery = service_.gallery();
     const QString id = albumId_;
     try {
         const MediaAlbum album = co_await gallery.album(id);

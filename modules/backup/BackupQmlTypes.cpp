@@ -11,10 +11,14 @@ namespace tessary {
 
 void registerBackupQmlTypes()
 {
-    qmlRegisterType<AlbumEntriesState>("Tessary.Backup", 1, 0, "AlbumEntriesState");
-    qmlRegisterType<BackupScreenState>("Tessary.Backup", 1, 0, "BackupScreenState");
-    qmlRegisterType<BackupAlbumCardState>("Tessary.Backup", 1, 0, "BackupAlbumCardState");
-    qmlRegisterType<BackupAlbumPreviewState>("Tessary.Backup", 1, 0, "BackupAlbumPreviewState");
+    qmlRegisterUncreatableType<AlbumEntriesState>("Tessary.Backup", 1, 0, "AlbumEntriesState",
+                                                  QStringLiteral("Made by backupScreens.albumEntriesState(screen)"));
+    qmlRegisterUncreatableType<BackupScreenState>("Tessary.Backup", 1, 0, "BackupScreenState",
+                                                  QStringLiteral("Made by backupScreens.backupState(screen)"));
+    qmlRegisterUncreatableType<BackupAlbumCardState>("Tessary.Backup", 1, 0, "BackupAlbumCardState",
+                                                     QStringLiteral("Made by backupScreens.albumCardState(card)"));
+    qmlRegisterUncreatableType<BackupAlbumPreviewState>("Tessary.Backup", 1, 0, "BackupAlbumPreviewState",
+                                                        QStringLiteral("Made by backupScreens.albumPreviewState(screen)"));
 }
 
 } // namespace tessary

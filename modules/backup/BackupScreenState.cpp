@@ -51,31 +51,11 @@ QString BackupScreenState::warningMessage()
         "We would appreciate your feedback. Thank you.");
 }
 
-BackupScreenState::BackupScreenState(QObject* parent) : QObject(parent) {}
-
-QObject* BackupScreenState::backupServiceObject() const { return service_; }
-QObject* BackupScreenState::backupItemsObject() const { return items_; }
-
-void BackupScreenState::setBackupService(QObject* service)
+BackupScreenState::BackupScreenState(BackupService& service, BackupItemSetNotifier& items,
+                                     std::function<FeatureUsageReporter&()> reporter, QObject* parent)
+    : QObject(parent), service_(service), items_(items), reporter_(std::move(reporter))
 {
-    if (service_ == service)
-        return;
-    if (service_)
-        disconnect(service_, nullptr, this, nullptr);
-    // Anything but the backup service leaves the screen empty (a screen built outside the app).
-    service_ = qobject_cast<BackupService*>(service);
-    if (service_)
-        connect(service_, &BackupService::stateChanged, this, &BackupScreenState::changed);
-    Q_EMIT serviceChanged();
-    Q_EMIT changed();
-}
-
-void BackupScreenState::setBackupItems(QObject* items)
-{
-    if (items_ == items)
-        return;
-    items_ = qobject_cast<BackupItemSetNotifier*>(items);
-    Q_EMIT serviceChanged();
+    connect(&service_, &BackupService::stateChanged, this, &BackupScreenState::changed);
 }
 
 void BackupScreenState::setAppState(const QString& state)
@@ -91,35 +71,30 @@ void BackupScreenState::setAppState(const QString& state)
 
 QString BackupScreenState::progress() const
 {
-    if (!service_)
-        return QStringLiteral("idle");
-    return toString(service_->state().progress).section(u'.', 1);
+    return toString(service_.state().progress).section(u'.', 1);
 }
 
 bool BackupScreenState::inBackground() const
 {
-    return service_ && service_->state().progress == BackupProgressEnum::inBackground;
+    return service_.state().progress == BackupProgressEnum::inBackground;
 }
 
 bool BackupScreenState::inProgress() const
 {
-    return service_ && service_->state().progress == BackupProgressEnum::inProgress;
+    return service_.state().progress == BackupProgressEnum::inProgress;
 }
 
-bool BackupScreenState::autoBackup() const { return service_ && service_->state().autoBackup; }
+bool BackupScreenState::autoBackup() const { return service_.state().autoBackup; }
 
-bool BackupScreenState::albumsLoaded() const { return service_ && !service_->state().availableAlbums.isEmpty(); }
+bool BackupScreenState::albumsLoaded() const { return !service_.state().availableAlbums.isEmpty(); }
 
-int BackupScreenState::totalCount() const { return service_ ? int(service_->state().candidateAssets.size()) : 0; }
+int BackupScreenState::totalCount() const { return int(service_.state().candidateAssets.size()); }
 
-int BackupScreenState::backedUpCount() const
-{
-    return service_ ? int(service_->state().backedUpCandidateIds.size()) : 0;
-}
+int BackupScreenState::backedUpCount() const { return int(service_.state().backedUpCandidateIds.size()); }
 
 QString BackupScreenState::selectedLine() const
 {
-    const QList<AvailableAlbum> albums = service_ ? service_->state().selectedAlbums : QList<AvailableAlbum>();
+    const QList<AvailableAlbum>& albums = service_.state().selectedAlbums;
     if (albums.isEmpty())
         return text(QStringLiteral("backup_controller_page_none_selected"));
     QStringList names;
@@ -133,7 +108,7 @@ QString BackupScreenState::selectedLine() const
 
 QString BackupScreenState::excludedLine() const
 {
-    const QList<AvailableAlbum> albums = service_ ? service_->state().excludedAlbums : QList<AvailableAlbum>();
+    const QList<AvailableAlbum>& albums = service_.state().excludedAlbums;
     if (albums.isEmpty())
         return QString();
     QStringList names;
@@ -145,9 +120,7 @@ QString BackupScreenState::excludedLine() const
 QVariantList BackupScreenState::availableAlbums() const
 {
     QVariantList maps;
-    if (!service_)
-        return maps;
-    const BackupState& state = service_->state();
+    const BackupState& state = service_.state();
     for (const AvailableAlbum& album : state.availableAlbums) {
         QVariantMap map = albumMap(album);
         map.insert(QStringLiteral("isAll"), album.id == PicturesFolderGallery::allAlbumId);
@@ -160,12 +133,12 @@ QVariantList BackupScreenState::availableAlbums() const
 
 QVariantList BackupScreenState::selectedAlbums() const
 {
-    return service_ ? albumMaps(service_->state().selectedAlbums) : QVariantList();
+    return albumMaps(service_.state().selectedAlbums);
 }
 
 QVariantList BackupScreenState::excludedAlbums() const
 {
-    return service_ ? albumMaps(service_->state().excludedAlbums) : QVariantList();
+    return albumMaps(service_.state().excludedAlbums);
 }
 
 QString BackupScreenState::text(const QString& key, const QVariant& argument) const
@@ -196,47 +169,37 @@ void BackupScreenState::refreshWhenIdle()
 
 void BackupScreenState::refresh()
 {
-    if (!service_)
-        return;
     startAction(QStringLiteral("Backup refresh"),
-                [service = service_](StorageProfile) -> QCoro::Task<> { co_await service->refreshBackupInfo(); });
+                [service = &service_](StorageProfile) -> QCoro::Task<> { co_await service->refreshBackupInfo(); });
 }
 
 void BackupScreenState::setAutoBackup(bool enabled)
 {
-    if (!service_)
-        return;
     if (enabled)
-        reportFeatureUse(usageFeatureName(UsageFeature::photoBackup));
-    startAction(QStringLiteral("Auto-backup switch"), [service = service_, enabled](StorageProfile profile) -> QCoro::Task<> {
+        startFeatureUseReport(reporter_(), usageFeatureName(UsageFeature::photoBackup));
+    startAction(QStringLiteral("Auto-backup switch"), [service = &service_, enabled](StorageProfile profile) -> QCoro::Task<> {
         co_await service->setAutoBackup(profile, enabled);
     });
 }
 
 void BackupScreenState::startBackup()
 {
-    if (!service_)
-        return;
-    reportFeatureUse(usageFeatureName(UsageFeature::photoBackup));
-    if (items_)
-        items_->clear();
+    startFeatureUseReport(reporter_(), usageFeatureName(UsageFeature::photoBackup));
+    items_.clear();
     if (inBackground())
         return;
     startAction(QStringLiteral("Backup pass"),
-                [service = service_](StorageProfile) -> QCoro::Task<> { co_await service->startBackupProcess(); });
+                [service = &service_](StorageProfile) -> QCoro::Task<> { co_await service->startBackupProcess(); });
 }
 
 void BackupScreenState::cancel()
 {
-    if (service_)
-        service_->cancel();
+    service_.cancel();
 }
 
 std::optional<AvailableAlbum> BackupScreenState::availableAlbum(const QString& id) const
 {
-    if (!service_)
-        return std::nullopt;
-    const BackupState& state = service_->state();
+    const BackupState& state = service_.state();
     for (const QList<AvailableAlbum>* list : {&state.availableAlbums, &state.selectedAlbums, &state.excludedAlbums})
         for (const AvailableAlbum& album : *list)
             if (album.id == id)
@@ -246,7 +209,7 @@ std::optional<AvailableAlbum> BackupScreenState::availableAlbum(const QString& i
 
 bool BackupScreenState::refusedAsOnlySelected(const QString& id) const
 {
-    const QList<AvailableAlbum>& selected = service_->state().selectedAlbums;
+    const QList<AvailableAlbum>& selected = service_.state().selectedAlbums;
     if (selected.size() != 1 || selected.first().id != id)
         return false;
     showToastBox(text(QStringLiteral("backup_err_only_album")));
@@ -258,7 +221,7 @@ void BackupScreenState::addSelectedAlbum(const QString& id, bool onlyNew)
     const std::optional<AvailableAlbum> album = availableAlbum(id);
     if (!album)
         return;
-    startAction(QStringLiteral("Album selection"), [service = service_, album = *album, onlyNew](StorageProfile profile) -> QCoro::Task<> {
+    startAction(QStringLiteral("Album selection"), [service = &service_, album = *album, onlyNew](StorageProfile profile) -> QCoro::Task<> {
         co_await service->addSelectedAlbum(profile, album, onlyNew);
     });
 }
@@ -270,7 +233,7 @@ void BackupScreenState::removeSelectedAlbum(const QString& id)
         return;
     if (refusedAsOnlySelected(id))
         return;
-    startAction(QStringLiteral("Album removal"), [service = service_, album = *album](StorageProfile profile) -> QCoro::Task<> {
+    startAction(QStringLiteral("Album removal"), [service = &service_, album = *album](StorageProfile profile) -> QCoro::Task<> {
         co_await service->removeSelectedAlbum(profile, album);
     });
 }
@@ -286,7 +249,7 @@ void BackupScreenState::excludeAlbum(const QString& id)
         showToastBox(QStringLiteral("Cannot exclude albums containing all assets"));
         return;
     }
-    startAction(QStringLiteral("Album exclusion"), [service = service_, album = *album](StorageProfile profile) -> QCoro::Task<> {
+    startAction(QStringLiteral("Album exclusion"), [service = &service_, album = *album](StorageProfile profile) -> QCoro::Task<> {
         co_await service->excludeAlbum(profile, album);
     });
 }
@@ -296,7 +259,7 @@ void BackupScreenState::removeExcludedAlbum(const QString& id)
     const std::optional<AvailableAlbum> album = availableAlbum(id);
     if (!album)
         return;
-    startAction(QStringLiteral("Exclusion removal"), [service = service_, album = *album](StorageProfile profile) -> QCoro::Task<> {
+    startAction(QStringLiteral("Exclusion removal"), [service = &service_, album = *album](StorageProfile profile) -> QCoro::Task<> {
         co_await service->removeExcludedAlbum(profile, album);
     });
 }
@@ -304,7 +267,7 @@ void BackupScreenState::removeExcludedAlbum(const QString& id)
 void BackupScreenState::toggleExclusion(const QString& id)
 {
     const std::optional<AvailableAlbum> album = availableAlbum(id);
-    if (album && service_->state().excludedAlbums.contains(*album))
+    if (album && service_.state().excludedAlbums.contains(*album))
         removeExcludedAlbum(id);
     else
         excludeAlbum(id);
@@ -312,8 +275,7 @@ void BackupScreenState::toggleExclusion(const QString& id)
 
 void BackupScreenState::search(const QString& text)
 {
-    if (service_)
-        service_->searchAvailableAlbums(text);
+    service_.searchAvailableAlbums(text);
 }
 
 void BackupScreenState::startAction(const QString& what, std::function<QCoro::Task<>(StorageProfile)> action)

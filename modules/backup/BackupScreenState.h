@@ -3,7 +3,6 @@
 #include "backup/AvailableAlbum.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QCoro/QCoroTask>
@@ -14,11 +13,13 @@ namespace tessary {
 
 class BackupItemSetNotifier;
 class BackupService;
+class FeatureUsageReporter;
 struct StorageProfile;
 
 // The state behind the backup screens (QML "BackupScreenState" of "Tessary.Backup"): the
-// BackupService's state as the screens show it, and the screens' actions on it. The screen hands
-// it the backup service and the item set (the app-state scope's) and the lifecycle state.
+// BackupService's state as the screens show it, and the screens' actions on it. Made by
+// BackupScreens over the backup service and the item set (the app-state scope's); the screen
+// hands it the lifecycle state.
 //
 // The album actions keep the guards of the screens: the only selected album is never removed
 // (neither by removal nor by exclusion), and the album of all assets is never excluded; each
@@ -26,8 +27,6 @@ struct StorageProfile;
 // toast.
 class BackupScreenState : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* backupService READ backupServiceObject WRITE setBackupService NOTIFY serviceChanged)
-    Q_PROPERTY(QObject* backupItems READ backupItemsObject WRITE setBackupItems NOTIFY serviceChanged)
     // The lifecycle state's name ("resumed", "paused"...): each change to "resumed" refreshes.
     Q_PROPERTY(QString appState READ appState WRITE setAppState NOTIFY appStateChanged)
     // "idle", "inProgress", "inBackground" or "done".
@@ -57,12 +56,9 @@ public:
     static inline const QString warningKey = QStringLiteral("media-backup-warning-dialog");
     static QString warningMessage();
 
-    explicit BackupScreenState(QObject* parent = nullptr);
+    BackupScreenState(BackupService& service, BackupItemSetNotifier& items,
+                      std::function<FeatureUsageReporter&()> reporter, QObject* parent = nullptr);
 
-    QObject* backupServiceObject() const;
-    QObject* backupItemsObject() const;
-    void setBackupService(QObject* service);
-    void setBackupItems(QObject* items);
     QString appState() const { return appState_; }
     void setAppState(const QString& state);
 
@@ -108,7 +104,6 @@ public:
     Q_INVOKABLE void search(const QString& text);
 
 Q_SIGNALS:
-    void serviceChanged();
     void appStateChanged();
     void changed();
 
@@ -121,8 +116,9 @@ private:
     // Runs a refresh unless a pass runs (the page's first show, a return to the foreground).
     void refreshWhenIdle();
 
-    QPointer<BackupService> service_;
-    QPointer<BackupItemSetNotifier> items_;
+    BackupService& service_;
+    BackupItemSetNotifier& items_;
+    std::function<FeatureUsageReporter&()> reporter_;
     QString appState_;
 };
 

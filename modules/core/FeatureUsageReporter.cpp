@@ -14,6 +14,14 @@ std::function<FeatureUsageReporter&()>& lookupSlot()
 
 } // namespace
 
+void startFeatureUseReport(FeatureUsageReporter& reporter, const QString& feature, std::optional<StorageProfile> profile)
+{
+    startReported(QStringLiteral("Feature usage report"),
+                  [](FeatureUsageReporter& r, QString name, std::optional<StorageProfile> p) -> QCoro::Task<> {
+                      co_await r.report(std::move(name), std::move(p));
+                  }(reporter, feature, std::move(profile)));
+}
+
 void setFeatureUsageReporterLookup(std::function<FeatureUsageReporter&()> lookup)
 {
     lookupSlot() = std::move(lookup);
@@ -21,12 +29,8 @@ void setFeatureUsageReporterLookup(std::function<FeatureUsageReporter&()> lookup
 
 void reportFeatureUse(const QString& feature, std::optional<StorageProfile> profile)
 {
-    if (!lookupSlot())
-        return;
-    startReported(QStringLiteral("Feature usage report"),
-                  [](FeatureUsageReporter& reporter, QString name, std::optional<StorageProfile> p) -> QCoro::Task<> {
-                      co_await reporter.report(std::move(name), std::move(p));
-                  }(lookupSlot()(), feature, std::move(profile)));
+    if (lookupSlot())
+        startFeatureUseReport(lookupSlot()(), feature, std::move(profile));
 }
 
 } // namespace tessary

@@ -2,10 +2,10 @@
 
 #include "core/AboutPage.h"
 #include "core/CrashReporter.h"
+#include "core/FeatureUsageReporter.h"
 #include "core/Feedback.h"
 #include "core/Translate.h"
 #include "platform/Logger.h"
-#include "profiles/FeatureUseReport.h"
 #include "profiles/ProfileService.h"
 #include "storage/AppError.h"
 #include "storage/EndpointNormalization.h"

@@ -1,10 +1,10 @@
 #include "profiles/EncryptionSettings.h"
 
 #include "core/CrashReporter.h"
+#include "core/FeatureUsageReporter.h"
 #include "core/Feedback.h"
 #include "crypto/KeyMaterial.h"
 #include "platform/Logger.h"
-#include "profiles/FeatureUseReport.h"
 #include "storage/ProfileSession.h"
 #include "storage/ProfileStore.h"
 #include "storage/SecureValues.h"

@@ -1,6 +1,6 @@
 #include "profiles/ProfileSettingSwitches.h"
 
-#include "profiles/FeatureUseReport.h"
+#include "core/FeatureUsageReporter.h"
 #include "storage/ProfileSession.h"
 #include "storage/ProfileStore.h"
 

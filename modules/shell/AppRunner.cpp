@@ -7,6 +7,7 @@
 #include "account/HostedStorageClient.h"
 #include "account/ManagedLogin.h"
 #include "account/SignOut.h"
+#include "backup/BackupScreens.h"
 #include "backup/HiveUploadedAssets.h"
 #include "browser/actions/EntryDownloads.h"
 #include "browser/uploads/ContentUploads.h"
@@ -63,6 +64,7 @@
 #include "transfers/DownloadService.h"
 #include "transfers/OfflineFilesStore.h"
 #include "transfers/TransferManager.h"
+#include "transfers/TransfersScreens.h"
 #include "transfers/UploadService.h"
 
 #include <QCoreApplication>
@@ -119,6 +121,8 @@ AppRunner::~AppRunner()
     accountScreens_.reset();
     browserScreens_.reset();
     browserParts_.reset();
+    backupScreens_.reset();
+    transfersScreens_.reset();
     root_.reset();
     scope_.reset();
     if (loggingStarted_)
@@ -292,7 +296,9 @@ void AppRunner::createServices()
     r.syncStateRepository = &s.own(QStringLiteral("SyncStateRepository"),
                                    std::make_unique<SyncStateRepository>(*r.directories));
     r.downloadService = &s.own(QStringLiteral("DownloadService"),
-                               std::make_unique<DownloadService>(*r.session));
+                               std::make_unique<DownloadService>(*r.session, [this]() -> FeatureUsageReporter& {
+                                   return services_->get<FeatureUsageReporter>();
+                               }));
     r.uploadService = &s.own(QStringLiteral("UploadService"),
                              std::make_unique<UploadService>());
     r.syncSettingsRepository = &s.own(QStringLiteral("SyncSettingsRepository"),
@@ -435,7 +441,15 @@ void AppRunner::startRootView()
 
     syncScreens_ = std::make_unique<SyncScreens>(SyncScreens::Parts{
         *refs_.session, *refs_.syncSettingsRepository, *refs_.syncStateRepository, *refs_.syncFoldersState,
-        *refs_.syncRunner, *refs_.syncEngine, [this]() -> SyncConflictsState& { return services_->get<SyncConflictsState>(); }});
+        *refs_.syncRunner, *refs_.syncEngine, [this]() -> SyncConflictsState& { return services_->get<SyncConflictsState>(); },
+        [this]() -> FeatureUsageReporter& { return services_->get<FeatureUsageReporter>(); }});
+
+    backupScreens_ = std::make_unique<BackupScreens>(BackupScreens::Parts{
+        [this]() -> BackupService& { return scope_->backupService(); },
+        [this]() -> BackupItemSetNotifier& { return scope_->backupItems(); }, *refs_.driveState,
+        [this]() -> FeatureUsageReporter& { return services_->get<FeatureUsageReporter>(); }});
+
+    transfersScreens_ = std::make_unique<TransfersScreens>(TransfersScreens::Parts{*refs_.transferManager});
 
     profilesScreens_ = std::make_unique<ProfilesScreens>(ProfilesScreens::Parts{
         *refs_.session, *refs_.profileService, [this] { return activationSteps(); }, accountSession_.get(),
@@ -456,6 +470,8 @@ void AppRunner::startRootView()
     context->setContextProperty(QStringLiteral("profilesScreens"), profilesScreens_.get());
     context->setContextProperty(QStringLiteral("accountScreens"), accountScreens_.get());
     context->setContextProperty(QStringLiteral("browserScreens"), browserScreens_.get());
+    context->setContextProperty(QStringLiteral("backupScreens"), backupScreens_.get());
+    context->setContextProperty(QStringLiteral("transfersScreens"), transfersScreens_.get());
     context->setContextProperty(QStringLiteral("appRoot"), root_.get());
     context->setContextProperty(QStringLiteral("appStateScope"), scope_.get());
     engine_->addImageProvider(GalleryImageProvider::providerName, new GalleryImageProvider(*refs_.mediaGallery));

@@ -20,6 +20,7 @@ class AppRootTranslations;
 class AppSettings;
 class ProfileSession;
 class AppStateScope;
+class BackupScreens;
 class PicturesFolderGallery;
 class DownloadService;
 class DriveService;
@@ -41,6 +42,7 @@ class SyncRunner;
 class SyncSettingsRepository;
 class SyncStateRepository;
 class TransferManager;
+class TransfersScreens;
 class UploadService;
 struct AppDirectories;
 struct BrowserParts;
@@ -120,6 +122,8 @@ private:
     std::unique_ptr<AccountScreens> accountScreens_;
     std::unique_ptr<BrowserParts> browserParts_;
     std::unique_ptr<BrowserScreens> browserScreens_;
+    std::unique_ptr<BackupScreens> backupScreens_;
+    std::unique_ptr<TransfersScreens> transfersScreens_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     AccountClient accountClient_; // the hosted account service's client, for the whole run
     std::unique_ptr<ManagedLogin> managedLogin_;     // the managed-profile login, once the session is loaded

@@ -52,9 +52,10 @@ QString SyncScreenState::warningMessage()
 }
 
 SyncScreenState::SyncScreenState(ProfileSession& session, SyncFoldersState& folders, SyncRunner& runner,
-                                 SyncPairActions actions, QObject* parent)
+                                 SyncPairActions actions, std::function<FeatureUsageReporter&()> reporter,
+                                 QObject* parent)
     : QObject(parent), session_(session), folders_(folders), runner_(runner), actions_(actions),
-      now_([] { return Clock::now(); })
+      reporter_(std::move(reporter)), now_([] { return Clock::now(); })
 {
     connect(&folders_, &SyncFoldersState::changed, this, &SyncScreenState::changed);
     connect(&runner_, &SyncRunner::changed, this, &SyncScreenState::runningChanged);
@@ -124,7 +125,7 @@ void SyncScreenState::open()
                                         SyncMode::tocloud, SyncMode::tocloud_keepdeleted, SyncMode::tocloud_compat});
         folders_.setSelectedMode(SyncMode::twoway);
     }
-    reportFeatureUse(usageFeatureName(UsageFeature::sync));
+    startFeatureUseReport(reporter_(), usageFeatureName(UsageFeature::sync));
     startReported(QStringLiteral("Sync folders reload"), reload());
 }
 

@@ -14,6 +14,7 @@
 
 namespace tessary {
 
+class FeatureUsageReporter;
 class ProfileSession;
 class SyncFoldersState;
 class SyncRunner;
@@ -41,7 +42,7 @@ public:
     static QString warningMessage();
 
     SyncScreenState(ProfileSession& session, SyncFoldersState& folders, SyncRunner& runner, SyncPairActions actions,
-                    QObject* parent = nullptr);
+                    std::function<FeatureUsageReporter&()> reporter, QObject* parent = nullptr);
 
     bool loading() const;
     QVariantList folders() const;
@@ -79,6 +80,7 @@ private:
     SyncFoldersState& folders_;
     SyncRunner& runner_;
     SyncPairActions actions_;
+    std::function<FeatureUsageReporter&()> reporter_;
     std::function<QDateTime()> now_;
     // The last reload failed: the list shows empty rather than loading for ever or the pairs of
     // an earlier load.

@@ -10,7 +10,7 @@ SyncScreens::SyncScreens(Parts parts, QObject* parent) : QObject(parent), parts_
 SyncScreenState* SyncScreens::foldersState(QObject* screen) const
 {
     SyncPairActions actions(parts_.settings, parts_.states, parts_.folders, parts_.runner, parts_.engine);
-    return itemOwnedState(new SyncScreenState(parts_.session, parts_.folders, parts_.runner, actions, screen));
+    return itemOwnedState(new SyncScreenState(parts_.session, parts_.folders, parts_.runner, actions, parts_.reporter, screen));
 }
 
 SyncConflictsScreenState* SyncScreens::conflictsState(QObject* screen) const

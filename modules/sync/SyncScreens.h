@@ -8,6 +8,7 @@
 
 namespace tessary {
 
+class FeatureUsageReporter;
 class ProfileSession;
 class SyncConflictsState;
 class SyncEngine;
@@ -29,8 +30,10 @@ public:
         SyncFoldersState& folders;
         SyncRunner& runner;
         SyncEngine& engine;
-        // The conflicts' state is built on first use, as the provider tree holds it.
+        // The conflicts' state and the reporter are built on first use, as the provider tree
+        // holds them.
         std::function<SyncConflictsState&()> conflicts;
+        std::function<FeatureUsageReporter&()> reporter;
     };
 
     explicit SyncScreens(Parts parts, QObject* parent = nullptr);

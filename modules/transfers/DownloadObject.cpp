@@ -81,6 +81,15 @@ private:
     bool committed_ = false;
 };
 
+void reportExternalRcloneRead(const std::function<FeatureUsageReporter&()>& reporter)
+{
+    const QString feature = QStringLiteral("read_external_rclone");
+    if (reporter)
+        startFeatureUseReport(reporter(), feature);
+    else
+        reportFeatureUse(feature);
+}
+
 } // namespace
 
 qint64 streamPartThreshold()
@@ -91,7 +100,8 @@ qint64 streamPartThreshold()
 QCoro::Task<DownloadResult> downloadObject(std::optional<QString> file, QByteArray* outputBytes, QByteArray url,
                                            TransferEventCallback onEvent, std::shared_ptr<S3CancelToken> cancelToken,
                                            StorageProfile profile, bool writeResponseServiceWorker,
-                                           DownloadedFileAccess access, std::optional<TargetGuard> guard)
+                                           DownloadedFileAccess access, std::optional<TargetGuard> guard,
+                                           std::function<FeatureUsageReporter&()> reporter)
 {
     checkArguments(file, outputBytes, writeResponseServiceWorker);
     onEvent(TransferEvent::progress(0));
@@ -121,7 +131,7 @@ QCoro::Task<DownloadResult> downloadObject(std::optional<QString> file, QByteArr
             rcloneReported = true;
             // An object written by rclone itself, without the app's own marker.
             if (!ownMarker)
-                reportFeatureUse(QStringLiteral("read_external_rclone"));
+                reportExternalRcloneRead(reporter);
         }
         if (contentLength && *contentLength > 0)
             onEvent(TransferEvent::progress(int(std::lround(double(received) * 100.0 / double(*contentLength))),

@@ -17,6 +17,8 @@
 
 namespace tessary {
 
+class FeatureUsageReporter;
+
 // What a finished download learned of the object.
 struct DownloadResult {
     std::optional<QString> etag;           // without its surrounding double quotes
@@ -40,10 +42,14 @@ qint64 streamPartThreshold();
 // body bytes so far), done (the bytes received) and failed (the bytes received, the error when
 // there is one) events. The web's service-worker output does
 // not exist here: asking for it fails.
+// An object rclone wrote itself (without the app's own marker) is reported to `reporter` as an
+// external read; a caller that was handed none yet (the preview's downloads) reports through
+// the app's reporter (reportFeatureUse).
 QCoro::Task<DownloadResult> downloadObject(std::optional<QString> file, QByteArray* outputBytes, QByteArray url,
                                            TransferEventCallback onEvent, std::shared_ptr<S3CancelToken> cancelToken,
                                            StorageProfile profile, bool writeResponseServiceWorker = false,
                                            DownloadedFileAccess access = DownloadedFileAccess::usual,
-                                           std::optional<TargetGuard> guard = std::nullopt);
+                                           std::optional<TargetGuard> guard = std::nullopt,
+                                           std::function<FeatureUsageReporter&()> reporter = {});
 
 } // namespace tessary

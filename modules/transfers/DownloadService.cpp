@@ -28,7 +28,8 @@ QCoro::Task<std::optional<DownloadResult>> DownloadService::download(RemoteEntry
         if (target == DownloadTarget::mirror)
             guard = TargetGuard::of(file);
         const QByteArray url = resolveDownloadUrl(entry, false, *profile);
-        co_return co_await downloadObject(file, nullptr, url, onEvent, cancelToken, *profile, false, access, guard);
+        co_return co_await downloadObject(file, nullptr, url, onEvent, cancelToken, *profile, false, access, guard,
+                                          reporter_);
     } catch (...) {
         failure = std::current_exception();
     }

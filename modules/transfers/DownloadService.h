@@ -7,10 +7,12 @@
 
 #include <QString>
 #include <QCoro/QCoroTask>
+#include <functional>
 #include <memory>
 
 namespace tessary {
 
+class FeatureUsageReporter;
 class ProfileSession;
 
 // What a download does to its local path.
@@ -26,7 +28,12 @@ enum class DownloadTarget {
 // Fetches (and decrypts) objects of the active profile's bucket into local files.
 class DownloadService {
 public:
-    explicit DownloadService(ProfileSession& session) : session_(session) {}
+    // The reporter hears of the objects rclone wrote itself; without one they go to the app's
+    // reporter (downloadObject).
+    explicit DownloadService(ProfileSession& session, std::function<FeatureUsageReporter&()> reporter = {})
+        : session_(session), reporter_(std::move(reporter))
+    {
+    }
 
     // Downloads the entry (its fullUrl, else a presigned GET of its key) with the given profile (none:
     // the active one) into file, through a temporary file beside it created with `access`
@@ -48,8 +55,12 @@ public:
             transfer.cancelToken->cancel();
     }
 
+    // What this service's downloads report to, for the downloads the manager runs itself (ZIP).
+    const std::function<FeatureUsageReporter&()>& usageReporter() const { return reporter_; }
+
 private:
     ProfileSession& session_;
+    std::function<FeatureUsageReporter&()> reporter_;
 };
 
 } // namespace tessary

@@ -6,22 +6,9 @@
 #include "platform/Logger.h"
 #include "transfers/TransferManager.h"
 
-#include <stdexcept>
-
 namespace tessary {
 
 namespace {
-
-TransferManager* appTransferManager()
-{
-    try {
-        return &transferManager();
-    } catch (const std::logic_error& error) {
-        instanceLogger().warning(QStringLiteral("The transfers screen has no transfer manager to show"),
-                                 QString::fromUtf8(error.what()));
-        return nullptr;
-    }
-}
 
 // Rows that stand for the same transfers in the same places: only their contents changed.
 bool sameLayout(const QList<TransferRow>& a, const QList<TransferRow>& b)
@@ -83,21 +70,10 @@ double transferProgressValue(const TransferRow& row)
     return transfer.progress.percentage / 100.0;
 }
 
-TransferListModel::TransferListModel(QObject* parent) : QAbstractListModel(parent)
+TransferListModel::TransferListModel(TransferManager& manager, UploadRunnerStart runnerStart, QObject* parent)
+    : QAbstractListModel(parent), manager_(manager), runnerStart_(std::move(runnerStart))
 {
-    attach(appTransferManager());
-}
-
-TransferListModel::TransferListModel(TransferManager& manager, QObject* parent) : QAbstractListModel(parent)
-{
-    attach(&manager);
-}
-
-void TransferListModel::attach(TransferManager* manager)
-{
-    manager_ = manager;
-    if (manager)
-        connect(manager, &TransferManager::changed, this, &TransferListModel::rebuild);
+    connect(&manager_, &TransferManager::changed, this, &TransferListModel::rebuild);
     rebuild();
 }
 
@@ -116,7 +92,7 @@ void TransferListModel::setTab(int tab)
 
 void TransferListModel::rebuild()
 {
-    QList<TransferRow> rows = manager_ ? transfersOfTab(*manager_, tab_) : QList<TransferRow>();
+    QList<TransferRow> rows = transfersOfTab(manager_, tab_);
     if (sameLayout(rows, rows_)) {
         rows_ = std::move(rows);
         if (!rows_.isEmpty())
@@ -173,39 +149,36 @@ const TransferRow* TransferListModel::rowAt(int row) const
 
 void TransferListModel::retry(int row)
 {
-    if (const TransferRow* found = rowAt(row); found && manager_ && canRetry(*found))
-        retryTransfer(*manager_, QString(found->key)); // a copy: the retry rebuilds the rows
+    if (const TransferRow* found = rowAt(row); found && canRetry(*found))
+        retryTransfer(manager_, QString(found->key), runnerStart_); // a copy: the retry rebuilds the rows
 }
 
 void TransferListModel::cancel(int row)
 {
-    if (const TransferRow* found = rowAt(row); found && manager_ && canCancel(*found))
-        manager_->cancelTransfer(QString(found->key));
+    if (const TransferRow* found = rowAt(row); found && canCancel(*found))
+        manager_.cancelTransfer(QString(found->key));
 }
 
 void TransferListModel::remove(int row)
 {
     // A copy: the delete notifies, and the rebuild replaces the rows.
-    if (const TransferRow* found = rowAt(row); found && manager_)
-        deleteTransfer(*manager_, TransferRow(*found));
+    if (const TransferRow* found = rowAt(row))
+        deleteTransfer(manager_, TransferRow(*found));
 }
 
 void TransferListModel::deleteAll()
 {
-    if (manager_)
-        deleteTabTransfers(*manager_, tab_);
+    deleteTabTransfers(manager_, tab_);
 }
 
 void TransferListModel::retryAll()
 {
-    if (manager_)
-        retryAllTransfers(*manager_);
+    retryAllTransfers(manager_, runnerStart_);
 }
 
 void TransferListModel::cancelAll()
 {
-    if (manager_)
-        cancelAllTransfers(*manager_);
+    cancelAllTransfers(manager_);
 }
 
 } // namespace tessary

@@ -3,7 +3,6 @@
 #include "transfers/TransfersScreenActions.h"
 
 #include <QAbstractListModel>
-#include <QPointer>
 
 namespace tessary {
 
@@ -17,7 +16,7 @@ double transferProgressValue(const TransferRow& row);
 TransferQueueStatus rowStatus(const TransferRow& row);
 
 // The transfers of one tab of the transfers screen, rebuilt whenever the manager notifies, with
-// the row actions and the app-bar actions of that tab.
+// the row actions and the app-bar actions of that tab. Made by TransfersScreens for the screen.
 class TransferListModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY tabChanged)
@@ -36,9 +35,9 @@ public:
     };
     Q_ENUM(Role)
 
-    // Over the app's transfer manager (none yet: an empty list, logged).
-    explicit TransferListModel(QObject* parent = nullptr);
-    explicit TransferListModel(TransferManager& manager, QObject* parent = nullptr);
+    // Retries start the upload runner with `runnerStart`.
+    explicit TransferListModel(TransferManager& manager, UploadRunnerStart runnerStart = startUploadRunner,
+                               QObject* parent = nullptr);
 
     int tab() const { return static_cast<int>(tab_); }
     void setTab(int tab);
@@ -63,11 +62,11 @@ Q_SIGNALS:
     void countChanged();
 
 private:
-    void attach(TransferManager* manager);
     void rebuild();
     const TransferRow* rowAt(int row) const;
 
-    QPointer<TransferManager> manager_;
+    TransferManager& manager_;
+    UploadRunnerStart runnerStart_;
     TransfersTab tab_ = TransfersTab::running;
     QList<TransferRow> rows_;
 };

@@ -580,7 +580,7 @@ QCoro::Task<> TransferManager::downloadZip(QList<RemoteEntry> entries, QString f
     QTemporaryDir members(scratchFolder + QStringLiteral("/XXXXXX"));
     if (!members.isValid())
         throw DownloadError("Failed to create a folder for the archive: " + members.errorString());
-    ZipDownload zip(reporter_, entries, profile, members.path());
+    ZipDownload zip(reporter_, entries, profile, members.path(), downloadService_.usageReporter());
     Q_EMIT zipDownloadQueued(int(zip.queued()));
     try {
         if (const std::optional<QString> name = co_await zip.writeArchive(folder))

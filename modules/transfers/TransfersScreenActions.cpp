@@ -21,26 +21,17 @@ int sectionRank(FileTransferType type)
     return static_cast<int>(std::find(sectionOrder.begin(), sectionOrder.end(), type) - sectionOrder.begin());
 }
 
-UploadRunnerStart& runnerStart()
-{
-    static UploadRunnerStart start;
-    return start;
-}
-
-void startUploadRunner(TransferManager& manager)
-{
-    if (runnerStart())
-        runnerStart()(manager);
-    else
-        startReported(QStringLiteral("The upload runner"), manager.runUploads());
-}
-
 QCoro::Task<> runRetriedDownload(TransferManager& manager, QString key)
 {
     co_await manager.retryFailedDownload(std::move(key));
 }
 
 } // namespace
+
+void startUploadRunner(TransferManager& manager)
+{
+    startReported(QStringLiteral("The upload runner"), manager.runUploads());
+}
 
 TransferQueueStatus tabStatus(TransfersTab tab)
 {
@@ -84,12 +75,12 @@ bool canCancel(const TransferRow& row)
     return !row.queued && transferBase(row.transfer).status == TransferQueueStatus::inProgress;
 }
 
-bool retryUpload(TransferManager& manager, const QString& key)
+bool retryUpload(TransferManager& manager, const QString& key, const UploadRunnerStart& start)
 {
     if (!manager.requeueFailedUpload(key))
         return false;
     showSnackMessage(QStringLiteral("Queued file for upload"));
-    startUploadRunner(manager);
+    start(manager);
     return true;
 }
 
@@ -103,20 +94,20 @@ bool retryDownload(TransferManager& manager, const QString& key)
     return true;
 }
 
-bool retryTransfer(TransferManager& manager, const QString& key)
+bool retryTransfer(TransferManager& manager, const QString& key, const UploadRunnerStart& start)
 {
     const AnyTransfer* transfer = manager.transfers().find(key);
     if (transfer && std::holds_alternative<DownloadTransfer>(*transfer))
         return retryDownload(manager, key);
-    return retryUpload(manager, key);
+    return retryUpload(manager, key, start);
 }
 
-void retryAllTransfers(TransferManager& manager)
+void retryAllTransfers(TransferManager& manager, const UploadRunnerStart& start)
 {
     const TransferMap map = manager.transfers(); // retries notify, and listeners may swap the map
     int retried = 0;
     for (const QString& key : map.keys())
-        if (canRetry(TransferRow{key, *map.find(key), false}) && retryTransfer(manager, key))
+        if (canRetry(TransferRow{key, *map.find(key), false}) && retryTransfer(manager, key, start))
             ++retried;
     if (retried > 0)
         showSnackMessage(QStringLiteral("Transfers added to the queue"));
@@ -166,11 +157,6 @@ void deleteTabTransfers(TransferManager& manager, TransfersTab tab)
         manager.removeTransfers(removed);
     }
     showSnackMessage(QStringLiteral("Transfers deleted"));
-}
-
-void setUploadRunnerStartForTesting(UploadRunnerStart start)
-{
-    runnerStart() = std::move(start);
 }
 
 } // namespace tessary

@@ -35,19 +35,24 @@ bool canRetry(const TransferRow& row);
 // Whether the row offers Cancel: a transfer that runs.
 bool canCancel(const TransferRow& row);
 
+// How a retry starts the upload runner.
+using UploadRunnerStart = std::function<void(TransferManager&)>;
+// The app's start: TransferManager::runUploads, not awaited, with its failure logged.
+void startUploadRunner(TransferManager& manager);
+
 // Queues the failed upload under key again unless an equal upload already waits in the queue
 // (TransferManager::requeueFailedUpload), then says so and starts the upload runner without
 // waiting for it. Returns whether it queued the upload.
-bool retryUpload(TransferManager& manager, const QString& key);
+bool retryUpload(TransferManager& manager, const QString& key, const UploadRunnerStart& start = startUploadRunner);
 // Starts the failed download under key again (TransferManager::retryFailedDownload) without
 // waiting for it, its failure logged, and says "Queued file for download.". Returns whether it
 // started it.
 bool retryDownload(TransferManager& manager, const QString& key);
 // The row's Retry: retryUpload or retryDownload, by the transfer's kind.
-bool retryTransfer(TransferManager& manager, const QString& key);
+bool retryTransfer(TransferManager& manager, const QString& key, const UploadRunnerStart& start = startUploadRunner);
 // Retries every failed transfer of the map that offers Retry; says "Transfers added to the queue"
 // when one was retried.
-void retryAllTransfers(TransferManager& manager);
+void retryAllTransfers(TransferManager& manager, const UploadRunnerStart& start = startUploadRunner);
 // Cancels every running transfer; says "Cancelled all transfers" when there was one.
 void cancelAllTransfers(TransferManager& manager);
 // The row's Delete: a map transfer is cancelled, then removed; a queued upload leaves the queue.
@@ -56,10 +61,5 @@ void deleteTransfer(TransferManager& manager, const TransferRow& row);
 // and has not started yet stay in the map); on the others the map's transfers of the tab's status are cancelled and
 // removed. Says "Transfers deleted", also when there was nothing.
 void deleteTabTransfers(TransferManager& manager, TransfersTab tab);
-
-// How a retry starts the upload runner; by default TransferManager::runUploads, not awaited, with
-// its failure logged. Tests put their own in (nullptr restores the default).
-using UploadRunnerStart = std::function<void(TransferManager&)>;
-void setUploadRunnerStartForTesting(UploadRunnerStart start);
 
 } // namespace tessary

@@ -10,7 +10,8 @@ namespace tessary {
 void registerTransfersScreenQmlTypes()
 {
     const char* uri = "Tessary.Transfers";
-    qmlRegisterType<TransferListModel>(uri, 1, 0, "TransferListModel");
+    qmlRegisterUncreatableType<TransferListModel>(uri, 1, 0, "TransferListModel",
+                                                  QStringLiteral("Made by transfersScreens.listModel(page)"));
     qmlRegisterSingletonType<TransfersScreenRoute>(uri, 1, 0, "TransfersRoute",
                                                    [](QQmlEngine*, QJSEngine*) { return new TransfersScreenRoute; });
 }

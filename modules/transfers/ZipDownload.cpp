@@ -128,14 +128,15 @@ namespace {
 
 QCoro::Task<> downloadMember(TransferReporter& reporter, ZipDownloadArchive& archive, RemoteEntry entry,
                              QString fingerprint, QString memberFile, QByteArray url,
-                             std::shared_ptr<S3CancelToken> token, StorageProfile profile)
+                             std::shared_ptr<S3CancelToken> token, StorageProfile profile,
+                             std::function<FeatureUsageReporter&()> usageReporter)
 {
     const TransferEventCallback onEvent = [&reporter, &archive, entry, fingerprint, memberFile](const TransferEvent& event) {
         onZipDownloadEvent(reporter, archive, entry, fingerprint, memberFile, event);
     };
     try {
         co_await downloadObject(memberFile, nullptr, url, onEvent, token, profile, false,
-                                DownloadedFileAccess::ownerOnly);
+                                DownloadedFileAccess::ownerOnly, std::nullopt, std::move(usageReporter));
     } catch (...) {
         onZipDownloadError(reporter, fingerprint, std::current_exception());
     }
@@ -144,7 +145,8 @@ QCoro::Task<> downloadMember(TransferReporter& reporter, ZipDownloadArchive& arc
 } // namespace
 
 ZipDownload::ZipDownload(TransferReporter& reporter, const QList<RemoteEntry>& entries,
-                         const std::optional<StorageProfile>& profile, const QString& memberFolder)
+                         const std::optional<StorageProfile>& profile, const QString& memberFolder,
+                         const std::function<FeatureUsageReporter&()>& usageReporter)
 {
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const RemoteEntry& entry = entries[i];
@@ -158,7 +160,7 @@ ZipDownload::ZipDownload(TransferReporter& reporter, const QList<RemoteEntry>& e
             const QByteArray url = resolveDownloadUrl(entry, false, *profile);
             downloads_.push_back(downloadMember(reporter, archive_, entry, fingerprint,
                                                 memberFolder + u'/' + QString::number(i), url, options.cancelToken,
-                                                *profile));
+                                                *profile, usageReporter));
         } catch (...) {
             const QString text = downloadErrorText(std::current_exception());
             reporter.report(fingerprint, TransferEvent::failed(AppError("Error: " + text)));

@@ -11,11 +11,13 @@
 #include <QString>
 #include <QCoro/QCoroTask>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace tessary {
 
+class FeatureUsageReporter;
 class TransferReporter;
 
 // The archive of a ZIP download, listing its members as their downloads finish. Members are
@@ -70,7 +72,8 @@ public:
     // Registers and starts the files in order. A file that cannot start (no profile, an address
     // that cannot be signed) ends its transfer with "Error: " + the reason and stops the rest.
     ZipDownload(TransferReporter& reporter, const QList<RemoteEntry>& entries,
-                const std::optional<StorageProfile>& profile, const QString& memberFolder);
+                const std::optional<StorageProfile>& profile, const QString& memberFolder,
+                const std::function<FeatureUsageReporter&()>& usageReporter);
     ZipDownload(const ZipDownload&) = delete;
     ZipDownload& operator=(const ZipDownload&) = delete;
 

@@ -200,7 +200,7 @@ protected:
         // The UI thread's own boxes, which no background call may close.
         openProfileBox(backupBoxes::infoBox, home);
         BoxStore::instance().openBox(QStringLiteral("transferQueueBox"));
-        BackgroundBackupService::setBackgroundOptions(
+        entryHandle = BackgroundBackupService::backgroundEntryHandle(
             {.boxDirectory = folder.path(), .loadProfiles = [profile = home](ProfileSession& session) -> QCoro::Task<> {
                  session.setActiveProfile(profile);
                  co_return;
@@ -210,7 +210,6 @@ protected:
     void TearDown() override
     {
         isolate.reset();
-        BackgroundBackupService::setBackgroundOptions({});
         BoxStore::instance().closeAll();
         CrossIsolateLock::TearDown();
     }
@@ -220,7 +219,7 @@ protected:
         isolate.reset();
         const qsizetype announced = host.calls().count(QStringLiteral("initialized"));
         isolate = std::make_unique<BackgroundIsolate>(QStringLiteral("background isolate"));
-        ASSERT_TRUE(isolate->start(BackgroundBackupService::backgroundEntryHandle()));
+        ASSERT_TRUE(isolate->start(entryHandle));
         test::waitUntil([&] { return host.calls().count(QStringLiteral("initialized")) > announced; });
     }
 
@@ -237,6 +236,7 @@ protected:
     std::optional<QVariant> failedSince() { return profileBox(backupBoxes::infoBox, home).get(backupBoxes::failedSinceKey); }
 
     QTemporaryDir folder;
+    qint64 entryHandle = 0;
     test::MemoryAppEnvironment environment;
     StorageProfile home = test::placeholderProfile(QStringLiteral("home"));
     BackgroundHost host;

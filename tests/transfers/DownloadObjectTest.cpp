@@ -5,10 +5,12 @@
 #include "crypto/CryptoErrors.h"
 #include "crypto/DecryptingReader.h"
 #include "storage/PresignObjectUrl.h"
+#include "storage/ProfileSession.h"
 #include "transfers/DownloadErrors.h"
 #include "transfers/DownloadObject.h"
 #include "transfers/DownloadReaders.h"
 #include "transfers/DownloadRequest.h"
+#include "transfers/DownloadService.h"
 
 #include "support/Async.h"
 #include "support/DownloadPeers.h"
@@ -163,28 +165,52 @@ TEST_F(DownloadObjectTest, EveryFormDownloadsByteExactIntoFilesAndBytes)
     }
 }
 
+// Counts the external reads reported to it; it is no app-wide reporter, so only a download handed
+// it can reach it.
+struct ExternalReadCounter : FeatureUsageReporter {
+    QCoro::Task<bool> report(QString feature, std::optional<StorageProfile>) override
+    {
+        reports += feature == QLatin1String("read_external_rclone");
+        co_return true;
+    }
+    std::function<FeatureUsageReporter&()> lookup()
+    {
+        return [this]() -> FeatureUsageReporter& { return *this; };
+    }
+    int reports = 0;
+};
+
 TEST_F(DownloadObjectTest, ObjectsWrittenByRcloneItselfAreReportedAsExternalReads)
 {
-    struct CountingReporter : FeatureUsageReporter {
-        QCoro::Task<bool> report(QString feature, std::optional<StorageProfile>) override
-        {
-            reports += feature == QLatin1String("read_external_rclone");
-            co_return true;
-        }
-        int reports = 0;
-    } reporter;
+    ExternalReadCounter reporter;
     int& reports = reporter.reports;
-    setFeatureUsageReporterLookup([&reporter]() -> FeatureUsageReporter& { return reporter; });
+    const auto download = [&](const QString& key, QByteArray& bytes) {
+        run(downloadObject(std::nullopt, &bytes, urlOf(key), EventLog().callback(), nullptr, profile(true), false,
+                           DownloadedFileAccess::usual, std::nullopt, reporter.lookup()));
+    };
     const QString external = rcat(QStringLiteral("external"), "from rclone");
     put(QStringLiteral("own"), raw(external), {{QStringLiteral("x-amz-meta-tessary"), QStringLiteral("1.0.0")}});
     QByteArray bytes;
-    run(downloadObject(std::nullopt, &bytes, urlOf(external), EventLog().callback(), nullptr, profile(true)));
+    download(external, bytes);
     EXPECT_EQ(reports, 1);
     bytes.clear();
-    run(downloadObject(std::nullopt, &bytes, urlOf(QStringLiteral("own")), EventLog().callback(), nullptr, profile(true)));
+    download(QStringLiteral("own"), bytes);
     EXPECT_EQ(bytes, "from rclone");
     EXPECT_EQ(reports, 1);
-    setFeatureUsageReporterLookup({});
+}
+
+TEST_F(DownloadObjectTest, TheDownloadServiceReportsExternalReadsToItsOwnReporter)
+{
+    ExternalReadCounter reporter;
+    ProfileSession session;
+    DownloadService service(session, reporter.lookup());
+    RemoteEntry entry;
+    entry.fullUrl = QString::fromUtf8(urlOf(rcat(QStringLiteral("external-file"), "from rclone")));
+    const std::optional<DownloadResult> result =
+        run(service.download(entry, profile(true), path(QStringLiteral("external.txt")), DownloadedFileAccess::usual,
+                             EventLog().callback(), nullptr, QStringLiteral("fingerprint"), DownloadTarget::replace));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(reporter.reports, 1);
 }
 
 TEST_F(DownloadObjectTest, TamperedContentLeavesNoFileAtTheTargetOrBesideIt)

@@ -38,11 +38,9 @@ protected:
         profile.host = QStringLiteral("s3.example.test");
         profile.useSSL = true;
         session.setActiveProfile(profile);
-        setUploadRunnerStartForTesting([this](TransferManager&) { ++runnerStarts; });
     }
     void TearDown() override
     {
-        setUploadRunnerStartForTesting(nullptr);
         BoxStore::instance().closeAll();
     }
 
@@ -90,6 +88,7 @@ protected:
     UploadService uploads;
     TransferManager manager{notifications, downloads, uploads, session};
     int runnerStarts = 0;
+    const UploadRunnerStart countStart = [this](TransferManager&) { ++runnerStarts; };
 };
 
 QStringList namesAndSections(const TransferListModel& model)
@@ -142,7 +141,7 @@ TEST_F(TransfersScreenModelTest, onlyFailedUploadsOfTheBrowserAreRetried)
                            put(upload(QStringLiteral("running.txt"), TransferQueueStatus::inProgress)),
                            putDownload(QStringLiteral("down.bin"), failed), QStringLiteral("no-such-key")};
     for (const QString& key : keys)
-        EXPECT_FALSE(retryUpload(manager, key)) << key.toStdString();
+        EXPECT_FALSE(retryUpload(manager, key, countStart)) << key.toStdString();
     EXPECT_TRUE(manager.waitingQueue().isEmpty());
     EXPECT_EQ(runnerStarts, 0);
 
@@ -150,8 +149,8 @@ TEST_F(TransfersScreenModelTest, onlyFailedUploadsOfTheBrowserAreRetried)
     manager.updateProgress(key, TransferProgress::init(7, 40));
     manager.markError(key, AppError(QStringLiteral("Error: timeout")));
     ASSERT_EQ(transferBase(*manager.transfers().find(key)).progress.percentage, 40);
-    EXPECT_TRUE(retryUpload(manager, key));
-    EXPECT_FALSE(retryUpload(manager, key)) << "already waiting in the queue";
+    EXPECT_TRUE(retryUpload(manager, key, countStart));
+    EXPECT_FALSE(retryUpload(manager, key, countStart)) << "already waiting in the queue";
     ASSERT_EQ(manager.waitingQueue().size(), 1);
     const UploadTransfer& queued = manager.waitingQueue().first();
     EXPECT_EQ(queued.status, TransferQueueStatus::waiting);

@@ -574,10 +574,8 @@ TEST_F(UploadRunnerKillTest, anUploadCutOffByAKilledProcessIsShownInterruptedAnd
     EXPECT_EQ(upload(key).fileUpload.path, local);
     EXPECT_TRUE(manager_->waitingQueue().isEmpty());
 
-    setUploadRunnerStartForTesting([this](TransferManager&) { runUploads(); });
     proxy_->clearRequests();
-    EXPECT_TRUE(retryUpload(*manager_, key)); // the row's Retry
-    setUploadRunnerStartForTesting(nullptr);
+    EXPECT_TRUE(retryUpload(*manager_, key, [this](TransferManager&) { runUploads(); })); // the row's Retry
     EXPECT_EQ(upload(key).status, TransferQueueStatus::completed) << errorMessage(key).toStdString();
     expectStoredPlain(QStringLiteral("big.bin"), local);
     EXPECT_LT(proxy_->partUploads(), (size + 5 * MiB - 1) / (5 * MiB)) << "the stored parts were sent again";
@@ -640,9 +638,7 @@ TEST_F(UploadRunnerTest, aRetryOfAnInterruptedUploadWhoseObjectIsStoredSendsNoth
         ASSERT_EQ(errorMessage(key), QStringLiteral("Interrupted: the app was closed while this transfer ran"));
 
         proxy_->clearRequests();
-        setUploadRunnerStartForTesting([this](TransferManager&) { runUploads(); });
-        EXPECT_TRUE(retryUpload(*manager_, key));
-        setUploadRunnerStartForTesting(nullptr);
+        EXPECT_TRUE(retryUpload(*manager_, key, [this](TransferManager&) { runUploads(); }));
 
         EXPECT_EQ(upload(key).status, TransferQueueStatus::completed) << errorMessage(key).toStdString();
         const auto requests = proxy_->requests();

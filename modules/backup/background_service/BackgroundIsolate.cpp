@@ -26,11 +26,7 @@ qint64 callbackHandle(IsolateEntryPoint entry)
 {
     Table& t = table();
     const QMutexLocker lock(&t.mutex);
-    for (size_t i = 0; i < t.entries.size(); ++i) {
-        if (t.entries[i] == entry)
-            return qint64(i) + 1;
-    }
-    t.entries.push_back(entry);
+    t.entries.push_back(std::move(entry));
     return qint64(t.entries.size());
 }
 

@@ -8,13 +8,15 @@
 
 namespace tessary {
 
-// An entry point the native host may start an isolate at.
-using IsolateEntryPoint = void (*)();
+// An entry point the native host may start an isolate at, with what it builds the isolate's
+// objects from.
+using IsolateEntryPoint = std::function<void()>;
 
 // The table of entry points by raw callback handle: the handle is what the app gives the host,
 // which starts a background isolate at it later. A handle stays valid for the life of the process.
 namespace IsolateEntryPoints {
 
+// A new handle for each call: an entry point carries its own parts, so two are never the same.
 qint64 callbackHandle(IsolateEntryPoint entry);
 std::optional<IsolateEntryPoint> lookup(qint64 handle);
 

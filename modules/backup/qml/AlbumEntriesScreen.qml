@@ -15,18 +15,11 @@ Page {
     property var openDrawer: null
     readonly property bool appFrame: true
     readonly property bool appDrawer: true
-    readonly property alias albumState: albumState
+    readonly property AlbumEntriesState albumState: backupScreens.albumEntriesState(screen)
     readonly property alias albumDrawer: albumDrawer
     readonly property alias appBar: mainAppBar
 
     readonly property var appServices: typeof services !== "undefined" ? services : null
-    readonly property var appScope: typeof appStateScope !== "undefined" ? appStateScope : null
-
-    AlbumEntriesState {
-        id: albumState
-        services: screen.appServices
-        backupService: screen.appScope ? screen.appScope.backupService : null
-    }
 
     Component.onCompleted: albumState.open()
 

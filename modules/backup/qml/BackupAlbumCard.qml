@@ -15,7 +15,6 @@ Item {
 
     // id, name, isAll, selected, excluded.
     property var album
-    property var backupService
     // The catalogue's texts.
     property string allText
     property string includedText
@@ -28,10 +27,12 @@ Item {
     implicitHeight: 265
     width: implicitWidth
 
-    BackupAlbumCardState {
-        id: cardState
-        backupService: card.backupService
-        albumId: card.album ? card.album.id : ""
+    readonly property BackupAlbumCardState cardState: backupScreens.albumCardState(card)
+
+    Binding {
+        target: card.cardState
+        property: "albumId"
+        value: card.album ? card.album.id : ""
     }
 
     ColumnLayout {

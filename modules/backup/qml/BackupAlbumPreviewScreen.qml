@@ -12,14 +12,13 @@ Page {
     id: screen
     property var route
     property var arguments
-    readonly property alias state: previewState
+    readonly property BackupAlbumPreviewState state: previewState
+    readonly property BackupAlbumPreviewState previewState: backupScreens.albumPreviewState(screen)
 
-    readonly property var appScope: typeof appStateScope !== "undefined" ? appStateScope : null
-
-    BackupAlbumPreviewState {
-        id: previewState
-        backupService: screen.appScope ? screen.appScope.backupService : null
-        albumId: screen.arguments ? screen.arguments.album : ""
+    Binding {
+        target: screen.previewState
+        property: "albumId"
+        value: screen.arguments ? screen.arguments.album : ""
     }
 
     Component.onCompleted: previewState.open()

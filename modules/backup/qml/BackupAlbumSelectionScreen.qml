@@ -15,15 +15,8 @@ Page {
     id: screen
     property var route
     property var arguments
-    readonly property alias state: backupState
-
-    readonly property var appScope: typeof appStateScope !== "undefined" ? appStateScope : null
-
-    BackupScreenState {
-        id: backupState
-        backupService: screen.appScope ? screen.appScope.backupService : null
-        backupItems: screen.appScope ? screen.appScope.backupItems : null
-    }
+    readonly property BackupScreenState state: backupState
+    readonly property BackupScreenState backupState: backupScreens.backupState(screen)
 
     Component.onCompleted: backupState.refresh()
 
@@ -175,7 +168,6 @@ Page {
                     objectName: "albumCard_" + modelData.id
                     height: albumRow.height
                     album: modelData
-                    backupService: backupState.backupService
                     allText: backupState.text("backup_all")
                     includedText: backupState.text("album_info_card_backup_album_included")
                     excludedText: backupState.text("album_info_card_backup_album_excluded")

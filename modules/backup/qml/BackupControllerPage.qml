@@ -12,15 +12,15 @@ Page {
     id: page
     property var route
     property var arguments
-    readonly property alias state: backupState
+    readonly property BackupScreenState state: backupState
+    readonly property BackupScreenState backupState: backupScreens.backupState(page)
 
     readonly property var appScope: typeof appStateScope !== "undefined" ? appStateScope : null
 
-    BackupScreenState {
-        id: backupState
-        backupService: page.appScope ? page.appScope.backupService : null
-        backupItems: page.appScope ? page.appScope.backupItems : null
-        appState: page.appScope ? page.appScope.appStateName : ""
+    Binding {
+        target: page.backupState
+        property: "appState"
+        value: page.appScope ? page.appScope.appStateName : ""
     }
 
     // After the first frame, so the warning opens over the page rather than before it.

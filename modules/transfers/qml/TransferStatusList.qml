@@ -8,10 +8,15 @@ import "qrc:/qml/core/feedback"
 Item {
     id: page
 
-    property alias tab: transfers.tab
-    readonly property alias model: transfers
+    property int tab
+    readonly property TransferListModel model: transfers
+    readonly property TransferListModel transfers: transfersScreens.listModel(page)
 
-    TransferListModel { id: transfers }
+    Binding {
+        target: page.transfers
+        property: "tab"
+        value: page.tab
+    }
 
     ErrorView {
         objectName: "noTransfersView"

@@ -6,6 +6,7 @@
 #include "backup/BackupBoxes.h"
 #include "backup/BackupItemSetNotifier.h"
 #include "backup/BackupScreenState.h"
+#include "backup/BackupScreens.h"
 #include "backup/BackupService.h"
 #include "backup/HiveUploadedAssets.h"
 #include "backup/background_service/BackgroundIsolate.h"
@@ -343,6 +344,10 @@ public Q_SLOTS:
         clipboard_ = std::make_unique<MoveCopyClipboard>(*drive_);
         preview_ = std::make_unique<PreviewState>(*offline_, harness_->directories, drive_service_, harness_->session);
         scope_ = std::make_unique<AppStateScope>(QString(), *gallery_);
+        screens_ = std::make_unique<BackupScreens>(BackupScreens::Parts{
+            [this]() -> BackupService& { return scope_->backupService(); },
+            [this]() -> BackupItemSetNotifier& { return scope_->backupItems(); }, *drive_,
+            [this]() -> FeatureUsageReporter& { return reporter_; }});
 
         services_.provideValue(QStringLiteral("AppSettings"), env_->settings);
         services_.provideValue(QStringLiteral("ProfileSession"), harness_->session);
@@ -363,6 +368,7 @@ public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         engine->rootContext()->setContextProperty(QStringLiteral("services"), &services_);
+        engine->rootContext()->setContextProperty(QStringLiteral("backupScreens"), screens_.get());
         engine->rootContext()->setContextProperty(QStringLiteral("appSettings"), &env_->settings);
         engine->rootContext()->setContextProperty(QStringLiteral("appStateScope"), scope_.get());
         engine->addImageProvider(GalleryImageProvider::providerName, new GalleryImageProvider(*gallery_));
@@ -372,6 +378,7 @@ public Q_SLOTS:
         probe_->releaseLock();
         rootNavigatorKey().attach(nullptr);
         router_.reset();
+        screens_.reset();
         scope_.reset();
         preview_.reset();
         clipboard_.reset();
@@ -400,6 +407,7 @@ private:
     std::unique_ptr<PreviewState> preview_;
     ShareLinkState shareLink_;
     std::unique_ptr<AppStateScope> scope_;
+    std::unique_ptr<BackupScreens> screens_;
     test::RecordingUsageReporter reporter_;
     Services services_;
     std::unique_ptr<Router> router_;

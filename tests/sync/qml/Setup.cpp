@@ -13,6 +13,7 @@
 #include "support/ConfirmDialogLookup.h"
 #include "support/ListingsPeers.h"
 #include "support/MemoryAppEnvironment.h"
+#include "support/RecordingUsageReporter.h"
 #include "sync/SyncConflictsState.h"
 #include "sync/SyncEnums.h"
 #include "sync/SyncScreenState.h"
@@ -39,11 +40,18 @@ class SyncProbe : public QObject {
     Q_PROPERTY(bool holdingRuns READ holdingRuns NOTIFY changed)
     // Screenshots of the screens land here (build tree only).
     Q_PROPERTY(QString artefactDir READ artefactDir CONSTANT)
+    // The features the screens reported, oldest first.
+    Q_PROPERTY(QStringList reported READ reported)
 
 public:
-    explicit SyncProbe(test::SyncRunnerFixture& fixture) : f_(fixture) {}
+    SyncProbe(test::SyncRunnerFixture& fixture, test::RecordingUsageReporter& reporter)
+        : f_(fixture), reporter_(reporter)
+    {
+    }
 
     bool holdingRuns() const { return holding_; }
+    QStringList reported() const { return reporter_.features(); }
+    Q_INVOKABLE void forgetReports() { reporter_.reports.clear(); }
     QString artefactDir() const
     {
         QDir().mkpath(QStringLiteral(SYNC_ARTEFACT_DIR));
@@ -221,6 +229,7 @@ private:
     }
 
     test::SyncRunnerFixture& f_;
+    test::RecordingUsageReporter& reporter_;
     int folders_ = 0;
     bool holding_ = false;
 };
@@ -236,7 +245,9 @@ public Q_SLOTS:
         env_ = std::make_unique<test::MemoryAppEnvironment>();
         fixture_ = std::make_unique<test::SyncRunnerFixture>();
         test::run(fixture_->settings->remove(fixture_->profile, fixture_->pair));
-        probe_ = std::make_unique<SyncProbe>(*fixture_);
+        probe_ = std::make_unique<SyncProbe>(*fixture_, reporter_);
+        // Only the reporter the screens are handed records: the app-wide lookup stays empty.
+        setFeatureUsageReporterLookup({});
         fixture_->runner->setFolderSyncForTesting([this](SyncFolder folder, QString subPath,
                                                          DeletionApproval approval) -> QCoro::Task<bool> {
             while (probe_->holdingRuns())
@@ -246,7 +257,8 @@ public Q_SLOTS:
         conflicts_ = std::make_unique<SyncConflictsState>(*fixture_->syncState);
         screens_ = std::make_unique<SyncScreens>(SyncScreens::Parts{
             fixture_->harness->session, *fixture_->settings, *fixture_->syncState, *fixture_->foldersState,
-            *fixture_->runner, *fixture_->engine, [this]() -> SyncConflictsState& { return *conflicts_; }});
+            *fixture_->runner, *fixture_->engine, [this]() -> SyncConflictsState& { return *conflicts_; },
+            [this]() -> FeatureUsageReporter& { return reporter_; }});
         router_ = std::make_unique<Router>();
         qmlRegisterSingletonInstance("Tessary.SyncProbe", 1, 0, "SyncProbe", probe_.get());
     }
@@ -267,6 +279,7 @@ public Q_SLOTS:
 private:
     std::unique_ptr<test::MemoryAppEnvironment> env_;
     std::unique_ptr<test::SyncRunnerFixture> fixture_;
+    test::RecordingUsageReporter reporter_;
     std::unique_ptr<SyncProbe> probe_;
     std::unique_ptr<SyncConflictsState> conflicts_;
     std::unique_ptr<SyncScreens> screens_;

@@ -124,6 +124,12 @@ Item {
             }
         }
 
+        function test_openingReportsTheSyncFeature() {
+            SyncProbe.forgetReports()
+            openScreen()
+            compare(SyncProbe.reported, ["sync"])
+        }
+
         // Qt Quick's own chooser (no desktop dialog here): a folder without sub-folders, shown from
         // inside, can be the one chosen.
         function test_folderChooserAcceptsAnEmptyFolderFromInside() {

@@ -12,10 +12,11 @@
 #include "transfers/DownloadService.h"
 #include "transfers/TransferManager.h"
 #include "transfers/TransfersNavigation.h"
-#include "transfers/TransfersScreenActions.h"
+#include "transfers/TransfersScreens.h"
 #include "transfers/UploadService.h"
 
 #include <QFile>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QtQuickTest>
@@ -52,19 +53,19 @@ public:
         profile.useSSL = false;
         session_.setActiveProfile(profile);
         manager_ = std::make_unique<TransferManager>(notifications_, downloads_, uploads_, session_);
-        setTransferManager(manager_.get());
-        setUploadRunnerStartForTesting([this](TransferManager&) {
-            ++runnerStarts_;
-            Q_EMIT runnerStarted();
-        });
+        screens_ = std::make_unique<TransfersScreens>(TransfersScreens::Parts{*manager_, [this](TransferManager&) {
+                                                          ++runnerStarts_;
+                                                          Q_EMIT runnerStarted();
+                                                      }});
     }
     ~TransfersProbe() override
     {
-        setUploadRunnerStartForTesting(nullptr);
-        setTransferManager(nullptr);
+        screens_.reset();
         manager_.reset();
         BoxStore::instance().closeAll();
     }
+
+    TransfersScreens& screens() { return *screens_; }
 
     Q_INVOKABLE void clear()
     {
@@ -200,6 +201,7 @@ private:
     DownloadService downloads_{session_};
     UploadService uploads_;
     std::unique_ptr<TransferManager> manager_;
+    std::unique_ptr<TransfersScreens> screens_;
     Router router_;
     int runnerStarts_ = 0;
 };
@@ -214,6 +216,10 @@ public Q_SLOTS:
         registerShellQmlTypes();
         probe_ = std::make_unique<TransfersProbe>();
         qmlRegisterSingletonInstance("Tessary.TransfersProbe", 1, 0, "TransfersProbe", probe_.get());
+    }
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        engine->rootContext()->setContextProperty(QStringLiteral("transfersScreens"), &probe_->screens());
     }
     void cleanupTestCase() { probe_.reset(); }
 
