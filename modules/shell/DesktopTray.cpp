@@ -116,10 +116,7 @@ void DesktopTray::buildMenu()
 
 void DesktopTray::startDriveMount()
 {
-    startReported(QStringLiteral("Feature usage report"),
-                  [](FeatureUsageReporter& reporter) -> QCoro::Task<> {
-                      co_await reporter.report(QStringLiteral("filemount"));
-                  }(reporter_()));
+    startFeatureUseReport(reporter_(), QStringLiteral("filemount"));
     startReported(QStringLiteral("Drive mount"), mount_.mountDrive());
 }
 

@@ -30,9 +30,7 @@ QString countAgo(double amount, const char* unit)
 // Reports the use and fetches; takes the objects, not the tile, which may close meanwhile.
 QCoro::Task<> refreshStats(StorageUsageStats& stats, FeatureUsageReporter& reporter)
 {
-    startReported(QStringLiteral("Feature usage report"), [](FeatureUsageReporter& r) -> QCoro::Task<> {
-        co_await r.report(QStringLiteral("storage_stats"));
-    }(reporter));
+    startFeatureUseReport(reporter, QStringLiteral("storage_stats"));
     try {
         co_await stats.fetch();
     } catch (const std::exception& error) {
