@@ -312,7 +312,7 @@ void AppRunner::createServices()
     r.searchIndex = &s.own(QStringLiteral("SearchIndex"), std::make_unique<SearchIndex>(*r.directories));
     r.offlineFilesStore = &s.own(QStringLiteral("OfflineFilesStore"),
                                  std::make_unique<OfflineFilesStore>(
-                                     *r.directories, *r.transferManager,
+                                     *r.directories, *r.session, *r.transferManager,
                                      [manager = r.transferManager](RemoteEntry entry, QString path) {
                                          return manager->downloadFile(std::move(entry), false, std::move(path),
                                                                       FileTransferType::offline);

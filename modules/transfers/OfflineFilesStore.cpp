@@ -68,9 +68,9 @@ struct OfflineFilesStore::Walk {
     bool removed = false;
 };
 
-OfflineFilesStore::OfflineFilesStore(const AppDirectories& directories, TransferManager& transferManager,
-                                     OfflineDownload download)
-    : directories_(directories), transferManager_(transferManager), download_(std::move(download))
+OfflineFilesStore::OfflineFilesStore(const AppDirectories& directories, ProfileSession& session,
+                                     TransferManager& transferManager, OfflineDownload download)
+    : directories_(directories), session_(session), transferManager_(transferManager), download_(std::move(download))
 {
 }
 
@@ -105,7 +105,7 @@ QString OfflineFilesStore::offlineFilePath(const RemoteEntry& entry, const Stora
 
 void OfflineFilesStore::makeOffline(const QList<RemoteEntry>& entries)
 {
-    const StorageProfile profile = requireActiveProfile();
+    const StorageProfile profile = session_.requireActiveProfile();
     for (const RemoteEntry& entry : entries)
         startReported(QStringLiteral("Making ") + entry.id + QStringLiteral(" offline"), makeEntryOffline(entry, profile));
     Q_EMIT changed();
@@ -201,7 +201,7 @@ QCoro::Task<> OfflineFilesStore::removeOffline(QList<RemoteEntry> entries)
 {
     if (entries.isEmpty())
         co_return;
-    const StorageProfile profile = requireActiveProfile();
+    const StorageProfile profile = session_.requireActiveProfile();
     const QString profileKey = profileDirectoryKey(profile);
     QStringList ids;
     QStringList folderIds;
@@ -239,7 +239,7 @@ QCoro::Task<> OfflineFilesStore::removeOffline(QList<RemoteEntry> entries)
 
 QCoro::Task<QStringList> OfflineFilesStore::listOfflineIds(std::optional<QStringList> parentIds)
 {
-    OfflineFilesStoreDatabase& database = openOfflineDatabase(requireActiveProfile());
+    OfflineFilesStoreDatabase& database = openOfflineDatabase(session_.requireActiveProfile());
     co_return parentIds ? database.idsBelow(*parentIds) : database.allIds();
 }
 
@@ -261,7 +261,7 @@ bool OfflineFilesStore::isFullyDownloaded(const RemoteEntry& entry) const
 {
     if (!entry.fileSize)
         throw std::invalid_argument("isFullyDownloaded needs the entry's size");
-    const StorageProfile profile = requireActiveProfile();
+    const StorageProfile profile = session_.requireActiveProfile();
     const QString path = offlineFilePath(entry, profile);
     const QFileInfo file(path);
     if (!file.exists())
@@ -280,7 +280,7 @@ std::optional<QString> OfflineFilesStore::offlineFileFor(const RemoteEntry& entr
 {
     if (!isFullyDownloaded(entry))
         return std::nullopt;
-    return offlineFilePath(entry, requireActiveProfile());
+    return offlineFilePath(entry, session_.requireActiveProfile());
 }
 
 } // namespace tessary

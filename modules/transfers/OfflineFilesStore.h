@@ -16,6 +16,7 @@
 namespace tessary {
 
 class OfflineFilesStoreDatabase;
+class ProfileSession;
 class TransferManager;
 struct AppDirectories;
 
@@ -30,7 +31,8 @@ using OfflineDownload = std::function<QCoro::Task<QString>(RemoteEntry entry, QS
 class OfflineFilesStore : public QObject {
     Q_OBJECT
 public:
-    OfflineFilesStore(const AppDirectories& directories, TransferManager& transferManager,
+    // The session names the active profile that the store's actions work for.
+    OfflineFilesStore(const AppDirectories& directories, ProfileSession& session, TransferManager& transferManager,
                       OfflineDownload download = {});
     ~OfflineFilesStore() override;
 
@@ -93,6 +95,7 @@ private:
     void removeOfflineId(const QString& id);
 
     const AppDirectories& directories_;
+    ProfileSession& session_;
     TransferManager& transferManager_;
     OfflineDownload download_;
     QHash<QString, std::shared_ptr<OfflineFilesStoreDatabase>> databases_;

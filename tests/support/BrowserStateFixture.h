@@ -49,7 +49,7 @@ public:
     DownloadService downloads{env.session};
     UploadService uploads;
     TransferManager transfers{notifications, downloads, uploads, env.session};
-    OfflineFilesStore offlineFiles{directories, transfers};
+    OfflineFilesStore offlineFiles{directories, env.session, transfers};
     DriveService drive;
     EntryCache entryCache;
     SearchIndex searchIndex{directories};

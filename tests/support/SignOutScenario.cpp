@@ -21,7 +21,7 @@ SignOutScenario::SignOutScenario()
     setAppVersion(QStringLiteral("2.0.0"));
     run(env.settings.load());
     manager = std::make_unique<TransferManager>(notifications, downloads, uploads, session);
-    offline = std::make_unique<OfflineFilesStore>(directories, *manager, [](RemoteEntry, QString path) -> QCoro::Task<QString> {
+    offline = std::make_unique<OfflineFilesStore>(directories, session, *manager, [](RemoteEntry, QString path) -> QCoro::Task<QString> {
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
             file.write("offline copy");

@@ -11,7 +11,7 @@ void UploadRunnerDriveTest::SetUp()
 {
     UploadRunnerTest::SetUp();
     searchIndex_ = std::make_unique<SearchIndex>(directories_);
-    offlineFiles_ = std::make_unique<OfflineFilesStore>(directories_, *manager_);
+    offlineFiles_ = std::make_unique<OfflineFilesStore>(directories_, session_, *manager_);
     Preferences::setInstanceForTesting(&preferences_);
     settings_ = std::make_unique<AppSettings>();
     run(settings_->load());

@@ -58,7 +58,7 @@ protected:
         BoxStore::instance().openBox(QStringLiteral("startUpBox"));
         run(initAppDirectories(directories));
         manager = std::make_unique<TransferManager>(notifications, downloads, uploads, session);
-        store = std::make_unique<OfflineFilesStore>(directories, *manager, [this](RemoteEntry offline, QString path) {
+        store = std::make_unique<OfflineFilesStore>(directories, session, *manager, [this](RemoteEntry offline, QString path) {
             return manager->downloadFile(std::move(offline), false, std::move(path), FileTransferType::offline);
         });
         run(store->makeEntryOffline(entry, profile));

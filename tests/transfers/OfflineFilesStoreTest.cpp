@@ -79,7 +79,7 @@ protected:
 
     std::unique_ptr<OfflineFilesStore> makeStore()
     {
-        return std::make_unique<OfflineFilesStore>(directories, transfers, [this](RemoteEntry entry, QString path) {
+        return std::make_unique<OfflineFilesStore>(directories, session, transfers, [this](RemoteEntry entry, QString path) {
             return download(std::move(entry), std::move(path));
         });
     }

@@ -336,7 +336,7 @@ public Q_SLOTS:
         QDir().mkpath(pictures_);
         gallery_ = std::make_unique<HeldGallery>(pictures_);
         photos_ = std::make_unique<DevicePhotoGallery>(*gallery_);
-        offline_ = std::make_unique<OfflineFilesStore>(harness_->directories, *harness_->manager);
+        offline_ = std::make_unique<OfflineFilesStore>(harness_->directories, harness_->session, *harness_->manager);
         search_ = std::make_unique<SearchIndex>(harness_->directories);
         drive_ = std::make_unique<DriveState>(drive_service_, entryCache_, *search_, *offline_, env_->settings,
                                               harness_->session, *harness_->manager, *photos_,

@@ -194,7 +194,7 @@ public:
         uploads_ = std::make_unique<UploadService>();
         manager_ = std::make_unique<TransferManager>(notifications_, *downloads_, *uploads_, profileSession());
         searchIndex_ = std::make_unique<SearchIndex>(directories_);
-        offlineFiles_ = std::make_unique<OfflineFilesStore>(directories_, *manager_);
+        offlineFiles_ = std::make_unique<OfflineFilesStore>(directories_, profileSession(), *manager_);
         state_ = std::make_unique<DriveState>(drive_, entryCache_, *searchIndex_, *offlineFiles_, appSettings(),
                                               profileSession(), *manager_, gallery_,
                                               [](StorageProfile, QString) -> QCoro::Task<> { co_return; });
