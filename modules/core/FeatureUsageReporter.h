@@ -20,6 +20,10 @@ public:
     virtual QCoro::Task<bool> report(QString feature, std::optional<StorageProfile> profile = std::nullopt) = 0;
 };
 
+// Starts a report of the feature's use through the reporter without waiting for it: a use never
+// waits on its report, and a failed report is only logged.
+void startUsageReport(FeatureUsageReporter& reporter, QString feature, std::optional<StorageProfile> profile = std::nullopt);
+
 // The app's reporter for code that has no provider tree at hand: start-up installs a lookup of the
 // tree's entry (built on the first report). Without one (tests of lower layers) nothing is sent.
 void setFeatureUsageReporterLookup(std::function<FeatureUsageReporter&()> lookup);

@@ -2,10 +2,10 @@
 
 #include "core/AboutPage.h"
 #include "core/CrashReporter.h"
+#include "core/FeatureUsageReporter.h"
 #include "core/Feedback.h"
 #include "core/Translate.h"
 #include "platform/Logger.h"
-#include "profiles/FeatureUseReport.h"
 #include "profiles/ProfileService.h"
 #include "storage/AppError.h"
 #include "storage/EndpointNormalization.h"
@@ -218,7 +218,7 @@ QCoro::Task<> ConnectS3Form::pickBucketFromEndpoint()
         }
     }
     StorageProfile profile = buildProfileFromForm();
-    startFeatureUseReport(reporter_(), QStringLiteral("bucket_listing"), profile);
+    startUsageReport(reporter_(), QStringLiteral("bucket_listing"), profile);
     QPointer<ConnectS3Form> self(this);
     ProgressDialogOptions progress;
     progress.message = QStringLiteral("Loading buckets...");

@@ -1,10 +1,10 @@
 #include "profiles/EncryptionSettings.h"
 
 #include "core/CrashReporter.h"
+#include "core/FeatureUsageReporter.h"
 #include "core/Feedback.h"
 #include "crypto/KeyMaterial.h"
 #include "platform/Logger.h"
-#include "profiles/FeatureUseReport.h"
 #include "storage/ProfileSession.h"
 #include "storage/ProfileStore.h"
 #include "storage/SecureValues.h"
@@ -246,8 +246,8 @@ QCoro::Task<> EncryptionSettingsState::enable(SharedSecret key, bool snackBefore
     const auto snack = [] { showSnackMessage(QStringLiteral("E2EE enabled")); };
     if (snackBeforeReports)
         snack();
-    startFeatureUseReport(reporter(), QStringLiteral("rclone_e2e"));
-    startFeatureUseReport(reporter(), QStringLiteral("filepath_encryption"));
+    startUsageReport(reporter(), QStringLiteral("rclone_e2e"));
+    startUsageReport(reporter(), QStringLiteral("filepath_encryption"));
     if (!snackBeforeReports)
         snack();
     instanceLogger().info(QStringLiteral("Existing E2EE enabled"));
@@ -276,7 +276,7 @@ QCoro::Task<> EncryptionSettingsState::changeFilenameEncryption(bool on)
         co_return;
     self->setSwitches(self->e2eeOn_, on);
     if (on) {
-        startFeatureUseReport(self->reporter_(), QStringLiteral("filepath_encryption"));
+        startUsageReport(self->reporter_(), QStringLiteral("filepath_encryption"));
         showToast(QStringLiteral("Filename encryption enabled"));
     }
 }

@@ -1,6 +1,6 @@
 #include "profiles/ProfileSettingSwitches.h"
 
-#include "profiles/FeatureUseReport.h"
+#include "core/FeatureUsageReporter.h"
 #include "storage/ProfileSession.h"
 #include "storage/ProfileStore.h"
 
@@ -35,14 +35,14 @@ QCoro::Task<> saveSwitch(ProfileSession& session, std::optional<bool> StoragePro
 QCoro::Task<> setMultipartUploadEnabled(ProfileSession& session, FeatureUsageReporter& reporter, bool value)
 {
     if (value)
-        startFeatureUseReport(reporter, QStringLiteral("multipart_upload"));
+        startUsageReport(reporter, QStringLiteral("multipart_upload"));
     co_await saveSwitch(session, &StorageProfile::multipartUploadEnabled, value);
 }
 
 QCoro::Task<> setMd5VerificationEnabled(ProfileSession& session, FeatureUsageReporter& reporter, bool value)
 {
     if (value)
-        startFeatureUseReport(reporter, QStringLiteral("md5_verification"));
+        startUsageReport(reporter, QStringLiteral("md5_verification"));
     co_await saveSwitch(session, &StorageProfile::md5VerificationEnabled, value);
 }
 

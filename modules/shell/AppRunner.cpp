@@ -349,8 +349,10 @@ void AppRunner::createServices()
     // folder on other platforms, which never import that way.
     const QString importCopies = r.directories->data ? r.directories->data->path + QStringLiteral("/imports") : QString();
     setContentUploads(&s.own(QStringLiteral("ContentUploads"),
-                             std::make_unique<ContentUploads>(*r.driveState, *r.transferManager, *r.session,
-                                                              ContentPickers::ofPlatform(), importCopies)));
+                             std::make_unique<ContentUploads>(
+                                 *r.driveState, *r.transferManager, *r.session,
+                                 [&s]() -> FeatureUsageReporter& { return s.get<FeatureUsageReporter>(); },
+                                 ContentPickers::ofPlatform(), importCopies)));
     if (Platform::hasLocalAppFolders())
         initPreviewCacheDirectory();
     r.syncEngine->setRemovedEntriesHandler([state = r.driveState](const QStringList& objectKeys) {

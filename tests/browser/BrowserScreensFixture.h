@@ -38,6 +38,7 @@ protected:
         services_.provideValue(QStringLiteral("SearchIndex"), *searchIndex_);
         services_.provideValue(QStringLiteral("OfflineFilesStore"), *offlineFiles_);
         services_.provideValue(QStringLiteral("AppDirectories"), directories_);
+        services_.provideValue<FeatureUsageReporter>(QStringLiteral("FeatureUsageReporter"), usageReporter_);
         // Remote listings ask the app's session for the profile.
         setProfileSession(&session_);
         proxy_->clearRequests();

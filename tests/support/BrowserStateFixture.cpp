@@ -28,6 +28,7 @@ BrowserStateFixture::BrowserStateFixture()
     services.provideValue(QStringLiteral("PreviewState"), preview);
     services.provideValue(QStringLiteral("SearchIndex"), searchIndex);
     services.provideValue(QStringLiteral("AppDirectories"), directories);
+    services.provideValue<FeatureUsageReporter>(QStringLiteral("FeatureUsageReporter"), usageReports);
 }
 
 void BrowserStateFixture::openLocation(Location location)

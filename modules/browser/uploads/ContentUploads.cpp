@@ -114,11 +114,12 @@ QString folderUploadParentId(const QString& folderId, const QString& folderName,
 }
 
 ContentUploads::ContentUploads(DriveState& driveState, TransferManager& transferManager, ProfileSession& session,
-                               ContentPickers pickers, QString importCopyFolder)
+                               std::function<FeatureUsageReporter&()> usageReporter, ContentPickers pickers,
+                               QString importCopyFolder)
     : driveState_(driveState),
       transferManager_(transferManager),
       session_(session),
-      folderUploads_(transferManager, session),
+      folderUploads_(transferManager, session, std::move(usageReporter)),
       pickers_(std::move(pickers)),
       importCopyFolder_(std::move(importCopyFolder))
 {
