@@ -28,7 +28,9 @@ protected:
             [this]() -> MoveCopyClipboard& { return *clipboard_; },
             []() -> PreviewState& { throw MissingProviderError("The screens' fixture has no preview state"); },
             []() -> ShareLinkState& { throw MissingProviderError("The screens' fixture has no share-link state"); },
-            [this]() -> FeatureUsageReporter& { return usageReporter_; }});
+            [this]() -> FeatureUsageReporter& { return usageReporter_; },
+            []() -> ContentUploads& { throw MissingProviderError("The screens' fixture has no add-content uploads"); },
+            {}});
         services_.provideValue(QStringLiteral("AppSettings"), *settings_);
         services_.provideValue(QStringLiteral("ProfileSession"), session_);
         services_.provideValue(QStringLiteral("TransferManager"), *manager_);

@@ -105,7 +105,5 @@ private:
 };
 
 // The add-content uploads of the app, set by start-up; throws std::logic_error before.
-ContentUploads& contentUploads();
-void setContentUploads(ContentUploads* uploads); // nullptr clears it (tests, shutdown)
 
 } // namespace tessary
