@@ -20,7 +20,8 @@ public:
     virtual QCoro::Task<bool> report(QString feature, std::optional<StorageProfile> profile = std::nullopt) = 0;
 };
 
-// Starts a report through the reporter without waiting for it.
+// Starts a report of the feature's use through the reporter without waiting for it: a use never
+// waits on its report, and a failed report is only logged.
 void startFeatureUseReport(FeatureUsageReporter& reporter, const QString& feature,
                            std::optional<StorageProfile> profile = std::nullopt);
 

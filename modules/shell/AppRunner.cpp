@@ -129,7 +129,6 @@ AppRunner::~AppRunner()
         stopLogging();
     setFeatureUsageReporterLookup({});
     setTransferManager(nullptr);
-    setContentUploads(nullptr);
     setProfileSession(nullptr);
     setAppSettings(nullptr);
     services_.reset();
@@ -354,9 +353,10 @@ void AppRunner::createServices()
     // An Android folder import copies its documents below the data folder; nothing makes the
     // folder on other platforms, which never import that way.
     const QString importCopies = r.directories->data ? r.directories->data->path + QStringLiteral("/imports") : QString();
-    setContentUploads(&s.own(QStringLiteral("ContentUploads"),
-                             std::make_unique<ContentUploads>(*r.driveState, *r.transferManager, *r.session,
-                                                              ContentPickers::ofPlatform(), importCopies)));
+    s.own(QStringLiteral("ContentUploads"),
+          std::make_unique<ContentUploads>(*r.driveState, *r.transferManager, *r.session,
+                                           [&s]() -> FeatureUsageReporter& { return s.get<FeatureUsageReporter>(); },
+                                           ContentPickers::ofPlatform(), importCopies));
     if (Platform::hasLocalAppFolders())
         initPreviewCacheDirectory();
     r.syncEngine->setRemovedEntriesHandler([state = r.driveState](const QStringList& objectKeys) {
@@ -367,7 +367,8 @@ void AppRunner::createServices()
         *r.driveState, *r.entryCache, *r.searchIndex, *r.offlineFilesStore, *r.transferManager, *r.session, *r.settings,
         *r.directories, [&s]() -> MoveCopyClipboard& { return s.get<MoveCopyClipboard>(); },
         [&s]() -> PreviewState& { return s.get<PreviewState>(); }, [&s]() -> ShareLinkState& { return s.get<ShareLinkState>(); },
-        [&s]() -> FeatureUsageReporter& { return s.get<FeatureUsageReporter>(); }});
+        [&s]() -> FeatureUsageReporter& { return s.get<FeatureUsageReporter>(); },
+        [&s]() -> ContentUploads& { return s.get<ContentUploads>(); }, {}});
     installPreviewSeams(*browserParts_);
     trace_.record(QStringLiteral("services"));
 }

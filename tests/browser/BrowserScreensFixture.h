@@ -28,7 +28,9 @@ protected:
             [this]() -> MoveCopyClipboard& { return *clipboard_; },
             []() -> PreviewState& { throw MissingProviderError("The screens' fixture has no preview state"); },
             []() -> ShareLinkState& { throw MissingProviderError("The screens' fixture has no share-link state"); },
-            [this]() -> FeatureUsageReporter& { return usageReporter_; }});
+            [this]() -> FeatureUsageReporter& { return usageReporter_; },
+            []() -> ContentUploads& { throw MissingProviderError("The screens' fixture has no add-content uploads"); },
+            {}});
         services_.provideValue(QStringLiteral("AppSettings"), *settings_);
         services_.provideValue(QStringLiteral("ProfileSession"), session_);
         services_.provideValue(QStringLiteral("TransferManager"), *manager_);
@@ -38,6 +40,7 @@ protected:
         services_.provideValue(QStringLiteral("SearchIndex"), *searchIndex_);
         services_.provideValue(QStringLiteral("OfflineFilesStore"), *offlineFiles_);
         services_.provideValue(QStringLiteral("AppDirectories"), directories_);
+        services_.provideValue<FeatureUsageReporter>(QStringLiteral("FeatureUsageReporter"), usageReporter_);
         // Remote listings ask the app's session for the profile.
         setProfileSession(&session_);
         proxy_->clearRequests();

@@ -117,6 +117,7 @@ protected:
         mediaPicker_ = media.get();
         documentTrees_ = trees.get();
         uploads_ = std::make_unique<ContentUploads>(*driveState_, *manager_, session_,
+                                                    [this]() -> FeatureUsageReporter& { return usageReporter_; },
                                                     ContentPickers{std::move(files), std::move(media), std::move(trees)},
                                                     QDir(imports_.path()).filePath(QStringLiteral("copies")));
         openFolder(QString());

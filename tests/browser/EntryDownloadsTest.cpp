@@ -101,7 +101,6 @@ protected:
     void TearDown() override
     {
         qunsetenv("XDG_CONFIG_HOME");
-        setLocalFileOpener({});
         previewSeams() = PreviewSeams{};
         Platform::resetOverride();
     }
@@ -411,10 +410,10 @@ TEST_F(EntryDownloadsTest, openDownloadsIntoAFolderPerIdAndHandsTheFileToTheOpen
 {
     QList<QUrl> opened;
     bool opens = true;
-    setLocalFileOpener([&](const QUrl& url) {
+    parts.openUrl = [&](const QUrl& url) {
         opened.append(url);
         return opens;
-    });
+    };
     const RemoteEntry one = plainObject(QStringLiteral("x/same.txt"), "from x");
     const RemoteEntry other = plainObject(QStringLiteral("y/same.txt"), "from y");
 
@@ -470,10 +469,10 @@ TEST_F(EntryDownloadsTest, aFailedDocumentLoadIsLoggedWithoutTheAddresssQuery)
 TEST_F(EntryDownloadsTest, aReceivedSharesFilesDownloadAndOpenWithoutAProfileOfTheirOwn)
 {
     QList<QUrl> opened;
-    setLocalFileOpener([&](const QUrl& url) {
+    parts.openUrl = [&](const QUrl& url) {
         opened.append(url);
         return true;
-    });
+    };
     RemoteEntry shared = plainObject(QStringLiteral("share/shared.txt"), "shared bytes");
     shared.fullUrl = QString::fromUtf8(presignObjectUrl(shared.id, std::nullopt, false, std::nullopt, objects.profile()));
     ActiveRouter::instance().set(&router);
@@ -498,10 +497,10 @@ TEST_F(EntryDownloadsTest, aReceivedSharesFilesDownloadAndOpenWithoutAProfileOfT
 TEST_F(EntryDownloadsTest, dismissingTheProgressDialogOpensNothing)
 {
     QList<QUrl> opened;
-    setLocalFileOpener([&](const QUrl& url) {
+    parts.openUrl = [&](const QUrl& url) {
         opened.append(url);
         return true;
-    });
+    };
     const RemoteEntry big = cryptObject(QStringLiteral("big.bin"), patternBytes(48 * mib, 4));
     QObject::connect(&Feedback::instance(), &Feedback::progressChanged, &listener, [] {
         if (Feedback::instance().progressShowing())

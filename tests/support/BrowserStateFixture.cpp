@@ -10,7 +10,9 @@ BrowserStateFixture::BrowserStateFixture()
     : parts{driveState, entryCache, searchIndex, offlineFiles, transfers, env.session, env.settings, directories,
             [this]() -> MoveCopyClipboard& { return clipboard; }, [this]() -> PreviewState& { return preview; },
             [this]() -> ShareLinkState& { return shareLink; },
-            [this]() -> FeatureUsageReporter& { return usageReports; }}
+            [this]() -> FeatureUsageReporter& { return usageReports; },
+            []() -> ContentUploads& { throw MissingProviderError("The browser fixture has no add-content uploads"); },
+            {}}
 {
     directories.data = AppDirectory{dataDir.path()};
     run(env.settings.load());
@@ -28,6 +30,7 @@ BrowserStateFixture::BrowserStateFixture()
     services.provideValue(QStringLiteral("PreviewState"), preview);
     services.provideValue(QStringLiteral("SearchIndex"), searchIndex);
     services.provideValue(QStringLiteral("AppDirectories"), directories);
+    services.provideValue<FeatureUsageReporter>(QStringLiteral("FeatureUsageReporter"), usageReports);
 }
 
 void BrowserStateFixture::openLocation(Location location)

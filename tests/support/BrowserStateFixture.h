@@ -26,7 +26,8 @@ namespace tessary::test {
 // A real browser state over the app's stores in memory and a temporary data folder, with the
 // clipboard, the share-link state, the browser's parts over them all and a provider tree holding
 // what the listing views read ("DriveState", "MoveCopyClipboard", "ShareLinkState", "AppSettings",
-// "EntryCache", "OfflineFilesStore", "PreviewState", "SearchIndex", "AppDirectories"). Entries come
+// "EntryCache", "OfflineFilesStore", "PreviewState", "SearchIndex", "AppDirectories",
+// "FeatureUsageReporter"). Entries come
 // in through the state's append operations; nothing reaches a server. The parts report feature
 // uses to usageReports.
 class BrowserStateFixture {

@@ -18,7 +18,7 @@
 namespace tessary::test {
 
 // The browser's upload entry points (FolderUploads, the drop handling of the folder screens) over
-// the upload runner's manager and bucket; their usage reports are recorded.
+// the upload runner's manager and bucket; the usage reports handed to usageReporter_ are recorded.
 class UploadRunnerDriveTest : public UploadRunnerTest {
 protected:
     void SetUp() override;

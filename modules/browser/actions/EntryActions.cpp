@@ -8,8 +8,8 @@
 #include "browser/preview/OpenWithSystemApp.h"
 #include "browser/preview/PreviewDispatch.h"
 #include "browser/listing/ReportedRun.h"
-#include "browser/listing/UsageReport.h"
 #include "browser/share/ShareLinkState.h"
+#include "core/FeatureUsageReporter.h"
 #include "core/Feedback.h"
 #include "core/RouteTable.h"
 #include "core/Router.h"
@@ -105,7 +105,7 @@ ShareLinkAction::ShareLinkAction(EntryActionContext context, QList<RemoteEntry> 
 
 QCoro::Task<> ShareLinkAction::run()
 {
-    startUsageReport(context().parts.usageReporter(), usageFeatureName(UsageFeature::sharing));
+    startFeatureUseReport(context().parts.usageReporter(), usageFeatureName(UsageFeature::sharing));
     context().parts.shareLink().clearLink();
     co_await context().router.navigate(Router::Operation::Push, shareLinkLocation(), QVariant::fromValue(entries()));
 }
@@ -184,7 +184,7 @@ RestoreVersionAction::RestoreVersionAction(EntryActionContext context, QList<Rem
 
 QCoro::Task<> RestoreVersionAction::run()
 {
-    startUsageReport(context().parts.usageReporter(), usageFeatureName(UsageFeature::restoreVersion));
+    startFeatureUseReport(context().parts.usageReporter(), usageFeatureName(UsageFeature::restoreVersion));
     DriveState& state = context().parts.driveState;
     std::optional<QString> failure;
     try {
@@ -256,7 +256,7 @@ ZipDownloadAction::ZipDownloadAction(EntryActionContext context, QList<RemoteEnt
 QCoro::Task<> ZipDownloadAction::run()
 {
     if (!std::any_of(entries().begin(), entries().end(), [](const RemoteEntry& entry) { return entry.isFolder(); }))
-        startUsageReport(context().parts.usageReporter(), usageFeatureName(UsageFeature::zipping));
+        startFeatureUseReport(context().parts.usageReporter(), usageFeatureName(UsageFeature::zipping));
     return queueZipDownload(context(), entries());
 }
 

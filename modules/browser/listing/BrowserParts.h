@@ -2,9 +2,12 @@
 
 #include <functional>
 
+class QUrl;
+
 namespace tessary {
 
 class AppSettings;
+class ContentUploads;
 class DriveState;
 class EntryCache;
 class FeatureUsageReporter;
@@ -34,6 +37,10 @@ struct BrowserParts {
     std::function<PreviewState&()> preview;
     std::function<ShareLinkState&()> shareLink;
     std::function<FeatureUsageReporter&()> usageReporter;
+    std::function<ContentUploads&()> contentUploads;
+    // What asks the system to open a local file's URL; empty asks the desktop
+    // (QDesktopServices::openUrl). Tests put their own.
+    std::function<bool(const QUrl& url)> openUrl;
 };
 
 } // namespace tessary

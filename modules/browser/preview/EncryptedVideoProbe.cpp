@@ -1,11 +1,11 @@
 #include "browser/preview/EncryptedVideoProbe.h"
 
 #include "browser/listing/DriveState.h"
-#include "browser/listing/UsageReport.h"
 #include "browser/preview/PreviewDispatch.h"
 #include "browser/preview/PreviewState.h"
 #include "browser/proxy/StreamingProxy.h"
 #include "core/AboutPage.h"
+#include "core/FeatureUsageReporter.h"
 #include "core/Feedback.h"
 #include "core/UsageFeature.h"
 #include "crypto/RcloneChunkCipher.h"
@@ -67,7 +67,7 @@ QCoro::Task<> probe(EntryActionContext context, RemoteEntry entry, StorageProfil
     }
     if (header.size() < headerSize)
         throw std::runtime_error("The object ends inside its header");
-    startUsageReport(context.parts.usageReporter(), usageFeatureName(UsageFeature::encVidStreaming));
+    startFeatureUseReport(context.parts.usageReporter(), usageFeatureName(UsageFeature::encVidStreaming));
     if (!Platform::streamsEncryptedVideo()) {
         Feedback::instance().showErrorToast(encryptedVideoOnWebMessage);
         co_return;

@@ -16,22 +16,17 @@
 #include "transfers/OfflineFilesStore.h"
 
 #include <QDesktopServices>
+#include <QUrl>
 #include <stdexcept>
 
 namespace tessary {
 
 namespace {
 
-LocalFileOpener& opener()
+bool openUrl(const BrowserParts& parts, const QUrl& url)
 {
-    static LocalFileOpener current;
-    return current;
-}
-
-bool openUrl(const QUrl& url)
-{
-    if (opener())
-        return opener()(url);
+    if (parts.openUrl)
+        return parts.openUrl(url);
     return QDesktopServices::openUrl(url);
 }
 
@@ -59,8 +54,6 @@ QCoro::Task<std::optional<QString>> cacheFileForOpening(BrowserParts& parts, Rem
 
 } // namespace
 
-void setLocalFileOpener(LocalFileOpener value) { opener() = std::move(value); }
-
 QString previewCacheFile(const AppDirectories& directories, const StorageProfile& profile, const RemoteEntry& entry)
 {
     StorageProfile named = profile;
@@ -87,11 +80,11 @@ QCoro::Task<std::optional<QString>> downloadToPreviewCache(BrowserParts& parts, 
     co_return target;
 }
 
-void openLocalFile(const std::optional<QString>& file)
+void openLocalFile(const BrowserParts& parts, const std::optional<QString>& file)
 {
     if (!file)
         return;
-    if (!openUrl(QUrl::fromLocalFile(*file)))
+    if (!openUrl(parts, QUrl::fromLocalFile(*file)))
         showSnackMessage(QStringLiteral("No installed application can open this file."));
 }
 
@@ -99,14 +92,14 @@ QCoro::Task<> openWithSystemApp(EntryActionContext context, RemoteEntry entry)
 {
     switch (context.location.kind) {
     case LocationKind::DeviceAlbumsLocation:
-        openLocalFile(co_await galleryFile(context.parts.driveState, entry.id));
+        openLocalFile(context.parts, co_await galleryFile(context.parts.driveState, entry.id));
         co_return;
     case LocationKind::OfflineRootLocation:
     case LocationKind::OfflineFolderLocation:
-        openLocalFile(context.parts.offlineFiles.offlineFileFor(entry));
+        openLocalFile(context.parts, context.parts.offlineFiles.offlineFileFor(entry));
         co_return;
     default:
-        openLocalFile(co_await cacheFileForOpening(context.parts, std::move(entry)));
+        openLocalFile(context.parts, co_await cacheFileForOpening(context.parts, std::move(entry)));
     }
 }
 

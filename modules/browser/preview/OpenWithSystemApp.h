@@ -5,9 +5,7 @@
 #include "transfers/RemoteEntry.h"
 
 #include <QString>
-#include <QUrl>
 #include <QCoro/QCoroTask>
-#include <functional>
 #include <optional>
 
 namespace tessary {
@@ -34,10 +32,7 @@ QCoro::Task<std::optional<QString>> downloadToPreviewCache(BrowserParts& parts, 
 
 // Asks the system to open the local file with its default application; none does nothing, a
 // refusal shows "No installed application can open this file.". Never through a shell.
-void openLocalFile(const std::optional<QString>& file);
-
-// What asks the system to open a file URL (QDesktopServices::openUrl); tests put their own.
-using LocalFileOpener = std::function<bool(const QUrl& url)>;
-void setLocalFileOpener(LocalFileOpener opener); // empty restores the system's
+// The parts' openUrl asks.
+void openLocalFile(const BrowserParts& parts, const std::optional<QString>& file);
 
 } // namespace tessary

@@ -1,7 +1,8 @@
 #include "browser/screens/BrowserAppBarState.h"
 
-#include "browser/uploads/AddContentSheet.h"
+#include "browser/listing/BrowserParts.h"
 #include "browser/listing/DriveState.h"
+#include "browser/uploads/AddContentSheet.h"
 #include "core/Feedback.h"
 #include "core/Router.h"
 #include "core/Translate.h"
@@ -62,7 +63,7 @@ void BrowserAppBarState::openAddContent() const
     if (!context)
         return;
     try {
-        showAddContentSheet(contentUploads(), *context, appEntryCreation());
+        showAddContentSheet(context->parts.contentUploads(), *context, appEntryCreation());
     } catch (const std::exception& error) {
         const QString failure = QString::fromUtf8(error.what());
         instanceLogger().warning(QStringLiteral("The add-content menu failed: ") + failure);

@@ -3,12 +3,11 @@
 #include "browser/listing/DriveState.h"
 #include "browser/listing/FolderRouteArgs.h"
 #include "browser/screens/LocationScreenState.h"
+#include "browser/screens/ServicesBinding.h"
 #include "browser/editing/MoveCopyClipboard.h"
 #include "core/FeatureUsageReporter.h"
 #include "core/UsageFeature.h"
 #include "platform/Logger.h"
-#include "storage/ProfileSession.h"
-#include "transfers/TransferManager.h"
 
 #include <QMap>
 
@@ -32,22 +31,6 @@ bool isSubFolder(LocationKind kind)
            || kind == LocationKind::TrashFolderLocation;
 }
 
-// The drop's use report goes through the app's reporter, which start-up installs.
-class AppUsageReporter : public FeatureUsageReporter {
-public:
-    QCoro::Task<bool> report(QString feature, std::optional<StorageProfile> profile) override
-    {
-        reportFeatureUse(feature, std::move(profile));
-        co_return true;
-    }
-};
-
-AppUsageReporter& appUsageReporter()
-{
-    static AppUsageReporter reporter;
-    return reporter;
-}
-
 } // namespace
 
 BrowserScreenFrame browserScreenFrame(BrowserScreen screen, LocationKind kind)
@@ -68,10 +51,11 @@ void BrowserScreenState::setServices(Services* services)
         return;
     services_ = services;
     dropHandler_.reset();
-    if (services)
+    if (services) {
+        const BrowserParts& parts = browserPartsOf(*services);
         dropHandler_ = std::make_unique<LocationScreenState>(
-            services->get<DriveState>(), FolderUploads(services->get<TransferManager>(), services->get<ProfileSession>()),
-            appUsageReporter());
+            parts.driveState, FolderUploads(parts.transfers, parts.session, parts.usageReporter), parts.usageReporter);
+    }
     Q_EMIT servicesChanged();
 }
 
@@ -129,8 +113,8 @@ void BrowserScreenState::show(const QVariantMap& arguments)
         instanceLogger().warning(QStringLiteral("A folder page was shown without the location it shows"));
         return;
     }
-    if (screen_ == BrowserScreen::recent || screen_ == BrowserScreen::sharedFiles)
-        reportFeatureUse(usageFeatureName(UsageFeature::recent));
+    if (services_ && (screen_ == BrowserScreen::recent || screen_ == BrowserScreen::sharedFiles))
+        startFeatureUseReport(browserPartsOf(*services_).usageReporter(), usageFeatureName(UsageFeature::recent));
     open();
 }
 

@@ -203,7 +203,7 @@ void EntryListing::tap(const QString& id, int modifiers, bool row)
         return;
     switch (entryTapOutcome(Qt::KeyboardModifiers(modifiers), row ? EntryTapSource::row : EntryTapSource::tile)) {
     case EntryTapOutcome::reportAndToggleSelection:
-        reportFeatureUse(usageFeatureName(UsageFeature::ctrlcSelection));
+        startFeatureUseReport(browserPartsOf(*binding_.services()).usageReporter(), usageFeatureName(UsageFeature::ctrlcSelection));
         toggleSelection(id);
         return;
     case EntryTapOutcome::toggleSelection:

@@ -32,14 +32,15 @@ QCoro::Task<> uploadLogged(QCoro::Task<> upload)
 } // namespace
 
 LocationScreenState::LocationScreenState(DriveState& driveState, FolderUploads folderUploads,
-                                         FeatureUsageReporter& usageReporter, QObject* parent)
-    : QObject(parent), driveState_(driveState), folderUploads_(folderUploads), usageReporter_(usageReporter)
+                                         std::function<FeatureUsageReporter&()> usageReporter, QObject* parent)
+    : QObject(parent), driveState_(driveState), folderUploads_(std::move(folderUploads)),
+      usageReporter_(std::move(usageReporter))
 {
 }
 
 void LocationScreenState::onFilesDropped(DropDetails details)
 {
-    reportQuietly(usageReporter_.report(QStringLiteral("dragdrop")));
+    reportQuietly(usageReporter_().report(QStringLiteral("dragdrop")));
     if (Platform::receivesDroppedPaths())
         queueDroppedPaths(details.paths);
     else if (Platform::receivesDroppedFileContents())

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 
 namespace tessary {
 
@@ -23,8 +24,8 @@ class LocationScreenState : public QObject {
     Q_OBJECT
 public:
     // The drop goes up into the folder driveState shows, through folderUploads.
-    LocationScreenState(DriveState& driveState, FolderUploads folderUploads, FeatureUsageReporter& usageReporter,
-                        QObject* parent = nullptr);
+    LocationScreenState(DriveState& driveState, FolderUploads folderUploads,
+                        std::function<FeatureUsageReporter&()> usageReporter, QObject* parent = nullptr);
 
     // Reports the use of drag and drop. On desktop, queues the dropped files into the current
     // folder and runs the upload runner; a dropped folder queues nothing of the drop and shows
@@ -39,7 +40,7 @@ private:
 
     DriveState& driveState_;
     FolderUploads folderUploads_;
-    FeatureUsageReporter& usageReporter_;
+    std::function<FeatureUsageReporter&()> usageReporter_;
 };
 
 } // namespace tessary

@@ -6,6 +6,7 @@
 #include "browser/preview/PreviewState.h"
 #include "browser/search/SearchIndex.h"
 #include "browser/share/ShareLinkState.h"
+#include "browser/uploads/ContentUploads.h"
 #include "core/AppDirectories.h"
 #include "core/AppSettings.h"
 #include "core/FeatureUsageReporter.h"
@@ -46,7 +47,9 @@ BrowserParts& browserPartsOf(Services& tree)
                        [&tree]() -> MoveCopyClipboard& { return tree.get<MoveCopyClipboard>(); },
                        [&tree]() -> PreviewState& { return tree.get<PreviewState>(); },
                        [&tree]() -> ShareLinkState& { return tree.get<ShareLinkState>(); },
-                       [&tree]() -> FeatureUsageReporter& { return tree.get<FeatureUsageReporter>(); }};
+                       [&tree]() -> FeatureUsageReporter& { return tree.get<FeatureUsageReporter>(); },
+                       [&tree]() -> ContentUploads& { return tree.get<ContentUploads>(); },
+                       {}};
     return (new PartsHolder(std::move(parts), &tree))->parts;
 }
 

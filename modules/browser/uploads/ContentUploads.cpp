@@ -23,7 +23,6 @@ namespace tessary {
 
 namespace {
 
-ContentUploads* installed = nullptr;
 
 // Shows "Preparing to upload files" once the grace period has passed, until dismissed (by the
 // picker's return or the user's back action); a picker that returns within it never shows the
@@ -114,11 +113,12 @@ QString folderUploadParentId(const QString& folderId, const QString& folderName,
 }
 
 ContentUploads::ContentUploads(DriveState& driveState, TransferManager& transferManager, ProfileSession& session,
-                               ContentPickers pickers, QString importCopyFolder)
+                               std::function<FeatureUsageReporter&()> usageReporter, ContentPickers pickers,
+                               QString importCopyFolder)
     : driveState_(driveState),
       transferManager_(transferManager),
       session_(session),
-      folderUploads_(transferManager, session),
+      folderUploads_(transferManager, session, std::move(usageReporter)),
       pickers_(std::move(pickers)),
       importCopyFolder_(std::move(importCopyFolder))
 {
@@ -289,14 +289,5 @@ void ContentUploads::clearImportCopies()
     copiesKept_ = kept > 0;
     instanceLogger().info(QStringLiteral("Cleared the import copies; %1 kept for their uploads").arg(kept));
 }
-
-ContentUploads& contentUploads()
-{
-    if (!installed)
-        throw std::logic_error("The add-content uploads are not set up yet");
-    return *installed;
-}
-
-void setContentUploads(ContentUploads* uploads) { installed = uploads; }
 
 } // namespace tessary

@@ -17,6 +17,7 @@
 
 namespace tessary {
 
+class FeatureUsageReporter;
 class ProfileSession;
 class TransferManager;
 
@@ -58,7 +59,8 @@ public:
     // importCopyFolder: where an Android folder import copies the documents of the chosen tree
     // (a private folder of the app).
     ContentUploads(DriveState& driveState, TransferManager& transferManager, ProfileSession& session,
-                   ContentPickers pickers, QString importCopyFolder);
+                   std::function<FeatureUsageReporter&()> usageReporter, ContentPickers pickers,
+                   QString importCopyFolder);
 
     // Picks files; a grace period later the progress dialog covers the picker until it returns.
     // Then the dialog goes, the sheet closes, and the picked files are queued into the current
@@ -103,7 +105,5 @@ private:
 };
 
 // The add-content uploads of the app, set by start-up; throws std::logic_error before.
-ContentUploads& contentUploads();
-void setContentUploads(ContentUploads* uploads); // nullptr clears it (tests, shutdown)
 
 } // namespace tessary

@@ -42,15 +42,16 @@ QCoro::Task<> runLogged(QCoro::Task<> task)
 
 } // namespace
 
-FolderUploads::FolderUploads(TransferManager& transferManager, ProfileSession& session)
-    : transferManager_(transferManager), session_(session)
+FolderUploads::FolderUploads(TransferManager& transferManager, ProfileSession& session,
+                             std::function<FeatureUsageReporter&()> usageReporter)
+    : transferManager_(transferManager), session_(session), usageReporter_(std::move(usageReporter))
 {
 }
 
 void FolderUploads::enqueueUpload(const QString& path, const QString& folderKey)
 {
     transferManager_.enqueueUploads({uploadSource(path, folderKey)});
-    reportQueuedMultipartUpload(QFileInfo(path).size(), session_.activeProfile());
+    reportQueuedMultipartUpload(usageReporter_, QFileInfo(path).size(), session_.activeProfile());
 }
 
 void FolderUploads::enqueueUploads(const QStringList& paths, const QString& folderKey)
@@ -74,7 +75,7 @@ QCoro::Task<> FolderUploads::saveAndRunUploads()
 void FolderUploads::reportQueued(const QStringList& paths)
 {
     for (const QString& path : paths)
-        reportQueuedMultipartUpload(QFileInfo(path).size(), session_.activeProfile());
+        reportQueuedMultipartUpload(usageReporter_, QFileInfo(path).size(), session_.activeProfile());
     showQueuedForUploadSnackbar(static_cast<int>(paths.size()));
 }
 

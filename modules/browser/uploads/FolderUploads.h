@@ -11,6 +11,7 @@ class QIODevice;
 
 namespace tessary {
 
+class FeatureUsageReporter;
 class ProfileSession;
 class TransferManager;
 
@@ -30,7 +31,9 @@ struct DroppedWebFile {
 // not from here. folderKey is the object key of the folder ("" for the bucket root).
 class FolderUploads {
 public:
-    FolderUploads(TransferManager& transferManager, ProfileSession& session);
+    // The usage reporter is asked for only when a queued file reports its multipart upload.
+    FolderUploads(TransferManager& transferManager, ProfileSession& session,
+                  std::function<FeatureUsageReporter&()> usageReporter);
 
     // Queues an upload of the file, without saving the queue, running it or telling the user;
     // throws UploadSourceMissingError when the path names no file.
@@ -59,6 +62,7 @@ private:
 
     TransferManager& transferManager_;
     ProfileSession& session_;
+    std::function<FeatureUsageReporter&()> usageReporter_;
 };
 
 } // namespace tessary

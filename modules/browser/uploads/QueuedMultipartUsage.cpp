@@ -27,13 +27,14 @@ std::chrono::milliseconds reportDelay()
 
 } // namespace
 
-void reportQueuedMultipartUpload(qint64 fileSize, const std::optional<StorageProfile>& profile)
+void reportQueuedMultipartUpload(const std::function<FeatureUsageReporter&()>& reporter, qint64 fileSize,
+                                 const std::optional<StorageProfile>& profile)
 {
     if (!rootNavigatorKey().current() || !profile || !profile->multipartUploadEnabled.value_or(true)
         || fileSize < multipartThreshold)
         return;
-    QTimer::singleShot(reportDelay(), [profile] {
-        reportFeatureUse(usageFeatureName(UsageFeature::multipartUpload), profile);
+    QTimer::singleShot(reportDelay(), [reporter, profile] {
+        startFeatureUseReport(reporter(), usageFeatureName(UsageFeature::multipartUpload), profile);
     });
 }
 

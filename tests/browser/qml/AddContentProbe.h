@@ -38,7 +38,7 @@ public:
         else
             picker = std::make_unique<GatedFolderPicker>(*this);
         uploads_ = std::make_unique<ContentUploads>(
-            browser_.driveState, browser_.transfers, browser_.env.session,
+            browser_.driveState, browser_.transfers, browser_.env.session, browser_.parts.usageReporter,
             ContentPickers{std::move(picker), std::make_unique<HostMediaPicker>(), std::make_unique<HostDocumentTreeAccess>()},
             QString());
     }

@@ -7,7 +7,6 @@
 #include "support/BrowserLocations.h"
 #include "support/BrowserStateFixture.h"
 #include "support/LoopbackServer.h"
-#include "support/RecordingUsageReporter.h"
 
 #include "browser/preview/PreviewCacheManager.h"
 
@@ -26,7 +25,7 @@ namespace tessary::test {
 // the entries appended as a load appends them, the picker, the platform, and an S3 stand-in on
 // 127.0.0.1 whose listing replies the test chooses ("fail": an S3 error, "stall": a reply that
 // never ends), so a first page fails or a next page stays loading. It counts the listing
-// requests and records the features reported. Objects named *.png and *.jpg are pictures of the
+// requests and reads the features the browser's parts reported. Objects named *.png and *.jpg are pictures of the
 // stand-in's own (a colour from the name), or, with setPictures(false) and for names holding "missing", a 500; they go through a
 // preview cache in a temporary folder.
 class ListingProbe : public QObject {
@@ -55,7 +54,7 @@ public:
     }
     Q_INVOKABLE int pictureRequests() const { return int(server_.requests().size()) - listingRequests(); }
     Q_INVOKABLE void setPictures(bool served) { picturesServed_ = served; }
-    QStringList reported() const { return reporter_.features(); }
+    QStringList reported() const { return browser_.usageReports.features(); }
     QStringList selectedIds() const { return browser_.driveState.selection().ids(); }
     // Screenshots for a person to look at, in the build tree beside the test program.
     QString artefactDir() const
@@ -74,7 +73,7 @@ public:
         Platform::resetOverride();
         mode_ = QStringLiteral("fail");
         picturesServed_ = true;
-        reporter_.reports.clear();
+        browser_.usageReports.reports.clear();
         browser_.clipboard.clear(false);
         setGrid(true);
         setVersioning(QStringLiteral("absent"));
@@ -258,7 +257,6 @@ private:
 
     BrowserStateFixture& browser_;
     LoopbackServer server_;
-    RecordingUsageReporter reporter_;
     int keys_ = 0;
     QString mode_ = QStringLiteral("fail");
     bool picturesServed_ = true;
