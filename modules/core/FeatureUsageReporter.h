@@ -25,11 +25,4 @@ public:
 void startFeatureUseReport(FeatureUsageReporter& reporter, const QString& feature,
                            std::optional<StorageProfile> profile = std::nullopt);
 
-// The app's reporter for code that has no provider tree at hand: start-up installs a lookup of the
-// tree's entry (built on the first report). Without one (tests of lower layers) nothing is sent.
-void setFeatureUsageReporterLookup(std::function<FeatureUsageReporter&()> lookup);
-
-// Starts a report through the app's reporter without waiting for it.
-void reportFeatureUse(const QString& feature, std::optional<StorageProfile> profile = std::nullopt);
-
 } // namespace tessary

@@ -127,7 +127,6 @@ AppRunner::~AppRunner()
     scope_.reset();
     if (loggingStarted_)
         stopLogging();
-    setFeatureUsageReporterLookup({});
     setTransferManager(nullptr);
     setProfileSession(nullptr);
     setAppSettings(nullptr);
@@ -409,7 +408,8 @@ void AppRunner::buildProviderTree()
     s.provideValue(QStringLiteral("SearchIndex"), *r.searchIndex);
     s.provideLazy<PreviewState>(QStringLiteral("PreviewState"), [&s, r]() -> PreviewState& {
         return s.own(QStringLiteral("PreviewState"),
-                     std::make_unique<PreviewState>(*r.offlineFilesStore, *r.directories, *r.driveService, *r.session));
+                     std::make_unique<PreviewState>(*r.offlineFilesStore, *r.directories, *r.driveService, *r.session,
+                                                    [&s]() -> FeatureUsageReporter& { return s.get<FeatureUsageReporter>(); }));
     });
     s.provideLazy<MoveCopyClipboard>(QStringLiteral("MoveCopyClipboard"), [&s, r]() -> MoveCopyClipboard& {
         return s.own(QStringLiteral("MoveCopyClipboard"), std::make_unique<MoveCopyClipboard>(*r.driveState));
@@ -420,7 +420,6 @@ void AppRunner::buildProviderTree()
     s.provideLazy<ShareLinkState>(QStringLiteral("ShareLinkState"), [&s]() -> ShareLinkState& {
         return s.own(QStringLiteral("ShareLinkState"), std::make_unique<ShareLinkState>());
     });
-    setFeatureUsageReporterLookup([&s]() -> FeatureUsageReporter& { return s.get<FeatureUsageReporter>(); });
     connectTransferFeedback(*r.transferManager, *r.session);
     connectZipDownloadFeedback(*r.transferManager);
     trace_.record(QStringLiteral("providerTree"));

@@ -83,11 +83,8 @@ private:
 
 void reportExternalRcloneRead(const std::function<FeatureUsageReporter&()>& reporter)
 {
-    const QString feature = QStringLiteral("read_external_rclone");
     if (reporter)
-        startFeatureUseReport(reporter(), feature);
-    else
-        reportFeatureUse(feature);
+        startFeatureUseReport(reporter(), QStringLiteral("read_external_rclone"));
 }
 
 } // namespace

@@ -43,8 +43,7 @@ qint64 streamPartThreshold();
 // there is one) events. The web's service-worker output does
 // not exist here: asking for it fails.
 // An object rclone wrote itself (without the app's own marker) is reported to `reporter` as an
-// external read; a caller that was handed none yet (the preview's downloads) reports through
-// the app's reporter (reportFeatureUse).
+// external read; without one (the background isolate, which has no reporter) nothing is reported.
 QCoro::Task<DownloadResult> downloadObject(std::optional<QString> file, QByteArray* outputBytes, QByteArray url,
                                            TransferEventCallback onEvent, std::shared_ptr<S3CancelToken> cancelToken,
                                            StorageProfile profile, bool writeResponseServiceWorker = false,

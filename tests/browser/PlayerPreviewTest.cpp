@@ -14,7 +14,6 @@
 #include "support/DownloadPeers.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackServer.h"
-#include "support/RecordingUsageReporter.h"
 #include "support/TestPeers.h"
 
 #include <QDir>
@@ -159,7 +158,6 @@ TEST(PlayerPreview, AFirstBlockThatFailsAuthenticationShowsTheFailureView)
     Location root;
     initRootLocation(root);
     browser.openLocation(root);
-    RecordingUsageReporter reporter;
     PlayerPreviewState::setPlayerOptionsForTesting(testPlayerOptions());
     RemoteEntry entry = BrowserStateFixture::file(object.key, QStringLiteral("video"), object.plain.size());
     const QString address = streamingProxyAddress(standInUrl(storage, object.key), object.nonce(), proxy.port());
@@ -173,7 +171,8 @@ TEST(PlayerPreview, AFirstBlockThatFailsAuthenticationShowsTheFailureView)
     waitUntil([&] { return state.failed(); }, std::chrono::seconds(30));
     PlayerPreviewState::setPlayerOptionsForTesting({});
 
-    EXPECT_EQ(reporter.features(), QStringList{QStringLiteral("vid_streaming")});
+    // The report goes to the reporter of the services the view was given.
+    EXPECT_EQ(browser.usageReports.features(), QStringList{QStringLiteral("vid_streaming")});
     EXPECT_EQ(state.sourceAddress(), address);
     EXPECT_TRUE(state.failureMessage().startsWith(PlayerPreviewState::mobileFailurePrefix));
     EXPECT_GT(state.failureMessage().size(), PlayerPreviewState::mobileFailurePrefix.size());

@@ -16,8 +16,6 @@ BrowserStateFixture::BrowserStateFixture()
 {
     directories.data = AppDirectory{dataDir.path()};
     run(env.settings.load());
-    // Only the parts reach usageReports: a report sent around them is lost.
-    setFeatureUsageReporterLookup({});
     setVersioning(std::nullopt);
     services.provideValue(QStringLiteral("AppSettings"), env.settings);
     services.provideValue(QStringLiteral("ProfileSession"), env.session);

@@ -58,7 +58,8 @@ public:
     DriveState driveState{drive, entryCache, searchIndex, offlineFiles, env.settings, env.session, transfers, gallery,
                           [](StorageProfile, QString) -> QCoro::Task<> { co_return; }};
     MoveCopyClipboard clipboard{driveState};
-    PreviewState preview{offlineFiles, directories, drive, env.session};
+    PreviewState preview{offlineFiles, directories, drive, env.session,
+                         [this]() -> FeatureUsageReporter& { return usageReports; }};
     ShareLinkState shareLink;
     RecordingUsageReporter usageReports;
     BrowserParts parts;

@@ -7,8 +7,7 @@
 
 namespace tessary::test {
 
-// A usage reporter that records each report instead of sending it. While it lives it is the app's
-// reporter (the lookup of reportFeatureUse) as well as whatever a test hands it to.
+// A usage reporter that records each report instead of sending it, handed to what a test checks.
 class RecordingUsageReporter : public FeatureUsageReporter {
 public:
     struct Report {
@@ -16,11 +15,7 @@ public:
         std::optional<StorageProfile> profile;
     };
 
-    RecordingUsageReporter()
-    {
-        setFeatureUsageReporterLookup([this]() -> FeatureUsageReporter& { return *this; });
-    }
-    ~RecordingUsageReporter() override { setFeatureUsageReporterLookup({}); }
+    RecordingUsageReporter() = default;
     RecordingUsageReporter(const RecordingUsageReporter&) = delete;
     RecordingUsageReporter& operator=(const RecordingUsageReporter&) = delete;
 

@@ -20,8 +20,6 @@ void UploadRunnerDriveTest::SetUp()
                                                    syncedPaths_.append(std::move(objectKey));
                                                    co_return;
                                                });
-    // Only the handed reporter hears the reports: one sent around it is lost.
-    setFeatureUsageReporterLookup({});
     const auto reporter = [this]() -> FeatureUsageReporter& { return usageReporter_; };
     folderUploads_ = std::make_unique<FolderUploads>(*manager_, session_, reporter);
     locationState_ = std::make_unique<LocationScreenState>(*driveState_, *folderUploads_, reporter);

@@ -9,11 +9,13 @@
 
 namespace tessary {
 
-DownloadProgressDialog::DownloadProgressDialog(const RemoteEntry& entry)
+DownloadProgressDialog::DownloadProgressDialog(const RemoteEntry& entry,
+                                               std::function<FeatureUsageReporter&()> reporter)
     : cancelToken_(std::make_shared<S3CancelToken>()),
       progress_(std::make_unique<DownloadProgress>(entry, cancelToken_)),
       dialog_(std::make_shared<ProgressDialogGuard>(
-          ProgressDialogOptions{.dismissible = true, .content = DownloadProgress::cardSource()}))
+          ProgressDialogOptions{.dismissible = true, .content = DownloadProgress::cardSource()})),
+      reporter_(std::move(reporter))
 {
     // The progress object lives exactly as long as the download: while it does, a hidden dialog
     // means the user dismissed it.
@@ -48,7 +50,7 @@ QCoro::Task<bool> DownloadProgressDialog::download(std::optional<QString> file, 
     };
     try {
         co_await downloadObject(std::move(file), bytes, std::move(url), onEvent, cancelToken_, std::move(profile), false,
-                                access);
+                                access, {}, reporter_);
         co_return true;
     } catch (const AppError& error) {
         if (!error.isCancel && !cancelled())

@@ -8,11 +8,13 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace tessary {
 
+class FeatureUsageReporter;
 class ProgressDialogGuard;
 class S3CancelToken;
 
@@ -22,7 +24,8 @@ class S3CancelToken;
 // destruction) closes the dialog after the next frame when it still shows.
 class DownloadProgressDialog {
 public:
-    explicit DownloadProgressDialog(const RemoteEntry& entry);
+    // An object rclone wrote itself is reported to `reporter` (downloadObject).
+    DownloadProgressDialog(const RemoteEntry& entry, std::function<FeatureUsageReporter&()> reporter);
     ~DownloadProgressDialog();
     DownloadProgressDialog(const DownloadProgressDialog&) = delete;
     DownloadProgressDialog& operator=(const DownloadProgressDialog&) = delete;
@@ -47,6 +50,7 @@ private:
     std::unique_ptr<DownloadProgress> progress_;
     std::shared_ptr<ProgressDialogGuard> dialog_;
     std::shared_ptr<bool> running_ = std::make_shared<bool>(true);
+    std::function<FeatureUsageReporter&()> reporter_;
 };
 
 } // namespace tessary

@@ -68,7 +68,7 @@ QString previewCacheFile(const AppDirectories& directories, const StorageProfile
 
 QCoro::Task<std::optional<QString>> downloadToPreviewCache(BrowserParts& parts, RemoteEntry entry)
 {
-    DownloadProgressDialog dialog(entry);
+    DownloadProgressDialog dialog(entry, parts.usageReporter);
     const std::optional<StorageProfile> profile = parts.driveState.locationProfile();
     if (!profile)
         throw NoActiveProfileError();

@@ -4,6 +4,7 @@
 #include "browser/preview/MpvVideoItem.h"
 #include "browser/listing/PhotoGallery.h"
 #include "core/FeatureUsageReporter.h"
+#include "core/Services.h"
 #include "platform/Logger.h"
 #include "platform/SecretMask.h"
 #include "transfers/DownloadRequest.h"
@@ -52,7 +53,7 @@ void PlayerPreviewState::start() { begin(); }
 
 QCoro::Task<> PlayerPreviewState::begin()
 {
-    reportFeatureUse(QStringLiteral("vid_streaming"), locationProfile());
+    startFeatureUseReport(tree().get<FeatureUsageReporter>(), QStringLiteral("vid_streaming"), locationProfile());
     QPointer<PlayerPreviewState> self(this);
     try {
         PlayerSource source = co_await findSource();

@@ -7,12 +7,14 @@
 #include <QObject>
 #include <QCoro/QCoroTask>
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace tessary {
 
 class ProfileSession;
 class DriveService;
+class FeatureUsageReporter;
 class OfflineFilesStore;
 struct AppDirectories;
 
@@ -21,9 +23,10 @@ class PreviewState : public QObject {
     Q_OBJECT
 public:
     PreviewState(OfflineFilesStore& offlineFilesStore, const AppDirectories& directories,
-                 DriveService& driveService, ProfileSession& session)
+                 DriveService& driveService, ProfileSession& session,
+                 std::function<FeatureUsageReporter&()> reporter)
         : offlineFilesStore_(offlineFilesStore), directories_(directories),
-          driveService_(driveService), session_(session) {}
+          driveService_(driveService), session_(session), reporter_(std::move(reporter)) {}
 
     // The entry whose preview is on screen (empty id: none yet). The preview screen writes it as
     // it shows another entry; nobody listens for it, so writing it notifies no one. It is never
@@ -42,6 +45,7 @@ private:
     const AppDirectories& directories_;
     DriveService& driveService_;
     ProfileSession& session_;
+    std::function<FeatureUsageReporter&()> reporter_;
     RemoteEntry entry_;
 };
 

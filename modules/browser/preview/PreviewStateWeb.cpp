@@ -7,7 +7,7 @@ namespace tessary {
 
 QCoro::Task<std::optional<QByteArray>> PreviewState::downloadBytes(RemoteEntry entry, StorageProfile profile)
 {
-    DownloadProgressDialog dialog(entry);
+    DownloadProgressDialog dialog(entry, reporter_);
     const QByteArray url = resolveDownloadUrl(entry, false, profile);
     QByteArray bytes;
     const std::optional<QString> noFile;

@@ -342,7 +342,8 @@ public Q_SLOTS:
                                               harness_->session, *harness_->manager, *photos_,
                                               [](StorageProfile, QString) -> QCoro::Task<> { co_return; });
         clipboard_ = std::make_unique<MoveCopyClipboard>(*drive_);
-        preview_ = std::make_unique<PreviewState>(*offline_, harness_->directories, drive_service_, harness_->session);
+        preview_ = std::make_unique<PreviewState>(*offline_, harness_->directories, drive_service_, harness_->session,
+                                                  [this]() -> FeatureUsageReporter& { return reporter_; });
         scope_ = std::make_unique<AppStateScope>(QString(), *gallery_);
         screens_ = std::make_unique<BackupScreens>(BackupScreens::Parts{
             [this]() -> BackupService& { return scope_->backupService(); },

@@ -246,8 +246,6 @@ public Q_SLOTS:
         fixture_ = std::make_unique<test::SyncRunnerFixture>();
         test::run(fixture_->settings->remove(fixture_->profile, fixture_->pair));
         probe_ = std::make_unique<SyncProbe>(*fixture_, reporter_);
-        // Only the reporter the screens are handed records: the app-wide lookup stays empty.
-        setFeatureUsageReporterLookup({});
         fixture_->runner->setFolderSyncForTesting([this](SyncFolder folder, QString subPath,
                                                          DeletionApproval approval) -> QCoro::Task<bool> {
             while (probe_->holdingRuns())
